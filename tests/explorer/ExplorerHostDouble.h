@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +33,8 @@ public:
         bool shown = false;
         bool binary = false;
         std::string message;
+        // What an item call gives besides (a read's records).
+        std::function<void(ItemCallResult&)> gives;
     };
     std::deque<Answer> script;
     std::vector<ItemCall> items;
@@ -52,6 +53,10 @@ public:
         const Answer answer = Next();
         result.cancelled = answer.cancelled;
         result.done = answer.done;
+        result.message = answer.message;
+        if (answer.gives) {
+            answer.gives(result);
+        }
         return answer.status;
     }
     int Call(const EverydayCall& call, std::string& message) override {
@@ -99,9 +104,6 @@ public:
     std::map<std::string, std::string> checkOutFolders;
     bool createFolderOk = true;
     bool viewerOk = true;
-    // What the property reads give; none stands for a failed read.
-    std::optional<FilePropertiesData> fileProperties;
-    std::optional<ProjectPropertiesData> projectProperties;
     // Run refuses with kStatusBusy, as while another operation runs.
     bool busy = false;
     CRecordedCalls calls;
@@ -118,6 +120,7 @@ public:
     std::string LoggedInUser() const override { return user; }
     IExplorerViews& Views() override { return *this; }
     void FailureLine(const std::string& text) override { Note("failure " + text); }
+    void InfoLine(const std::string& text) override { Note("info " + text); }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         EXPECT_FALSE(running) << "a run inside a run";
         if (busy) {
@@ -148,22 +151,6 @@ public:
                       const std::string& /*arguments*/) override {
         Note("view " + file + " with " + program);
         return viewerOk;
-    }
-    bool LoadFileProperties(const std::string& path, FilePropertiesData& data) override {
-        Note("properties " + path);
-        if (!fileProperties) {
-            return false;
-        }
-        data = *fileProperties;
-        return true;
-    }
-    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) override {
-        Note("properties " + path);
-        if (!projectProperties) {
-            return false;
-        }
-        data = *projectProperties;
-        return true;
     }
 
     // IExplorerViews

@@ -1,5 +1,5 @@
 // What the frame's item commands open for each selection, read from a log a stand-in for the
-// explorer and the dialogs writes.
+// explorer and the dialogs writes, and how Properties reads what its dialogs show.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ProjectTreeCache.h"
 #include "explorer/shell/rules/ItemCommands.h"
 #include "tests/explorer/ExplorerHostDouble.h"
 
@@ -30,7 +31,6 @@ public:
     ItemCommandSelection selection{"$/p", false, {}, {}};
     // The shared files among the selected ones.
     std::vector<std::string> shared;
-    bool loads = true;
     std::optional<std::string> created;
 
     void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
@@ -50,16 +50,6 @@ public:
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&,
                             const std::string&, IViewsWindow&) override {
         return false;
-    }
-    bool LoadFileProperties(const std::string& path, FilePropertiesData& data) override {
-        log.push_back("read file " + path);
-        data.path = path;
-        return loads;
-    }
-    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData& data) override {
-        log.push_back("read project " + path);
-        data.path = path;
-        return loads;
     }
 
     void AddFiles(const std::string& project) override { log.push_back("AddFiles " + project); }
@@ -132,13 +122,16 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
         {ItemCommand::move, files, {"Move $/p/a.txt,$/p/b.txt"}},
         {ItemCommand::move, oneProject, {"Move $/p/sub projects"}},
         {ItemCommand::move, nothing, {}},
-        {ItemCommand::properties, tree, {"read project $/p", "ProjectProperties $/p"}},
+        {ItemCommand::properties,
+         tree,
+         {"info Getting $/p properties...", "info Completed", "ProjectProperties $/p"}},
         {ItemCommand::properties,
          oneFile,
-         {"read file $/p/a.txt", "FileProperties $/p/a.txt in $/p"}},
+         {"info Getting $/p/a.txt properties...", "info Completed",
+          "FileProperties $/p/a.txt in $/p"}},
         {ItemCommand::properties,
          oneProject,
-         {"read project $/p/sub", "ProjectProperties $/p/sub"}},
+         {"info Getting $/p/sub properties...", "info Completed", "ProjectProperties $/p/sub"}},
         {ItemCommand::properties, files, {}},
         {ItemCommand::properties, nothing, {}},
     };
@@ -154,11 +147,14 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
 
 TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
     CCommandLog log;
-    log.loads = false;
+    test::CRecordedCalls::Answer refused(1);
+    refused.message = "gone";
+    log.calls.script = {refused, refused};
     log.Command(ItemCommand::properties);
     log.selection = {"$/p", true, {"a.txt"}, {}};
     log.Command(ItemCommand::properties);
-    EXPECT_EQ(log.log, (Log{"read project $/p", "read file $/p/a.txt"}));
+    EXPECT_EQ(log.log, (Log{"info Getting $/p properties...", "failure gone",
+                            "info Getting $/p/a.txt properties...", "failure gone"}));
 }
 
 TEST(ItemCommandRulesTest, BranchOffersTheSharedFilesOnly) {
@@ -181,6 +177,118 @@ TEST(ItemCommandRulesTest, TheViewsFollowOnlyAProjectCreated) {
     // The new project's parent rebuilt, the tree at the current project, the list refilled.
     EXPECT_EQ(log.log, (Log{"CreateProject", "CreateProject", "rebuild $/p", "fill $/ above",
                             "refill"}));
+}
+
+ItemCall Read(ItemCallKind kind, const std::string& path) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = path;
+    return call;
+}
+
+// The reads run in one run of the worker between their two lines; the first failure ends
+// them with the engine's reason as a failure line.
+TEST(ItemCommandRulesTest, PropertiesAreReadInOneRunUpToTheFirstFailure) {
+    const std::string file = "$/p/a.txt";
+    struct Case {
+        bool ofFile;
+        // The read that fails, if any.
+        std::size_t failing;
+        std::vector<ItemCall> calls;
+        Log log;
+    };
+    const std::size_t none = 9;
+    const Case cases[] = {
+        {true,
+         none,
+         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file),
+          Read(ItemCallKind::sharingProjects, file)},
+         {"info Getting $/p/a.txt properties...", "info Completed"}},
+        {true,
+         1,
+         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file)},
+         {"info Getting $/p/a.txt properties...", "failure gone"}},
+        {true,
+         2,
+         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file),
+          Read(ItemCallKind::sharingProjects, file)},
+         {"info Getting $/p/a.txt properties...", "failure gone"}},
+        {false,
+         none,
+         {Read(ItemCallKind::projectProperties, "$/p"), Read(ItemCallKind::deletedItems, "$/p")},
+         {"info Getting $/p properties...", "info Completed"}},
+        {false,
+         0,
+         {Read(ItemCallKind::projectProperties, "$/p")},
+         {"info Getting $/p properties...", "failure gone"}},
+        {false,
+         1,
+         {Read(ItemCallKind::projectProperties, "$/p"), Read(ItemCallKind::deletedItems, "$/p")},
+         {"info Getting $/p properties...", "failure gone"}},
+    };
+    for (const Case& c : cases) {
+        test::CExplorerHostDouble host;
+        for (std::size_t index = 0; index < 3; ++index) {
+            test::CRecordedCalls::Answer answer(index == c.failing ? 1 : 0);
+            answer.message = index == c.failing ? "gone" : "";
+            host.calls.script.push_back(answer);
+        }
+        FilePropertiesData fileData;
+        ProjectPropertiesData projectData;
+        const bool read = c.ofFile ? LoadFileProperties(host, file, fileData)
+                                   : LoadProjectProperties(host, "$/p", projectData);
+        const std::string what =
+            (c.ofFile ? "file, failing " : "project, failing ") + std::to_string(c.failing);
+        EXPECT_EQ(read, c.failing == none) << what;
+        EXPECT_EQ(host.calls.items, c.calls) << what;
+        EXPECT_EQ(host.runs, 1) << what;
+        EXPECT_EQ(host.log, c.log) << what;
+    }
+}
+
+TEST(ItemCommandRulesTest, TheDialogsShowWhatEachReadGave) {
+    test::CExplorerHostDouble host;
+    using Answer = test::CRecordedCalls::Answer;
+    CCheckOutStatusEntry checkOut;
+    checkOut.user = "bob";
+    checkOut.version = 2;
+    Answer properties;
+    properties.gives = [](ItemCallResult& result) { result.file.properties.comment = "first"; };
+    Answer checkOuts;
+    checkOuts.gives = [&](ItemCallResult& result) { result.file.checkOuts = {checkOut}; };
+    Answer sharing;
+    sharing.gives = [](ItemCallResult& result) { result.file.sharingProjects = {"$/q"}; };
+    host.calls.script = {properties, checkOuts, sharing};
+    FilePropertiesData file;
+    ASSERT_TRUE(LoadFileProperties(host, "$/p/a.txt", file));
+    FilePropertiesData expectedFile;
+    expectedFile.path = "$/p/a.txt";
+    expectedFile.properties.comment = "first";
+    expectedFile.checkOuts = {checkOut};
+    expectedFile.sharingLabel = "Projects sharing a.txt";
+    expectedFile.sharingProjects = {"$/q"};
+    EXPECT_EQ(file, expectedFile);
+
+    // The project's cloak is the cache's.
+    host.cache.AddProject("$/", "p");
+    ASSERT_NE(host.cache.CloakProject("$/p"), 0);
+    Answer projectProperties;
+    projectProperties.gives = [](ItemCallResult& result) { result.project.properties.files = 2; };
+    Answer deleted;
+    deleted.gives = [](ItemCallResult& result) {
+        result.project.deletedNames = {"old.txt"};
+        result.project.deletedKinds = {0};
+    };
+    host.calls.script = {projectProperties, deleted};
+    ProjectPropertiesData project;
+    ASSERT_TRUE(LoadProjectProperties(host, "$/p", project));
+    ProjectPropertiesData expectedProject;
+    expectedProject.path = "$/p";
+    expectedProject.cloaked = true;
+    expectedProject.properties.files = 2;
+    expectedProject.deletedNames = {"old.txt"};
+    expectedProject.deletedKinds = {0};
+    EXPECT_EQ(project, expectedProject);
 }
 
 }  // namespace

@@ -152,14 +152,6 @@ public:
         return nullptr;
     }
     int Compare(CProjectCompare&, std::string&) override { return 0; }
-    bool LoadFileProperties(const std::string& path, FilePropertiesData&) override {
-        log.push_back("read file " + path);
-        return loaded;
-    }
-    bool LoadProjectProperties(const std::string& path, ProjectPropertiesData&) override {
-        log.push_back("read project " + path);
-        return loaded;
-    }
     bool OpenInViewer(const std::string& file, const std::string& program,
                       const std::string&) override {
         log.push_back("view " + file + " in " + program);
@@ -256,6 +248,13 @@ private:
                 m_host.log.push_back("add folder " + call.source + " -> " + call.path +
                                      " recursive=" + std::to_string(call.recursive) + flags);
                 result.cancelled = m_host.cancelAddFolder;
+            } else if (const auto read = kPropertyReads.find(call.kind);
+                       read != kPropertyReads.end()) {
+                if (!read->second.empty()) {
+                    m_host.log.push_back(read->second + " " + call.path);
+                }
+                result.message = m_host.loaded ? "" : "no such item";
+                return m_host.loaded ? 0 : 1;
             } else {
                 m_host.log.push_back("item call");
             }
@@ -281,6 +280,13 @@ private:
         }
 
     private:
+        // The property reads; the first of each names what is read.
+        inline static const std::map<ItemCallKind, std::string> kPropertyReads = {
+            {ItemCallKind::fileProperties, "read file"},
+            {ItemCallKind::checkOutStatus, ""},
+            {ItemCallKind::sharingProjects, ""},
+            {ItemCallKind::projectProperties, "read project"},
+            {ItemCallKind::deletedItems, ""}};
         CRecordingDiffHost& m_host;
     };
 
@@ -789,21 +795,24 @@ TEST(ProjectDiffFlows, PropertiesOfOneServerItemReadFirst) {
          Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}),
          true,
          false,
-         {"busy", "read file $/P/a.txt", "idle", "file properties in $/P"},
+         {"busy", "info Getting $/P/a.txt properties...", "read file $/P/a.txt", "info Completed",
+          "idle", "file properties in $/P"},
          true,
          false},
         {"a project whose properties changed",
          Selected(true, {Row("$/P", "S", true)}, {Row("/w", "S", true)}),
          true,
          true,
-         {"busy", "read project $/P/S", "idle", "project properties"},
+         {"busy", "info Getting $/P/S properties...", "read project $/P/S", "info Completed",
+          "idle", "project properties"},
          true,
          true},
         {"the read failed",
          Selected(true, {Row("$/P", "a.txt")}, {Row("/w", "a.txt")}),
          false,
          false,
-         {"busy", "read file $/P/a.txt", "idle"},
+         {"busy", "info Getting $/P/a.txt properties...", "read file $/P/a.txt",
+          "failure no such item", "idle"},
          false,
          false},
         {"a folder's file has none",

@@ -532,16 +532,16 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     RunConfirmed(cmd::kCheckOut);
 
     FilePropertiesData file;
-    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/a.txt", file)) << OutputText();
+    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/a.txt", file)) << OutputText();
     EXPECT_EQ(file.sharingLabel, "Projects sharing a.txt");
     ASSERT_EQ(file.checkOuts.size(), 1u);
     EXPECT_NE(OutputText().find("Getting $/P/a.txt properties..."), std::string::npos);
     ProjectPropertiesData project;
-    ASSERT_TRUE(test::ControllerOf(frame).LoadProjectProperties("$/P", project)) << OutputText();
+    ASSERT_TRUE(LoadProjectProperties(test::ControllerOf(frame), "$/P", project)) << OutputText();
     EXPECT_EQ(project.properties.files, 2);
     EXPECT_FALSE(project.cloaked);
     // A file the server does not have: its failure line, and nothing to show.
-    EXPECT_FALSE(test::ControllerOf(frame).LoadFileProperties("$/P/none.txt", file));
+    EXPECT_FALSE(LoadFileProperties(test::ControllerOf(frame), "$/P/none.txt", file));
 
     HistoryQuery query;
     query.target = TargetOf(true, "$/P", {"a.txt"});

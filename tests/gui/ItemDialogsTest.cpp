@@ -472,7 +472,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
         "shares": {"$/Q/d.txt": "$/P/d.txt"},
         "multiple_checkouts": true}}})");
     FilePropertiesData read;
-    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/d.txt", read)) << OutputText();
+    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/d.txt", read)) << OutputText();
     CDialogFileProperties dialog(frame, read, "$/q");
     EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
     ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
@@ -489,7 +489,7 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
 
     FilePropertiesData plain;
-    ASSERT_TRUE(test::ControllerOf(frame).LoadFileProperties("$/P/e.txt", plain));
+    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/e.txt", plain));
     CDialogFileProperties none(frame, plain, "$/P");
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
@@ -956,7 +956,7 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogMove move(frame, test::ControllerOf(frame), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
-    ASSERT_TRUE(test::ControllerOf(frame).LoadProjectProperties("$/P", read));
+    ASSERT_TRUE(LoadProjectProperties(test::ControllerOf(frame), "$/P", read));
     // A deleted file and a deleted project, counted as the server counts them.
     read.deletedNames = {"old.txt", "Gone"};
     read.deletedKinds = {0, 1};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -43,6 +44,11 @@ enum class ItemCallKind {
     unpin,                  // path
     fetchForViewing,        // path: a server file's latest version into a fresh folder of the
                             // private temporary folder, endOfLine, fileTimeMode; result.path
+    fileProperties,         // path: a server file; result.file.properties
+    checkOutStatus,         // path: a server file; result.file.checkOuts
+    sharingProjects,        // path: a server file; result.file.sharingProjects
+    projectProperties,      // path: a project; result.project.properties
+    deletedItems,           // path: a project; result.project.deletedNames and deletedKinds
 };
 
 // One engine call and its arguments.
@@ -84,6 +90,12 @@ struct ItemCallResult {
     std::vector<std::string> done;
     // fetchForViewing: the copy.
     std::string path;
+    // The engine's text: a failed call's reason.
+    std::string message;
+    // The property reads: each fills its part, so that one result gathers what the dialog
+    // shows.
+    FilePropertiesData file;
+    ProjectPropertiesData project;
 };
 
 // The four everyday commands of the SourceSafe menu.

@@ -21,7 +21,6 @@
 #include "client/foundation/MessageBoxPrompt.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
-#include "explorer/dialogs/rules/PropertyDialogs.h"
 
 namespace qst {
 
@@ -58,8 +57,9 @@ public:
     // The logged-in user, as the engine knows it.
     virtual std::string LoggedInUser() const = 0;
     virtual IExplorerViews& Views() = 0;
-    // A failure line of the output window.
+    // A failure line, and an information line, of the output window.
     virtual void FailureLine(const std::string& text) = 0;
+    virtual void InfoLine(const std::string& text) = 0;
 
     // Runs steps on the explorer's worker with the operation-running flag set while the
     // windows stay live; the steps make their engine calls through the calls they are given.
@@ -80,12 +80,6 @@ public:
     // Opens a file in the chosen viewer; false after the failure lines.
     virtual bool OpenInViewer(const std::string& file, const std::string& program,
                               const std::string& arguments) = 0;
-    // What the property dialogs show, read from the server with the output lines of
-    // Properties; false when a request failed (no dialog then).
-    [[nodiscard]] virtual bool LoadFileProperties(const std::string& path,
-                                                  FilePropertiesData& data) = 0;
-    [[nodiscard]] virtual bool LoadProjectProperties(const std::string& path,
-                                                     ProjectPropertiesData& data) = 0;
 };
 
 // One engine call run on the explorer's worker (IExplorerHost::Run); its status, and the

@@ -7,7 +7,7 @@ namespace qst {
 
 int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
     bool& cancelled = result.cancelled;
-    std::string message;
+    std::string& message = result.message;
     switch (call.kind) {
         case ItemCallKind::renameItem:
             return m_engine.RenameItem(call.path, call.name, call.newName, message);
@@ -72,6 +72,23 @@ int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
         case ItemCallKind::fetchForViewing:
             return m_engine.FetchFileForViewing(call.path, call.endOfLine, call.fileTimeMode,
                                                 result.path, message);
+        case ItemCallKind::fileProperties:
+            return m_engine.GetFileProperties(call.path, result.file.properties, cancelled,
+                                              message);
+        case ItemCallKind::checkOutStatus: {
+            int count = 0;
+            return m_engine.GetCheckOutStatus(call.path, result.file.checkOuts, count, cancelled,
+                                              message);
+        }
+        case ItemCallKind::sharingProjects:
+            return m_engine.GetSharingProjects(call.path, result.file.sharingProjects, cancelled,
+                                               message);
+        case ItemCallKind::projectProperties:
+            return m_engine.GetProjectProperties(call.path, result.project.properties, cancelled,
+                                                 message);
+        case ItemCallKind::deletedItems:
+            return m_engine.GetDeletedItems(call.path, result.project.deletedNames,
+                                            result.project.deletedKinds, cancelled, message);
     }
     return 1;
 }

@@ -207,60 +207,6 @@ void CExplorerController::RefreshCurrentProject() {
     m_window.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
 }
 
-bool CExplorerController::LoadFileProperties(const std::string& path, FilePropertiesData& data) {
-    data = {};
-    data.path = path;
-    m_window.AppendOutput(GettingPropertiesText(path), 1);
-    bool cancelled = false;
-    std::string message;
-    std::string parent;
-    std::string name;
-    SplitItemPath(path, parent, name);
-    int number = 0;
-    const int status = RunOperation([&] {
-        int result = m_engine->GetFileProperties(path, data.properties, cancelled, message);
-        if (result == 0) {
-            result = m_engine->GetCheckOutStatus(path, data.checkOuts, number, cancelled, message);
-        }
-        if (result == 0) {
-            result = m_engine->GetSharingProjects(path, data.sharingProjects, cancelled, message);
-        }
-        return result;
-    });
-    if (status != 0) {
-        m_window.AppendOutput(message, 0);
-        return false;
-    }
-    data.sharingLabel = "Projects sharing " + name;
-    m_window.AppendOutput(kTextCompleted, 1);
-    return true;
-}
-
-bool CExplorerController::LoadProjectProperties(const std::string& path,
-                                                ProjectPropertiesData& data) {
-    data = {};
-    data.path = path;
-    data.cloaked = Cache().GetProjectInfo(path).cloaked;
-    m_window.AppendOutput(GettingPropertiesText(path), 1);
-    bool cancelled = false;
-    std::string message;
-    const int status = RunOperation([&] {
-        const int result =
-            m_engine->GetProjectProperties(path, data.properties, cancelled, message);
-        if (result != 0) {
-            return result;
-        }
-        return m_engine->GetDeletedItems(path, data.deletedNames, data.deletedKinds, cancelled,
-                                         message);
-    });
-    if (status != 0) {
-        m_window.AppendOutput(message, 0);
-        return false;
-    }
-    m_window.AppendOutput(kTextCompleted, 1);
-    return true;
-}
-
 std::string CExplorerController::WorkingFolderFor(const std::string& project, bool& newlySet) {
     newlySet = false;
     std::string folder = Cache().GetWorkingFolder(project);

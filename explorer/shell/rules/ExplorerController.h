@@ -3,7 +3,7 @@
 // The explorer's state and work apart from its windows. It owns the operation engine and runs
 // its work on a worker thread (RunOperation) while the window keeps handling events; it
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
-// runs the searches, the property and history reads and the dropped files. The main frame
+// runs the searches, the history reads and the dropped files. The main frame
 // owns it and lends it the window side (IExplorerWindow): the event loop the workers run
 // under, the output window, the views and the message boxes. The other windows reach it
 // through the narrow interfaces of their rules; none of them reaches the engine.
@@ -15,7 +15,6 @@
 
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
-#include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
@@ -60,6 +59,7 @@ public:
     // The window's views themselves.
     IExplorerViews& Views() override { return m_window; }
     void FailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
+    void InfoLine(const std::string& text) override { m_window.AppendOutput(text, 1); }
     // RunOperation with the engine's calls.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;
     void CancelOperation() override;
@@ -69,10 +69,6 @@ public:
     bool CreateFolder(const std::string& folder) override;
     bool OpenInViewer(const std::string& file, const std::string& program,
                       const std::string& arguments) override;
-    [[nodiscard]] bool LoadFileProperties(const std::string& path,
-                                          FilePropertiesData& data) override;
-    [[nodiscard]] bool LoadProjectProperties(const std::string& path,
-                                             ProjectPropertiesData& data) override;
 
     // ---- State -------------------------------------------------------------------------
     bool IsConnected() const override { return m_connected; }

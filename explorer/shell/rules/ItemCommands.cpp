@@ -28,8 +28,8 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
     }
     if (selection.listMode && !items.projects) {
         FilePropertiesData data;
-        if (host.LoadFileProperties(ServerPathOfFile(selection.project, items.names.front()),
-                                    data)) {
+        if (LoadFileProperties(host, ServerPathOfFile(selection.project, items.names.front()),
+                               data)) {
             dialogs.FileProperties(data, selection.project);
         }
         return;
@@ -38,7 +38,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  ? ServerPathOfFile(selection.project, items.names.front())
                                  : selection.project;
     ProjectPropertiesData data;
-    if (host.LoadProjectProperties(path, data)) {
+    if (LoadProjectProperties(host, path, data)) {
         dialogs.ProjectProperties(data);
     }
 }

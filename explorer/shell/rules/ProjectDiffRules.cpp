@@ -787,7 +787,7 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     const CCompareResultItem& item = selection.items.front();
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
-        if (window.Locked([&] { return host.LoadFileProperties(item.fullPath, data) ? 0 : 1; }) !=
+        if (window.Locked([&] { return LoadFileProperties(host, item.fullPath, data) ? 0 : 1; }) !=
             0) {
             return false;
         }
@@ -795,7 +795,7 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
         return true;
     }
     ProjectPropertiesData data;
-    if (window.Locked([&] { return host.LoadProjectProperties(item.fullPath, data) ? 0 : 1; }) !=
+    if (window.Locked([&] { return LoadProjectProperties(host, item.fullPath, data) ? 0 : 1; }) !=
         0) {
         return false;
     }
