@@ -15,7 +15,7 @@ namespace {
 // The search dialogs and the result windows over the main window.
 class CSearchCommandUi final : public ISearchCommandUi {
 public:
-    CSearchCommandUi(wxWindow& parent, ISearchWindowHost& host) : m_parent(parent), m_host(host) {}
+    CSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host) : m_parent(parent), m_host(host) {}
 
     bool AskStatusSearch(StatusSearchMemory& memory, const std::string& loggedInUser,
                          StatusSearchChoice& choice) override {
@@ -51,12 +51,12 @@ public:
 
 private:
     wxWindow& m_parent;
-    ISearchWindowHost& m_host;
+    IHistoryWindowHost& m_host;
 };
 
 }  // namespace
 
-std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, ISearchWindowHost& host) {
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host) {
     return std::make_unique<CSearchCommandUi>(parent, host);
 }
 

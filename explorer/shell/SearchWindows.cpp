@@ -44,7 +44,7 @@ std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
 
 // ---- Window ----------------------------------------------------------------------------------
 
-CSearchResultWindow::CSearchResultWindow(wxWindow& owner, ISearchWindowHost& host,
+CSearchResultWindow::CSearchResultWindow(wxWindow& owner, IHistoryWindowHost& host,
                                          const CSearchResultItemArray& rows, SearchResultKind kind)
     : CListWindow(owner, host, RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
                   wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
@@ -137,7 +137,8 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 
 // ---- Status search result window ---------------------------------------------------------------
 
-CDialogStatusSearchResult* CDialogStatusSearchResult::Open(wxWindow& owner, ISearchWindowHost& host,
+CDialogStatusSearchResult* CDialogStatusSearchResult::Open(wxWindow& owner,
+                                                           IHistoryWindowHost& host,
                                                            const CSearchResultItemArray& rows) {
     auto* window = new CDialogStatusSearchResult(owner, host, rows);
     Present(RegistryOf(SearchResultKind::status), window);
@@ -157,7 +158,7 @@ std::vector<CDialogStatusSearchResult*> CDialogStatusSearchResult::ShownWindows(
     return ShownOf<CDialogStatusSearchResult>(RegistryOf(SearchResultKind::status));
 }
 
-CDialogStatusSearchResult::CDialogStatusSearchResult(wxWindow& owner, ISearchWindowHost& host,
+CDialogStatusSearchResult::CDialogStatusSearchResult(wxWindow& owner, IHistoryWindowHost& host,
                                                      const CSearchResultItemArray& rows)
     : CSearchResultWindow(owner, host, rows, SearchResultKind::status) {
     m_checkOut = AddButton("Check &out");
@@ -222,7 +223,7 @@ void CDialogStatusSearchResult::OnShowHistory() {
 // ---- Wildcard search result window -------------------------------------------------------------
 
 CDialogWildcardSearchResult* CDialogWildcardSearchResult::Open(wxWindow& owner,
-                                                               ISearchWindowHost& host,
+                                                               IHistoryWindowHost& host,
                                                                const CSearchResultItemArray& rows) {
     auto* window = new CDialogWildcardSearchResult(owner, host, rows);
     Present(RegistryOf(SearchResultKind::wildcard), window);
@@ -242,7 +243,7 @@ std::vector<CDialogWildcardSearchResult*> CDialogWildcardSearchResult::ShownWind
     return ShownOf<CDialogWildcardSearchResult>(RegistryOf(SearchResultKind::wildcard));
 }
 
-CDialogWildcardSearchResult::CDialogWildcardSearchResult(wxWindow& owner, ISearchWindowHost& host,
+CDialogWildcardSearchResult::CDialogWildcardSearchResult(wxWindow& owner, IHistoryWindowHost& host,
                                                          const CSearchResultItemArray& rows)
     : CSearchResultWindow(owner, host, rows, SearchResultKind::wildcard) {
     Finish();

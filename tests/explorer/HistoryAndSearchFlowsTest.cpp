@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -51,8 +52,9 @@ platform::COleDateTime Day(int year, int month, int day) {
     return platform::COleDateTime(year, month, day, 0, 0, 0);
 }
 
-// The explorer side: a real engine, every call recorded; the answers and reads scripted.
-class CRecordingHost final : public test::CExplorerHostDouble, public ISearchWindowHost {
+// The explorer side: a real engine, every call recorded; the answers scripted, and without a
+// server the history reads and the searches' refreshes too.
+class CRecordingHost final : public test::CExplorerHostDouble, public IHistoryWindowHost {
 public:
     explicit CRecordingHost(CQSTOperationEngine& engine) : m_engine(engine) {}
 
@@ -70,14 +72,14 @@ public:
     }
     std::string PrivateTempFolder() const override { return m_engine.GetTempFolder(); }
     bool CreateFolder(const std::string& folder) override { return EnsureFolderPath(folder) != 0; }
-    // The steps run here at once with the engine; a run outside a window's lock is an
-    // operation of the explorer's own.
+    // The steps run here at once; a run outside a window's lock is an operation of the
+    // explorer's own.
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         if (windowLocked == nullptr || !*windowLocked) {
             log.push_back("operation");
         }
-        CEngineCalls engineCalls(m_engine);
-        return steps(engineCalls);
+        CScriptedReads reads(*this);
+        return steps(reads);
     }
     void CancelOperation() override { m_engine.RequestCancel(); }
     bool OpenInViewer(const std::string& file, const std::string& program,
@@ -86,48 +88,69 @@ public:
         opened.push_back(file);
         return true;
     }
-    bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                         bool& filePinned) override {
-        log.push_back("read file " + query.target.path + " by " + query.user);
-        entries = fileEntries;
-        filePinned = true;
-        return readSucceeds;
-    }
-    bool LoadProjectHistory(const HistoryQuery& query,
-                            CProjectHistoryEntryArray& entries) override {
-        log.push_back("read project " + query.target.path + (query.recursive ? " recursive" : "") +
-                      (query.includeFileHistory ? " files" : ""));
-        entries = projectEntries;
-        return readSucceeds;
-    }
-    bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                        bool refresh, CSearchResultItemArray& rows) override {
-        log.push_back("wildcard " + project + " " + pattern + " " + std::to_string(area) +
-                      (refresh ? " refresh" : ""));
-        rows = found;
-        return readSucceeds;
-    }
-    bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                               const std::string& forUser, bool refresh, int area,
-                               CSearchResultItemArray& rows) override {
-        log.push_back("status " + project + (allUsers ? " all" : " " + forUser) + " " +
-                      std::to_string(area) + (refresh ? " refresh" : ""));
-        rows = found;
-        return readSucceeds;
-    }
-
     FrameHistoryOptions historyOptions;
     CommandSelection selection;
     std::map<std::string, std::string> folders;
     CFileHistoryEntryArray fileEntries;
     CProjectHistoryEntryArray projectEntries;
-    CSearchResultItemArray found;
+    // Whether the reads are answered from the script (a server serves them otherwise), and
+    // how.
+    bool scriptReads = false;
     bool readSucceeds = true;
     Strings opened;
     // Whether the window's lock is on.
     const bool* windowLocked = nullptr;
 
 private:
+    class CScriptedReads final : public IEngineCalls {
+    public:
+        explicit CScriptedReads(CRecordingHost& host) : m_host(host), m_engine(host.m_engine) {}
+        int Call(const ItemCall& call, ItemCallResult& result) override {
+            if (!m_host.scriptReads) {
+                return m_engine.Call(call, result);
+            }
+            switch (call.kind) {
+                case ItemCallKind::fileHistory:
+                    m_host.log.push_back("read file " + call.path + " by " + call.user);
+                    result.fileHistory = m_host.fileEntries;
+                    result.filePinned = true;
+                    return Answer(result);
+                case ItemCallKind::projectHistory:
+                    m_host.log.push_back("read project " + call.path +
+                                         (call.recursive ? " recursive" : "") +
+                                         (call.withFileHistory ? " files" : ""));
+                    result.projectHistory = m_host.projectEntries;
+                    return Answer(result);
+                case ItemCallKind::refreshFileList:
+                case ItemCallKind::subItemsInfo:
+                case ItemCallKind::checkedOutItems: {
+                    const char* what = call.kind == ItemCallKind::refreshFileList ? "files"
+                                       : call.kind == ItemCallKind::subItemsInfo  ? "everything"
+                                                                                  : "checked out";
+                    m_host.log.push_back(std::string("refresh ") + what + " " + call.path +
+                                         (call.recursive ? " recursive" : ""));
+                    return Answer(result);
+                }
+                default:
+                    return m_engine.Call(call, result);
+            }
+        }
+        int Call(const EverydayCall& call, std::string& message) override {
+            return m_engine.Call(call, message);
+        }
+        int Call(const DifferenceCall& call, DifferenceResult& result) override {
+            return m_engine.Call(call, result);
+        }
+
+    private:
+        int Answer(ItemCallResult& result) const {
+            result.message = m_host.readSucceeds ? "read" : "failed";
+            return m_host.readSucceeds ? 0 : 1;
+        }
+        CRecordingHost& m_host;
+        CEngineCalls m_engine;
+    };
+
     CQSTOperationEngine& m_engine;
 };
 
@@ -216,8 +239,11 @@ public:
         return optionsOk;
     }
     void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) override {
-        log.push_back(std::string(kind == SearchResultKind::status ? "status" : "wildcard") +
-                      " window " + std::to_string(rows.size()));
+        std::string line = kind == SearchResultKind::status ? "status window" : "wildcard window";
+        for (const CSearchResultItem& row : rows) {
+            line += " " + row.path;
+        }
+        log.push_back(line);
     }
 
     bool viewerChosen = true;
@@ -236,7 +262,10 @@ public:
 
 class FlowsWithoutServer : public ::testing::Test {
 protected:
-    void SetUp() override { host.windowLocked = &window.locked; }
+    void SetUp() override {
+        host.windowLocked = &window.locked;
+        host.scriptReads = true;
+    }
 
     CTestExplorerEngine engine;
     CRecordingHost host{engine};
@@ -257,13 +286,15 @@ TEST_F(FlowsWithoutServer, ShowHistoryAsksTheSelectionsFormThenOpensWhatWasRead)
          {"$/P", false, {}, {}},
          true,
          true,
-         {"read project $/P recursive"},
+         {"info Getting project $/P history...", "operation", "read project $/P recursive",
+          "info read"},
          {"project options recursive", "project window $/P 1"}},
         {"one file of the list",
          {"$/P", true, {"a.txt"}, {0}},
          true,
          true,
-         {"read file $/P/a.txt by bob"},
+         {"info Getting file $/P/a.txt history...", "operation", "read file $/P/a.txt by bob",
+          "info read"},
          {"file options", "file window $/P $/P/a.txt 2 pinned"}},
         {"two files: nothing", {"$/P", true, {"a.txt", "b.txt"}, {0, 1}}, true, true, {}, {}},
         {"the dialog cancelled", {"$/P", true, {"a.txt"}, {0}}, false, true, {}, {"file options"}},
@@ -271,7 +302,8 @@ TEST_F(FlowsWithoutServer, ShowHistoryAsksTheSelectionsFormThenOpensWhatWasRead)
          {"$/P", true, {"a.txt"}, {0}},
          true,
          false,
-         {"read file $/P/a.txt by bob"},
+         {"info Getting file $/P/a.txt history...", "operation", "read file $/P/a.txt by bob",
+          "failure failed"},
          {"file options"}},
     };
     for (const Case& c : cases) {
@@ -306,62 +338,88 @@ TEST_F(FlowsWithoutServer, DifferencesOfAProjectOpenItsSetUpAndOtherCountsDoNoth
 }
 
 TEST_F(FlowsWithoutServer, SearchesAskSearchFromTheCurrentProjectAndShowWhatTheyFound) {
+    // The cache the searches walk: files checked out by bob, admin and carol in $/P and its
+    // sub-project, others not, and a project beside $/P; or its projects alone.
+    const auto fillCache = [this](bool withFiles) {
+        CProjectTreeCache& cache = engine.GetProjectTreeCache();
+        cache.Reset();
+        ASSERT_EQ(cache.AddProject("$/", "P"), 1);
+        ASSERT_EQ(cache.AddProject("$/P", "S"), 1);
+        ASSERT_EQ(cache.AddProject("$/", "Q"), 1);
+        cache.SetCurrentProject("$/P");
+        if (!withFiles) {
+            return;
+        }
+        const std::tuple<const char*, const char*, const char*> files[] = {
+            {"$/P", "a.txt", "bob"},     {"$/P", "b.txt", "admin"}, {"$/P", "notes.bin", ""},
+            {"$/P/S", "c.txt", "carol"}, {"$/Q", "q.txt", ""},
+        };
+        for (const auto& [project, name, user] : files) {
+            CFileItemInfo item;
+            item.name = name;
+            item.checkedOutUsers = user;
+            item.iconCode = *user != '\0' ? kIconCheckedOut : kIconNotCheckedOut;
+            ASSERT_EQ(cache.AddItemFromFile(project, item), 1) << name;
+        }
+    };
+    const Strings refreshed = {"operation",      "refresh checked out $/P recursive",
+                               "refill",         "rebuild $/P",
+                               "fill $/P above", "refill"};
     struct Case {
         const char* what;
         bool wildcard;
         bool optionsOk;
         bool readSucceeds;
-        std::size_t rows;
+        bool filesCached;
         Strings hostLog;
         Strings windowLog;
     };
     const Case cases[] = {
-        {"status, every user's",
+        {"status, every user's, below the project after its refresh",
          false,
          true,
          true,
-         2,
-         {"status $/P all 1 refresh"},
-         {"status dialog admin", "status window 2"}},
+         true,
+         refreshed,
+         {"status dialog admin", "status window $/P/a.txt $/P/b.txt $/P/S/c.txt"}},
         {"status, nothing found",
          false,
          true,
          true,
-         0,
-         {"status $/P all 1 refresh"},
+         false,
+         refreshed,
          {"status dialog admin", std::string("box ") + kTextNoStatusMatch}},
         {"status, the refresh failed",
          false,
          true,
          false,
-         0,
-         {"status $/P all 1 refresh"},
+         true,
+         {"operation", "refresh checked out $/P recursive"},
          {"status dialog admin"}},
-        {"status, cancelled", false, false, true, 2, {}, {"status dialog admin"}},
-        {"wildcard",
+        {"status, cancelled", false, false, true, true, {}, {"status dialog admin"}},
+        {"wildcard, every project without a refresh",
          true,
          true,
          true,
-         3,
-         {"wildcard $/P *.txt 2"},
-         {"wildcard dialog", "wildcard window 3"}},
+         true,
+         {},
+         {"wildcard dialog", "wildcard window $/P/a.txt $/P/b.txt $/P/S/c.txt $/Q/q.txt"}},
         {"wildcard, nothing found",
          true,
          true,
          true,
-         0,
-         {"wildcard $/P *.txt 2"},
+         false,
+         {},
          {"wildcard dialog", std::string("box ") + kTextNoWildcardMatch}},
-        {"wildcard, cancelled", true, false, true, 3, {}, {"wildcard dialog"}},
+        {"wildcard, cancelled", true, false, true, true, {}, {"wildcard dialog"}},
     };
-    engine.GetProjectTreeCache().SetCurrentProject("$/P");
-    window.statusChoice = {kStatusSearchAllCheckedOut, "bob", true, 1};
-    window.wildcardChoice = {"*.txt", 2, false, false};
+    window.statusChoice = {kStatusSearchAllCheckedOut, "bob", true, kSearchWithSubProjects};
+    window.wildcardChoice = {"*.txt", kSearchAllProjects, false, false};
     for (const Case& c : cases) {
+        fillCache(c.filesCached);
         host.log.clear();
         window.log.clear();
         host.readSucceeds = c.readSucceeds;
-        host.found.assign(c.rows, CSearchResultItem{});
         window.optionsOk = c.optionsOk;
         if (c.wildcard) {
             RunWildcardSearch(host, window);
@@ -371,12 +429,15 @@ TEST_F(FlowsWithoutServer, SearchesAskSearchFromTheCurrentProjectAndShowWhatThey
         EXPECT_EQ(host.log, c.hostLog) << c.what;
         EXPECT_EQ(window.log, c.windowLog) << c.what;
     }
-    // A user named in the second mode is searched for alone.
+    // A user named in the second mode is searched for alone, in the current project's list.
+    fillCache(true);
     host.log.clear();
+    window.log.clear();
     window.optionsOk = true;
-    window.statusChoice = {kStatusSearchCheckedOutTo, "bob", false, 0};
+    window.statusChoice = {kStatusSearchCheckedOutTo, "bob", false, kSearchCurrentProject};
     RunStatusSearch(host, window);
-    EXPECT_EQ(host.log, (Strings{"status $/P bob 0"}));
+    EXPECT_EQ(host.log, (Strings{"refill"}));
+    EXPECT_EQ(window.log, (Strings{"status dialog admin", "status window $/P/a.txt"}));
 }
 
 TEST_F(FlowsWithoutServer, AResultRowsHistoryIsOfItsOwnProject) {

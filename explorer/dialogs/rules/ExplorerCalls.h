@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/records/HistoryRecords.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "platform/OleDateTime.h"
 
@@ -49,6 +50,12 @@ enum class ItemCallKind {
     sharingProjects,        // path: a server file; result.file.sharingProjects
     projectProperties,      // path: a project; result.project.properties
     deletedItems,           // path: a project; result.project.deletedNames and deletedKinds
+    fileHistory,            // path: a server file, by user, from date to dateTo;
+                            // result.fileHistory and result.filePinned
+    projectHistory,         // path, recursive, withFileHistory, by user, from date to dateTo;
+                            // result.projectHistory
+    subItemsInfo,           // path: the project's files and sub-projects, all levels down
+    checkedOutItems,        // path: the checked-out files of the project, recursive: below it
 };
 
 // One engine call and its arguments.
@@ -80,6 +87,11 @@ struct ItemCall {
     bool makeWritable = false;
     int replaceWritable = 1;
     int fileTimeMode = 0;
+    // The history reads: whose changes (empty: everyone's), up to when, and for a project
+    // whether its files' changes come too.
+    std::string user;
+    platform::COleDateTime dateTo;
+    bool withFileHistory = false;
     bool operator==(const ItemCall&) const = default;
 };
 
@@ -90,12 +102,16 @@ struct ItemCallResult {
     std::vector<std::string> done;
     // fetchForViewing: the copy.
     std::string path;
-    // The engine's text: a failed call's reason.
+    // The engine's text: a failed call's reason, or a history read's closing line.
     std::string message;
     // The property reads: each fills its part, so that one result gathers what the dialog
     // shows.
     FilePropertiesData file;
     ProjectPropertiesData project;
+    // The history reads' entries; whether the file is pinned.
+    CFileHistoryEntryArray fileHistory;
+    bool filePinned = false;
+    CProjectHistoryEntryArray projectHistory;
 };
 
 // The four everyday commands of the SourceSafe menu.

@@ -89,6 +89,18 @@ int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
         case ItemCallKind::deletedItems:
             return m_engine.GetDeletedItems(call.path, result.project.deletedNames,
                                             result.project.deletedKinds, cancelled, message);
+        case ItemCallKind::fileHistory:
+            return m_engine.GetFileHistory(call.path, result.filePinned, result.fileHistory,
+                                           cancelled, result.message, call.user, call.date,
+                                           call.dateTo);
+        case ItemCallKind::projectHistory:
+            return m_engine.GetProjectHistory(call.path, call.withFileHistory, call.recursive,
+                                              result.projectHistory, cancelled, result.message,
+                                              call.user, call.date, call.dateTo);
+        case ItemCallKind::subItemsInfo:
+            return m_engine.GetSubItemsInfo(call.path, cancelled, message);
+        case ItemCallKind::checkedOutItems:
+            return m_engine.GetCheckedOutItems(call.path, call.recursive, cancelled, message);
     }
     return 1;
 }

@@ -127,25 +127,9 @@ public:
         show();
     }
 
-    // ---- History and search (ExplorerControllerLists.cpp): ISearchWindowHost ------------
+    // ---- History and search (ExplorerControllerLists.cpp): IHistoryWindowHost -----------
     // The options last chosen in the History Options dialogs, for this run only.
     FrameHistoryOptions& HistoryOptions() override { return m_history; }
-    // The entries a history window shows, with the lines of Show History; false when the
-    // request failed (no window then).
-    [[nodiscard]] bool LoadFileHistory(const HistoryQuery& query, CFileHistoryEntryArray& entries,
-                                       bool& filePinned) override;
-    [[nodiscard]] bool LoadProjectHistory(const HistoryQuery& query,
-                                          CProjectHistoryEntryArray& entries) override;
-    // The searches the search dialogs run (their windows show the rows): the area's files
-    // read again from the server first when refresh is set (the views following), then the
-    // cache walked from the area's project. False, with the engine's lines written, when
-    // that refresh failed or was cancelled.
-    [[nodiscard]] bool SearchWildcard(const std::string& project, const std::string& pattern,
-                                      int area, bool refresh,
-                                      CSearchResultItemArray& rows) override;
-    [[nodiscard]] bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                                             const std::string& user, bool refresh, int area,
-                                             CSearchResultItemArray& rows) override;
     // Takes what the engine shows from inside an operation, in place of the windows given
     // at the start.
     void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) override;
@@ -235,10 +219,6 @@ public:
                             const std::string& rootRefusal, IViewsWindow& window) override;
 
 private:
-
-    // The refresh before a search: the project's file list (area 0) or everything below it
-    // (its checked-out files only for a status search); false when it failed.
-    bool RefreshBeforeSearch(const std::string& project, int area, bool checkedOutOnly);
     void ApplyTempFolderSetting();
 
     IExplorerWindow& m_window;

@@ -44,7 +44,7 @@ public:
 // The explorer as the main window holds it: the views' part, the hosts of the login, history,
 // search and project difference windows the frame opens, and the frame's own commands.
 class IMainWindowHost : public IFrameHost,
-                        public ISearchWindowHost,
+                        public IHistoryWindowHost,
                         public IProjectDiffHost,
                         public ILoginHost {
 public:

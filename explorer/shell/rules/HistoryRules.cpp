@@ -651,11 +651,59 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
 
 // ---- The history commands --------------------------------------------------------------------
 
+namespace {
+
+// A history read: its opening line, the call, and the engine's closing line.
+bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const ItemCall& call,
+                 ItemCallResult& result) {
+    host.InfoLine(GettingHistoryText(target));
+    const int status = RunCall(host, call, result);
+    if (status == 0) {
+        host.InfoLine(result.message);
+    } else {
+        host.FailureLine(result.message);
+    }
+    return status == 0;
+}
+
+ItemCall HistoryCall(ItemCallKind kind, const HistoryQuery& query) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = query.target.path;
+    call.user = query.user;
+    call.date = query.from;
+    call.dateTo = query.to;
+    call.recursive = query.recursive;
+    call.withFileHistory = query.includeFileHistory;
+    return call;
+}
+
+}  // namespace
+
+bool LoadFileHistory(IExplorerHost& host, const HistoryQuery& query,
+                     CFileHistoryEntryArray& entries, bool& filePinned) {
+    ItemCallResult result;
+    const bool read =
+        ReadHistory(host, query.target, HistoryCall(ItemCallKind::fileHistory, query), result);
+    entries = std::move(result.fileHistory);
+    filePinned = result.filePinned;
+    return read;
+}
+
+bool LoadProjectHistory(IExplorerHost& host, const HistoryQuery& query,
+                        CProjectHistoryEntryArray& entries) {
+    ItemCallResult result;
+    const bool read =
+        ReadHistory(host, query.target, HistoryCall(ItemCallKind::projectHistory, query), result);
+    entries = std::move(result.projectHistory);
+    return read;
+}
+
 bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std::string& project,
                      const HistoryQuery& query) {
     CFileHistoryEntryArray entries;
     bool pinned = false;
-    if (!host.LoadFileHistory(query, entries, pinned)) {
+    if (!LoadFileHistory(host, query, entries, pinned)) {
         return false;
     }
     ui.ShowFileHistory(project, entries, query.target.path, pinned);
@@ -665,7 +713,7 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
 bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
                         const HistoryQuery& query) {
     CProjectHistoryEntryArray entries;
-    if (!host.LoadProjectHistory(query, entries)) {
+    if (!LoadProjectHistory(host, query, entries)) {
         return false;
     }
     ui.ShowProjectHistory(query.target.path, entries);

@@ -361,14 +361,14 @@ public:
     virtual FrameHistoryOptions& HistoryOptions() = 0;
     // What a command of the frame acts on now.
     virtual CommandSelection Selection() const = 0;
-    // The entries of a history, read with the output lines of Show History; false when the
-    // request failed.
-    [[nodiscard]] virtual bool LoadFileHistory(const HistoryQuery& query,
-                                               CFileHistoryEntryArray& entries,
-                                               bool& filePinned) = 0;
-    [[nodiscard]] virtual bool LoadProjectHistory(const HistoryQuery& query,
-                                                  CProjectHistoryEntryArray& entries) = 0;
 };
+
+// The entries of a history, read on the explorer's worker with the output lines of Show
+// History; false when the request failed.
+[[nodiscard]] bool LoadFileHistory(IExplorerHost& host, const HistoryQuery& query,
+                                   CFileHistoryEntryArray& entries, bool& filePinned);
+[[nodiscard]] bool LoadProjectHistory(IExplorerHost& host, const HistoryQuery& query,
+                                      CProjectHistoryEntryArray& entries);
 
 // What a history or search result window lends its rules: its locked run and message boxes,
 // and the everyday commands' dialogs over it (the Get dialog is Get Latest's).

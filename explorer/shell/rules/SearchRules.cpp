@@ -433,7 +433,8 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     static_cast<void>(run());
 }
 
-bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const std::string& path) {
+bool ShowSearchRowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
+                          const std::string& path) {
     HistoryQuery query;
     query.target = {ItemTarget::file, path};
     if (!ui.AskHistoryOptions(false, host.HistoryOptions(), false, query)) {
@@ -444,14 +445,71 @@ bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const 
 
 // ---- The search commands ----------------------------------------------------------------------
 
-void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
+namespace {
+
+// The refresh before a search: the project's file list (area 0) or everything below it (its
+// checked-out files only for a status search); false when it failed or was cancelled.
+bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int area,
+                         bool checkedOutOnly) {
+    const bool whole = area != kSearchCurrentProject;
+    ItemCall call;
+    call.path = project;
+    call.recursive = whole;
+    call.kind = checkedOutOnly ? ItemCallKind::checkedOutItems
+                : whole        ? ItemCallKind::subItemsInfo
+                               : ItemCallKind::refreshFileList;
+    ItemCallResult result;
+    if (RunCall(host, call, result) != 0 || result.cancelled) {
+        return false;
+    }
+    IExplorerViews& views = host.Views();
+    views.RefillFileList();
+    if (whole) {
+        views.RebuildProjectItem(project);
+        views.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SearchWildcard(IExplorerHost& host, const std::string& project, const std::string& pattern,
+                    int area, bool refresh, CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(host, start, area, false)) {
+        return false;
+    }
+    if (start == host.Cache().GetCurrentProject()) {
+        host.Views().RefillFileList();
+    }
+    CollectWildcardMatches(host.Cache(), start, pattern, area != kSearchCurrentProject, rows);
+    return true;
+}
+
+bool SearchCheckedOutFiles(IExplorerHost& host, const std::string& project, bool allUsers,
+                           const std::string& user, bool refresh, int area,
+                           CSearchResultItemArray& rows) {
+    const std::string start = SearchStartProject(project, area);
+    if (refresh && !RefreshBeforeSearch(host, start, area, true)) {
+        return false;
+    }
+    if (start == host.Cache().GetCurrentProject()) {
+        host.Views().RefillFileList();
+    }
+    CollectCheckedOutFiles(host.Cache(), start, allUsers ? std::string() : user,
+                           area != kSearchCurrentProject, rows);
+    return true;
+}
+
+void RunStatusSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
     StatusSearchChoice choice;
     if (!ui.AskStatusSearch(RememberedSearchValues().status, host.LoggedInUser(), choice)) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!host.SearchCheckedOutFiles(host.Cache().GetCurrentProject(), SearchesAllCheckedOut(choice),
-                                    choice.user, choice.refresh, choice.area, rows)) {
+    if (!SearchCheckedOutFiles(host, host.Cache().GetCurrentProject(),
+                               SearchesAllCheckedOut(choice), choice.user, choice.refresh,
+                               choice.area, rows)) {
         return;
     }
     if (rows.empty()) {
@@ -463,14 +521,14 @@ void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
     ui.ShowResults(SearchResultKind::status, rows);
 }
 
-void RunWildcardSearch(ISearchWindowHost& host, ISearchCommandUi& ui) {
+void RunWildcardSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
     WildcardSearchChoice choice;
     if (!ui.AskWildcardSearch(RememberedSearchValues().wildcard, choice)) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!host.SearchWildcard(host.Cache().GetCurrentProject(), choice.pattern, choice.area,
-                             choice.refresh, rows)) {
+    if (!SearchWildcard(host, host.Cache().GetCurrentProject(), choice.pattern, choice.area,
+                        choice.refresh, rows)) {
         return;
     }
     if (rows.empty()) {

@@ -5,8 +5,8 @@
 // text as the search takes it, the result rows' texts and their refresh from the cache, the
 // result windows' button states, and the get, check-out, check-in and undo of the selected
 // rows, which may lie in several projects, with the windows' other operations and the two
-// search commands over the host they work through (ISearchWindowHost, over the controller).
-// The searches themselves are in ItemCommands.h.
+// search commands and the searches themselves over the host they work through (the history
+// windows' host, over the controller); the cache walks are in CacheSearches.h.
 
 #include <cstddef>
 #include <string>
@@ -198,18 +198,17 @@ struct SearchOperationOutcome {
 
 // ---- What the result windows work through ---------------------------------------------------
 
-// What the search commands and result windows need of the explorer: what the history
-// windows need (a result window opens file histories), and the searches.
-class ISearchWindowHost : public IHistoryWindowHost {
-public:
-    // The searches over the cache (CExplorerController's), the area's files read again from
-    // the server first when refresh is set; false when that refresh failed.
-    virtual bool SearchWildcard(const std::string& project, const std::string& pattern, int area,
-                                bool refresh, CSearchResultItemArray& rows) = 0;
-    virtual bool SearchCheckedOutFiles(const std::string& project, bool allUsers,
-                                       const std::string& user, bool refresh, int area,
-                                       CSearchResultItemArray& rows) = 0;
-};
+// The searches the search dialogs run (their windows show the rows): the area's files read
+// again from the server first when refresh is set (the views following), then the cache
+// walked from the area's project. False, with the engine's lines written, when that refresh
+// failed or was cancelled. The search commands and result windows work through the history
+// windows' host, as a result window opens file histories.
+[[nodiscard]] bool SearchWildcard(IExplorerHost& host, const std::string& project,
+                                  const std::string& pattern, int area, bool refresh,
+                                  CSearchResultItemArray& rows);
+[[nodiscard]] bool SearchCheckedOutFiles(IExplorerHost& host, const std::string& project,
+                                         bool allUsers, const std::string& user, bool refresh,
+                                         int area, CSearchResultItemArray& rows);
 
 // View of one row's file: the viewer chosen, the server's copy fetched into a fresh folder of
 // the private temporary folder (never over a working copy), made read-only as the settings
@@ -231,7 +230,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
                           const std::vector<std::string>& selectedPaths);
 // Show History in the status window: the file's History Options, then a new File History
 // window, as the explorer's Show History; false when cancelled or the read failed.
-bool ShowSearchRowHistory(ISearchWindowHost& host, IHistoryCommandUi& ui, const std::string& path);
+bool ShowSearchRowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std::string& path);
 
 // ---- The search commands --------------------------------------------------------------------
 
@@ -251,7 +250,7 @@ public:
 // The searches from the current project: the dialog, the search, then a result window, or
 // the box that says nothing matched; nothing when the dialog was cancelled or the refresh
 // before the search failed.
-void RunStatusSearch(ISearchWindowHost& host, ISearchCommandUi& ui);
-void RunWildcardSearch(ISearchWindowHost& host, ISearchCommandUi& ui);
+void RunStatusSearch(IHistoryWindowHost& host, ISearchCommandUi& ui);
+void RunWildcardSearch(IHistoryWindowHost& host, ISearchCommandUi& ui);
 
 }  // namespace qst
