@@ -6,6 +6,8 @@
 #include "explorer/shell/ItemDialogCommands.h"
 
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
@@ -19,50 +21,63 @@ class CFrameItemDialogs final : public IItemCommandDialogs {
 public:
     CFrameItemDialogs(wxWindow& parent, IExplorerHost& host) : m_parent(parent), m_host(host) {}
 
-    // IItemCommandDialogs
-    void AddFiles(const std::string& project) override {
-        CDialogAddFile(&m_parent, m_host, project).ShowModal();
-    }
-    std::optional<std::string> CreateProject() override {
-        CDialogCreateProject dialog(&m_parent, m_host, {});
-        if (dialog.ShowModal() != wxID_OK) {
-            return std::nullopt;
-        }
-        return dialog.CreatedPath();
-    }
-    void Rename(bool listMode, const std::string& oldName, bool itemIsProject) override {
-        CDialogRename(&m_parent, m_host, listMode, oldName, itemIsProject).ShowModal();
-    }
-    void Delete(const std::vector<std::string>& names, bool projects) override {
-        CDialogDelete(&m_parent, m_host, names, projects).ShowModal();
-    }
-    void Label(const std::vector<std::string>& names, bool projects) override {
-        CDialogLabel(&m_parent, m_host, names, projects).ShowModal();
-    }
-    void Branch(const std::vector<std::string>& paths, const std::string& project) override {
-        CDialogBranch dialog(&m_parent, m_host);
-        dialog.SetItems(paths, project);
-        dialog.ShowModal();
-    }
-    void Move(const std::vector<std::string>& paths, bool projects) override {
-        CDialogMove(&m_parent, m_host, paths, projects).ShowModal();
-    }
-    void FileProperties(const FilePropertiesData& data, const std::string& project) override {
-        CDialogFileProperties(&m_parent, data, project).ShowModal();
-    }
-    void ProjectProperties(const ProjectPropertiesData& data) override {
-        CDialogProjectProperties(&m_parent, m_host, data).ShowModal();
-    }
-    void Share(const std::string& project) override {
-        CDialogShare(&m_parent, m_host, project).ShowModal();
-    }
-    bool SetWorkingFolder(const std::string& project) override {
-        CDialogSetWorkingFolder dialog(&m_parent, m_host);
-        dialog.SetProjectPath(project);
-        return dialog.ShowModal() == wxID_OK;
+    ItemDialogAnswer Open(const ItemDialogRequest& request) override {
+        return std::visit([this](const auto& dialog) { return Show(dialog); }, request);
     }
 
 private:
+    ItemDialogAnswer Show(const AddFilesDialog& request) {
+        CDialogAddFile(&m_parent, m_host, request.project).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const CreateProjectDialog&) {
+        CDialogCreateProject dialog(&m_parent, m_host, {});
+        if (dialog.ShowModal() != wxID_OK) {
+            return {};
+        }
+        return {dialog.CreatedPath()};
+    }
+    ItemDialogAnswer Show(const RenameDialog& request) {
+        CDialogRename(&m_parent, m_host, request.listMode, request.oldName, request.itemIsProject)
+            .ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const DeleteDialog& request) {
+        CDialogDelete(&m_parent, m_host, request.names, request.projects).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const LabelDialog& request) {
+        CDialogLabel(&m_parent, m_host, request.names, request.projects).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const BranchDialog& request) {
+        CDialogBranch dialog(&m_parent, m_host);
+        dialog.SetItems(request.paths, request.project);
+        dialog.ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const MoveDialog& request) {
+        CDialogMove(&m_parent, m_host, request.paths, request.projects).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const FilePropertiesDialog& request) {
+        CDialogFileProperties(&m_parent, request.data, request.project).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const ProjectPropertiesDialog& request) {
+        CDialogProjectProperties(&m_parent, m_host, request.data).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const ShareDialog& request) {
+        CDialogShare(&m_parent, m_host, request.project).ShowModal();
+        return {};
+    }
+    ItemDialogAnswer Show(const SetWorkingFolderDialog& request) {
+        CDialogSetWorkingFolder dialog(&m_parent, m_host);
+        dialog.SetProjectPath(request.project);
+        return {std::nullopt, dialog.ShowModal() == wxID_OK};
+    }
+
     wxWindow& m_parent;
     IExplorerHost& m_host;
 };

@@ -80,7 +80,7 @@ std::vector<std::string> CMainFrame::SelectedListProjects() const {
 bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
     return CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
                                  MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-           m_itemDialogs->SetWorkingFolder(project);
+           m_itemDialogs->Open(SetWorkingFolderDialog{project}).ok;
 }
 
 void CMainFrame::ClearFileListSelection() {

@@ -325,17 +325,10 @@ class COtherCommandParts final : public IItemCommandDialogs,
                                  public IFileListRows,
                                  public IViewsWindow {
 public:
-    void AddFiles(const std::string&) override { ++reached; }
-    std::optional<std::string> CreateProject() override { return ++reached, std::nullopt; }
-    void Rename(bool, const std::string&, bool) override { ++reached; }
-    void Delete(const std::vector<std::string>&, bool) override { ++reached; }
-    void Label(const std::vector<std::string>&, bool) override { ++reached; }
-    void Branch(const std::vector<std::string>&, const std::string&) override { ++reached; }
-    void Move(const std::vector<std::string>&, bool) override { ++reached; }
-    void FileProperties(const FilePropertiesData&, const std::string&) override { ++reached; }
-    void ProjectProperties(const ProjectPropertiesData&) override { ++reached; }
-    void Share(const std::string&) override { ++reached; }
-    bool SetWorkingFolder(const std::string&) override { return ++reached, false; }
+    ItemDialogAnswer Open(const ItemDialogRequest&) override {
+        ++reached;
+        return {};
+    }
     bool AskHistoryOptions(bool, FrameHistoryOptions&, bool, HistoryQuery&) override {
         return ++reached, false;
     }

@@ -1,11 +1,12 @@
-// What the frame's item commands open for each selection, read from a log a stand-in for the
-// explorer and the dialogs writes, and how Properties reads what its dialogs show.
+// What the frame's item commands open for each selection, recorded by a stand-in for the
+// explorer and the dialogs, and how Properties reads what its dialogs show.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/foundation/ProjectTreeCache.h"
@@ -23,15 +24,62 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
-// The explorer and the dialogs, as a log of what a command asked.
-class CCommandLog final : public test::CExplorerHostDouble,
-                          public IFrameHost,
-                          public IItemCommandDialogs {
+std::string Items(const std::vector<std::string>& names, bool projects) {
+    return Joined(names) + (projects ? " projects" : "");
+}
+
+// A request as a line.
+struct Describe {
+    std::string operator()(const AddFilesDialog& r) const { return "AddFiles " + r.project; }
+    std::string operator()(const CreateProjectDialog&) const { return "CreateProject"; }
+    std::string operator()(const RenameDialog& r) const {
+        return std::string("Rename ") + (r.listMode ? "list " : "tree ") + r.oldName +
+               (r.itemIsProject ? " project" : "");
+    }
+    std::string operator()(const DeleteDialog& r) const {
+        return "Delete " + Items(r.names, r.projects);
+    }
+    std::string operator()(const LabelDialog& r) const {
+        return "Label " + Items(r.names, r.projects);
+    }
+    std::string operator()(const BranchDialog& r) const {
+        return "Branch " + Joined(r.paths) + " in " + r.project;
+    }
+    std::string operator()(const MoveDialog& r) const {
+        return "Move " + Items(r.paths, r.projects);
+    }
+    std::string operator()(const FilePropertiesDialog& r) const {
+        return "FileProperties " + r.data.path + " in " + r.project;
+    }
+    std::string operator()(const ProjectPropertiesDialog& r) const {
+        return "ProjectProperties " + r.data.path;
+    }
+    std::string operator()(const ShareDialog& r) const { return "Share " + r.project; }
+    std::string operator()(const SetWorkingFolderDialog& r) const {
+        return "SetWorkingFolder " + r.project;
+    }
+};
+
+// The dialogs opened, one line each, for a failure's message.
+std::string Lines(const std::vector<ItemDialogRequest>& opened) {
+    std::string text;
+    for (const ItemDialogRequest& request : opened) {
+        text += std::visit(Describe{}, request) + "\n";
+    }
+    return text;
+}
+
+// The explorer and the dialogs: the dialogs opened, and what the explorer was asked.
+class CCommandDouble final : public test::CExplorerHostDouble,
+                             public IFrameHost,
+                             public IItemCommandDialogs {
 public:
     ItemCommandSelection selection{"$/p", false, {}, {}};
     // The shared files among the selected ones.
     std::vector<std::string> shared;
+    // Create Project's answer.
     std::optional<std::string> created;
+    std::vector<ItemDialogRequest> opened;
 
     void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
 
@@ -52,41 +100,34 @@ public:
         return false;
     }
 
-    void AddFiles(const std::string& project) override { log.push_back("AddFiles " + project); }
-    std::optional<std::string> CreateProject() override {
-        log.push_back("CreateProject");
-        return created;
-    }
-    void Rename(bool listMode, const std::string& oldName, bool itemIsProject) override {
-        log.push_back(std::string("Rename ") + (listMode ? "list " : "tree ") + oldName +
-                      (itemIsProject ? " project" : ""));
-    }
-    void Delete(const std::vector<std::string>& names, bool projects) override {
-        log.push_back("Delete " + Joined(names) + (projects ? " projects" : ""));
-    }
-    void Label(const std::vector<std::string>& names, bool projects) override {
-        log.push_back("Label " + Joined(names) + (projects ? " projects" : ""));
-    }
-    void Branch(const std::vector<std::string>& paths, const std::string& project) override {
-        log.push_back("Branch " + Joined(paths) + " in " + project);
-    }
-    void Move(const std::vector<std::string>& paths, bool projects) override {
-        log.push_back("Move " + Joined(paths) + (projects ? " projects" : ""));
-    }
-    void FileProperties(const FilePropertiesData& data, const std::string& project) override {
-        log.push_back("FileProperties " + data.path + " in " + project);
-    }
-    void ProjectProperties(const ProjectPropertiesData& data) override {
-        log.push_back("ProjectProperties " + data.path);
-    }
-    void Share(const std::string& project) override { log.push_back("Share " + project); }
-    bool SetWorkingFolder(const std::string& project) override {
-        log.push_back("SetWorkingFolder " + project);
-        return true;
+    ItemDialogAnswer Open(const ItemDialogRequest& request) override {
+        opened.push_back(request);
+        return {created, true};
     }
 };
 
 using Log = std::vector<std::string>;
+using Requests = std::vector<ItemDialogRequest>;
+
+ItemCall Read(ItemCallKind kind, const std::string& path) {
+    ItemCall call;
+    call.kind = kind;
+    call.path = path;
+    return call;
+}
+
+// What the reads give when the server says nothing more.
+FilePropertiesData FileRead(const std::string& path, const std::string& name) {
+    FilePropertiesData data;
+    data.path = path;
+    data.sharingLabel = "Projects sharing " + name;
+    return data;
+}
+ProjectPropertiesData ProjectRead(const std::string& path) {
+    ProjectPropertiesData data;
+    data.path = path;
+    return data;
+}
 
 TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
     const ItemCommandSelection tree{"$/p", false, {"ignored"}, {"ignored"}};
@@ -98,92 +139,88 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
     struct Case {
         ItemCommand command;
         ItemCommandSelection selection;
-        Log log;
+        Requests opened;
     };
     const Case cases[] = {
-        {ItemCommand::addFiles, files, {"AddFiles $/p"}},
-        {ItemCommand::addFiles, tree, {"AddFiles $/p"}},
-        {ItemCommand::share, tree, {"Share $/p"}},
-        {ItemCommand::setWorkingFolder, nothing, {"SetWorkingFolder $/p"}},
-        {ItemCommand::rename, tree, {"Rename tree "}},
-        {ItemCommand::rename, oneFile, {"Rename list a.txt"}},
-        {ItemCommand::rename, oneProject, {"Rename list sub project"}},
-        {ItemCommand::rename, files, {"Rename list "}},
-        {ItemCommand::deleteItems, tree, {"Delete "}},
-        {ItemCommand::deleteItems, files, {"Delete a.txt,b.txt"}},
-        {ItemCommand::deleteItems, oneProject, {"Delete sub projects"}},
+        {ItemCommand::addFiles, files, {AddFilesDialog{"$/p"}}},
+        {ItemCommand::addFiles, tree, {AddFilesDialog{"$/p"}}},
+        {ItemCommand::share, tree, {ShareDialog{"$/p"}}},
+        {ItemCommand::setWorkingFolder, nothing, {SetWorkingFolderDialog{"$/p"}}},
+        {ItemCommand::rename, tree, {RenameDialog{false, "", false}}},
+        {ItemCommand::rename, oneFile, {RenameDialog{true, "a.txt", false}}},
+        {ItemCommand::rename, oneProject, {RenameDialog{true, "sub", true}}},
+        {ItemCommand::rename, files, {RenameDialog{true, "", false}}},
+        {ItemCommand::deleteItems, tree, {DeleteDialog{{}, false}}},
+        {ItemCommand::deleteItems, files, {DeleteDialog{{"a.txt", "b.txt"}, false}}},
+        {ItemCommand::deleteItems, oneProject, {DeleteDialog{{"sub"}, true}}},
         {ItemCommand::deleteItems, twoProjects, {}},
         {ItemCommand::deleteItems, nothing, {}},
-        {ItemCommand::label, tree, {"Label "}},
-        {ItemCommand::label, files, {"Label a.txt,b.txt"}},
-        {ItemCommand::label, oneProject, {"Label sub projects"}},
+        {ItemCommand::label, tree, {LabelDialog{{}, false}}},
+        {ItemCommand::label, files, {LabelDialog{{"a.txt", "b.txt"}, false}}},
+        {ItemCommand::label, oneProject, {LabelDialog{{"sub"}, true}}},
         {ItemCommand::label, nothing, {}},
-        {ItemCommand::move, tree, {"Move "}},
-        {ItemCommand::move, files, {"Move $/p/a.txt,$/p/b.txt"}},
-        {ItemCommand::move, oneProject, {"Move $/p/sub projects"}},
+        {ItemCommand::move, tree, {MoveDialog{{}, false}}},
+        {ItemCommand::move, files, {MoveDialog{{"$/p/a.txt", "$/p/b.txt"}, false}}},
+        {ItemCommand::move, oneProject, {MoveDialog{{"$/p/sub"}, true}}},
         {ItemCommand::move, nothing, {}},
-        {ItemCommand::properties,
-         tree,
-         {"info Getting $/p properties...", "info Completed", "ProjectProperties $/p"}},
+        {ItemCommand::properties, tree, {ProjectPropertiesDialog{ProjectRead("$/p")}}},
         {ItemCommand::properties,
          oneFile,
-         {"info Getting $/p/a.txt properties...", "info Completed",
-          "FileProperties $/p/a.txt in $/p"}},
-        {ItemCommand::properties,
-         oneProject,
-         {"info Getting $/p/sub properties...", "info Completed", "ProjectProperties $/p/sub"}},
+         {FilePropertiesDialog{FileRead("$/p/a.txt", "a.txt"), "$/p"}}},
+        {ItemCommand::properties, oneProject, {ProjectPropertiesDialog{ProjectRead("$/p/sub")}}},
         {ItemCommand::properties, files, {}},
         {ItemCommand::properties, nothing, {}},
     };
     for (const Case& c : cases) {
-        CCommandLog log;
-        log.selection = c.selection;
-        log.Command(c.command);
-        EXPECT_EQ(log.log, c.log) << static_cast<int>(c.command) << " " << Joined(c.selection.files)
-                                  << "/" << Joined(c.selection.projects)
-                                  << (c.selection.listMode ? " list" : " tree");
+        CCommandDouble frame;
+        frame.selection = c.selection;
+        frame.Command(c.command);
+        EXPECT_EQ(frame.opened, c.opened)
+            << Lines(frame.opened) << static_cast<int>(c.command) << " "
+            << Joined(c.selection.files) << "/" << Joined(c.selection.projects)
+            << (c.selection.listMode ? " list" : " tree");
     }
 }
 
 TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
-    CCommandLog log;
+    CCommandDouble frame;
     test::CRecordedCalls::Answer refused(1);
     refused.message = "gone";
-    log.calls.script = {refused, refused};
-    log.Command(ItemCommand::properties);
-    log.selection = {"$/p", true, {"a.txt"}, {}};
-    log.Command(ItemCommand::properties);
-    EXPECT_EQ(log.log, (Log{"info Getting $/p properties...", "failure gone",
-                            "info Getting $/p/a.txt properties...", "failure gone"}));
+    frame.calls.script = {refused, refused};
+    frame.Command(ItemCommand::properties);
+    frame.selection = {"$/p", true, {"a.txt"}, {}};
+    frame.Command(ItemCommand::properties);
+    EXPECT_EQ(frame.opened, Requests{}) << Lines(frame.opened);
+    EXPECT_EQ(frame.calls.items,
+              (std::vector<ItemCall>{Read(ItemCallKind::projectProperties, "$/p"),
+                                     Read(ItemCallKind::fileProperties, "$/p/a.txt")}));
+    EXPECT_EQ(frame.log, (Log{"info Getting $/p properties...", "failure gone",
+                              "info Getting $/p/a.txt properties...", "failure gone"}));
 }
 
 TEST(ItemCommandRulesTest, BranchOffersTheSharedFilesOnly) {
-    CCommandLog log;
-    log.selection = {"$/p", true, {"a.txt", "b.txt", "c.txt"}, {}};
-    log.shared = {"a.txt", "c.txt"};
-    log.Command(ItemCommand::branch);
-    log.shared.clear();
-    log.Command(ItemCommand::branch);
-    log.selection = {"$/p", false, {}, {}};
-    log.Command(ItemCommand::branch);
-    EXPECT_EQ(log.log, (Log{"Branch $/p/a.txt,$/p/c.txt in $/p"}));
+    CCommandDouble frame;
+    frame.selection = {"$/p", true, {"a.txt", "b.txt", "c.txt"}, {}};
+    frame.shared = {"a.txt", "c.txt"};
+    frame.Command(ItemCommand::branch);
+    frame.shared.clear();
+    frame.Command(ItemCommand::branch);
+    frame.selection = {"$/p", false, {}, {}};
+    frame.Command(ItemCommand::branch);
+    EXPECT_EQ(frame.opened, (Requests{BranchDialog{{"$/p/a.txt", "$/p/c.txt"}, "$/p"}}))
+        << Lines(frame.opened);
 }
 
 TEST(ItemCommandRulesTest, TheViewsFollowOnlyAProjectCreated) {
-    CCommandLog log;
-    log.Command(ItemCommand::createProject);
-    log.created = "$/p/new";
-    log.Command(ItemCommand::createProject);
+    CCommandDouble frame;
+    frame.Command(ItemCommand::createProject);
+    EXPECT_TRUE(frame.log.empty());
+    frame.created = "$/p/new";
+    frame.Command(ItemCommand::createProject);
+    EXPECT_EQ(frame.opened, (Requests{CreateProjectDialog{}, CreateProjectDialog{}}))
+        << Lines(frame.opened);
     // The new project's parent rebuilt, the tree at the current project, the list refilled.
-    EXPECT_EQ(log.log, (Log{"CreateProject", "CreateProject", "rebuild $/p", "fill $/ above",
-                            "refill"}));
-}
-
-ItemCall Read(ItemCallKind kind, const std::string& path) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = path;
-    return call;
+    EXPECT_EQ(frame.log, (Log{"rebuild $/p", "fill $/ above", "refill"}));
 }
 
 // The reads run in one run of the worker between their two lines; the first failure ends

@@ -30,7 +30,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
         FilePropertiesData data;
         if (LoadFileProperties(host, ServerPathOfFile(selection.project, items.names.front()),
                                data)) {
-            dialogs.FileProperties(data, selection.project);
+            dialogs.Open(FilePropertiesDialog{data, selection.project});
         }
         return;
     }
@@ -39,7 +39,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  : selection.project;
     ProjectPropertiesData data;
     if (LoadProjectProperties(host, path, data)) {
-        dialogs.ProjectProperties(data);
+        dialogs.Open(ProjectPropertiesDialog{data});
     }
 }
 
@@ -54,7 +54,7 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
         }
     }
     if (!paths.empty()) {
-        dialogs.Branch(paths, selection.project);
+        dialogs.Open(BranchDialog{paths, selection.project});
     }
 }
 
@@ -67,27 +67,28 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, 
     const bool nothingSelected = selection.listMode && items.names.empty();
     switch (command) {
         case ItemCommand::addFiles:
-            dialogs.AddFiles(selection.project);
+            dialogs.Open(AddFilesDialog{selection.project});
             return;
         case ItemCommand::createProject:
-            if (const std::optional<std::string> created = dialogs.CreateProject()) {
+            if (const std::optional<std::string> created =
+                    dialogs.Open(CreateProjectDialog{}).created) {
                 RefreshViewsAfterCreate(*created, host);
             }
             return;
         case ItemCommand::rename: {
             const bool one = items.names.size() == 1;
-            dialogs.Rename(selection.listMode, one ? items.names.front() : std::string(),
-                           one && items.projects);
+            dialogs.Open(RenameDialog{selection.listMode, one ? items.names.front() : std::string(),
+                                      one && items.projects});
             return;
         }
         case ItemCommand::deleteItems:
             if (!nothingSelected) {
-                dialogs.Delete(items.names, items.projects);
+                dialogs.Open(DeleteDialog{items.names, items.projects});
             }
             return;
         case ItemCommand::label:
             if (!nothingSelected) {
-                dialogs.Label(items.names, items.projects);
+                dialogs.Open(LabelDialog{items.names, items.projects});
             }
             return;
         case ItemCommand::branch:
@@ -101,17 +102,17 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, 
             for (const std::string& name : items.names) {
                 paths.push_back(ServerPathOfFile(selection.project, name));
             }
-            dialogs.Move(paths, items.projects);
+            dialogs.Open(MoveDialog{paths, items.projects});
             return;
         }
         case ItemCommand::properties:
             RunProperties(selection, items, host, dialogs);
             return;
         case ItemCommand::share:
-            dialogs.Share(selection.project);
+            dialogs.Open(ShareDialog{selection.project});
             return;
         case ItemCommand::setWorkingFolder:
-            dialogs.SetWorkingFolder(selection.project);
+            dialogs.Open(SetWorkingFolderDialog{selection.project});
             return;
     }
 }

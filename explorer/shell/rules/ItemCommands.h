@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "explorer/dialogs/rules/PropertyDialogs.h"
@@ -36,32 +37,87 @@ struct ItemCommandSelection {
     std::vector<std::string> projects;
 };
 
-// The dialogs the item commands open; each runs its operation itself.
+// The dialog an item command opens, with what it opens with; each runs its operation itself.
+// Add Files into the project; it stays open for batch after batch.
+struct AddFilesDialog {
+    std::string project;
+    bool operator==(const AddFilesDialog&) const = default;
+};
+// Create Project below the current project.
+struct CreateProjectDialog {
+    bool operator==(const CreateProjectDialog&) const = default;
+};
+// Rename: listMode as the selection's; oldName the one selected item (a sub-project with
+// itemIsProject), or empty.
+struct RenameDialog {
+    bool listMode = false;
+    std::string oldName;
+    bool itemIsProject = false;
+    bool operator==(const RenameDialog&) const = default;
+};
+// Delete and Label: the selected names (the one sub-project with projects); none for the
+// current project.
+struct DeleteDialog {
+    std::vector<std::string> names;
+    bool projects = false;
+    bool operator==(const DeleteDialog&) const = default;
+};
+struct LabelDialog {
+    std::vector<std::string> names;
+    bool projects = false;
+    bool operator==(const LabelDialog&) const = default;
+};
+// Branch of the files' server paths, in project.
+struct BranchDialog {
+    std::vector<std::string> paths;
+    std::string project;
+    bool operator==(const BranchDialog&) const = default;
+};
+// Move of the items' server paths (the one sub-project with projects); none for the current
+// project.
+struct MoveDialog {
+    std::vector<std::string> paths;
+    bool projects = false;
+    bool operator==(const MoveDialog&) const = default;
+};
+// The properties as they were read; a file's shown from the current project.
+struct FilePropertiesDialog {
+    FilePropertiesData data;
+    std::string project;
+    bool operator==(const FilePropertiesDialog&) const = default;
+};
+struct ProjectPropertiesDialog {
+    ProjectPropertiesData data;
+    bool operator==(const ProjectPropertiesDialog&) const = default;
+};
+// Share into the project.
+struct ShareDialog {
+    std::string project;
+    bool operator==(const ShareDialog&) const = default;
+};
+// Set Working Folder of the project.
+struct SetWorkingFolderDialog {
+    std::string project;
+    bool operator==(const SetWorkingFolderDialog&) const = default;
+};
+using ItemDialogRequest =
+    std::variant<AddFilesDialog, CreateProjectDialog, RenameDialog, DeleteDialog, LabelDialog,
+                 BranchDialog, MoveDialog, FilePropertiesDialog, ProjectPropertiesDialog,
+                 ShareDialog, SetWorkingFolderDialog>;
+
+// What a dialog answered: Create Project the path it created (none when closed), Set Working
+// Folder whether it closed with OK; the others nothing.
+struct ItemDialogAnswer {
+    std::optional<std::string> created;
+    bool ok = false;
+};
+
+// The item commands' dialogs over a window.
 class IItemCommandDialogs {
 public:
     virtual ~IItemCommandDialogs() = default;
-    // Add Files into the project; it stays open for batch after batch.
-    virtual void AddFiles(const std::string& project) = 0;
-    // Create Project below the current project: the path created, none when closed.
-    virtual std::optional<std::string> CreateProject() = 0;
-    // Rename: listMode as the selection's; oldName the one selected item (a sub-project with
-    // itemIsProject), or empty.
-    virtual void Rename(bool listMode, const std::string& oldName, bool itemIsProject) = 0;
-    // Delete and Label: the selected names (the one sub-project with projects); none for the
-    // current project.
-    virtual void Delete(const std::vector<std::string>& names, bool projects) = 0;
-    virtual void Label(const std::vector<std::string>& names, bool projects) = 0;
-    // Branch of the files' server paths, in project.
-    virtual void Branch(const std::vector<std::string>& paths, const std::string& project) = 0;
-    // Move of the items' server paths (the one sub-project with projects); none for the
-    // current project.
-    virtual void Move(const std::vector<std::string>& paths, bool projects) = 0;
-    virtual void FileProperties(const FilePropertiesData& data, const std::string& project) = 0;
-    virtual void ProjectProperties(const ProjectPropertiesData& data) = 0;
-    // Share into the project.
-    virtual void Share(const std::string& project) = 0;
-    // Set Working Folder of the project; true on OK.
-    virtual bool SetWorkingFolder(const std::string& project) = 0;
+    // Opens the dialog the request names and waits until it closes.
+    virtual ItemDialogAnswer Open(const ItemDialogRequest& request) = 0;
 };
 
 // The list's selection as the item dialogs take it: the selected files, or else the one
