@@ -177,7 +177,6 @@ void CMainFrame::OpenOptionsSheet() {
 // ---- The login -------------------------------------------------------------------------------
 
 void CMainFrame::ShowLoggedOut() {
-    ClearViews();
     SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
         ShowPaneText(pane, "");

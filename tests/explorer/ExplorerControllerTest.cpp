@@ -195,7 +195,7 @@ TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindo
 TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept) {
     ILoginHost& host = *controller;
     window.states.clear();
-    host.ClearViewsBeforeConnect();
+    host.SetLoggedOut();
     EXPECT_FALSE(host.IsConnected());
     int mode = -1;
     ServerValue value{};
@@ -216,16 +216,16 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     EXPECT_FALSE(mustChange);
     host.SetLoggedIn({"admin", "admin", "127.0.0.1", std::to_string(server->Port()), "Main"});
     EXPECT_TRUE(host.IsConnected());
-    EXPECT_EQ(controller->Connection().database, "Main");
-    // A changed password replaces the kept one only.
-    host.SetCurrentPassword("n3w");
-    EXPECT_EQ(host.CurrentPassword(), "n3w");
-    EXPECT_EQ(controller->Connection().userName, "admin");
+    EXPECT_EQ(host.Connection().database, "Main");
+    EXPECT_EQ(host.Connection().userName, "admin");
+    // The password is kept for a reconnect.
+    EXPECT_EQ(host.Connection().password, "admin");
     host.SetLoggedOut();
     EXPECT_FALSE(host.IsConnected());
-    EXPECT_EQ(window.states,
-              (std::vector<std::string>{"views cleared", "not connected", "not connected, running",
-                                        "not connected", "connected", "not connected"}));
+    EXPECT_EQ(window.states, (std::vector<std::string>{"views cleared", "not connected",
+                                                       "not connected, running", "not connected",
+                                                       "connected", "views cleared",
+                                                       "not connected"}));
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {

@@ -97,6 +97,7 @@ public:
 
     CProjectTreeCache cache;
     CClientSettings settings;
+    bool connected = true;
     std::string user = "admin";
     std::string privateTempFolder;
     // Working folders given when asked, and check-out folders, by path.
@@ -117,6 +118,7 @@ public:
 
     CProjectTreeCache& Cache() override { return cache; }
     CClientSettings Settings() override { return settings; }
+    bool IsConnected() const override { return connected; }
     std::string LoggedInUser() const override { return user; }
     IExplorerViews& Views() override { return *this; }
     void FailureLine(const std::string& text) override { Note("failure " + text); }

@@ -83,7 +83,6 @@ public:
 
     void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
 
-    bool IsConnected() const override { return true; }
     bool IsOperationRunning() const override { return false; }
     std::vector<SelectedFileFacts> FileFactsOf(
         const std::vector<std::string>& names) const override {

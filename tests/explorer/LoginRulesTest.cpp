@@ -14,6 +14,7 @@
 #include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/shell/rules/LoginCommands.h"
 #include "platform/Folders.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -50,8 +51,10 @@ std::string ButtonsName(MessageBoxButtons buttons) {
 // The explorer's side of the dialogs and the commands, each call a line of the log, which
 // the window doubles below write to as well. The requests answer with the status, flags and
 // message set beforehand; a request run while a window holds it locked says so.
-class CLoggingLoginHost final : public ILoginHost {
+class CLoggingLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
+    CLoggingLoginHost() { connected = false; }
+
     int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                         ServerValue& serverValue, bool& cancelledOut,
                         std::string& messageOut) override {
@@ -63,10 +66,10 @@ public:
         messageOut = message;
         return status;
     }
-    int LoginDatabase(const std::string& user, const std::string& secret,
+    int LoginDatabase(const std::string& userName, const std::string& secret,
                       const std::string& database, const UserKey&, bool& mustChangeOut,
                       int& daysLeftOut, bool& cancelledOut, std::string& messageOut) override {
-        log.push_back("login " + user + "/" + secret + "@" + database + (locked ? " locked" : ""));
+        log.push_back("login " + userName + "/" + secret + "@" + database + (locked ? " locked" : ""));
         mustChangeOut = mustChange;
         daysLeftOut = daysLeft;
         cancelledOut = cancelled;
@@ -80,31 +83,24 @@ public:
         messageOut = message;
         return status;
     }
-    void CancelRequest() override { log.push_back("cancel"); }
-    void ClearViewsBeforeConnect() override { log.push_back("views cleared"); }
-    void SetMainServer(bool mainServer) override {
-        log.push_back(mainServer ? "main server" : "cache server");
-    }
-    std::string CurrentPassword() const override { return current; }
-    void SetCurrentPassword(const std::string& password) override {
-        log.push_back("password now '" + password + "'");
-        current = password;
-    }
-    bool IsConnected() const override { return connected; }
+    ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override { log.push_back("cache written"); }
     int DatabaseAliases(std::vector<std::string>& aliases, bool&, std::string&) override {
         log.push_back("databases");
         aliases = {"Main"};
         return aliasStatus;
     }
-    void SetLoggedIn(const ConnectionTexts& texts) override {
-        log.push_back("logged in " + texts.userName + "/" + texts.password + "@" +
-                      texts.serverHost + ":" + texts.serverPort + " " + texts.database);
+    void SetLoggedIn(const ConnectionTexts& login) override {
+        log.push_back("logged in " + login.userName + "/" + login.password + "@" +
+                      login.serverHost + ":" + login.serverPort + " " + login.database);
+        texts = login;
         connected = true;
     }
-    void SetLoggedOut() override { connected = false; }
+    void SetLoggedOut() override {
+        log.push_back("logged out");
+        connected = false;
+    }
 
-    std::vector<std::string> log;
     bool locked = false;
     int status = kStatusSuccess;
     bool cancelled = false;
@@ -113,8 +109,7 @@ public:
     ServerValue value{1, 0, 0, 0};
     bool mustChange = false;
     int daysLeft = -1;
-    std::string current;
-    bool connected = false;
+    ConnectionTexts texts;
     int aliasStatus = kStatusSuccess;
 };
 
@@ -190,7 +185,7 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
          false,
          {1, 0, 0, 0},
          End::connected,
-         {"views cleared", "connect buildsrv:8877 locked", "main server"}},
+         {"logged out", "connect buildsrv:8877 locked"}},
         {"a cache server",
          "cache",
          "9000",
@@ -198,7 +193,7 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
          false,
          {0, 0, 0, 0},
          End::connected,
-         {"views cleared", "connect cache:9000 locked", "cache server"}},
+         {"logged out", "connect cache:9000 locked"}},
         {"nothing listens",
          "buildsrv",
          "8877",
@@ -206,8 +201,7 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
          false,
          {1, 0, 0, 0},
          End::retry,
-         {"views cleared", "connect buildsrv:8877 locked", "main server",
-          "help link 523: down"}},
+         {"logged out", "connect buildsrv:8877 locked", "help link 523: down"}},
         {"refused",
          "buildsrv",
          "8877",
@@ -215,7 +209,7 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
          false,
          {1, 0, 0, 0},
          End::retry,
-         {"views cleared", "connect buildsrv:8877 locked", "main server", "error: down"}},
+         {"logged out", "connect buildsrv:8877 locked", "error: down"}},
         {"cancelled",
          "buildsrv",
          "8877",
@@ -223,7 +217,7 @@ TEST_F(LoginRulesTest, ConnectPressedChecksThePortConnectsLockedAndShowsWhatFail
          true,
          {1, 0, 0, 0},
          End::retry,
-         {"views cleared", "connect buildsrv:8877 locked", "main server", "nothing shown"}},
+         {"logged out", "connect buildsrv:8877 locked", "nothing shown"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,29 +352,32 @@ TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSix
         bool cancelled;
         After after;
         std::vector<std::string> log;
+        // The password the login keeps afterwards.
+        const char* kept;
     };
     const std::vector<Case> cases = {
         {"old password wrong", "ADMIN", "n", "n", true, 0, false, After::stay,
-         {"error: Invalid old password"}},
+         {"error: Invalid old password"}, "admin"},
         {"verification differs", "admin", "n", "m", true, 0, false, After::stay,
-         {"information: The passwords don't match"}},
+         {"information: The passwords don't match"}, "admin"},
         {"no password, not confirmed", "admin", "", "", false, 0, false, After::stay,
-         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning}},
+         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning}, "admin"},
         {"no password, confirmed", "admin", "", "", true, 0, false, After::done,
-         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning, "change to '' locked",
-          "password now ''"}},
+         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning, "change to '' locked"},
+         ""},
         {"changed", "admin", "n3w", "n3w", true, 0, false, After::done,
-         {"change to 'n3w' locked", "password now 'n3w'"}},
+         {"change to 'n3w' locked"}, "n3w"},
         {"refused", "admin", "n3w", "n3w", true, 12000, false, After::stay,
-         {"change to 'n3w' locked", "error: too short"}},
+         {"change to 'n3w' locked", "error: too short"}, "admin"},
         {"cancelled", "admin", "n3w", "n3w", true, 12000, true, After::stay,
-         {"change to 'n3w' locked"}},
+         {"change to 'n3w' locked"}, "admin"},
     };
+    const ConnectionTexts login{"admin", "admin", "buildsrv", "8877", "Main"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLoggingLoginHost host;
         CLoggingDialogWindow window(host);
-        host.current = "admin";
+        host.texts = login;
         window.answerOk = c.answerOk;
         host.status = c.status;
         host.cancelled = c.cancelled;
@@ -389,11 +386,15 @@ TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSix
         EXPECT_EQ(rules.Submit(c.oldPassword, c.newPassword, c.verification, host, window),
                   c.after);
         EXPECT_EQ(host.log, c.log);
+        // A changed password replaces the kept one only.
+        EXPECT_EQ(host.texts.password, c.kept);
+        EXPECT_EQ(host.texts.userName, login.userName);
+        EXPECT_EQ(host.texts.database, login.database);
     }
     // Refused again and again: the sixth refusal closes the dialog.
     CLoggingLoginHost host;
     CLoggingDialogWindow window(host);
-    host.current = "admin";
+    host.texts = login;
     host.status = 12000;
     host.message = "too short";
     CChangePasswordRules rules;
@@ -402,7 +403,7 @@ TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSix
                   refusal < 6 ? After::stay : After::close)
             << refusal;
     }
-    EXPECT_EQ(host.current, "admin");
+    EXPECT_EQ(host.texts.password, "admin");
 }
 
 // ---- The commands -------------------------------------------------------------------------
@@ -450,7 +451,8 @@ public:
         m_host.log.push_back("set up " + address + " " + encryptionName);
     }
     void ShowLoggedOut() override {
-        m_host.log.push_back(m_host.IsConnected() ? "logged out while connected" : "logged out");
+        m_host.log.push_back(m_host.IsConnected() ? "shown logged out while connected"
+                                                  : "shown logged out");
     }
     bool UsesRibbon() const override { return ribbon; }
 
@@ -483,9 +485,12 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
     };
     const std::string loggedIn = "logged in admin/pw@buildsrv:8877 Main";
     const std::string setUp = "set up buildsrv:8877 SSL Encrypted";
+    // The explorer logged out (its views emptied), then the window showing it.
+    const std::string loggedOut = "logged out";
+    const std::string shownLoggedOut = "shown logged out";
     const std::vector<Case> cases = {
         {"closed before any login", [](auto& c) { c.ui.connects = false; }, 0,
-         {"Connect to Server", "logged out"}},
+         {"Connect to Server", loggedOut, shownLoggedOut}},
         // The login before the dialog still stands.
         {"closed while logged in",
          [](auto& c) {
@@ -494,15 +499,15 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          },
          1, {"cache written", "Connect to Server"}},
         {"the database list refused", [](auto& c) { c.host.aliasStatus = 44; }, 0,
-         {"Connect to Server", "databases", "logged out"}},
+         {"Connect to Server", "databases", loggedOut, shownLoggedOut}},
         {"login closed after a reconnect",
          [](auto& c) {
              c.host.connected = true;
              c.ui.logsIn = false;
          },
          0,
-         {"cache written", "Connect to Server", "databases", "Login to buildsrv Main",
-          "logged out"}},
+         {"cache written", "Connect to Server", "databases", "Login to buildsrv Main", loggedOut,
+          shownLoggedOut}},
         {"logged in", [](auto&) {}, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
         {"a password that must change, changed", [](auto& c) { c.ui.mustChange = true; }, 1,
@@ -515,7 +520,7 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          },
          0,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
-          "warning: Change it now", "Change Password", "logged out"}},
+          "warning: Change it now", "Change Password", loggedOut, shownLoggedOut}},
         {"expires in 7 days, changed now", [](auto& c) { c.ui.daysLeft = 7; }, 1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "question yes/no: Your password will be expired in 7 days.Do you want to change it now?",

@@ -62,7 +62,6 @@ public:
         CEngineCalls engineCalls(*m_engine);
         return steps(engineCalls);
     }
-    bool IsConnected() const override { return connected; }
     bool IsOperationRunning() const override { return running; }
     std::vector<SelectedFileFacts> FileFactsOf(
         const std::vector<std::string>& names) const override {
@@ -130,7 +129,6 @@ public:
         log.push_back("working folder " + folder);
     }
 
-    bool connected = true;
     bool running = false;
     int autoRefresh = kAutoRefreshFirstTime;
     int doubleClick = 0;

@@ -24,6 +24,7 @@
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -96,8 +97,9 @@ bool PopupShown() {
 }
 
 // Connect to Server's host; nothing is ever connected.
-class CIdleLoginHost final : public ILoginHost {
+class CIdleLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
+    CIdleLoginHost() { connected = false; }
     int ConnectToServer(const ServerAddress&, int&, ServerValue&, bool&, std::string&) override {
         ++connects;
         return 1;
@@ -107,18 +109,14 @@ public:
         return 1;
     }
     int ChangePassword(const std::string&, bool&, std::string&) override { return 1; }
-    void CancelRequest() override {}
-    void ClearViewsBeforeConnect() override {}
-    void SetMainServer(bool) override {}
-    std::string CurrentPassword() const override { return {}; }
-    void SetCurrentPassword(const std::string&) override {}
-    bool IsConnected() const override { return false; }
+    ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override {}
     int DatabaseAliases(std::vector<std::string>&, bool&, std::string&) override { return 1; }
     void SetLoggedIn(const ConnectionTexts&) override {}
     void SetLoggedOut() override {}
 
     int connects = 0;
+    ConnectionTexts texts;
 };
 
 class CDialogKeysTest : public ::testing::Test {

@@ -42,6 +42,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/DialogMargins.h"
 #include "tests/gui/ExplorerFrame.h"
@@ -118,40 +119,35 @@ private:
 
 // The explorer's side of the login dialogs over a bare engine, recording what the dialogs
 // told it. The login commands' half is not used here.
-class CTestLoginHost final : public ILoginHost {
+class CTestLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
-    explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) {}
+    explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) { connected = false; }
     int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
                         bool& cancelled, std::string& message) override {
         return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
     }
-    int LoginDatabase(const std::string& user, const std::string& secret,
+    int LoginDatabase(const std::string& userName, const std::string& secret,
                       const std::string& database, const UserKey& key, bool& mustChange,
                       int& daysLeft, bool& cancelled, std::string& message) override {
-        return m_engine.LoginDatabase(user, secret, database, key, mustChange, daysLeft, cancelled,
+        return m_engine.LoginDatabase(userName, secret, database, key, mustChange, daysLeft, cancelled,
                                       message);
     }
     int ChangePassword(const std::string& newPassword, bool& cancelled,
                        std::string& message) override {
         return m_engine.ChangePassword(newPassword, cancelled, message);
     }
-    void CancelRequest() override { m_engine.RequestCancel(); }
-    void ClearViewsBeforeConnect() override { ++cleared; }
-    void SetMainServer(bool main) override { mainServer = main; }
-    std::string CurrentPassword() const override { return password; }
-    void SetCurrentPassword(const std::string& text) override { password = text; }
-    bool IsConnected() const override { return false; }
+    void CancelOperation() override { m_engine.RequestCancel(); }
+    ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override {}
     int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
                         std::string& message) override {
         return m_engine.GetDatabaseAlias(aliases, cancelled, message);
     }
     void SetLoggedIn(const ConnectionTexts&) override {}
-    void SetLoggedOut() override {}
+    void SetLoggedOut() override { ++loggedOut; }
 
-    int cleared = 0;
-    bool mainServer = false;
-    std::string password;
+    int loggedOut = 0;
+    ConnectionTexts texts;
 
 private:
     CQSTExplorerSession& m_engine;
@@ -198,8 +194,9 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     EXPECT_NE(run.messages[0].find("The port must be between 1 and 65535"), std::string::npos);
     EXPECT_EQ(connect.GetServerText(), "127.0.0.1");
     EXPECT_EQ(connect.GetEncryptionMode(), 0);
-    EXPECT_EQ(host.cleared, 1);
-    EXPECT_TRUE(host.mainServer);
+    EXPECT_EQ(host.loggedOut, 1);
+    // A main server: the login target takes its kind from the handshake's value.
+    EXPECT_FALSE(IsCacheServer(connect.GetServerValue()));
     CExplorerState state;
     std::string message;
     state.LoadKeepingDefaults();
@@ -234,8 +231,8 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(login.GetUserName(), "admin");
     EXPECT_EQ(login.GetDatabase(), "Main");
-    host.password = login.TakePassword();
-    EXPECT_EQ(host.password, "admin");
+    host.texts.password = login.TakePassword();
+    EXPECT_EQ(host.texts.password, "admin");
     state.LoadKeepingDefaults();
     EXPECT_EQ(state.m_lastUserName, "admin");
     EXPECT_EQ(state.m_lastPassword, "admin");
@@ -258,7 +255,7 @@ TEST_F(CDialogsTest, ConnectLoginAndChangePasswordThroughTheirControls) {
     ASSERT_EQ(run.messages.size(), 2u);
     EXPECT_NE(run.messages[0].find("Invalid old password"), std::string::npos);
     EXPECT_NE(run.messages[1].find("The passwords don't match"), std::string::npos);
-    EXPECT_EQ(host.password, "n3w");
+    EXPECT_EQ(host.texts.password, "n3w");
 }
 
 // Connect to Server keeps no size or place of its own: whatever became of it the first time

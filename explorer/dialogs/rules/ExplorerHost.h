@@ -3,7 +3,7 @@
 // The two seams between the explorer and the rules of its windows.
 //
 // What the explorer offers every window family (IExplorerHost): its cache, the settings, the
-// login, its views, the output window, and its engine's work run on the worker as call
+// login and whether it stands, its views, the output window, and its engine's work run on the worker as call
 // records (ExplorerCalls.h), never the engine itself. The explorer's controller implements
 // it; each family's host adds what only that family needs.
 //
@@ -54,6 +54,8 @@ public:
     virtual CProjectTreeCache& Cache() = 0;
     // The settings as they are now.
     virtual CClientSettings Settings() = 0;
+    // Whether a login stands (the explorer is connected to a database).
+    virtual bool IsConnected() const = 0;
     // The logged-in user, as the engine knows it.
     virtual std::string LoggedInUser() const = 0;
     virtual IExplorerViews& Views() = 0;

@@ -183,7 +183,8 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
         ShowMessage(window, kTextPortRange, MessageBoxIcon::none);
         return ConnectEnd::retry;
     }
-    host.ClearViewsBeforeConnect();
+    // The new connection replaces the login before it, whatever it comes to.
+    host.SetLoggedOut();
     bool cancelled = false;
     std::string message;
     m_encryptionMode = 0;
@@ -192,7 +193,6 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
         const int result =
             host.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
         WipeSecret(address.proxyPassword);
-        host.SetMainServer(!IsCacheServer(m_serverValue));
         return result;
     });
     WipeSecret(address.proxyPassword);
@@ -385,7 +385,7 @@ CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword
                                                          std::string newPassword,
                                                          std::string verification, ILoginHost& host,
                                                          ILoginDialogWindow& window) {
-    std::string current = host.CurrentPassword();
+    std::string current = host.Connection().password;
     const Step step = OnOk(oldPassword, newPassword, verification, current);
     WipeSecret(oldPassword);
     WipeSecret(verification);
@@ -414,7 +414,9 @@ CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword
         window.Locked([&] { return host.ChangePassword(newPassword, cancelled, message); });
     const After after = OnResult(status, cancelled);
     if (after == After::done) {
-        host.SetCurrentPassword(newPassword);
+        std::string& kept = host.Connection().password;
+        WipeSecret(kept);
+        kept = newPassword;
     } else if (!cancelled) {
         ShowMessage(window, message, MessageBoxIcon::error);
     }

@@ -49,12 +49,11 @@ struct ConnectionTexts {
     std::string database;
 };
 
-// What the login dialogs and the main window's login commands need of the explorer: the
-// requests of a login, run on the window's thread while the window waits, and the state of
-// the login.
-class ILoginHost {
+// What the login dialogs and the main window's login commands need of the explorer beside
+// the common host (whose CancelOperation stops a login request under way): the requests of a
+// login, run on the window's thread while the window waits, and the state of the login.
+class ILoginHost : public virtual IExplorerHost {
 public:
-    virtual ~ILoginHost() = default;
     [[nodiscard]] virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                               ServerValue& serverValue, bool& cancelled,
                                               std::string& message) = 0;
@@ -64,18 +63,10 @@ public:
                                             std::string& message) = 0;
     [[nodiscard]] virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
                                              std::string& message) = 0;
-    // The request under way asked to stop (the dialog's Cancel).
-    virtual void CancelRequest() = 0;
-    // Before a connect: the project tree and file list emptied, the explorer marked not
-    // connected.
-    virtual void ClearViewsBeforeConnect() = 0;
-    // After a connect: whether the server is a main server (else a cache server).
-    virtual void SetMainServer(bool mainServer) = 0;
-    // The logged-in user's password, kept for reconnecting after an idle disconnect.
-    virtual std::string CurrentPassword() const = 0;
-    virtual void SetCurrentPassword(const std::string& password) = 0;
-
-    virtual bool IsConnected() const = 0;
+    // The texts of the login that stands, or stood last: the frame shows its database and
+    // user; its password is kept for reconnecting after an idle disconnect, and a changed
+    // password replaces it.
+    virtual ConnectionTexts& Connection() = 0;
     // Writes what the cache of the login so far holds.
     virtual void SyncCacheFile() = 0;
     // The server's database aliases, read with the operation-running state shown.
@@ -83,7 +74,8 @@ public:
                                               std::string& message) = 0;
     // The login made: its connection texts kept, the explorer connected.
     virtual void SetLoggedIn(const ConnectionTexts& texts) = 0;
-    // No login any more: the explorer marked not connected.
+    // No login any more (a connect replaces the one before it): the project tree and the file
+    // list emptied, then the explorer marked not connected.
     virtual void SetLoggedOut() = 0;
 };
 
@@ -158,7 +150,7 @@ public:
     // with the reason it could not be saved.
     [[nodiscard]] int RememberServer(std::string& message) const;
 
-    // Connect pressed: the port checked, the views emptied, the connect run locked (the
+    // Connect pressed: the port checked, the explorer logged out, the connect run locked (the
     // proxy password wiped after it), the failure shown or the server remembered. Nothing
     // (blank texts), retry (a refusal shown; the window shows its proxy fields again), or
     // connected (the window ends with OK).

@@ -135,8 +135,8 @@ public:
     void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) override;
 
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
-    const ConnectionTexts& Connection() const override { return m_connection; }
-    void SetConnection(const ConnectionTexts& texts) { m_connection = texts; }
+    ConnectionTexts& Connection() override { return m_connection; }
+    const ConnectionTexts& Connection() const { return m_connection; }
     // The login dialogs' requests run on the window's thread, as the dialogs wait for them.
     [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                       ServerValue& serverValue, bool& cancelled,
@@ -147,17 +147,11 @@ public:
                                     std::string& message) override;
     [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
                                      std::string& message) override;
-    void CancelRequest() override;
-    void ClearViewsBeforeConnect() override;
-    // The login target carries the server's kind (LoginTarget::serverValue); the controller
-    // keeps nothing of it.
-    void SetMainServer(bool) override {}
-    std::string CurrentPassword() const override { return m_connection.password; }
-    void SetCurrentPassword(const std::string& password) override;
     [[nodiscard]] int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
                                       std::string& message) override;
     void SetLoggedIn(const ConnectionTexts& texts) override;
-    void SetLoggedOut() override { SetConnected(false); }
+    // The window's views emptied, then not connected.
+    void SetLoggedOut() override;
     // Writes the cache of the login so far to its file.
     void SyncCacheFile() override;
     // After a login: a cache that holds nothing below the root yet is read from the server

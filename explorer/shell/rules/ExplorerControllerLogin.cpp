@@ -26,20 +26,6 @@ int CExplorerController::ChangePassword(const std::string& newPassword, bool& ca
     return m_engine->ChangePassword(newPassword, cancelled, message);
 }
 
-void CExplorerController::CancelRequest() {
-    m_engine->RequestCancel();
-}
-
-void CExplorerController::ClearViewsBeforeConnect() {
-    m_window.ClearViews();
-    SetConnected(false);
-}
-
-void CExplorerController::SetCurrentPassword(const std::string& password) {
-    WipeSecret(m_connection.password);
-    m_connection.password = password;
-}
-
 int CExplorerController::DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
                                          std::string& message) {
     SetOperationRunning(true);
@@ -51,6 +37,11 @@ int CExplorerController::DatabaseAliases(std::vector<std::string>& aliases, bool
 void CExplorerController::SetLoggedIn(const ConnectionTexts& texts) {
     m_connection = texts;
     SetConnected(true);
+}
+
+void CExplorerController::SetLoggedOut() {
+    m_window.ClearViews();
+    SetConnected(false);
 }
 
 void CExplorerController::SyncCacheFile() {

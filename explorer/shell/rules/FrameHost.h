@@ -1,11 +1,12 @@
 #pragma once
 
 // What the main window, its views and its commands ask of the explorer, beside what every
-// window family has of it (IExplorerHost): whether it is connected and busy, the cached facts
-// of the selected files, and the local paths dropped on a view (IFrameHost); and what the
-// frame and its commands ask besides, with the hosts of the families whose windows the frame
-// opens (IMainWindowHost). The explorer's controller implements both; the main window holds
-// the explorer as IMainWindowHost and nothing here reaches the engine.
+// window family has of it (IExplorerHost): whether it is busy, the cached facts of the
+// selected files, and the local paths dropped on a view (IFrameHost); and what the frame and
+// its commands ask besides, with the hosts of the families whose windows the frame opens
+// (IMainWindowHost; the login the frame shows is the login host's Connection()). The
+// explorer's controller implements both; the main window holds the explorer as
+// IMainWindowHost and nothing here reaches the engine.
 
 #include <functional>
 #include <memory>
@@ -26,7 +27,6 @@ class IViewsWindow;
 
 class IFrameHost : public virtual IExplorerHost {
 public:
-    virtual bool IsConnected() const = 0;
     virtual bool IsOperationRunning() const = 0;
     // The cached facts of files of the current project, by name.
     virtual std::vector<SelectedFileFacts> FileFactsOf(
@@ -48,8 +48,6 @@ class IMainWindowHost : public IFrameHost,
                         public IProjectDiffHost,
                         public ILoginHost {
 public:
-    using IFrameHost::IsConnected;
-
     // The frame's commands; each shows its failures and refreshes the views itself.
     // Get Latest, Check Out, Check In or Undo Check Out of the window's selection, with the
     // option dialog when the settings or Shift ask for it.
@@ -75,8 +73,6 @@ public:
     virtual void ApplySettings() = 0;
     // The temporary folder the last login or options check gave.
     virtual const std::string& TempFolder() const = 0;
-    // The login the frame shows (its database and user).
-    virtual const ConnectionTexts& Connection() const = 0;
     // After a login: the cache's tree as the views will show it.
     virtual void LoadTreeAfterLogin() = 0;
 

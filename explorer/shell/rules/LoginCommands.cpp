@@ -18,7 +18,7 @@ std::string PasswordExpiresQuestion(int days) {
 
 namespace {
 
-// The explorer without a login, then the window showing none.
+// The explorer without a login (its views emptied), then the window showing none.
 int LogOut(ILoginHost& host, ILoginCommandUi& ui) {
     host.SetLoggedOut();
     ui.ShowLoggedOut();

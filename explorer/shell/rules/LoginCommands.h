@@ -29,7 +29,7 @@ public:
     // A new login at address ("host:port"): the title, the status panes, the engine's
     // switches, the views filled from the cache.
     virtual void SetUpLogin(const std::string& address, const std::string& encryptionName) = 0;
-    // No login: the plain title, empty panes and views.
+    // No login: the plain title and empty status panes (the explorer emptied the views).
     virtual void ShowLoggedOut() = 0;
     // Whether the window shows the ribbon rather than menus: the messages name the commands
     // where the user finds them.
