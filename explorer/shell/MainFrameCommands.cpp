@@ -191,7 +191,7 @@ void CMainFrame::SetUpLogin(const std::string& address, const std::string& encry
     m_controller->ApplySettings();
     ShowPaneText(kUserPane, m_controller->Connection().userName);
 
-    m_controller->LoadTreeAfterLogin();
+    LoadTreeAfterLogin(*m_controller);
     FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (m_treeView != nullptr) {

@@ -56,6 +56,7 @@ enum class ItemCallKind {
                             // result.projectHistory
     subItemsInfo,           // path: the project's files and sub-projects, all levels down
     checkedOutItems,        // path: the checked-out files of the project, recursive: below it
+    markWebProjects,        // the server's web projects marked so in the cache
 };
 
 // One engine call and its arguments.

@@ -101,6 +101,8 @@ int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
             return m_engine.GetSubItemsInfo(call.path, cancelled, message);
         case ItemCallKind::checkedOutItems:
             return m_engine.GetCheckedOutItems(call.path, call.recursive, cancelled, message);
+        case ItemCallKind::markWebProjects:
+            return m_engine.GetWebProjects(message);
     }
     return 1;
 }

@@ -154,9 +154,6 @@ public:
     void SetLoggedOut() override;
     // Writes the cache of the login so far to its file.
     void SyncCacheFile() override;
-    // After a login: a cache that holds nothing below the root yet is read from the server
-    // whole; a known tree only has its web projects marked again.
-    void LoadTreeAfterLogin() override;
 
     // ---- Project difference (ExplorerControllerDiff.cpp): IProjectDiffHost -----------------
     // The settings written to their file; 1, or 0 with the reason.

@@ -1,8 +1,7 @@
 // The controller's part of the login: the login dialogs' and login commands' host (the
-// engine's login requests, the login's connection texts and the connected state), the cache
-// file kept and the tree read after a login.
+// engine's login requests, the login's connection texts and the connected state) and the
+// cache file kept.
 
-#include "client/foundation/ExplorerTreeRoutines.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
 namespace qst {
@@ -50,20 +49,6 @@ void CExplorerController::SyncCacheFile() {
         m_engine->LockAndReloadCache(message);
         // A failed write shows its failure line.
         static_cast<void>(m_engine->SaveAndCloseCacheFile(message));
-    }
-}
-
-void CExplorerController::LoadTreeAfterLogin() {
-    CProjectTreeCache& cache = Cache();
-    CProjectInfoArray below;
-    const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
-                            (cache.GetSubProjects(kRootProjectPath, below), below.empty());
-    if (freshCache) {
-        cache.SetCurrentProject(kRootProjectPath);
-        RefreshCurrentProject();
-    } else {
-        std::string message;
-        RunOperation([&] { return m_engine->GetWebProjects(message); });
     }
 }
 

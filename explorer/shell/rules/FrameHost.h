@@ -73,8 +73,6 @@ public:
     virtual void ApplySettings() = 0;
     // The temporary folder the last login or options check gave.
     virtual const std::string& TempFolder() const = 0;
-    // After a login: the cache's tree as the views will show it.
-    virtual void LoadTreeAfterLogin() = 0;
 
     // What the engine shows from inside an operation, made by the window.
     virtual void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/UserKeyStore.h"
 #include "explorer/shell/rules/ShellCommands.h"
@@ -79,6 +80,22 @@ int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
     }
     ui.SetUpLogin(address, encryptionName);
     return 1;
+}
+
+void LoadTreeAfterLogin(IMainWindowHost& host) {
+    CProjectTreeCache& cache = host.Cache();
+    CProjectInfoArray below;
+    const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
+                            (cache.GetSubProjects(kRootProjectPath, below), below.empty());
+    if (freshCache) {
+        cache.SetCurrentProject(kRootProjectPath);
+        host.RefreshCurrentProject();
+        return;
+    }
+    ItemCall mark;
+    mark.kind = ItemCallKind::markWebProjects;
+    // A failure has shown its line; the tree shows the cache as it is.
+    static_cast<void>(RunCall(host, mark));
 }
 
 int RunChangePassword(ILoginCommandUi& ui) {
