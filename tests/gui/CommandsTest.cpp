@@ -596,6 +596,23 @@ TEST_F(CCommandsTest, ImportUserKeyFromTheChosenFile) {
     EXPECT_NE(ReadFile(database).find("alice"), std::string::npos);
 }
 
+// A login to a database whose tree the cache already holds reads only the web projects
+// again, and the cache marks them.
+TEST_F(CCommandsTest, ALoginOverAKnownTreeMarksTheWebProjectsAgain) {
+    const auto server = test::StartFixtureServer(data, kFixture);
+    OpenAndLogIn(*server);
+    ASSERT_TRUE(Cache().GetProjectInfo("$/P").webProject);
+    static_cast<void>(Cache().MarkProjects({}));  // no mark left; the count says nothing here
+    ASSERT_FALSE(Cache().GetProjectInfo("$/P").webProject);
+
+    const std::vector<std::string> webReads = {"\"event\": \"request\"", "\"code\": 37,"};
+    const std::size_t before = server->FindLogLines(webReads).size();
+    test::ConnectAndLogInAsAdmin(*frame, *server);
+    ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
+    EXPECT_EQ(server->FindLogLines(webReads).size(), before + 1);
+    EXPECT_TRUE(Cache().GetProjectInfo("$/P").webProject);
+}
+
 // A reconnect whose login is cancelled leaves the explorer logged out with its views
 // emptied: the new connection never runs under the old login's database and cache.
 TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) {
