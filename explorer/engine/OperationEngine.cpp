@@ -4,6 +4,7 @@
 
 #include "explorer/engine/OperationEngine.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "client/engine/EnginePolicy.h"
@@ -48,43 +49,48 @@ public:
 
     CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
                                                const std::string& question) override {
-        return Ask([&](int& choice, int& all) {
-            m_engine.AskReplaceWritableFile(choice, all, allowMerge, question);
-        });
+        return Ask(allowMerge ? QuestionDialog::threeWayMerge : QuestionDialog::writableFile,
+                   question);
     }
     CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override {
-        return Ask([&](int& choice, int& all) { m_engine.AskYesNoAll(choice, all, question); });
+        return Ask(QuestionDialog::yesNoAll, question);
     }
     CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override {
-        return Ask(
-            [&](int& choice, int& all) { m_engine.AskUndoChangedFile(choice, all, question); });
+        return Ask(QuestionDialog::yesNoAllCompact, question);
     }
     CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override {
-        return Ask(
-            [&](int& choice, int& all) { m_engine.AskRecoverDeletedFile(choice, all, question); });
+        return Ask(QuestionDialog::recoverPurge, question);
     }
+    // The kind is the dialog's help topic: 0 a file checked out to another project (check
+    // in), 1 checked out to another location (check out, undo), 2 checked out by others
+    // (undo).
     CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
                                            const std::string& question) override {
-        m_engine.SetHelpTopic(static_cast<int>(kind));
-        return Ask(
-            [&](int& choice, int& all) { m_engine.AskContinueCheckedOut(choice, all, question); });
+        return Ask(QuestionDialog::yesNoAllWithTopic, question,
+                   static_cast<std::uint16_t>(static_cast<int>(kind) & 0xFFFF));
     }
 
 private:
-    template <typename Slot>
-    static CPromptReply Ask(Slot&& slot) {
-        int choice = kAnswerCancel;
-        int applyToAll = 0;
-        slot(choice, applyToAll);
-        return MakePromptReply(choice, applyToAll);
+    CPromptReply Ask(QuestionDialog dialog, const std::string& text,
+                     std::uint16_t helpTopic = 0) const {
+        CQuestion question;
+        question.dialog = dialog;
+        question.text = text;
+        question.helpTopic = helpTopic;
+        const CQuestionOutcome outcome = m_engine.m_questions != nullptr
+                                             ? m_engine.m_questions->Ask(question)
+                                             : CQuestionOutcome{};
+        const CQuestionAnswer answer = AnswerOfQuestion(dialog, outcome);
+        return MakePromptReply(answer.choice, answer.applyToAll.value_or(false) ? 1 : 0);
     }
 
     CQSTOperationEngine& m_engine;
     bool m_ended = true;
 };
 
-CQSTOperationEngine::CQSTOperationEngine()
-    : m_links(std::make_unique<CLinks>(*this)),
+CQSTOperationEngine::CQSTOperationEngine(IQuestionDialogs* questions)
+    : m_questions(questions),
+      m_links(std::make_unique<CLinks>(*this)),
       m_tempFolder(MakeEngineInstanceName("0918KX")),
       m_sessionRequests(std::make_unique<CSessionRequests>(*this)),
       m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_links, *m_links, m_cache,

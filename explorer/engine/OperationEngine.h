@@ -10,8 +10,20 @@
 // (0..100), the begin and end of an operation's progress, and status lines (kind 1 an
 // information or success line, 0 a failure line); the engine maps a step's percent into
 // its sub-range itself, so the window's own SetSubRange and ReportStepProgress are never
-// called. It asks its questions through five prompt slots that a derived class fills
-// (CQSTExplorerSession asks the explorer's question dialogs). Entries run on the thread
+// called. It asks its questions through the explorer's question dialogs (IQuestionDialogs),
+// one dialog per question, each answer forgotten once given (remembering it for the rest of
+// an operation is the operation's business):
+//
+// | question of the shared work | dialog |
+// |---|---|
+// | leave or replace a writable file, merge offered | three-way merge (328) |
+// | leave or replace a writable file, no merge | writable file (162) |
+// | check in or undo an unchanged file | yes/no/all (164) |
+// | undo the check-out of a changed file | the compact yes/no/all (239) |
+// | recover or purge a deleted copy | recover or purge (316) |
+// | go on with a file checked out elsewhere | yes/no/all with the question's help topic (330) |
+//
+// Without question dialogs every question is answered Cancel. Entries run on the thread
 // that calls them; a front end with windows runs them on a worker and carries each report
 // and question to its own thread.
 //
@@ -44,6 +56,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/records/ServerFileRecords.h"
 #include "explorer/dialogs/rules/EngineWindows.h"
+#include "explorer/dialogs/rules/QuestionDialogs.h"
 #include "explorer/engine/EngineLink.h"
 #include "platform/OleDateTime.h"
 
@@ -56,12 +69,12 @@ inline constexpr char kTextNoFolderForViewing[] =
 class CQSTOperationEngine : public CQSTClientSession {
 public:
     // No progress window, no connection, no login, a cache holding only "$/", no temporary
-    // folder yet; the instance name is made here.
-    CQSTOperationEngine();
+    // folder yet; the instance name is made here. The questions go to questions.
+    explicit CQSTOperationEngine(IQuestionDialogs* questions = nullptr);
     // The private temporary folder goes with everything in it.
     ~CQSTOperationEngine() override;
 
-    // ---- The progress window and the slots ---------------------------------------------
+    // ---- The progress window and the questions -----------------------------------------
 
     // Where progress and status lines go from now on; null sends them nowhere. Nothing is
     // sent by the call itself.
@@ -75,25 +88,8 @@ public:
     // Shows every line with a text, in order; a line's status word is its kind.
     void ShowStatusMessages(const CRequestResultArray& lines) override;
 
-    // The five questions. Each writes the choice (kAnswerCancel 0, kAnswerYes 2 for yes,
-    // replace or recover, kAnswerNo 3 for no, leave or purge, kAnswerMerge 4 only where the
-    // merge is offered) and sets applyToAll to 1 when the answer holds for every later item
-    // of the operation, else 0; a cancel leaves applyToAll as it was. The question text is
-    // complete as given.
-    // A writable local file is in the way of a file about to be written.
-    virtual void AskReplaceWritableFile(int& choice, int& applyToAll, bool mergeAllowed,
-                                        const std::string& question) = 0;
-    // A yes/no question that may apply to the remaining items.
-    virtual void AskYesNoAll(int& choice, int& applyToAll, const std::string& question) = 0;
-    // Undo the check-out of a file whose local copy has changed?
-    virtual void AskUndoChangedFile(int& choice, int& applyToAll, const std::string& question) = 0;
-    // A deleted item of the name being added exists: recover it, or purge it and add anew?
-    virtual void AskRecoverDeletedFile(int& choice, int& applyToAll,
-                                       const std::string& question) = 0;
-    // The file is checked out by others, elsewhere or in another project: go on? The help
-    // topic value (GetHelpTopic) tells which of these is asked.
-    virtual void AskContinueCheckedOut(int& choice, int& applyToAll,
-                                       const std::string& question) = 0;
+    // The dialogs the questions go to; null answers every question Cancel.
+    void SetQuestionDialogs(IQuestionDialogs* questions) { m_questions = questions; }
 
     // ---- Progress ------------------------------------------------------------------------
 
@@ -124,12 +120,6 @@ public:
     void ReportStatus(const std::string& first, const std::string& second, int kind);
     // "Getting", "Checking out", "Checking in", "Undoing Check out" for 0..3; else empty.
     static std::string GetOperationName(int operationType);
-
-    // Which question AskContinueCheckedOut asks, set just before it: 0 a file checked out
-    // to another project (check in), 1 checked out to another location (check out, undo),
-    // 2 checked out by others (undo).
-    int GetHelpTopic() const { return m_helpTopic; }
-    void SetHelpTopic(int topic) { m_helpTopic = topic; }
 
     // ---- Identity and cache --------------------------------------------------------------
 
@@ -560,13 +550,14 @@ private:
                                                     std::string& message);
 
     IOperationSink* m_progressWindow = nullptr;
+    IQuestionDialogs* m_questions = nullptr;
     CEngineIdentity m_identity;
     std::string m_userName;
-    // The progress sub-range and last position, the slots as the core sees them.
+    // The progress sub-range and last position, the window and the questions as the core
+    // sees them.
     std::unique_ptr<CLinks> m_links;
     CEngineTempFolder m_tempFolder;
     CProjectTreeCache m_cache;
-    int m_helpTopic = 0;
     IExplorerEngineWindows* m_windows = nullptr;
 
     std::unique_ptr<CSessionRequests> m_sessionRequests;

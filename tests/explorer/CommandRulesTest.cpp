@@ -13,7 +13,7 @@
 
 #include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
-#include "explorer/engine/ExplorerSession.h"
+#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/Differences.h"
@@ -257,7 +257,7 @@ TEST(OperationCommands, DialogValuesReachTheEngineCall) {
 // Undo of listed files uses each file's check-out folder on this computer; a folder the
 // cache records for another computer is never used.
 TEST(OperationCommands, UndoUsesTheCheckOutFolderOfThisComputerOnly) {
-    CQSTExplorerSession engine;
+    CQSTOperationEngine engine;
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
     ASSERT_EQ(cache.AddProject("$/", "P"), 1);
     for (const char* name : {"here.txt", "there.txt", "plain.txt"}) {

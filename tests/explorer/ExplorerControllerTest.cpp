@@ -135,7 +135,7 @@ class ExplorerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::StartFixtureServer(data, kFixture);
-        auto made = std::make_unique<CQSTExplorerSession>(nullptr);
+        auto made = std::make_unique<CQSTOperationEngine>(nullptr);
         engine = made.get();
         controller = std::make_unique<CExplorerController>(window, std::move(made), nullptr);
         window.controller = controller.get();
@@ -167,7 +167,7 @@ protected:
     std::unique_ptr<test::TestServer> server;
     CRecordingWindow window;
     // The controller's engine.
-    CQSTExplorerSession* engine = nullptr;
+    CQSTOperationEngine* engine = nullptr;
     std::unique_ptr<CExplorerController> controller;
 };
 

@@ -180,74 +180,84 @@ TEST(ExplorerQuestions, EachPromptShowsItsDialogAndTurnsItsButtonsIntoAnAnswer) 
         int option;
         bool box;
         QuestionDialog dialog;
-        int choice;
-        int applyToAll;  // 5: left as the caller had it
+        Answer choice;
+        bool applyToAll;
     };
+    using A = Answer;
     using B = QuestionButton;
     using D = QuestionDialog;
+    // A cancel never applies to all, whatever the box said.
     const std::vector<Case> cases = {
-        {"merge offered: replace", Prompt::writableMerge, B::replace, 0, false, D::threeWayMerge, 2,
-         0},
+        {"merge offered: replace", Prompt::writableMerge, B::replace, 0, false, D::threeWayMerge,
+         A::yes, false},
         {"merge offered: merge for all", Prompt::writableMerge, B::merge, 0, true, D::threeWayMerge,
-         4, 1},
-        {"merge offered: leave", Prompt::writableMerge, B::leave, 0, false, D::threeWayMerge, 3, 0},
-        {"merge offered: cancel", Prompt::writableMerge, B::cancel, 0, true, D::threeWayMerge, 0,
-         5},
-        {"writable: OK untouched leaves", Prompt::writable, B::ok, 0, false, D::writableFile, 3, 0},
-        {"writable: replace for all", Prompt::writable, B::ok, 1, true, D::writableFile, 2, 1},
-        {"writable: cancel", Prompt::writable, B::cancel, 1, true, D::writableFile, 0, 5},
-        {"writable: a button it lacks", Prompt::writable, B::merge, 1, false, D::writableFile, 0,
-         5},
-        {"yes", Prompt::yesNo, B::yes, 0, true, D::yesNoAll, 2, 0},
-        {"yes all", Prompt::yesNo, B::yesAll, 0, false, D::yesNoAll, 2, 1},
-        {"no", Prompt::yesNo, B::no, 0, true, D::yesNoAll, 3, 0},
-        {"no all", Prompt::yesNo, B::noAll, 0, false, D::yesNoAll, 3, 1},
-        {"yes/no: cancel", Prompt::yesNo, B::cancel, 0, false, D::yesNoAll, 0, 5},
-        {"yes/no: OK is no answer", Prompt::yesNo, B::ok, 0, false, D::yesNoAll, 0, 5},
-        {"changed copy: no all", Prompt::undoChanged, B::noAll, 0, false, D::yesNoAllCompact, 3, 1},
-        {"changed copy: yes", Prompt::undoChanged, B::yes, 0, false, D::yesNoAllCompact, 2, 0},
+         A::merge, true},
+        {"merge offered: leave", Prompt::writableMerge, B::leave, 0, false, D::threeWayMerge, A::no,
+         false},
+        {"merge offered: cancel", Prompt::writableMerge, B::cancel, 0, true, D::threeWayMerge,
+         A::cancel, false},
+        {"writable: OK untouched leaves", Prompt::writable, B::ok, 0, false, D::writableFile, A::no,
+         false},
+        {"writable: replace for all", Prompt::writable, B::ok, 1, true, D::writableFile, A::yes,
+         true},
+        {"writable: cancel", Prompt::writable, B::cancel, 1, true, D::writableFile, A::cancel,
+         false},
+        {"writable: a button it lacks", Prompt::writable, B::merge, 1, true, D::writableFile,
+         A::cancel, false},
+        {"yes", Prompt::yesNo, B::yes, 0, true, D::yesNoAll, A::yes, false},
+        {"yes all", Prompt::yesNo, B::yesAll, 0, false, D::yesNoAll, A::yes, true},
+        {"no", Prompt::yesNo, B::no, 0, true, D::yesNoAll, A::no, false},
+        {"no all", Prompt::yesNo, B::noAll, 0, false, D::yesNoAll, A::no, true},
+        {"yes/no: cancel", Prompt::yesNo, B::cancel, 0, true, D::yesNoAll, A::cancel, false},
+        {"yes/no: OK is no answer", Prompt::yesNo, B::ok, 0, false, D::yesNoAll, A::cancel, false},
+        {"changed copy: no all", Prompt::undoChanged, B::noAll, 0, false, D::yesNoAllCompact, A::no,
+         true},
+        {"changed copy: yes", Prompt::undoChanged, B::yes, 0, false, D::yesNoAllCompact, A::yes,
+         false},
         {"deleted copy: OK untouched recovers", Prompt::recover, B::ok, 0, false, D::recoverPurge,
-         2, 0},
-        {"deleted copy: purge for all", Prompt::recover, B::ok, 1, true, D::recoverPurge, 3, 1},
-        {"deleted copy: an option it lacks", Prompt::recover, B::ok, 2, true, D::recoverPurge, 0,
-         5},
-        {"continue: yes all", Prompt::continueOut, B::yesAll, 0, false, D::yesNoAllWithTopic, 2, 1},
-        {"continue: cancel", Prompt::continueOut, B::cancel, 0, false, D::yesNoAllWithTopic, 0, 5},
+         A::yes, false},
+        {"deleted copy: purge for all", Prompt::recover, B::ok, 1, true, D::recoverPurge, A::no,
+         true},
+        {"deleted copy: an option it lacks", Prompt::recover, B::ok, 2, true, D::recoverPurge,
+         A::cancel, false},
+        {"continue: yes all", Prompt::continueOut, B::yesAll, 0, false, D::yesNoAllWithTopic,
+         A::yes, true},
+        {"continue: cancel", Prompt::continueOut, B::cancel, 0, true, D::yesNoAllWithTopic,
+         A::cancel, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestExplorerEngine engine;
-        engine.SetHelpTopic(2);
+        IEnginePrompts& prompts = engine.Core().Prompts();
         engine.questions.Close(c.button, c.option, c.box);
-        int choice = 9;
-        int applyToAll = 5;
         const std::string text = std::string("Question: ") + c.name;
+        CPromptReply reply;
         switch (c.prompt) {
             case Prompt::writableMerge:
-                engine.AskReplaceWritableFile(choice, applyToAll, true, text);
+                reply = prompts.AskLeaveOrReplaceWritableFile(true, text);
                 break;
             case Prompt::writable:
-                engine.AskReplaceWritableFile(choice, applyToAll, false, text);
+                reply = prompts.AskLeaveOrReplaceWritableFile(false, text);
                 break;
             case Prompt::yesNo:
-                engine.AskYesNoAll(choice, applyToAll, text);
+                reply = prompts.AskCheckInOrUndoUnchangedFile(text);
                 break;
             case Prompt::undoChanged:
-                engine.AskUndoChangedFile(choice, applyToAll, text);
+                reply = prompts.AskUndoCheckOutChangedFile(text);
                 break;
             case Prompt::recover:
-                engine.AskRecoverDeletedFile(choice, applyToAll, text);
+                reply = prompts.AskRecoverOrPurgeDeletedCopy(text);
                 break;
             case Prompt::continueOut:
-                engine.AskContinueCheckedOut(choice, applyToAll, text);
+                reply = prompts.AskContinueCheckedOutFile(ContinueQuestion::undoCheckOut, text);
                 break;
         }
-        EXPECT_EQ(choice, c.choice);
-        EXPECT_EQ(applyToAll, c.applyToAll);
+        EXPECT_EQ(reply.choice, c.choice);
+        EXPECT_EQ(reply.applyToAll, c.applyToAll);
         ASSERT_EQ(engine.questions.asked.size(), 1u);
         EXPECT_EQ(engine.questions.asked[0].dialog, c.dialog);
         EXPECT_EQ(engine.questions.asked[0].text, text);
-        // Only the continue dialog carries the help topic the engine was given.
+        // Only the continue dialog carries a help topic: the question's kind.
         EXPECT_EQ(engine.questions.asked[0].helpTopic, c.dialog == D::yesNoAllWithTopic ? 2 : 0);
     }
 }
@@ -280,12 +290,11 @@ TEST(ExplorerQuestions, EnterGivesTheAnswerThatLosesNothing) {
 }
 
 TEST(ExplorerQuestions, WithoutDialogsEveryQuestionIsCancelled) {
-    CQSTExplorerSession engine;
-    int choice = 2;
-    int applyToAll = 1;
-    engine.AskYesNoAll(choice, applyToAll, "Go on?");
-    EXPECT_EQ(choice, kAnswerCancel);
-    EXPECT_EQ(applyToAll, 1);
+    CTestExplorerEngine engine;
+    engine.SetQuestionDialogs(nullptr);
+    const CPromptReply reply = engine.Core().Prompts().AskCheckInOrUndoUnchangedFile("Go on?");
+    EXPECT_EQ(reply.choice, Answer::cancel);
+    EXPECT_FALSE(reply.applyToAll);
 }
 
 // ---- Paths and names --------------------------------------------------------------------
@@ -395,13 +404,8 @@ TEST(ExplorerPaths, NamesFromTheServerOrTheUserThatBecomeLocalPaths) {
 
 // ---- The slots as the shared work sees them ---------------------------------------------
 
-class CExposedExplorerEngine : public CTestExplorerEngine {
-public:
-    using CQSTOperationEngine::Core;
-};
-
 TEST(ExplorerEngineSlots, TheOperationsQuestionsReachTheirDialogsWithTheirHelpTopics) {
-    CExposedExplorerEngine engine;
+    CTestExplorerEngine engine;
     IEnginePrompts& prompts = engine.Core().Prompts();
     for (int k = 0; k < 8; ++k) {
         engine.questions.Close(QuestionButton::yesAll);
@@ -416,7 +420,6 @@ TEST(ExplorerEngineSlots, TheOperationsQuestionsReachTheirDialogsWithTheirHelpTo
         const CPromptReply reply = prompts.AskContinueCheckedOutFile(kind, "go on?");
         EXPECT_EQ(reply.choice, Answer::yes);
         EXPECT_TRUE(reply.applyToAll);
-        EXPECT_EQ(engine.GetHelpTopic(), static_cast<int>(kind));
     }
     prompts.AskRecoverOrPurgeDeletedCopy("recover?");
     prompts.AskLeaveOrReplaceWritableFile(false, "replace?");

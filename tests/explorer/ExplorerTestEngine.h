@@ -1,8 +1,8 @@
 #pragma once
 
-// The explorer engine as its tests drive it: the explorer's own session class with a
-// recording progress window, question dialogs answered from a script, and its requests
-// going to the session or to a scripted layer.
+// The explorer engine as its tests drive it: the explorer's own engine with a recording
+// progress window, question dialogs answered from a script, its requests going to the
+// session or to a scripted layer, and the shared work's view of it (Core) at hand.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "explorer/engine/ExplorerSession.h"
+#include "explorer/engine/OperationEngine.h"
 #include "tests/engine/EngineFakes.h"
 
 namespace qst::test {
@@ -38,8 +38,9 @@ public:
     }
 };
 
-class CTestExplorerEngine : public CQSTExplorerSession {
+class CTestExplorerEngine : public CQSTOperationEngine {
 public:
+    using CQSTOperationEngine::Core;
     using CQSTOperationEngine::UseRequestLayer;
 
     CRecordingSink window;

@@ -166,8 +166,8 @@ protected:
     std::unique_ptr<test::TestServer> server;
     test::CScriptedQuestionDialogs questions;
     CPlainWindow window;
-    std::unique_ptr<CQSTExplorerSession> made = std::make_unique<CQSTExplorerSession>(&questions);
-    CQSTExplorerSession& engine = *made;
+    std::unique_ptr<CQSTOperationEngine> made = std::make_unique<CQSTOperationEngine>(&questions);
+    CQSTOperationEngine& engine = *made;
     CExplorerController controller{window, std::move(made), nullptr};
     // The windows' host is the controller itself.
     IProjectDiffHost& host{controller};

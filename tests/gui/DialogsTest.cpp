@@ -35,7 +35,6 @@
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/QuestionDialogs.h"
-#include "explorer/engine/ExplorerSession.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/FrameLayout.h"
@@ -121,7 +120,7 @@ private:
 // told it. The login commands' half is not used here.
 class CTestLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
-    explicit CTestLoginHost(CQSTExplorerSession& engine) : m_engine(engine) { connected = false; }
+    explicit CTestLoginHost(CQSTOperationEngine& engine) : m_engine(engine) { connected = false; }
     int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
                         bool& cancelled, std::string& message) override {
         return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
@@ -150,7 +149,7 @@ public:
     ConnectionTexts texts;
 
 private:
-    CQSTExplorerSession& m_engine;
+    CQSTOperationEngine& m_engine;
 };
 
 class CDialogsTest : public ::testing::Test {
@@ -160,7 +159,7 @@ protected:
     test::CPrivateDataFolders folders;
     test::TempDir data;
     CWaitHookScope waitHook;
-    CQSTExplorerSession engine;
+    test::CEngineWithCore engine;
     CTestLoginHost host{engine};
 };
 
@@ -573,19 +572,19 @@ TEST_F(CDialogsTest, AWorkerAsksAQuestionAndResumesWithTheAnswer) {
         question->CallAfter([question] { test::PressButton(question->FindWindow(1147)); });
         return wxID_NONE;
     });
-    int choice = -1;
-    int applyToAll = 0;
+    CPromptReply reply;
     std::thread::id worker;
     const int result = RunWithEventLoop([&] {
         worker = std::this_thread::get_id();
-        engine.AskContinueCheckedOut(choice, applyToAll, "a.txt is checked out by bob. Continue?");
-        return choice == 3 ? 0 : 1;
+        reply = engine.Core().Prompts().AskContinueCheckedOutFile(
+            ContinueQuestion::undoCheckOut, "a.txt is checked out by bob. Continue?");
+        return reply.choice == Answer::no ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_TRUE(shownOnUiThread);
-    EXPECT_EQ(choice, 3);
-    EXPECT_EQ(applyToAll, 1);
+    EXPECT_EQ(reply.choice, Answer::no);
+    EXPECT_TRUE(reply.applyToAll);
     engine.SetQuestionDialogs(nullptr);
 }
 

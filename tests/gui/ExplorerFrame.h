@@ -8,15 +8,23 @@
 #include <memory>
 #include <utility>
 
-#include "explorer/engine/ExplorerSession.h"
+#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
 namespace qst::test {
 
+// The explorer's engine with the shared work's view of it at hand (Core), so that a test can
+// ask the questions an operation asks.
+class CEngineWithCore final : public CQSTOperationEngine {
+public:
+    using CQSTOperationEngine::CQSTOperationEngine;
+    using CQSTOperationEngine::Core;
+};
+
 struct ExplorerOfFrame {
     CExplorerController* controller = nullptr;
-    CQSTExplorerSession* engine = nullptr;
+    CEngineWithCore* engine = nullptr;
 };
 
 // The explorers of the frames made here; an address a closed frame freed is taken over by
@@ -31,7 +39,7 @@ inline CMainFrame* NewExplorerFrame() {
     ExplorerOfFrame parts;
     auto* frame = new CMainFrame(
         [&parts](IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports) {
-            auto engine = std::make_unique<CQSTExplorerSession>(questions);
+            auto engine = std::make_unique<CEngineWithCore>(questions);
             parts.engine = engine.get();
             auto controller =
                 std::make_unique<CExplorerController>(window, std::move(engine), reports);
@@ -46,7 +54,7 @@ inline CExplorerController& ControllerOf(const CMainFrame* frame) {
     return *MadeExplorers().at(frame).controller;
 }
 
-inline CQSTExplorerSession& EngineOf(const CMainFrame* frame) {
+inline CEngineWithCore& EngineOf(const CMainFrame* frame) {
     return *MadeExplorers().at(frame).engine;
 }
 

@@ -293,17 +293,16 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     } dialogs;
     frame->QuestionDialogs().SetDialogs(&dialogs);
 
-    int choice = 0;
-    int applyToAll = 0;
+    CPromptReply reply;
     bool runningSeen = false;
     const int result = test::ControllerOf(frame).RunOperation([&] {
-        CQSTExplorerSession& engine = *(&test::EngineOf(frame));
+        test::CEngineWithCore& engine = test::EngineOf(frame);
         engine.BeginProgress();
         engine.ReportStatus("Getting $/A/one.txt...", "Completed", 1);
         for (int percent = 0; percent <= 100; ++percent) {
             engine.SendProgressPosition(percent);
         }
-        engine.AskYesNoAll(choice, applyToAll, "Replace one.txt?");
+        reply = engine.Core().Prompts().AskCheckInOrUndoUnchangedFile("Replace one.txt?");
         engine.ReportStatus("", "Access denied", 0);
         engine.EndProgress();
         runningSeen = test::ControllerOf(frame).IsOperationRunning();
@@ -312,8 +311,8 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     EXPECT_EQ(result, 5);
     EXPECT_TRUE(runningSeen);
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
-    EXPECT_EQ(choice, 2);
-    EXPECT_EQ(applyToAll, 1);
+    EXPECT_EQ(reply.choice, Answer::yes);
+    EXPECT_TRUE(reply.applyToAll);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Replace one.txt?"});
     EXPECT_TRUE(dialogs.onUiThread);
     EXPECT_EQ(frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string(),

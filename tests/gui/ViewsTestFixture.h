@@ -119,7 +119,7 @@ protected:
         const ServerAddress address = AddressOf(*server);
         std::string message;
         const int status = test::ControllerOf(frame).RunOperation([&] {
-            CQSTExplorerSession& engine = *(&test::EngineOf(frame));
+            CQSTOperationEngine& engine = *(&test::EngineOf(frame));
             int mode = 0;
             ServerValue value{};
             bool cancelled = false;

@@ -17,7 +17,7 @@
 namespace qst {
 
 CExplorerController::CExplorerController(IExplorerWindow& window,
-                                         std::unique_ptr<CQSTExplorerSession> engine,
+                                         std::unique_ptr<CQSTOperationEngine> engine,
                                          IOperationSink* reports)
     : m_window(window),
       m_engine(std::move(engine)),
@@ -35,7 +35,7 @@ std::unique_ptr<CExplorerController> CExplorerController::Make(IExplorerWindow& 
                                                                IQuestionDialogs* questions,
                                                                IOperationSink* reports) {
     return std::make_unique<CExplorerController>(
-        window, std::make_unique<CQSTExplorerSession>(questions), reports);
+        window, std::make_unique<CQSTOperationEngine>(questions), reports);
 }
 
 // ---- State and work ------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
-#include "explorer/engine/ExplorerSession.h"
+#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/ExplorerWindow.h"
@@ -39,7 +39,7 @@ class CExplorerController final : public IMainWindowHost {
 public:
     // The controller works on engine, which reports through reports (outliving the
     // controller). The engine's windows come with SetEngineWindows.
-    CExplorerController(IExplorerWindow& window, std::unique_ptr<CQSTExplorerSession> engine,
+    CExplorerController(IExplorerWindow& window, std::unique_ptr<CQSTOperationEngine> engine,
                         IOperationSink* reports);
     // The controller over a new engine that asks its questions through questions: what the
     // program gives its main window.
@@ -227,7 +227,7 @@ private:
     bool m_deltaTransfer = false;
     int m_lastCommandStatus = 0;
     platform::IProcessLauncher* m_launcher = nullptr;
-    std::unique_ptr<CQSTExplorerSession> m_engine;
+    std::unique_ptr<CQSTOperationEngine> m_engine;
     // History and search, and the engine's windows, kept for the engine.
     FrameHistoryOptions m_history;
     std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
