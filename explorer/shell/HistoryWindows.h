@@ -186,10 +186,4 @@ std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
 // false while one of them still runs an operation.
 bool CloseHistoryWindows();
 
-// What the engine shows from inside an operation, modal over owner: its questions and
-// messages as message boxes and its File Difference dialog (EngineWindows.cpp), each shown
-// while the explorer knows its worker waits for it.
-std::shared_ptr<IExplorerEngineWindows> MakeEngineWindows(wxWindow& owner,
-                                                          IMainWindowHost& explorer);
-
 }  // namespace qst

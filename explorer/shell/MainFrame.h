@@ -136,6 +136,10 @@ private:
 
     // What the controller asks of this window (MainFrameSide.cpp, MainFrameViews.cpp).
     [[nodiscard]] int RunWithEventLoop(const std::function<int()>& work) override;
+    void OnWindowThread(const std::function<void()>& show) override;
+    // The engine's File Difference dialog, modal over this window.
+    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
+                                  int version) override;
     void DrainReports() override;
     void StateChanged() override;
     // No login: the tree, the file list and its location line emptied.

@@ -11,6 +11,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HelpViewer.h"
 #include "client/foundation/ui/UiThread.h"
+#include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/FileListView.h"
@@ -28,13 +29,26 @@ void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
     m_controller =
         makeExplorer(static_cast<IExplorerWindow&>(*this), &m_questions, m_engineSink.get());
-    m_controller->SetEngineWindows(MakeEngineWindows(*this, *m_controller));
 }
 
 // ---- The controller's side ---------------------------------------------------------------------
 
 int CMainFrame::RunWithEventLoop(const std::function<int()>& work) {
     return qst::RunWithEventLoop(work);
+}
+
+void CMainFrame::OnWindowThread(const std::function<void()>& show) {
+    CallOnUiThread(show);
+}
+
+void CMainFrame::ShowFileDifferenceDialog(const std::string& serverPath,
+                                          const std::string& localFile, int version) {
+    IHistoryWindowHost& host = *m_controller;
+    CDialogFileDifference dialog(
+        this, serverPath, localFile,
+        [&](const std::string& to) { return CompareWithVersion(host, to, serverPath, version); },
+        [&host] { host.CancelOperation(); });
+    dialog.ShowModal();
 }
 
 void CMainFrame::DrainReports() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
+#include "tests/explorer/ExplorerTestEngine.h"
 
 namespace qst {
 namespace {
@@ -67,7 +69,23 @@ public:
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
                                     MessageBoxButtons) override {
         boxes.push_back(text);
+        RunWhileShown();
         return MessageBoxResult::ok;
+    }
+    void OnWindowThread(const std::function<void()>& show) override {
+        ++windowThreadRuns;
+        show();
+    }
+    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
+                                  int version) override {
+        asked.push_back("file difference " + serverPath + " " + std::to_string(version) + " [" +
+                        localFile + "]");
+        RunWhileShown();
+    }
+    void RunWhileShown() {
+        if (whileShown) {
+            whileShown();
+        }
     }
     bool AskToSetWorkingFolder(const std::string& project) override {
         asked.push_back("working folder " + project);
@@ -109,6 +127,8 @@ public:
     void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
+    // What a window shown for the engine does while it shows.
+    std::function<void()> whileShown;
     CommandSelection selection;
     bool shift = false;
     bool optionsOk = true;
@@ -129,15 +149,32 @@ public:
     int listRefills = 0;
     std::string shownFolder;
     int actions = 0;
+    int windowThreadRuns = 0;
+};
+
+// The question dialogs: each question recorded and cancelled, after what the window does
+// while it shows.
+class CRecordingQuestions final : public IQuestionDialogs {
+public:
+    explicit CRecordingQuestions(CRecordingWindow& window) : m_window(window) {}
+    CQuestionOutcome Ask(const CQuestion& question) override {
+        m_window.asked.push_back("question " + question.text);
+        m_window.RunWhileShown();
+        return {};
+    }
+
+private:
+    CRecordingWindow& m_window;
 };
 
 class ExplorerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = test::StartFixtureServer(data, kFixture);
-        auto made = std::make_unique<CQSTOperationEngine>(nullptr);
+        auto made = std::make_unique<test::CTestExplorerEngine>();
         engine = made.get();
-        controller = std::make_unique<CExplorerController>(window, std::move(made), nullptr);
+        controller =
+            std::make_unique<CExplorerController>(window, std::move(made), &questions, nullptr);
         window.controller = controller.get();
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
         controller->SetConnected(true);
@@ -166,8 +203,9 @@ protected:
     TempDir work;
     std::unique_ptr<test::TestServer> server;
     CRecordingWindow window;
+    CRecordingQuestions questions{window};
     // The controller's engine.
-    CQSTOperationEngine* engine = nullptr;
+    test::CTestExplorerEngine* engine = nullptr;
     std::unique_ptr<CExplorerController> controller;
 };
 
@@ -188,6 +226,59 @@ TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindo
     EXPECT_EQ(window.runningSeen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(controller->IsOperationRunning());
     EXPECT_EQ(window.drains, 2);
+}
+
+// A question, a box or the File Difference dialog that the engine shows for its worker is
+// shown through the window's thread while the controller counts the worker as waiting: the
+// window shown may run an operation of its own, which a window beside the worker may not.
+TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOfItsOwn) {
+    controller->StoreWorkingFolder("$/P", work.Path());
+    std::ofstream(work.Path() + "/b.txt") << "beta\n";
+    std::string message;
+    const struct {
+        const char* name;
+        std::function<int()> work;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"question",
+         [&] {
+             const CPromptReply reply =
+                 engine->Core().Prompts().AskCheckInOrUndoUnchangedFile("Check in a.txt?");
+             return static_cast<int>(reply.choice);
+         },
+         {"question Check in a.txt?"}},
+        {"file difference",
+         [&] { return engine->ShowFileDifference("$/P/a.txt", 1, message) ? 0 : 1; },
+         {"file difference $/P/a.txt 1 []"}},
+        {"box",
+         [&] { return engine->DeleteItems({"$/P/b.txt"}, false, true, message); },
+         {"box Delete local file " + work.Path() + "/b.txt?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.asked.clear();
+        window.boxes.clear();
+        window.windowThreadRuns = 0;
+        std::vector<int> inner;
+        window.whileShown = [&] { inner.push_back(controller->RunOperation([] { return 7; })); };
+        EXPECT_EQ(controller->RunOperation(c.work), 0) << message;
+        window.whileShown = nullptr;
+        std::vector<std::string> shown = window.asked;
+        for (const std::string& box : window.boxes) {
+            shown.push_back("box " + box);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(window.windowThreadRuns, 1);
+        EXPECT_EQ(inner, std::vector<int>{7});
+    }
+    // The wait ends with the window: a second worker is refused again.
+    int besides = -1;
+    EXPECT_EQ(controller->RunOperation([&] {
+        besides = controller->RunOperation([] { return 7; });
+        return 0;
+    }),
+              0);
+    EXPECT_EQ(besides, kStatusBusy);
 }
 
 // The requests of Connect to Server and Login in the order the commands send them, and the

@@ -59,6 +59,8 @@ public:
         lines.push_back(text);
         return MessageBoxResult::ok;
     }
+    void OnWindowThread(const std::function<void()>& show) override { show(); }
+    void ShowFileDifferenceDialog(const std::string&, const std::string&, int) override {}
     bool AskToSetWorkingFolder(const std::string&) override { return false; }
 
     std::vector<std::string> lines;
@@ -166,9 +168,9 @@ protected:
     std::unique_ptr<test::TestServer> server;
     test::CScriptedQuestionDialogs questions;
     CPlainWindow window;
-    std::unique_ptr<CQSTOperationEngine> made = std::make_unique<CQSTOperationEngine>(&questions);
+    std::unique_ptr<CQSTOperationEngine> made = std::make_unique<CQSTOperationEngine>();
     CQSTOperationEngine& engine = *made;
-    CExplorerController controller{window, std::move(made), nullptr};
+    CExplorerController controller{window, std::move(made), &questions, nullptr};
     // The windows' host is the controller itself.
     IProjectDiffHost& host{controller};
     CConfirmingWindows windows;

@@ -39,10 +39,10 @@ inline CMainFrame* NewExplorerFrame() {
     ExplorerOfFrame parts;
     auto* frame = new CMainFrame(
         [&parts](IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports) {
-            auto engine = std::make_unique<CEngineWithCore>(questions);
+            auto engine = std::make_unique<CEngineWithCore>();
             parts.engine = engine.get();
-            auto controller =
-                std::make_unique<CExplorerController>(window, std::move(engine), reports);
+            auto controller = std::make_unique<CExplorerController>(window, std::move(engine),
+                                                                    questions, reports);
             parts.controller = controller.get();
             return controller;
         });

@@ -285,13 +285,20 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     public:
         std::vector<std::string> asked;
         bool onUiThread = false;
+        std::function<void()> whileShown;
         CQuestionOutcome Ask(const CQuestion& question) override {
             asked.push_back(question.text);
             onUiThread = wxThread::IsMain();
+            whileShown();
             return {QuestionButton::yesAll, 0, false};
         }
     } dialogs;
     frame->QuestionDialogs().SetDialogs(&dialogs);
+    // The worker waits for the question: the window may run an operation meanwhile.
+    int whileAsked = -1;
+    dialogs.whileShown = [&] {
+        whileAsked = test::ControllerOf(frame).RunOperation([] { return 7; });
+    };
 
     CPromptReply reply;
     bool runningSeen = false;
@@ -315,6 +322,7 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     EXPECT_TRUE(reply.applyToAll);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"Replace one.txt?"});
     EXPECT_TRUE(dialogs.onUiThread);
+    EXPECT_EQ(whileAsked, 7);
     EXPECT_EQ(frame->GetOutputView()->GetRichEditCtrl()->GetValue().utf8_string(),
               "Getting $/A/one.txt...\nCompleted\nAccess denied");
     EXPECT_FALSE(frame->IsProgressShown());

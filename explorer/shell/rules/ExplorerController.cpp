@@ -16,16 +16,56 @@
 
 namespace qst {
 
+// What the engine shows for its worker: the question dialogs and the window's boxes and File
+// Difference dialog, each on the window's thread while the controller counts the worker as
+// waiting, so that the window shown may run operations of its own.
+class CExplorerController::CShownForWorker final : public IQuestionDialogs,
+                                                   public IExplorerEngineWindows {
+public:
+    CShownForWorker(CExplorerController& controller, IQuestionDialogs* questions)
+        : m_controller(controller), m_questions(questions) {}
+
+    CQuestionOutcome Ask(const CQuestion& question) override {
+        CQuestionOutcome outcome;
+        m_controller.WhileEngineWaits([&] {
+            if (m_questions != nullptr) {
+                outcome = m_questions->Ask(question);
+            }
+        });
+        return outcome;
+    }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        MessageBoxResult result{};
+        m_controller.WhileEngineWaits(
+            [&] { result = m_controller.m_window.ShowMessageBox(text, icon, buttons); });
+        return result;
+    }
+    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
+                                  int version) override {
+        m_controller.WhileEngineWaits([&] {
+            m_controller.m_window.ShowFileDifferenceDialog(serverPath, localFile, version);
+        });
+    }
+
+private:
+    CExplorerController& m_controller;
+    IQuestionDialogs* m_questions;
+};
+
 CExplorerController::CExplorerController(IExplorerWindow& window,
                                          std::unique_ptr<CQSTOperationEngine> engine,
-                                         IOperationSink* reports)
+                                         IQuestionDialogs* questions, IOperationSink* reports)
     : m_window(window),
+      m_shownForWorker(std::make_unique<CShownForWorker>(*this, questions)),
       m_engine(std::move(engine)),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
     const CClientSettings settings = CClientSettings::Loaded();
     m_deltaTransferAtStart = settings.GetDeltaTransfer() != 0;
     m_deltaTransfer = m_deltaTransferAtStart;
     m_engine->SetProgressWindow(reports);
+    m_engine->SetQuestionDialogs(m_shownForWorker.get());
+    m_engine->SetEngineWindows(m_shownForWorker.get());
     m_engine->SetConnectionType(settings.GetConnectionType());
 }
 
@@ -34,8 +74,15 @@ CExplorerController::~CExplorerController() = default;
 std::unique_ptr<CExplorerController> CExplorerController::Make(IExplorerWindow& window,
                                                                IQuestionDialogs* questions,
                                                                IOperationSink* reports) {
-    return std::make_unique<CExplorerController>(
-        window, std::make_unique<CQSTOperationEngine>(questions), reports);
+    return std::make_unique<CExplorerController>(window, std::make_unique<CQSTOperationEngine>(),
+                                                 questions, reports);
+}
+
+void CExplorerController::WhileEngineWaits(const std::function<void()>& show) {
+    m_window.OnWindowThread([&] {
+        const CEngineWaitScope wait(*this);
+        show();
+    });
 }
 
 // ---- State and work ------------------------------------------------------------------------

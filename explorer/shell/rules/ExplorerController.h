@@ -30,17 +30,18 @@ namespace qst {
 
 class IOperationSink;
 class IQuestionDialogs;
-class IExplorerEngineWindows;
 
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
 class CExplorerController final : public IMainWindowHost {
 public:
-    // The controller works on engine, which reports through reports (outliving the
-    // controller). The engine's windows come with SetEngineWindows.
+    // The controller works on engine, which reports through reports and asks its questions
+    // through questions (both outliving the controller; null questions answer Cancel). What
+    // the engine shows for its worker, the questions and the window's boxes and File
+    // Difference dialog, is shown on the window's thread inside the wait (CEngineWaitScope).
     CExplorerController(IExplorerWindow& window, std::unique_ptr<CQSTOperationEngine> engine,
-                        IOperationSink* reports);
+                        IQuestionDialogs* questions, IOperationSink* reports);
     // The controller over a new engine that asks its questions through questions: what the
     // program gives its main window.
     static std::unique_ptr<CExplorerController> Make(IExplorerWindow& window,
@@ -109,7 +110,8 @@ public:
     // (CEngineWaitScope) may run work meanwhile.
     int RunOperation(const std::function<int()>& work);
     // Held on the window's thread while the engine's worker waits for a window shown for
-    // it, which may run operations of its own.
+    // it (a question, a box, the File Difference dialog), which may run operations of its
+    // own.
     class CEngineWaitScope {
     public:
         explicit CEngineWaitScope(CExplorerController& controller) : m_controller(controller) {
@@ -122,17 +124,10 @@ public:
     private:
         CExplorerController& m_controller;
     };
-    void WhileEngineWaits(const std::function<void()>& show) override {
-        const CEngineWaitScope wait(*this);
-        show();
-    }
 
-    // ---- History and search (ExplorerControllerLists.cpp): IHistoryWindowHost -----------
+    // ---- History and search: IHistoryWindowHost ------------------------------------------
     // The options last chosen in the History Options dialogs, for this run only.
     FrameHistoryOptions& HistoryOptions() override { return m_history; }
-    // Takes what the engine shows from inside an operation, in place of the windows given
-    // at the start.
-    void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) override;
 
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
     ConnectionTexts& Connection() override { return m_connection; }
@@ -210,6 +205,10 @@ public:
                             const std::string& rootRefusal, IViewsWindow& window) override;
 
 private:
+    class CShownForWorker;
+
+    // Runs show on the window's thread while the engine's worker waits for it.
+    void WhileEngineWaits(const std::function<void()>& show);
     void ApplyTempFolderSetting();
 
     IExplorerWindow& m_window;
@@ -227,10 +226,11 @@ private:
     bool m_deltaTransfer = false;
     int m_lastCommandStatus = 0;
     platform::IProcessLauncher* m_launcher = nullptr;
+    // The questions and windows the engine is given, made before it and gone after it.
+    std::unique_ptr<CShownForWorker> m_shownForWorker;
     std::unique_ptr<CQSTOperationEngine> m_engine;
-    // History and search, and the engine's windows, kept for the engine.
+    // History and search.
     FrameHistoryOptions m_history;
-    std::shared_ptr<IExplorerEngineWindows> m_engineWindows;
     // Login and connect.
     ConnectionTexts m_connection;
 };

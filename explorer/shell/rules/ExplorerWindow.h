@@ -2,7 +2,7 @@
 
 // The explorer's main window as the explorer and the frame's commands reach it: the event
 // loop its workers run under, the engine's reports, the views and the output window, its
-// message boxes and selection (IExplorerWindow); and the dialogs and window actions the
+// message boxes, the File Difference dialog and the selection (IExplorerWindow); and the dialogs and window actions the
 // frame's commands open (IFrameCommandUi). The main window implements both itself; nothing
 // here reaches the engine.
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/foundation/MessageBoxPrompt.h"
+#include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "explorer/shell/rules/FrameLayout.h"
@@ -18,11 +19,16 @@
 
 namespace qst {
 
-// What the explorer needs of the window it works for, on the window's thread.
-class IExplorerWindow : public IExplorerViews, public IMessageBoxPrompt {
+// What the explorer needs of the window it works for, on the window's thread, with what the
+// engine shows from inside an operation (its boxes and the File Difference dialog), which the
+// explorer shows through OnWindowThread.
+class IExplorerWindow : public IExplorerViews, public IExplorerEngineWindows {
 public:
     // Runs work on a worker thread while the window keeps handling its events; work's result.
     [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
+    // Runs show on the window's thread: at once when called there, else the calling worker
+    // blocks until it has run.
+    virtual void OnWindowThread(const std::function<void()>& show) = 0;
     // The engine's reports still queued shown now.
     virtual void DrainReports() = 0;
     // The connection or the operation-running state changed: the bars and the views follow.

@@ -8,12 +8,9 @@
 // explorer's controller implements both; the main window holds the explorer as
 // IMainWindowHost and nothing here reaches the engine.
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "explorer/dialogs/rules/EngineWindows.h"
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
@@ -73,12 +70,6 @@ public:
     virtual void ApplySettings() = 0;
     // The temporary folder the last login or options check gave.
     virtual const std::string& TempFolder() const = 0;
-
-    // What the engine shows from inside an operation, made by the window.
-    virtual void SetEngineWindows(std::shared_ptr<IExplorerEngineWindows> windows) = 0;
-    // Runs show on the window's thread while the engine's worker waits for it: the window it
-    // shows may run operations of its own meanwhile.
-    virtual void WhileEngineWaits(const std::function<void()>& show) = 0;
 };
 
 }  // namespace qst
