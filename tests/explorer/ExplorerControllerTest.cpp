@@ -560,6 +560,61 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     std::string message;
     ASSERT_EQ(calls.Call(get, message), 0) << message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
+    ItemCall webProjects;
+    webProjects.kind = ItemCallKind::listWebProjects;
+    ItemCallResult listed;
+    ASSERT_EQ(calls.Call(webProjects, listed), 0) << listed.message;
+    EXPECT_EQ(listed.done, std::vector<std::string>{"$/Web"});
+    EXPECT_EQ(listed.folders, std::vector<std::string>{"/srv/www/web"});
+    ItemCall deploy;
+    deploy.kind = ItemCallKind::deployWebProject;
+    deploy.path = "$/Web";
+    ItemCallResult deployed;
+    EXPECT_EQ(calls.Call(deploy, deployed), 0) << deployed.message;
+
+    for (const auto& [path, exists] :
+         std::vector<std::pair<std::string, bool>>{{"$/P/Deep/Er", true}, {"$/Nowhere", false}}) {
+        ItemCall lookUp;
+        lookUp.kind = ItemCallKind::projectExists;
+        lookUp.path = path;
+        ItemCallResult found;
+        ASSERT_EQ(calls.Call(lookUp, found), 0) << found.message;
+        EXPECT_EQ(found.exists, exists) << path;
+    }
+}
+
+// A project path taken into the cache: the projects on the way that it lacks are added
+// below their parents (each parent named once, in order from the root), the path becomes
+// current, and nothing is asked of the server. Each case starts from the cache the cases
+// above it left.
+TEST_F(ExplorerControllerTest, AProjectChainTakenIntoTheCacheAddsWhatItLacks) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> parents;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"$/", {}, "$/"},
+        {"$/P", {}, "$/P"},
+        {"$/N/M/L", {"$/", "$/N", "$/N/M"}, "$/N/M/L"},
+        {"$/N/O", {"$/N"}, "$/N/O"},
+        {"$/N/M/L", {}, "$/N/M/L"},
+    };
+    CEngineCalls calls(*engine);
+    const std::size_t before = RequestCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ItemCall chain;
+        chain.kind = ItemCallKind::cacheProjectChain;
+        chain.path = c.path;
+        ItemCallResult result;
+        ASSERT_EQ(calls.Call(chain, result), 0);
+        EXPECT_EQ(result.done, c.parents);
+        EXPECT_EQ(controller->CurrentProject(), c.current);
+        EXPECT_NE(controller->Cache().HasProject(c.path), 0);
+    }
+    EXPECT_NE(controller->Cache().HasProject("$/N/M"), 0);
+    EXPECT_EQ(RequestCount(), before);
 }
 
 // The common host runs the rules' steps on the worker with the operation flag set, and

@@ -57,6 +57,13 @@ enum class ItemCallKind {
     subItemsInfo,           // path: the project's files and sub-projects, all levels down
     checkedOutItems,        // path: the checked-out files of the project, recursive: below it
     markWebProjects,        // the server's web projects marked so in the cache
+    listWebProjects,        // the web projects in result.done, their deployment folders in
+                            // result.folders
+    deployWebProject,       // path, makeWritable
+    projectExists,          // path; result.exists
+    cacheProjectChain,      // path: a server project; the projects on the way to it that the
+                            // cache lacks added, path made current and the cache file written;
+                            // the projects that got a sub-project in result.done
 };
 
 // One engine call and its arguments.
@@ -99,11 +106,14 @@ struct ItemCall {
 // What one call gave besides its status.
 struct ItemCallResult {
     bool cancelled = false;
-    // Recover and Purge: the paths the server acted on.
+    // Recover and Purge: the paths the server acted on; the other kinds as they say.
     std::vector<std::string> done;
+    // listWebProjects: each web project's deployment folder.
+    std::vector<std::string> folders;
     // fetchForViewing: the copy.
     std::string path;
-    // The engine's text: a failed call's reason, or a history read's closing line.
+    // The engine's text: a failed call's reason, a history read's closing line, or
+    // deployWebProject's outcome.
     std::string message;
     // The property reads: each fills its part, so that one result gathers what the dialog
     // shows.
@@ -113,6 +123,8 @@ struct ItemCallResult {
     CFileHistoryEntryArray fileHistory;
     bool filePinned = false;
     CProjectHistoryEntryArray projectHistory;
+    // projectExists: whether the server has the project.
+    bool exists = false;
 };
 
 // The four everyday commands of the SourceSafe menu.

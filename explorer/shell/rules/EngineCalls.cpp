@@ -1,7 +1,9 @@
 #include "explorer/shell/rules/EngineCalls.h"
 
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ProjectPaths.h"
 #include "explorer/engine/OperationEngine.h"
+#include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
 
@@ -103,8 +105,36 @@ int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
             return m_engine.GetCheckedOutItems(call.path, call.recursive, cancelled, message);
         case ItemCallKind::markWebProjects:
             return m_engine.GetWebProjects(message);
+        case ItemCallKind::listWebProjects:
+            return m_engine.ListWebProjects(result.done, result.folders, message);
+        case ItemCallKind::deployWebProject:
+            return m_engine.DeployWebProject(call.path, call.makeWritable, cancelled, message);
+        case ItemCallKind::projectExists:
+            return m_engine.ProjectExists(call.path, result.exists, cancelled, message);
+        case ItemCallKind::cacheProjectChain:
+            CacheProjectChain(call.path, result.done);
+            return 0;
     }
     return 1;
+}
+
+void CEngineCalls::CacheProjectChain(const std::string& path, std::vector<std::string>& parents) {
+    CProjectTreeCache& cache = m_engine.GetProjectTreeCache();
+    std::string message;
+    m_engine.LockAndReloadCache(message);
+    const std::vector<std::string> chain = ProjectChainBelowRoot(path);
+    for (const std::string& project : chain) {
+        if (cache.HasProject(project) != 0) {
+            continue;
+        }
+        const std::string parent = GetParentProjectPath(project);
+        cache.AddProject(parent, GetProjectItemName(project));
+        parents.push_back(parent);
+    }
+    cache.SetCurrentProject(chain.empty() ? std::string(kRootProjectPath) : chain.back());
+    // A failed write shows its failure line; the cache holds the projects in memory either
+    // way.
+    static_cast<void>(m_engine.SaveAndCloseCacheFile(message));
 }
 
 int CEngineCalls::Call(const EverydayCall& call, std::string& message) {

@@ -3,6 +3,7 @@
 // The explorer's engine calls run with its engine: each record with the entry of its kind.
 
 #include <string>
+#include <vector>
 
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 
@@ -19,6 +20,9 @@ public:
     [[nodiscard]] int Call(const DifferenceCall& call, DifferenceResult& result) override;
 
 private:
+    // The cacheProjectChain call: the projects that got a sub-project in parents.
+    void CacheProjectChain(const std::string& path, std::vector<std::string>& parents);
+
     CQSTOperationEngine& m_engine;
 };
 
