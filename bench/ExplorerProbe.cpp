@@ -243,9 +243,9 @@ int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::str
     const long after = StatusKib("VmRSS");
     const long peak = StatusKib("VmHWM");
     std::printf("%.6f %d %ld %ld %ld %.6f\n", Seconds(end - *answers.okPressed),
-                controller.LastCommandStatus(), idle, after, peak,
+                controller.CommandMemory().lastCommandStatus, idle, after, peak,
                 Seconds(endOnSystemClock - LatestFileChange(folder)));
-    return controller.LastCommandStatus() == 0 ? 0 : 1;
+    return controller.CommandMemory().lastCommandStatus == 0 ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {

@@ -51,7 +51,6 @@ using ExplorerMaker = std::function<std::unique_ptr<IMainWindowHost>(
     IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports)>;
 
 class CMainFrame final : public wxFrame,
-                         private IExplorerWindow,
                          private IViewsWindow,
                          private IFrameCommandUi,
                          private ILoginCommandUi,
@@ -173,9 +172,11 @@ private:
     void FocusPane(bool fileList) override;
 
     // What the frame's commands ask of this window (MainFrameCommands.cpp).
-    bool ShiftDown() const override { return IsShiftDownForCommand(); }
+    bool ShiftDown() override { return IsShiftDownForCommand(); }
     bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
                     OptionDialogResult& result) override;
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override;
     bool AskDeployOptions(const std::string& project, const std::string& folder,
                           bool& makeWritable) override;
     bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,

@@ -28,6 +28,7 @@
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
 #include "platform/DiskFile.h"
@@ -39,6 +40,11 @@ namespace qst {
 bool CMainFrame::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                             OptionDialogResult& result) {
     return AskOperationOptions(this, DialogKindOf(command), m_controller->Cache(), input, result);
+}
+
+bool CMainFrame::ChooseViewer(const std::string& shownPath, std::string& program,
+                              std::string& arguments) {
+    return qst::ChooseViewer(this, shownPath, program, arguments);
 }
 
 bool CMainFrame::AskDeployOptions(const std::string& project, const std::string& folder,
@@ -154,10 +160,13 @@ void CMainFrame::CreateCommandParts() {
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
     m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
+        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_historyUi,
+        *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
         static_cast<IViewsWindow&>(*this)});
     Bind(EVT_QST_GO_TO_LOCATION,
-         [this](wxCommandEvent&) { m_controller->GoToLocation(m_dialogBar->GetLocationText()); });
+         [this](wxCommandEvent&) {
+             RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
+         });
 }
 
 void CMainFrame::OpenOptionsSheet() {

@@ -19,6 +19,7 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/FileList.h"
 
@@ -146,7 +147,7 @@ void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
 // ---- The views' side ---------------------------------------------------------------------------
 
 void CMainFrame::AskViewOrEdit() {
-    m_controller->ViewOrEditFile(FirstSelectedFile(), true, true, *this);
+    RunViewOrEditFile(FirstSelectedFile(), true, true, *m_controller, *this);
 }
 
 // The dialogs of the views' drops and project drags.

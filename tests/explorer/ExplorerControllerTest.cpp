@@ -22,6 +22,7 @@
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerController.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
@@ -40,7 +41,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The frame as the controller sees it: work runs at once on this thread, dialogs answer as
 // the test says, and what the controller asked the window to show is recorded.
-class CRecordingWindow final : public IExplorerWindow, public IFrameCommandUi {
+class CRecordingWindow final : public IFrameCommandUi {
 public:
     int RunWithEventLoop(const std::function<int()>& work) override {
         runningSeen.push_back(controller->IsOperationRunning());
@@ -96,12 +97,16 @@ public:
         return true;
     }
 
-    bool ShiftDown() const override { return shift; }
+    bool ShiftDown() override { return shift; }
     bool AskOptions(EverydayCommand, const OptionDialogInput&,
                     OptionDialogResult& result) override {
         asked.push_back("options");
         result = optionsAnswer;
         return optionsOk;
+    }
+    bool ChooseViewer(const std::string&, std::string&, std::string&) override {
+        asked.push_back("viewer");
+        return false;
     }
     bool AskDeployOptions(const std::string& project, const std::string& folder,
                           bool& makeWritable) override {
@@ -386,11 +391,11 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         window.optionsAnswer.dontGetLocalCopy = 1;
         const std::size_t before = RequestCount();
 
-        controller->RunEverydayCommand(c.command, window);
+        RunEverydayCommand(c.command, *controller, window);
 
         EXPECT_EQ(window.asked, c.asked);
         EXPECT_EQ(RequestCount() > before, c.engineCalled);
-        EXPECT_EQ(controller->LastCommandStatus(), 0);
+        EXPECT_EQ(controller->CommandMemory().lastCommandStatus, 0);
         const bool listRows = c.engineCalled && !c.selected.empty();
         EXPECT_EQ(window.rewrittenRows, listRows ? window.selection.rows : std::vector<int>{});
         const bool projectViews = c.engineCalled && c.selected.empty();
@@ -402,8 +407,30 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         if (c.engineCalled && c.command == EverydayCommand::checkOut) {
             EXPECT_TRUE(controller->CheckOutStateOf("$/P/b.txt").checkedOutByMe);
             // The dialog's "Don't get local copy" is kept for Edit File.
-            EXPECT_TRUE(controller->LastCheckOutNoLocalCopy());
+            EXPECT_TRUE(controller->CommandMemory().checkOutNoLocalCopy);
         }
+    }
+}
+
+// A working folder given at the question shows in the file list's location line before the
+// option dialog, except for Undo Check Out, which leaves the line as it was.
+TEST_F(ExplorerControllerTest, AWorkingFolderGivenAtTheQuestionShowsUnlessACheckOutIsUndone) {
+    const std::pair<EverydayCommand, bool> cases[] = {{EverydayCommand::getLatest, true},
+                                                      {EverydayCommand::checkOut, true},
+                                                      {EverydayCommand::undoCheckOut, false}};
+    Select({});
+    window.shift = true;
+    window.optionsOk = false;
+    window.workingFolderAnswer = work.Path();
+    for (const auto& [command, shown] : cases) {
+        SCOPED_TRACE(static_cast<int>(command));
+        controller->StoreWorkingFolder("$/P", "");
+        ASSERT_TRUE(controller->Cache().GetWorkingFolder("$/P").empty());
+        window.shownFolder.clear();
+        window.asked.clear();
+        RunEverydayCommand(command, *controller, window);
+        EXPECT_EQ(window.asked, (std::vector<std::string>{"working folder $/P", "options"}));
+        EXPECT_EQ(window.shownFolder, shown ? work.Path() : std::string());
     }
 }
 
@@ -504,23 +531,23 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
-    controller->GoToLocation("$/P/Deep/Er");
+    RunGoToLocation("$/P/Deep/Er", *controller, window);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep"), 0);
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep/Er"), 0);
     EXPECT_EQ(window.treeFilledAt, std::vector<std::string>{"$/P/Deep/Er"});
 
     window.treeFilledAt.clear();
-    controller->GoToLocation("$/Nowhere");
+    RunGoToLocation("$/Nowhere", *controller, window);
     EXPECT_EQ(window.boxes.size(), 1U);
     EXPECT_NE(window.boxes.front().find("$/Nowhere"), std::string::npos);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
 
     // Logged out, or with text that names no server path, nothing is asked of the server.
     const std::size_t before = RequestCount();
-    controller->GoToLocation("not a path");
+    RunGoToLocation("not a path", *controller, window);
     controller->SetConnected(false);
-    controller->GoToLocation("$/P");
+    RunGoToLocation("$/P", *controller, window);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.treeFilledAt.empty());
 }
@@ -560,6 +587,7 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     std::string message;
     ASSERT_EQ(calls.Call(get, message), 0) << message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
+
     ItemCall webProjects;
     webProjects.kind = ItemCallKind::listWebProjects;
     ItemCallResult listed;
@@ -741,9 +769,9 @@ TEST_F(ExplorerControllerTest, TheSelectedFilesFactsComeFromTheirCachedRecords) 
 
 TEST_F(ExplorerControllerTest, CloakTurnsOverTheCachesMarkOnly) {
     const std::size_t before = RequestCount();
-    controller->ToggleCloak();
+    RunToggleCloak(*controller);
     EXPECT_TRUE(controller->Cache().GetProjectInfo("$/P").cloaked);
-    controller->ToggleCloak();
+    RunToggleCloak(*controller);
     EXPECT_FALSE(controller->Cache().GetProjectInfo("$/P").cloaked);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_EQ(window.rebuilt, (std::vector<std::string>{"$/P", "$/P"}));
@@ -753,13 +781,13 @@ TEST_F(ExplorerControllerTest, WebDeployAsksWithTheDeploymentFolderAndStopsWhenC
     controller->Cache().SetCurrentProject("$/Web");
     window.shift = true;
     window.deployOk = false;
-    controller->WebDeploy(window);
+    RunWebDeploy(*controller, window);
     EXPECT_EQ(window.asked, std::vector<std::string>{"deploy $/Web /srv/www/web"});
     EXPECT_TRUE(window.output.empty());
 
     window.deployOk = true;
-    controller->WebDeploy(window);
-    EXPECT_EQ(controller->LastCommandStatus(), 0);
+    RunWebDeploy(*controller, window);
+    EXPECT_EQ(controller->CommandMemory().lastCommandStatus, 0);
     ASSERT_FALSE(window.output.empty());
     EXPECT_EQ(window.output.front(), "Deploying web project $/Web...");
 }

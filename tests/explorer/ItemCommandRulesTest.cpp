@@ -80,6 +80,7 @@ public:
     // Create Project's answer.
     std::optional<std::string> created;
     std::vector<ItemDialogRequest> opened;
+    FrameCommandMemory memory;
 
     void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
 
@@ -93,6 +94,8 @@ public:
         }
         return facts;
     }
+    FrameCommandMemory& CommandMemory() override { return memory; }
+    int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&,
                             const std::string&, IViewsWindow&) override {

@@ -68,6 +68,8 @@ public:
         ++factReads;
         return std::vector<SelectedFileFacts>(names.size(), SelectedFileFacts{true, true});
     }
+    FrameCommandMemory& CommandMemory() override { return memory; }
+    int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
                             const std::string& rootRefusal, IViewsWindow& window) override {
@@ -139,6 +141,7 @@ public:
     bool viewEnabled = true;
     std::optional<ShareNameChoices> share = ShareNameChoices{"", "shared", false};
     mutable int factReads = 0;
+    FrameCommandMemory memory;
     mutable int factsForgotten = 0;
 
 private:

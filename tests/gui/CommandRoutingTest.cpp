@@ -37,6 +37,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
@@ -179,7 +180,7 @@ protected:
         ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
         test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
         ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
-        test::ControllerOf(frame).RefreshCurrentProject();
+        RefreshCurrentProject(test::ControllerOf(frame));
     }
 
     // Both, and the recorder standing in for the handlers.

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the main window's command handlers (the rows of ShellCommands.cpp) act on: the
-// explorer as the main window holds it, and what the windows lend the commands (their dialogs, the frame's own window
-// actions, the file list's rows). Included by the command registry and the frame.
+// explorer as the main window holds it, and what the windows lend the commands (their
+// dialogs, the frame's own window actions, the file list's rows). Included by the command
+// registry and the frame.
 
 #include <string>
 

@@ -153,6 +153,22 @@ int CExplorerController::Run(const std::function<int(IEngineCalls&)>& steps) {
     });
 }
 
+int CExplorerController::RunEverydayCall(const EverydayCall& call) {
+    // The views show the new state while the cache file goes to the disk, and before the
+    // memory the operation freed goes back (the caller's malloc_trim).
+    struct BackgroundSync {
+        CProjectTreeCache& cache;
+        bool& trimAfterViews;
+        ~BackgroundSync() {
+            cache.SetSyncSavesInBackground(false);
+            trimAfterViews = false;
+        }
+    } sync{Cache(), m_trimAfterViews};
+    sync.cache.SetSyncSavesInBackground(true);
+    sync.trimAfterViews = true;
+    return RunCall(*this, call);
+}
+
 CClientSettings CExplorerController::Settings() {
     return CClientSettings::Loaded();
 }
@@ -238,24 +254,7 @@ void CExplorerController::ToggleDeltaTransfer() {
 
 // ---- Reads for the windows -------------------------------------------------------------------
 
-void CExplorerController::RefreshCurrentProject() {
-    CProjectTreeCache& cache = Cache();
-    const std::string project = cache.GetCurrentProject();
-    bool cancelled = false;
-    std::string message;
-    const int status =
-        RunOperation([&] { return m_engine->RefreshProject(project, cancelled, message); });
-    m_window.RefillFileList();
-    if (status == 0) {
-        // The refresh has read the web projects again with it.
-        m_window.RebuildProjectItem(project);
-        m_window.FillTreeAt(cache.GetCurrentProject(), false);
-    }
-    m_window.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
-}
-
-std::string CExplorerController::WorkingFolderFor(const std::string& project, bool& newlySet) {
-    newlySet = false;
+std::string CExplorerController::AskWorkingFolder(const std::string& project) {
     std::string folder = Cache().GetWorkingFolder(project);
     if (!folder.empty()) {
         return folder;
@@ -264,14 +263,7 @@ std::string CExplorerController::WorkingFolderFor(const std::string& project, bo
         return {};
     }
     folder = Cache().GetWorkingFolder(project);
-    newlySet = !folder.empty();
-    return folder;
-}
-
-std::string CExplorerController::AskWorkingFolder(const std::string& project) {
-    bool newlySet = false;
-    const std::string folder = WorkingFolderFor(project, newlySet);
-    if (newlySet) {
+    if (!folder.empty()) {
         m_window.ShowWorkingFolder(folder);
     }
     return folder;

@@ -77,23 +77,12 @@ public:
     bool IsOperationRunning() const override { return m_operationRunning; }
     // The window's bars and views follow at once.
     void SetOperationRunning(bool running);
-    // The "Don't get local copy" choice of the last confirmed Check Out dialog.
-    bool LastCheckOutNoLocalCopy() const { return m_lastCheckOutNoLocalCopy; }
-    void SetLastCheckOutNoLocalCopy(bool value) { m_lastCheckOutNoLocalCopy = value; }
-    // The arguments the viewer was last started with (the View/Edit choice's).
-    std::string& ViewerArguments() { return m_viewerArguments; }
     // The temporary folder the last login or options check gave (the engine keeps its
     // private folder inside it).
     const std::string& TempFolder() const override { return m_tempFolder; }
     // The Delta Transfer switch as the settings had it at the start, and as it is now.
     bool IsDeltaTransferAtStart() const { return m_deltaTransferAtStart; }
     bool IsDeltaTransfer() const override { return m_deltaTransfer; }
-    // The status of the engine call of the last operation command (0 when it made none).
-    int LastCommandStatus() const { return m_lastCommandStatus; }
-    void SetLastCommandStatus(int status) { m_lastCommandStatus = status; }
-    // The project's working folder, asked for when it has none, telling whether it was set
-    // just now.
-    std::string WorkingFolderFor(const std::string& project, bool& newlySet);
     // What starts the viewer and the editor (tests record the starts); null: the system's.
     void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
     platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
@@ -160,7 +149,7 @@ public:
     // The comparison run on the worker (RunOperation).
     [[nodiscard]] int Compare(CProjectCompare& compare, std::string& message) override;
 
-    // ---- The frame (ExplorerControllerCommands.cpp) ----------------------------------------
+    // ---- The frame and its commands (FrameCommands.h) ---------------------------------------
     // Sets a project's working folder in the cache and its file (the cache cycle).
     void StoreWorkingFolder(const std::string& project, const std::string& folder);
     // A file's check-out state as the cache holds it, for the logged-in user.
@@ -175,27 +164,9 @@ public:
     // The Delta Transfer command: the switch turned over, kept in the settings and given to
     // the engine; the window shows the new check mark.
     void ToggleDeltaTransfer() override;
-    // The cache's current project read again from the server, the views following it.
-    void RefreshCurrentProject() override;
-    // Get Latest, Check Out, Check In or Undo Check Out of what the frame's selection names:
-    // the working folder asked for when the command needs one, the option dialog when the
-    // settings or Shift ask for it, the engine call, then the rows or the project's views
-    // refreshed. LastCommandStatus tells the engine call's status.
-    void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window) override;
-    // Cloak Project or Uncloak Project of the current project: only the local cache changes.
-    void ToggleCloak() override;
-    // Web Deploy of the current project: its deployment folder from the server, the dialog
-    // when the settings or Shift ask for it, the deploy with its lines.
-    void WebDeploy(IFrameCommandUi& window) override;
-    // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
-    // View/Edit choice whatever the settings say. A viewed file is the server's copy in the
-    // private temporary folder; an edited one is checked out first when it is not the
-    // user's, then opened where it is checked out.
-    void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
-                        IFrameCommandUi& window) override;
-    // Goes to a server path typed in the location bar: the projects the cache lacks on the
-    // way are added, the last one made current, the tree following.
-    void GoToLocation(const std::string& path) override;
+    FrameCommandMemory& CommandMemory() override { return m_commandMemory; }
+    // Run with the cache's background writes, leaving the trim to the caller.
+    [[nodiscard]] int RunEverydayCall(const EverydayCall& call) override;
     // Drops are taken while connected and idle.
     bool CanTakeDrops() const override;
     // Local paths dropped on a project: the refused ones reported, folders and files added
@@ -219,12 +190,10 @@ private:
     int m_workersWaiting = 0;
     // The caller gives the freed memory back itself once its views are refreshed.
     bool m_trimAfterViews = false;
-    bool m_lastCheckOutNoLocalCopy = false;
-    std::string m_viewerArguments;
     std::string m_tempFolder;
     bool m_deltaTransferAtStart = false;
     bool m_deltaTransfer = false;
-    int m_lastCommandStatus = 0;
+    FrameCommandMemory m_commandMemory;
     platform::IProcessLauncher* m_launcher = nullptr;
     // The questions and windows the engine is given, made before it and gone after it.
     std::unique_ptr<CShownForWorker> m_shownForWorker;

@@ -2,9 +2,9 @@
 
 // The explorer's main window as the explorer and the frame's commands reach it: the event
 // loop its workers run under, the engine's reports, the views and the output window, its
-// message boxes, the File Difference dialog and the selection (IExplorerWindow); and the dialogs and window actions the
-// frame's commands open (IFrameCommandUi). The main window implements both itself; nothing
-// here reaches the engine.
+// message boxes, the File Difference dialog and the selection (IExplorerWindow); and, beside
+// those, the dialogs and window actions the frame's commands open (IFrameCommandUi). The
+// main window implements both itself; nothing here reaches the engine.
 
 #include <functional>
 #include <string>
@@ -54,16 +54,11 @@ inline void ShowWarningBox(IMessageBoxPrompt& window, const std::string& text) {
 enum class FrameDialog { about, customize, sleepTime, options };
 enum class HelpPage { contents, index, search };
 
-// What the frame's commands ask of the main window: the operation commands' dialogs, Shift
-// and the file list's rows, and the actions that change only the window.
-class IFrameCommandUi {
+// What the frame's commands ask of the main window: what the explorer asks of it, the
+// everyday commands' dialogs and Shift, the other operation commands' dialogs, the file
+// list's rows, and the actions that change only the window.
+class IFrameCommandUi : public IExplorerWindow, public IOperationDialogs {
 public:
-    virtual ~IFrameCommandUi() = default;
-
-    virtual bool ShiftDown() const = 0;
-    // The option dialog of an everyday command over the cache; false when it was cancelled.
-    virtual bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) = 0;
     // Web Deploy's dialog for the project and its deployment folder: whether to make the
     // files writable; false when it was cancelled.
     virtual bool AskDeployOptions(const std::string& project, const std::string& folder,

@@ -2,11 +2,11 @@
 
 // What the main window, its views and its commands ask of the explorer, beside what every
 // window family has of it (IExplorerHost): whether it is busy, the cached facts of the
-// selected files, and the local paths dropped on a view (IFrameHost); and what the frame and
-// its commands ask besides, with the hosts of the families whose windows the frame opens
-// (IMainWindowHost; the login the frame shows is the login host's Connection()). The
-// explorer's controller implements both; the main window holds the explorer as
-// IMainWindowHost and nothing here reaches the engine.
+// selected files, the local paths dropped on a view, and what the frame's commands
+// (FrameCommands.h) keep and run (IFrameHost); and what the frame asks besides, with the
+// hosts of the families whose windows the frame opens (IMainWindowHost; the login the frame
+// shows is the login host's Connection()). The explorer's controller implements both; the
+// main window holds the explorer as IMainWindowHost and nothing here reaches the engine.
 
 #include <string>
 #include <vector>
@@ -22,6 +22,16 @@ namespace qst {
 
 class IViewsWindow;
 
+// What the frame's commands keep for the rest of the run.
+struct FrameCommandMemory {
+    // The status of the engine call of the last operation command (0 when it made none).
+    int lastCommandStatus = 0;
+    // The "Don't get local copy" choice of the last confirmed Check Out dialog.
+    bool checkOutNoLocalCopy = false;
+    // The arguments the viewer was last started with (the View/Edit choice's).
+    std::string viewerArguments;
+};
+
 class IFrameHost : public virtual IExplorerHost {
 public:
     virtual bool IsOperationRunning() const = 0;
@@ -36,34 +46,25 @@ public:
     virtual bool HandleDroppedPaths(const std::vector<std::string>& paths,
                                     const std::string& project, const std::string& rootRefusal,
                                     IViewsWindow& window) = 0;
+    // What the frame's commands keep for the rest of the run (FrameCommands.h).
+    virtual FrameCommandMemory& CommandMemory() = 0;
+    // An everyday command's call run as RunCall runs it, with the cache file written in the
+    // background meanwhile; the memory the call freed is left for the caller to give back
+    // (malloc_trim) once its views show the new state. Its status.
+    [[nodiscard]] virtual int RunEverydayCall(const EverydayCall& call) = 0;
 };
 
-// The explorer as the main window holds it: the views' part, the hosts of the login, history,
-// search and project difference windows the frame opens, and the frame's own commands.
+// The explorer as the main window holds it: the views' and commands' part, the hosts of the
+// login, history, search and project difference windows the frame opens, and the engine's
+// switches and temporary folder the frame shows and sets.
 class IMainWindowHost : public IFrameHost,
                         public IHistoryWindowHost,
                         public IProjectDiffHost,
                         public ILoginHost {
 public:
-    // The frame's commands; each shows its failures and refreshes the views itself.
-    // Get Latest, Check Out, Check In or Undo Check Out of the window's selection, with the
-    // option dialog when the settings or Shift ask for it.
-    virtual void RunEverydayCommand(EverydayCommand command, IFrameCommandUi& window) = 0;
-    // The cache's current project read again from the server.
-    virtual void RefreshCurrentProject() = 0;
-    // Cloak Project or Uncloak Project of the current project.
-    virtual void ToggleCloak() = 0;
-    // Web Deploy of the current project.
-    virtual void WebDeploy(IFrameCommandUi& window) = 0;
-    // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
-    // View/Edit choice whatever the settings say.
-    virtual void ViewOrEditFile(const std::string& name, bool view, bool alwaysAsk,
-                                IFrameCommandUi& window) = 0;
     // The Delta Transfer switch as it is now, and turned over.
     virtual bool IsDeltaTransfer() const = 0;
     virtual void ToggleDeltaTransfer() = 0;
-    // Goes to a server path typed in the location bar.
-    virtual void GoToLocation(const std::string& path) = 0;
 
     // The engine's switches from the settings as they are now (after the options sheet or at a
     // login).

@@ -7,6 +7,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/UserKeyStore.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
@@ -89,7 +90,7 @@ void LoadTreeAfterLogin(IMainWindowHost& host) {
                             (cache.GetSubProjects(kRootProjectPath, below), below.empty());
     if (freshCache) {
         cache.SetCurrentProject(kRootProjectPath);
-        host.RefreshCurrentProject();
+        RefreshCurrentProject(host);
         return;
     }
     ItemCall mark;

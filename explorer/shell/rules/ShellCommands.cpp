@@ -6,6 +6,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
@@ -59,11 +60,11 @@ void ImportUserKey(FrameCommandContext& c) {
 
 template <EverydayCommand command>
 void Everyday(FrameCommandContext& c) {
-    c.controller.RunEverydayCommand(command, c.frame);
+    RunEverydayCommand(command, c.controller, c.frame);
 }
 
 void Refresh(FrameCommandContext& c) {
-    c.controller.RefreshCurrentProject();
+    RefreshCurrentProject(c.controller);
 }
 
 void DeltaTransfer(FrameCommandContext& c) {
@@ -73,13 +74,13 @@ void DeltaTransfer(FrameCommandContext& c) {
 // The project commands act only while the tree is the pane in use.
 void CloakProject(FrameCommandContext& c) {
     if (!c.controller.Selection().listMode) {
-        c.controller.ToggleCloak();
+        RunToggleCloak(c.controller);
     }
 }
 
 void WebDeploy(FrameCommandContext& c) {
     if (!c.controller.Selection().listMode) {
-        c.controller.WebDeploy(c.frame);
+        RunWebDeploy(c.controller, c.frame);
     }
 }
 
@@ -87,7 +88,7 @@ template <bool view>
 void ViewOrEdit(FrameCommandContext& c) {
     const std::string name = c.frame.FirstSelectedFile();
     if (!name.empty()) {
-        c.controller.ViewOrEditFile(name, view, false, c.frame);
+        RunViewOrEditFile(name, view, false, c.controller, c.frame);
     }
 }
 

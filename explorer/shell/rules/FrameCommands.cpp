@@ -1,0 +1,249 @@
+#include "explorer/shell/rules/FrameCommands.h"
+
+#include <malloc.h>
+
+#include <cstdint>
+
+#include "client/engine/ToolLaunch.h"
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/OperationCommands.h"
+#include "platform/DiskFile.h"
+
+namespace qst {
+namespace {
+
+bool CheckedOutByMe(IFrameHost& host, const std::string& serverPath) {
+    return CheckOutStateOf(host.Cache().GetItemByPath(serverPath), host.LoggedInUser())
+        .checkedOutByMe;
+}
+
+}  // namespace
+
+void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommandUi& window) {
+    FrameCommandMemory& memory = host.CommandMemory();
+    memory.lastCommandStatus = 0;
+    const CommandSelection selection = window.Selection();
+    if (HasNothingToActOn(selection)) {
+        return;
+    }
+    CProjectTreeCache& cache = host.Cache();
+    std::string workingFolder = cache.GetWorkingFolder(selection.project);
+    if (NeedsWorkingFolder(command) && workingFolder.empty()) {
+        if (!window.AskToSetWorkingFolder(selection.project)) {
+            return;
+        }
+        workingFolder = cache.GetWorkingFolder(selection.project);
+        if (workingFolder.empty()) {
+            return;
+        }
+        // Undo Check Out leaves the file list's location line as it was.
+        if (command != EverydayCommand::undoCheckOut) {
+            host.Views().ShowWorkingFolder(workingFolder);
+        }
+    }
+
+    const CommandSettings settings = CommandSettings::From(host.Settings());
+    OptionDialogResult options;
+    if (ShowsOptionDialog(command, selection.listMode, settings, window.ShiftDown())) {
+        if (!window.AskOptions(command, OptionDialogInputFor(command, selection, settings),
+                               options)) {
+            return;
+        }
+        if (command == EverydayCommand::checkOut) {
+            memory.checkOutNoLocalCopy = options.dontGetLocalCopy != 0;
+        }
+    } else {
+        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    }
+
+    const EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
+        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+        return;
+    }
+    memory.lastCommandStatus = host.RunEverydayCall(call);
+    IExplorerViews& views = host.Views();
+    if (selection.listMode) {
+        window.RewriteFileListRows(selection.rows);
+    } else {
+        views.RefillFileList();
+        views.RebuildProjectItem(selection.project);
+        views.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    // What the operation and the views' refresh freed goes back.
+    malloc_trim(0);
+}
+
+void RefreshCurrentProject(IFrameHost& host) {
+    CProjectTreeCache& cache = host.Cache();
+    ItemCall refresh;
+    refresh.kind = ItemCallKind::refreshProject;
+    refresh.path = cache.GetCurrentProject();
+    const int status = RunCall(host, refresh);
+    IExplorerViews& views = host.Views();
+    views.RefillFileList();
+    if (status == 0) {
+        // The refresh has read the web projects again with it.
+        views.RebuildProjectItem(refresh.path);
+        views.FillTreeAt(cache.GetCurrentProject(), false);
+    }
+    views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
+}
+
+void RunToggleCloak(IFrameHost& host) {
+    CProjectTreeCache& cache = host.Cache();
+    const std::string project = cache.GetCurrentProject();
+    const auto failure = [&host](const std::string& text) { host.FailureLine(text); };
+    // Only the local cache changes: a cloaked project is left out of the recursive
+    // operations here, the server knows nothing of it.
+    // A failure shows its line, and the tree is rebuilt from the cache as it stands.
+    if (cache.GetProjectInfo(project).cloaked) {
+        static_cast<void>(UncloakProjectInCache(cache, project, failure));
+    } else {
+        static_cast<void>(CloakProjectInCache(cache, project, failure));
+    }
+    host.Views().RebuildProjectItem(project);
+    host.Views().RefillFileList();
+}
+
+void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window) {
+    FrameCommandMemory& memory = host.CommandMemory();
+    const std::string project = host.Cache().GetCurrentProject();
+    ItemCall list;
+    list.kind = ItemCallKind::listWebProjects;
+    ItemCallResult listed;
+    memory.lastCommandStatus = RunCall(host, list, listed);
+    if (memory.lastCommandStatus != 0) {
+        host.InfoLine(DeployingWebProjectText(project));
+        host.FailureLine(listed.message);
+        return;
+    }
+    const CommandSettings settings = CommandSettings::From(host.Settings());
+    ItemCall deploy;
+    deploy.kind = ItemCallKind::deployWebProject;
+    deploy.path = project;
+    if ((settings.tree.deploy != 0 || window.ShiftDown()) &&
+        !window.AskDeployOptions(project, DeploymentFolderOf(project, listed.done, listed.folders),
+                                 deploy.makeWritable)) {
+        return;
+    }
+    host.InfoLine(DeployingWebProjectText(project));
+    ItemCallResult deployed;
+    memory.lastCommandStatus = RunCall(host, deploy, deployed);
+    if (memory.lastCommandStatus == 0) {
+        host.InfoLine(deployed.message);
+    } else {
+        host.FailureLine(deployed.message);
+    }
+}
+
+void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFrameHost& host,
+                       IFrameCommandUi& window) {
+    FrameCommandMemory& memory = host.CommandMemory();
+    const std::string project = host.Cache().GetCurrentProject();
+    const std::string serverPath = ServerPathOfFile(project, name);
+
+    const CClientSettings settings = host.Settings();
+    std::string program = settings.GetEditorAndViewer();
+    if (memory.viewerArguments.empty()) {
+        memory.viewerArguments = settings.GetViewFileArguments();
+    }
+    if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), window.ShiftDown()) &&
+        !window.AskViewOrEdit(serverPath, view, program, memory.viewerArguments)) {
+        return;
+    }
+    if (program.size() >= kMaxToolPathLength) {
+        ShowErrorBox(window, ViewerPathTooLongText(program));
+        return;
+    }
+    if (view) {
+        // The server's copy goes to a fresh name in the private temporary folder: never
+        // over the working copy, and no project file or cache record for it.
+        ItemCall fetch;
+        fetch.kind = ItemCallKind::fetchForViewing;
+        fetch.path = serverPath;
+        fetch.endOfLine = settings.GetEndOfLine();
+        fetch.fileTimeMode = settings.GetLocalFileTimeMode();
+        ItemCallResult fetched;
+        memory.lastCommandStatus = RunCall(host, fetch, fetched);
+        if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
+            return;
+        }
+        // A copy whose mode cannot change is still the copy to view.
+        const std::uint32_t mode = settings.GetReadOnlyFlagForNotCheckout() != 0
+                                       ? platform::kAttributeReadOnly
+                                       : platform::kAttributeNormal;
+        static_cast<void>(platform::SetFileAttributes(fetched.path, mode));
+        if (!host.OpenInViewer(fetched.path, program, memory.viewerArguments)) {
+            memory.lastCommandStatus = kStatusLocalFileMissing;
+        }
+        return;
+    }
+
+    if (!CheckedOutByMe(host, serverPath)) {
+        RunEverydayCommand(EverydayCommand::checkOut, host, window);
+        if (!CheckedOutByMe(host, serverPath)) {
+            return;
+        }
+    }
+    // A check-out folder recorded for another computer names nothing here.
+    const FileToEdit target = LocateFileToEdit(host.LocalCheckOutFolder(serverPath),
+                                               host.Cache().GetWorkingFolder(project), name);
+    if (target.path.empty()) {
+        host.FailureLine(target.failure);
+        memory.lastCommandStatus = kStatusLocalFileMissing;
+        return;
+    }
+    if (!memory.checkOutNoLocalCopy) {
+        // A file that stays read-only opens all the same; the editor tells of its mode.
+        static_cast<void>(platform::SetFileAttributes(target.path, platform::kAttributeNormal));
+    }
+    if (!host.OpenInViewer(target.path, program, memory.viewerArguments)) {
+        memory.lastCommandStatus = kStatusLocalFileMissing;
+    }
+}
+
+void RunGoToLocation(const std::string& path, IFrameHost& host, IFrameCommandUi& window) {
+    if (!host.IsConnected() || host.IsOperationRunning() || !IsGoToLocationText(path)) {
+        return;
+    }
+    ItemCall lookUp;
+    lookUp.kind = ItemCallKind::projectExists;
+    lookUp.path = path;
+    ItemCall chain = lookUp;
+    chain.kind = ItemCallKind::cacheProjectChain;
+    ItemCallResult found;
+    ItemCallResult cached;
+    const int status = host.Run([&](IEngineCalls& calls) {
+        const int result = calls.Call(lookUp, found);
+        if (result != 0 || found.cancelled || !found.exists) {
+            return result;
+        }
+        return calls.Call(chain, cached);
+    });
+    if (status != 0) {
+        host.FailureLine(found.message);
+        return;
+    }
+    if (found.cancelled) {
+        return;
+    }
+    if (!found.exists) {
+        ShowErrorBox(window, CannotFindLocationText(path));
+        return;
+    }
+    for (const std::string& parent : cached.done) {
+        host.Views().RebuildProjectItem(parent);
+    }
+    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
+}
+
+}  // namespace qst
