@@ -62,14 +62,12 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
         options = SkippedDialogOptions(command, selection, workingFolder, settings);
     }
 
-    const EverydayCall call = AssembleEverydayCall(
-        command, selection, options, workingFolder, settings,
-        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
-        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+    const std::optional<EverydayCall> call =
+        PrepareEverydayCall(command, selection, options, workingFolder, settings, host);
+    if (!call) {
         return;
     }
-    memory.lastCommandStatus = host.RunEverydayCall(call);
+    memory.lastCommandStatus = host.RunEverydayCall(*call);
     IExplorerViews& views = host.Views();
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);
@@ -167,13 +165,8 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFram
     if (view) {
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
-        ItemCall fetch;
-        fetch.kind = ItemCallKind::fetchForViewing;
-        fetch.path = serverPath;
-        fetch.endOfLine = settings.GetEndOfLine();
-        fetch.fileTimeMode = settings.GetLocalFileTimeMode();
         ItemCallResult fetched;
-        memory.lastCommandStatus = RunCall(host, fetch, fetched);
+        memory.lastCommandStatus = RunCall(host, ViewingCopyCall(serverPath, settings), fetched);
         if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
             return;
         }

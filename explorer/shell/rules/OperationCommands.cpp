@@ -7,6 +7,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/shell/rules/FileList.h"
 #include "platform/AsciiCase.h"
 
@@ -139,6 +140,28 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
             break;
     }
     return options;
+}
+
+std::optional<EverydayCall> PrepareEverydayCall(
+    EverydayCommand command, const CommandSelection& selection, const OptionDialogResult& options,
+    const std::string& workingFolder, const CommandSettings& settings, IExplorerHost& host) {
+    EverydayCall call = AssembleEverydayCall(
+        command, selection, options, workingFolder, settings,
+        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
+        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+        return std::nullopt;
+    }
+    return call;
+}
+
+ItemCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings) {
+    ItemCall fetch;
+    fetch.kind = ItemCallKind::fetchForViewing;
+    fetch.path = serverPath;
+    fetch.endOfLine = settings.GetEndOfLine();
+    fetch.fileTimeMode = settings.GetLocalFileTimeMode();
+    return fetch;
 }
 
 void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first) {

@@ -10,6 +10,7 @@
 // joined with its name ("$/" takes no second "/").
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "explorer/dialogs/rules/OperationDialogs.h"
 
 namespace qst {
+
+class IExplorerHost;
 
 class CQSTOperationEngine;
 
@@ -80,6 +83,17 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
                                   const OptionDialogResult& options,
                                   const std::string& workingFolder, const CommandSettings& settings,
                                   const CheckOutFolderLookup& localCheckOutFolder);
+
+// The call as AssembleEverydayCall makes it over the explorer's check-out folders, with the
+// folder it writes into made first; none, after its failure line, when that folder cannot be
+// made.
+std::optional<EverydayCall> PrepareEverydayCall(
+    EverydayCommand command, const CommandSelection& selection, const OptionDialogResult& options,
+    const std::string& workingFolder, const CommandSettings& settings, IExplorerHost& host);
+
+// The fetch of a server file's latest version into a fresh folder of the private temporary
+// folder, with the settings' end of line and file times.
+ItemCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings);
 
 // Adds one file's call to a call over several files: the first part becomes the call, each
 // further one adds its server and local paths; the other values are the first part's.

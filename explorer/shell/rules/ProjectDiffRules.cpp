@@ -527,14 +527,12 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
     } else {
         options = SkippedDialogOptions(command, selection, workingFolder, settings);
     }
-    const EverydayCall call = AssembleEverydayCall(
-        command, selection, options, workingFolder, settings,
-        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
-        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+    const std::optional<EverydayCall> call =
+        PrepareEverydayCall(command, selection, options, workingFolder, settings, host);
+    if (!call) {
         return {};
     }
-    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
+    return AfterOperation(window.Locked([&] { return RunCall(host, *call); }), host);
 }
 
 }  // namespace

@@ -350,13 +350,9 @@ void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& pa
         return;
     }
     const CClientSettings settings = host.Settings();
-    ItemCall fetch;
-    fetch.kind = ItemCallKind::fetchForViewing;
-    fetch.path = path;
-    fetch.endOfLine = settings.GetEndOfLine();
-    fetch.fileTimeMode = settings.GetLocalFileTimeMode();
     ItemCallResult result;
-    const int status = ui.Locked([&] { return RunCall(host, fetch, result); });
+    const int status =
+        ui.Locked([&] { return RunCall(host, ViewingCopyCall(path, settings), result); });
     const std::string& copy = result.path;
     if (status != 0 || copy.empty()) {
         return;
