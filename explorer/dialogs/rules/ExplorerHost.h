@@ -105,6 +105,16 @@ public:
     });
 }
 
+// The engine's closing text of a call: an information line after success, a failure line
+// otherwise.
+inline void ResultLine(IExplorerHost& host, int status, const std::string& text) {
+    if (status == 0) {
+        host.InfoLine(text);
+    } else {
+        host.FailureLine(text);
+    }
+}
+
 // ---- What a window lends ---------------------------------------------------------------------
 
 // A window with message boxes over it that locks its controls while a worker runs.

@@ -136,11 +136,7 @@ void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window) {
     host.InfoLine(DeployingWebProjectText(project));
     ItemCallResult deployed;
     memory.lastCommandStatus = RunCall(host, deploy, deployed);
-    if (memory.lastCommandStatus == 0) {
-        host.InfoLine(deployed.message);
-    } else {
-        host.FailureLine(deployed.message);
-    }
+    ResultLine(host, memory.lastCommandStatus, deployed.message);
 }
 
 void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFrameHost& host,

@@ -658,11 +658,7 @@ bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const ItemCall& 
                  ItemCallResult& result) {
     host.InfoLine(GettingHistoryText(target));
     const int status = RunCall(host, call, result);
-    if (status == 0) {
-        host.InfoLine(result.message);
-    } else {
-        host.FailureLine(result.message);
-    }
+    ResultLine(host, status, result.message);
     return status == 0;
 }
 
