@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -146,15 +147,19 @@ int WaitForProcess(pid_t pid, int& exitCode) {
     return 0;
 }
 
-int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments) {
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         std::function<void()> afterExit) {
     pid_t pid = 0;
     if (const int error = SpawnProcess(program, arguments, pid); error != 0) {
         return error;
     }
-    std::thread([pid] {
+    std::thread([pid, afterExit = std::move(afterExit)] {
         int exitCode = 0;
-        // Only reaps the child: nobody waits for a detached program's end.
+        // Nobody waits for a detached program's end but this thread.
         static_cast<void>(WaitForProcess(pid, exitCode));
+        if (afterExit) {
+            afterExit();
+        }
     }).detach();
     return 0;
 }

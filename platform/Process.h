@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,9 +48,11 @@ std::vector<std::string> ExpandArgumentTemplate(std::string_view text,
 [[nodiscard]] int WaitForProcess(pid_t pid, int& exitCode);
 
 // Starts the program and lets it run on its own; a background thread collects its exit so
-// that no zombie stays behind. 0 or an errno value.
+// that no zombie stays behind, then runs afterExit (when given) on that thread. 0 or an
+// errno value (afterExit is then not run).
 [[nodiscard]] int StartDetachedProcess(const std::string& program,
-                                       const std::vector<std::string>& arguments);
+                                       const std::vector<std::string>& arguments,
+                                       std::function<void()> afterExit = {});
 
 // How the client library starts a program it does not wait for.
 class IProcessLauncher {

@@ -2,7 +2,10 @@
 
 #include "client/engine/DifferenceUnit.h"
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "client/engine/ToolLaunch.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ServerTreeWalk.h"
+#include "platform/Leftovers.h"
 
 namespace qst {
 namespace {
@@ -73,19 +77,74 @@ bool CheckProgram(const CEngineCore& core, const CDifferenceTool& tool, COperati
     return false;
 }
 
-// Starts the comparison and returns at once; a start that fails is reported.
+// Where a comparison fetches the copies of server versions its program is handed. With the
+// policy's comparisonOwnsItsCopies, a folder of the comparison's own: the program reads them
+// whenever it likes while it runs, but a plug-in's engine empties its own temporary folder
+// whenever that starts afresh (another temporary folder, another IDE context), and fetches
+// other copies into it meanwhile; so the folder lies beside the engine's, and goes when the
+// program ends (StartToolDetached), or with this object when the program never starts. A
+// process that ends before its program leaves the folder to the next run, which removes it
+// as the leftover of a process that no longer runs. Otherwise the engine's folder itself.
+class CComparisonFolder {
+public:
+    explicit CComparisonFolder(const CEngineCore& core) {
+        if (!core.Policy().tools.comparisonOwnsItsCopies) {
+            m_path = core.TempFolder();
+            return;
+        }
+        const std::string base = std::filesystem::path(core.TempFolder()).parent_path().string();
+        if (base.empty()) {
+            return;
+        }
+        std::string pattern = base + "/" + platform::OwnedTempNamePrefix(kStem) + "XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) {
+            m_path = name.data();
+            m_owned = true;
+        }
+    }
+    ~CComparisonFolder() {
+        if (m_owned) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    CComparisonFolder(const CComparisonFolder&) = delete;
+    CComparisonFolder& operator=(const CComparisonFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // The folder a started program is to own: empty when it stays the engine's.
+    std::string OwnedPath() const { return m_owned ? m_path : std::string(); }
+    // The started program owns it now.
+    void HandOver() { m_owned = false; }
+
+private:
+    // Begins as every engine's folder does, so the same leftover removal finds it.
+    static constexpr char kStem[] = "~_~Compare";
+    std::string m_path;
+    bool m_owned = false;
+};
+
+// Starts the comparison and returns at once; a start that fails is reported. The copies in
+// the comparison's folder, if any, are the program's from its start.
 COperationResult Start(const CEngineCore& core, const CDifferenceTool& tool,
                        const std::string& first, const std::string& second,
-                       const std::string& firstLabel, const std::string& secondLabel) {
+                       const std::string& firstLabel, const std::string& secondLabel,
+                       CComparisonFolder* copies = nullptr) {
     COperationResult result;
     const std::vector<std::string> arguments =
         ExpandDiffToolPlaceholders(tool.argumentTemplate, first, second, firstLabel, secondLabel);
-    if (const int error = StartToolDetached(tool.program, arguments); error != 0) {
+    const std::string owned = copies != nullptr ? copies->OwnedPath() : std::string();
+    if (const int error = StartToolDetached(tool.program, arguments, owned); error != 0) {
         result.status = kStatusLocalFileMissing;
         result.message =
             "Diff tool " + tool.program + " could not be started: " + std::strerror(error);
         core.ReportStatus({}, result.message, kLineFailure);
         return result;
+    }
+    if (copies != nullptr) {
+        copies->HandOver();
     }
     result.message = kTextCompleted;
     return result;
@@ -189,8 +248,12 @@ COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenc
     if (const int status = CheckLocalFile(options.localFile, message); status != kStatusSuccess) {
         return Refuse(core, status, message);
     }
-    const std::string& folder = core.TempFolder();
-    if (folder.empty()) {
+    if (core.TempFolder().empty()) {
+        return Refuse(core, kStatusTempFolderUnavailable,
+                      core.Policy().texts.differenceNoTempFolder);
+    }
+    CComparisonFolder copies(core);
+    if (copies.Path().empty()) {
         return Refuse(core, kStatusTempFolderUnavailable,
                       core.Policy().texts.differenceNoTempFolder);
     }
@@ -198,7 +261,7 @@ COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenc
     std::string name;
     SplitProjectPath(options.serverPath, project, name);
     std::string copy;
-    if (const int status = JoinLocalItemPath(folder, name, copy, message);
+    if (const int status = JoinLocalItemPath(copies.Path(), name, copy, message);
         status != kStatusSuccess) {
         return Refuse(core, status, message);
     }
@@ -219,13 +282,12 @@ COperationResult RunFileDifference(const CEngineCore& core, const CFileDifferenc
                                       ? VersionLabel(options.serverPath, options.version, true)
                                       : FileLabel(options.serverPath);
     return Start(core, options.tool, copy, options.localFile, leftLabel,
-                 FileLabel(options.localFile));
+                 FileLabel(options.localFile), &copies);
 }
 
 COperationResult RunVersionDifference(const CEngineCore& core,
                                       const CVersionDifferenceOptions& options) {
-    const std::string& folder = core.TempFolder();
-    if (folder.empty()) {
+    if (core.TempFolder().empty()) {
         return Refuse(core, kStatusTempFolderUnavailable,
                       core.Policy().texts.differenceNoTempFolder);
     }
@@ -233,6 +295,12 @@ COperationResult RunVersionDifference(const CEngineCore& core,
     if (!CheckProgram(core, options.tool, result)) {
         return result;
     }
+    CComparisonFolder copies(core);
+    if (copies.Path().empty()) {
+        return Refuse(core, kStatusTempFolderUnavailable,
+                      core.Policy().texts.differenceNoTempFolder);
+    }
+    const std::string& folder = copies.Path();
     struct Side {
         const std::string* path;
         int version;
@@ -292,7 +360,7 @@ COperationResult RunVersionDifference(const CEngineCore& core,
         rightLabel = right->version != 0 ? VersionLabel(*right->path, right->version, false)
                                          : FileLabel(*right->path);
     }
-    return Start(core, options.tool, left->copy, right->copy, leftLabel, rightLabel);
+    return Start(core, options.tool, left->copy, right->copy, leftLabel, rightLabel, &copies);
 }
 
 }  // namespace qst

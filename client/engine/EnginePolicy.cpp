@@ -106,6 +106,7 @@ CEnginePolicy PluginEnginePolicy() {
 
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = false;
+    policy.tools.comparisonOwnsItsCopies = true;
 
     // The plug-in's lines are the table's defaults.
     policy.texts = CStatusTexts();
@@ -159,6 +160,7 @@ CEnginePolicy ExplorerEnginePolicy() {
 
     // Tools.
     policy.tools.localDifferenceNeedsTempFolder = true;
+    policy.tools.comparisonOwnsItsCopies = false;
 
     policy.texts = ExplorerStatusTexts();
     return policy;

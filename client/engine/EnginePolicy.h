@@ -223,6 +223,11 @@ struct CToolPolicy {
     // folder, with 30015 (explorer), although it fetches nothing into it; the plug-in starts
     // it regardless.
     bool localDifferenceNeedsTempFolder = false;
+    // The copies of server versions a comparison hands its program go into a folder of the
+    // comparison's own beside the engine's, which goes when the program ends (plug-in: its
+    // host's next call may start the engine's folder afresh while the program still reads
+    // them); the explorer keeps them in its engine's folder, which lives with the explorer.
+    bool comparisonOwnsItsCopies = false;
 };
 
 struct CEnginePolicy {

@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/ProjectPaths.h"
@@ -150,8 +153,16 @@ std::vector<std::string> ExpandToolPlaceholders(
                                              {kPlaceholderSecondLabel, secondLabel}});
 }
 
-int StartToolDetached(const std::string& program, const std::vector<std::string>& arguments) {
-    return platform::StartDetachedProcess(AsFilePath(program), arguments);
+int StartToolDetached(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& ownedFolder) {
+    std::function<void()> afterExit;
+    if (!ownedFolder.empty()) {
+        afterExit = [ownedFolder] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ownedFolder, ignored);
+        };
+    }
+    return platform::StartDetachedProcess(AsFilePath(program), arguments, std::move(afterExit));
 }
 
 int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,

@@ -64,9 +64,12 @@ std::vector<std::string> ExpandToolPlaceholders(
     const std::string& secondLabel);
 
 // Starts a comparison program and returns at once; a background waiter collects its exit
-// so no zombie stays behind. 0, or the errno value of the failed start.
+// so no zombie stays behind, and then removes ownedFolder, when one is given, with what it
+// holds: the copies the program was handed stay as long as it runs. 0, or the errno value
+// of the failed start (ownedFolder is then left to the caller).
 [[nodiscard]] int StartToolDetached(const std::string& program,
-                                    const std::vector<std::string>& arguments);
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& ownedFolder = {});
 // Starts a program and waits for it. 0 with its exit code (128 + signal when a signal
 // ended it), or the errno value of the failed start or wait.
 [[nodiscard]] int RunToolAndWait(const std::string& program,

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/RegistryStore.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
+#include "tests/plugin/HeldToolFiles.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/plugin/PluginServerTestHelpers.h"
 
@@ -264,6 +266,13 @@ protected:
             << error;
         m_record = m_install / "record";
         setenv("QST_ARGV_RECORD", m_record.c_str(), 1);
+        // The copies go when the tool ends: it reads them first.
+        m_go = m_install.WriteFile("go", "");
+        setenv("QST_ARGV_HOLD", m_go.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("QST_ARGV_HOLD");
+        PluginGetServer::TearDown();
     }
 
     // The arguments of the started tool, without the program itself.
@@ -284,6 +293,7 @@ protected:
 
     TempDir m_install;
     std::string m_record;
+    std::string m_go;
 };
 
 TEST_F(PluginDiffServer, VersionsAreComparedLowerOnTheLeft) {
@@ -300,8 +310,9 @@ TEST_F(PluginDiffServer, VersionsAreComparedLowerOnTheLeft) {
     EXPECT_EQ(words[0], "-Diff");
     EXPECT_EQ(fs::path(words[1]).filename(), "Version_1_a.txt2");
     EXPECT_EQ(fs::path(words[2]).filename(), "Version_3_a.txt1");
-    EXPECT_EQ(test::ReadFile(words[1]), "a1\n");
-    EXPECT_EQ(test::ReadFile(words[2]), "a3\n");
+    std::map<std::string, std::string> held = test::ReadHeldFiles(m_go);
+    EXPECT_EQ(held[words[1]], "a1\n");
+    EXPECT_EQ(held[words[2]], "a3\n");
     EXPECT_EQ(words[3], "-LeftLabel");
     EXPECT_EQ(words[4], "File : $/Proj/a.txt Version 1");
     EXPECT_EQ(words[5], "-RightLabel");
@@ -319,7 +330,7 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
         << message;
     const std::vector<std::string> words = WaitForRecord();
     ASSERT_EQ(words.size(), 7u);
-    EXPECT_EQ(test::ReadFile(words[1]), "a3\n");
+    EXPECT_EQ(test::ReadHeldFiles(m_go)[words[1]], "a3\n");
     EXPECT_EQ(words[2], local) << "a blank in the path stays inside its argument";
     EXPECT_EQ(words[4], "File : $/Proj/a.txt");
     EXPECT_EQ(words[6], "File : " + local);

@@ -23,6 +23,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "platform/OleDateTime.h"
 #include "plugin/common/ToolSettings.h"
+#include "tests/plugin/HeldToolFiles.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/support/TempDir.h"
 
@@ -719,6 +720,9 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
     fs::copy_file(QST_ARGV_RECORDER, tool);
     const std::string record = tools / "record";
     setenv("QST_ARGV_RECORD", record.c_str(), 1);
+    // The copies go when the tool ends: it reads them first.
+    const std::string go = tools.WriteFile("go", "");
+    setenv("QST_ARGV_HOLD", go.c_str(), 1);
     struct Row {
         int first;
         int second;
@@ -744,6 +748,7 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.first) + " " + std::to_string(row.second));
         fs::remove(record);
+        fs::remove(go + ".read");
         ASSERT_EQ(engine.ShowVersionDifference("$/P/x.c", row.first, "$/P/x.c", row.second, 0, tool,
                                                "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% "
                                                "%SECOND_LABEL%",
@@ -759,13 +764,15 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
             words.push_back(line);
         }
         ASSERT_EQ(words.size(), 5u);
-        EXPECT_EQ(words[1], engine.GetTempFolder() + "/" + row.left);
-        EXPECT_EQ(test::ReadFile(words[1]), row.leftText);
+        std::map<std::string, std::string> held = test::ReadHeldFiles(go);
+        EXPECT_EQ(fs::path(words[1]).filename(), row.left);
+        EXPECT_EQ(held[words[1]], row.leftText);
         EXPECT_EQ(words[3], row.leftLabel);
-        EXPECT_EQ(words[2], engine.GetTempFolder() + "/" + row.right);
-        EXPECT_EQ(test::ReadFile(words[2]), row.rightText);
+        EXPECT_EQ(fs::path(words[2]).filename(), row.right);
+        EXPECT_EQ(held[words[2]], row.rightText);
         EXPECT_EQ(words[4], row.rightLabel);
     }
+    unsetenv("QST_ARGV_HOLD");
 }
 
 TEST_F(PluginGet, DifferencesCheckPathsBeforeFetching) {

@@ -649,7 +649,9 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     }
     ASSERT_EQ(words.size(), 5U);
     EXPECT_EQ(words[1], "--diff");
-    EXPECT_EQ(Contents(words[2]).substr(0, 5), "alpha");
+    // A copy of the server's version under its own name (what it holds, the next test reads
+    // while the program runs: it goes when the program ends).
+    EXPECT_EQ(fs::path(words[2]).filename(), "a.txt");
     EXPECT_EQ(words[3], a);
 
     // Changed files: the changed one and the one outside are 1, an empty name keeps its
@@ -661,6 +663,55 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
     EXPECT_EQ(exports.enumChangedFiles(context, nullptr, 4, files.data(), statuses), SCC_OK);
     EXPECT_EQ((std::vector<std::int32_t>(statuses, statuses + 4)),
               (std::vector<std::int32_t>{1, 1, 7, 0}));
+}
+
+// The comparison program reads its files when it pleases: the copy of the server's version
+// stays while the program runs, whatever the IDE calls next (it refreshes the statuses at
+// once, asks quick questions, gets, starts another context), and goes when the program ends.
+TEST_F(SccFileOpsTest, TheComparedCopyStaysWhileTheProgramRunsAndGoesAfter) {
+    const std::string argv = seams / "argv.txt";
+    const std::string go = seams / "go";
+    setenv("QST_ARGV_RECORD", argv.c_str(), 1);
+    setenv("QST_ARGV_HOLD", go.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveSettings([](CClientSettings& s) {
+        s.SetCompareTool(QST_ARGV_RECORDER);
+        s.SetDiffFileArguments("%FIRST_FILE% %SECOND_FILE%");
+    }));
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    ASSERT_EQ(Get({Local("a.txt"), Local("b.txt")}), SCC_OK);
+    const std::string a = Local("a.txt");
+    WriteText(a, "mine\n");
+    ASSERT_EQ(exports.diff(context, nullptr, a.c_str(), 0, nullptr), SCC_OK);
+    for (int i = 0; i < 400 && !fs::exists(argv); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<std::string> words;
+    std::ifstream record(argv);
+    for (std::string line; std::getline(record, line);) {
+        words.push_back(line);
+    }
+    ASSERT_EQ(words.size(), 4U);
+    const std::string copy = words[1];
+
+    EXPECT_EQ(Query({a, Local("b.txt")}).size(), 2U);
+    EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), SCC_DIFF_QD_CONTENTS, nullptr),
+              SCC_I_FILEDIFFERS);
+    EXPECT_EQ(Get({Local("b.txt")}), SCC_OK);
+    void* other = InitializeContext("Other IDE");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(exports.uninitialize(other), SCC_OK);
+
+    std::ofstream(go).put('\n');
+    const std::string read = go + ".read";
+    for (int i = 0; i < 400 && !fs::exists(read); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(Contents(read), "== " + copy + "\nalpha\n== " + a + "\nmine\n");
+    // Once the program ended, its copy goes.
+    for (int i = 0; i < 400 && fs::exists(copy); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(fs::exists(copy)) << copy;
 }
 
 // With no file under the project the server is still asked, so a request it refuses shows
