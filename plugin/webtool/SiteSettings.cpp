@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,14 @@ long long SiteNameIndex(const std::string& key) {
     return std::stoll(digits);
 }
 
+// The first site of the name (ASCII case ignored).
+template <typename Sites>
+auto Find(Sites& sites, const std::string& name) {
+    return std::find_if(sites.begin(), sites.end(), [&](const SiteSettingsRecord& site) {
+        return platform::EqualsNoCaseAscii(site.siteName, name);
+    });
+}
+
 }  // namespace
 
 std::string UnstorableSiteText(const SiteSettingsRecord& site) {
@@ -255,20 +264,28 @@ void CSiteSettingsStore::Load() {
         return;
     }
     PatchHostMenusOf(m_paths);
-    ParseSites(m_paths.settingsFile);
+    Reload();
 }
 
-void CSiteSettingsStore::ParseSites(const std::string& path) {
-    platform::CIniFile ini;
-    if (ini.Load(path) != 0) {
+void CSiteSettingsStore::Reload() {
+    if (m_paths.settingsFile.empty()) {
         return;
     }
+    platform::CIniFile ini;
+    if (ini.Load(m_paths.settingsFile) == 0) {
+        m_sites = WithOwnIncompleteSites(SitesIn(ini, m_key));
+    }
+}
+
+std::vector<SiteSettingsRecord> CSiteSettingsStore::SitesIn(const platform::CIniFile& ini,
+                                                            const std::string& passwordKey) {
+    std::vector<SiteSettingsRecord> sites;
     // The entries 0 to SiteCount - 1 that have a name; a gap left by an incomplete site
     // is skipped, and a count far beyond the names present costs nothing.
     const long long count = ReadNumber(ini, kSectionSiteInfo, kKeySiteCount, 0);
     std::vector<long long> indices;
-    for (const std::string& key : ini.GetKeyNames(kSectionSiteInfo)) {
-        const long long index = SiteNameIndex(key);
+    for (const std::string& name : ini.GetKeyNames(kSectionSiteInfo)) {
+        const long long index = SiteNameIndex(name);
         if (index >= 0 && index < count) {
             indices.push_back(index);
         }
@@ -279,10 +296,7 @@ void CSiteSettingsStore::ParseSites(const std::string& path) {
         SiteSettingsRecord site;
         site.siteName = ReadText(ini, kSectionSiteInfo, (kKeySiteName + std::to_string(i)).c_str());
         // The first entry of a name counts, as the file's sections do.
-        if (!IsStorableName(site.siteName) ||
-            std::any_of(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& known) {
-                return platform::EqualsNoCaseAscii(known.siteName, site.siteName);
-            })) {
+        if (!IsStorableName(site.siteName) || Find(sites, site.siteName) != sites.end()) {
             continue;
         }
         const std::string& section = site.siteName;
@@ -292,26 +306,73 @@ void CSiteSettingsStore::ParseSites(const std::string& path) {
         site.proxyServerName = ReadText(ini, section, kKeyProxyServerName);
         site.proxyPort = ReadText(ini, section, kKeyProxyServerPort);
         site.proxyUserName = ReadText(ini, section, kKeyProxyUserName);
-        site.proxyPassword = DecodePassword(ReadText(ini, section, kKeyProxyUserPassword), m_key);
+        site.proxyPassword =
+            DecodePassword(ReadText(ini, section, kKeyProxyUserPassword), passwordKey);
         site.databaseAlias = ReadText(ini, section, kKeyDatabaseAlias);
         site.remoteProject = ReadText(ini, section, kKeyRemoteProject);
         site.userName = ReadText(ini, section, kKeyUserName);
-        site.password = DecodePassword(ReadText(ini, section, kKeyUserPassword), m_key);
+        site.password = DecodePassword(ReadText(ini, section, kKeyUserPassword), passwordKey);
         site.rememberPassword = ReadNumber(ini, section, kKeyRememberPassword, 1);
         site.encryptionMode = ReadNumber(ini, section, kKeyEncryptionMode, 0);
         site.encryptionStatus = EncryptionStatusText(site.encryptionMode);
         // A value the writer could not give back (a hand-edited file) makes no site.
         if (IsComplete(site) && UnstorableSiteText(site).empty()) {
-            m_sites.push_back(site);
+            sites.push_back(site);
         }
     }
+    return sites;
+}
+
+std::vector<SiteSettingsRecord> CSiteSettingsStore::WithOwnIncompleteSites(
+    std::vector<SiteSettingsRecord> sites) const {
+    for (std::size_t i = 0; i < m_sites.size(); ++i) {
+        const SiteSettingsRecord& own = m_sites[i];
+        if (!IsComplete(own) && Find(sites, own.siteName) == sites.end()) {
+            sites.insert(sites.begin() + static_cast<std::ptrdiff_t>(std::min(i, sites.size())),
+                         own);
+        }
+    }
+    return sites;
+}
+
+bool CSiteSettingsStore::ChangeSites(
+    const std::function<bool(std::vector<SiteSettingsRecord>&)>& change, std::string& message) {
+    message.clear();
+    GetSettingsPath();
+    std::vector<SiteSettingsRecord> sites;
+    if (m_paths.settingsFile.empty()) {
+        // No file to share: the list lives in this store alone.
+        sites = m_sites;
+        change(sites);
+        m_sites = std::move(sites);
+        return true;
+    }
+    // The change is made on what the file holds under its lock, so that another process's
+    // change made since this store last looked is kept.
+    const int error =
+        platform::CIniFile::Update(m_paths.settingsFile, [&](platform::CIniFile& ini) {
+            sites = WithOwnIncompleteSites(SitesIn(ini, m_key));
+            if (!change(sites)) {
+                return false;
+            }
+            ini = IniOf(sites, m_key);
+            return true;
+        });
+    if (error != 0 && error != ECANCELED) {
+        message = "The site settings cannot be written to " + m_paths.settingsFile + ": " +
+                  platform::SystemErrorText(error);
+        return false;
+    }
+    m_sites = std::move(sites);
+    return true;
 }
 
 std::string CSiteSettingsStore::Serialize() const {
-    return BuildIni().Serialize();
+    return IniOf(m_sites, m_key).Serialize();
 }
 
-platform::CIniFile CSiteSettingsStore::BuildIni() const {
+platform::CIniFile CSiteSettingsStore::IniOf(const std::vector<SiteSettingsRecord>& sites,
+                                             const std::string& passwordKey) {
     platform::CIniFile ini;
     // Only storable sites enter the list (and only those are written below), so every
     // value is one an ini line can hold.
@@ -320,9 +381,9 @@ platform::CIniFile CSiteSettingsStore::BuildIni() const {
         static_cast<void>(ini.SetValue(section, key, value));
     };
     put(kSectionVersion, kKeyVersion, kVersionText);
-    put(kSectionSiteInfo, kKeySiteCount, std::to_string(m_sites.size()));
-    for (std::size_t i = 0; i < m_sites.size(); ++i) {
-        const SiteSettingsRecord& site = m_sites[i];
+    put(kSectionSiteInfo, kKeySiteCount, std::to_string(sites.size()));
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const SiteSettingsRecord& site = sites[i];
         // Only storable sites enter the list, so every value below is taken.
         if (!IsComplete(site) || !UnstorableSiteText(site).empty()) {
             continue;
@@ -335,13 +396,14 @@ platform::CIniFile CSiteSettingsStore::BuildIni() const {
         put(section, kKeyProxyServerName, site.proxyServerName);
         put(section, kKeyProxyServerPort, site.proxyPort);
         put(section, kKeyProxyUserName, site.proxyUserName);
-        put(section, kKeyProxyUserPassword, EncodePassword(site.proxyPassword, m_key));
+        put(section, kKeyProxyUserPassword, EncodePassword(site.proxyPassword, passwordKey));
         put(section, kKeyDatabaseAlias, site.databaseAlias);
         put(section, kKeyRemoteProject, site.remoteProject);
         put(section, kKeyUserName, site.userName);
         // A login password the user did not ask to remember is never written.
         put(section, kKeyUserPassword,
-            site.rememberPassword != 0 ? EncodePassword(site.password, m_key) : std::string());
+            site.rememberPassword != 0 ? EncodePassword(site.password, passwordKey)
+                                       : std::string());
         put(section, kKeyRememberPassword, std::to_string(site.rememberPassword));
         put(section, kKeyEncryptionMode, std::to_string(site.encryptionMode));
     }
@@ -354,25 +416,34 @@ int CSiteSettingsStore::Save(std::string& message) {
     if (m_paths.settingsFile.empty()) {
         return 0;
     }
-    // The whole file is written afresh: no section of the old file survives.
-    const int error = BuildIni().Save(m_paths.settingsFile);
+    // The whole file is written afresh from what it holds: no section of the old file
+    // survives, and no change of another process is undone.
+    std::vector<SiteSettingsRecord> sites;
+    const int error =
+        platform::CIniFile::Update(m_paths.settingsFile, [&](platform::CIniFile& ini) {
+            sites = WithOwnIncompleteSites(SitesIn(ini, m_key));
+            ini = IniOf(sites, m_key);
+            return true;
+        });
     if (error != 0) {
         message = "The site settings cannot be written to " + m_paths.settingsFile + ": " +
                   platform::SystemErrorText(error);
+        return error;
     }
-    return error;
+    m_sites = std::move(sites);
+    return 0;
 }
 
-void CSiteSettingsStore::FillConnectionInfo(SCSConnectionInfo& record) const {
+void CSiteSettingsStore::FillConnectionInfo(SCSConnectionInfo& record) {
     if (record.siteName.empty()) {
         return;
     }
-    for (const SiteSettingsRecord& site : m_sites) {
-        if (platform::EqualsNoCaseAscii(site.siteName, record.siteName)) {
-            static_cast<SiteSettingsRecord&>(record) = site;
-            record.proxyFromSettings = 0;
-            return;
-        }
+    // What the file holds now: another process may have stored the site meanwhile.
+    Reload();
+    const auto found = Find(m_sites, record.siteName);
+    if (found != m_sites.end()) {
+        static_cast<SiteSettingsRecord&>(record) = *found;
+        record.proxyFromSettings = 0;
     }
 }
 
@@ -382,69 +453,61 @@ bool CSiteSettingsStore::SaveSite(const std::string& siteName, const SiteSetting
     if (!message.empty()) {
         return false;
     }
-    std::vector<SiteSettingsRecord> previous = m_sites;
-    const auto found =
-        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
-            return platform::EqualsNoCaseAscii(site.siteName, siteName);
-        });
-    if (found != m_sites.end()) {
-        m_sites.erase(found);
-    }
-    if (!record.siteName.empty()) {
-        m_sites.push_back(record);
-    }
-    if (Save(message) != 0) {
-        // The list stays what the file holds.
-        m_sites = std::move(previous);
-        return false;
-    }
-    return true;
+    return ChangeSites(
+        [&](std::vector<SiteSettingsRecord>& sites) {
+            if (const auto found = Find(sites, siteName); found != sites.end()) {
+                sites.erase(found);
+            }
+            if (!record.siteName.empty()) {
+                sites.push_back(record);
+            }
+            return true;
+        },
+        message);
 }
 
 bool CSiteSettingsStore::RemoveSite(const std::string& siteName, std::string& message) {
-    message.clear();
-    const auto found =
-        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
-            return platform::EqualsNoCaseAscii(site.siteName, siteName);
-        });
-    if (found == m_sites.end()) {
-        return true;
-    }
-    std::vector<SiteSettingsRecord> previous = m_sites;
-    m_sites.erase(found);
-    if (Save(message) != 0) {
-        // The list stays what the file holds.
-        m_sites = std::move(previous);
-        return false;
-    }
-    return true;
+    return ChangeSites(
+        [&](std::vector<SiteSettingsRecord>& sites) {
+            const auto found = Find(sites, siteName);
+            if (found == sites.end()) {
+                return false;
+            }
+            sites.erase(found);
+            return true;
+        },
+        message);
 }
 
 bool CSiteSettingsStore::RenameSite(const std::string& oldName, const std::string& newName,
                                     std::string& message) {
     message.clear();
-    const auto found =
-        std::find_if(m_sites.begin(), m_sites.end(), [&](const SiteSettingsRecord& site) {
-            return platform::EqualsNoCaseAscii(site.siteName, oldName);
-        });
-    if (found == m_sites.end() || newName.empty()) {
+    if (newName.empty()) {
         return true;
     }
-    SiteSettingsRecord renamed = *found;
-    renamed.siteName = newName;
-    message = UnstorableSiteText(renamed);
+    SiteSettingsRecord probe;
+    probe.siteName = newName;
+    message = UnstorableSiteText(probe);
     if (!message.empty()) {
         // The site stays under its old name rather than being lost.
         return false;
     }
-    std::vector<SiteSettingsRecord> previous = m_sites;
-    m_sites.erase(found);
-    if (!SaveSite(newName, renamed, message)) {
-        // The site stays under its old name, as the file holds it.
-        m_sites = std::move(previous);
-        return false;
-    }
-    return true;
+    return ChangeSites(
+        [&](std::vector<SiteSettingsRecord>& sites) {
+            const auto found = Find(sites, oldName);
+            if (found == sites.end()) {
+                return false;
+            }
+            SiteSettingsRecord renamed = *found;
+            renamed.siteName = newName;
+            sites.erase(found);
+            if (const auto taken = Find(sites, newName); taken != sites.end()) {
+                sites.erase(taken);
+            }
+            sites.push_back(std::move(renamed));
+            return true;
+        },
+        message);
 }
 
 std::string CSiteSettingsStore::EncodePassword(const std::string& password,

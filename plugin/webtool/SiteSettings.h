@@ -26,6 +26,7 @@
 // password of up to 15 characters is one block, 32 digits. A value that is not whole
 // blocks of hexadecimal digits reads as no password.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,13 +124,18 @@ public:
     // Works the folders out again (a source-control folder the host made later counts).
     bool GetSettingsPath();
     void Load();
-    // Writes the list afresh: 0 (also when there is no settings folder to write to), or
-    // the error of the write with the reason in message, the file then as it was.
+    // Writes the list afresh from what the file holds now: 0 (also when there is no
+    // settings folder to write to), or the error of the write with the reason in message,
+    // the file then as it was.
     [[nodiscard]] int Save(std::string& message);
 
-    // The stored site of the record's name (ASCII case ignored) into the record; its
-    // proxy then comes from there.
-    void FillConnectionInfo(SCSConnectionInfo& record) const;
+    // The stored site of the record's name (ASCII case ignored), as the file holds it now,
+    // into the record; its proxy then comes from there.
+    void FillConnectionInfo(SCSConnectionInfo& record);
+    // Each change below is made under the file's lock on what the file holds at that
+    // moment, so that processes changing the list at once lose none of each other's changes;
+    // the list then holds what was written.
+    //
     // Replaces the stored site of the name by the record (moved to the end of the list),
     // or adds it; a record without a site name only removes. Saves. False, with the list
     // unchanged and the reason in message, for a record the file cannot hold or a file
@@ -156,8 +162,22 @@ public:
     std::string Serialize() const;
 
 private:
-    void ParseSites(const std::string& path);
-    platform::CIniFile BuildIni() const;
+    // The complete, storable sites of a file.
+    static std::vector<SiteSettingsRecord> SitesIn(const platform::CIniFile& ini,
+                                                   const std::string& passwordKey);
+    static platform::CIniFile IniOf(const std::vector<SiteSettingsRecord>& sites,
+                                    const std::string& passwordKey);
+    // The sites of the file with this store's own incomplete ones (counted in the file but
+    // never written) kept at their places in the list.
+    std::vector<SiteSettingsRecord> WithOwnIncompleteSites(
+        std::vector<SiteSettingsRecord> sites) const;
+    // Reads the list from the file again.
+    void Reload();
+    // Runs change on the list as the file holds it, under the file's lock, and writes the
+    // result unless change returns false. False, with the reason in message, when the file
+    // cannot be written.
+    [[nodiscard]] bool ChangeSites(
+        const std::function<bool(std::vector<SiteSettingsRecord>&)>& change, std::string& message);
 
     std::string m_programPath;
     std::string m_key;

@@ -943,6 +943,69 @@ TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {
     EXPECT_NE(stored.find("[S]\r\nServerName=h\r\n"), std::string::npos);
 }
 
+// Two hosts rename a site of their own again and again, at the same time: each rename is
+// made on what the file holds then, so none of the other host's is lost.
+TEST_F(WebToolHostTest, TwoHostsRenamingSitesAtOnceLoseNoRename) {
+    constexpr int kRenames = 300;
+    const std::string file = SettingsFile();
+    fs::create_directories(fs::path(file).parent_path());
+    const auto name = [](char host, int round) {
+        return std::string("Site") + host + "-" + std::to_string(round);
+    };
+    {
+        std::ofstream out(file);
+        out << "[SiteInfo]\r\nSiteCount=2\r\nSiteName0=" << name('A', 0)
+            << "\r\nSiteName1=" << name('B', 0) << "\r\n";
+        for (const char host : {'A', 'B'}) {
+            out << "[" << name(host, 0) << "]\r\nServerName=h\r\nServerPort=1\r\n"
+                << "RemoteProject=$/" << host << "\r\nUserName=u\r\n";
+        }
+    }
+    g_loaded = true;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> hosts;
+    for (const char host : {'A', 'B'}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(go[1]);
+            void* loaded = dlopen(QSTMXSCC_PATH, RTLD_NOW | RTLD_LOCAL);
+            void* renamed = loaded != nullptr ? dlsym(loaded, "SCS_SiteRenamed") : nullptr;
+            char start = 0;
+            if (renamed == nullptr || read(go[0], &start, 1) != 0) {
+                _exit(3);
+            }
+            for (int round = 0; round < kRenames; ++round) {
+                if (reinterpret_cast<decltype(&SCS_SiteRenamed)>(renamed)(
+                        name(host, round).c_str(), name(host, round + 1).c_str()) != 1) {
+                    _exit(4);
+                }
+            }
+            _exit(0);
+        }
+        hosts.push_back(child);
+    }
+    // Both start together when the pipe closes.
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t host : hosts) {
+        int status = 0;
+        ASSERT_EQ(waitpid(host, &status, 0), host);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    const std::string stored = ReadFile(file);
+    EXPECT_NE(stored.find("SiteCount=2\r\n"), std::string::npos) << stored;
+    for (const char host : {'A', 'B'}) {
+        EXPECT_NE(stored.find("[" + name(host, kRenames) + "]\r\nServerName=h\r\n"),
+                  std::string::npos)
+            << stored;
+        EXPECT_NE(stored.find("RemoteProject=$/" + std::string(1, host) + "\r\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(WebToolHostTest, HistoryPropertiesAndDifferencesThroughTheExtraFeatures) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());

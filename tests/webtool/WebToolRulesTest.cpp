@@ -266,6 +266,43 @@ TEST_F(SiteStoreTest, AChangedSiteMovesToTheEndAndARemovedOneLeavesNothingBehind
     EXPECT_EQ(record.proxyFromSettings, 0);
 }
 
+// Two hosts' stores change the list one after the other, each loaded before the other's
+// change: each change is made on what the file holds then, so neither undoes the other's,
+// and each store then holds the list as written.
+TEST_F(SiteStoreTest, StoresOfTwoHostsKeepEachOthersChanges) {
+    {
+        CSiteSettingsStore setup(program);
+        std::string message;
+        for (const char* name : {"A", "B", "C"}) {
+            ASSERT_TRUE(setup.SaveSite(name, Site(name, std::string("$/") + name), message));
+        }
+    }
+    CSiteSettingsStore first(program);
+    CSiteSettingsStore second(program);
+    std::string message;
+    EXPECT_TRUE(first.RenameSite("A", "A1", message)) << message;
+    EXPECT_TRUE(second.RenameSite("B", "B1", message)) << message;
+    EXPECT_TRUE(first.SaveSite("D", Site("D", "$/d"), message)) << message;
+    EXPECT_TRUE(second.RemoveSite("C", message)) << message;
+    // A change of the other's, seen only in the file, is what a change applies to.
+    EXPECT_TRUE(second.RenameSite("D", "D1", message)) << message;
+    const auto names = [](const CSiteSettingsStore& store) {
+        std::vector<std::string> list;
+        for (const SiteSettingsRecord& site : store.Sites()) {
+            list.push_back(site.siteName);
+        }
+        return list;
+    };
+    const std::vector<std::string> expected = {"A1", "B1", "D1"};
+    EXPECT_EQ(names(second), expected);
+    EXPECT_EQ(names(CSiteSettingsStore(program)), expected);
+    // The prefill reads the file as it is now.
+    SCSConnectionInfo record;
+    record.siteName = "d1";
+    first.FillConnectionInfo(record);
+    EXPECT_EQ(record.remoteProject, "$/d");
+}
+
 TEST_F(SiteStoreTest, AHostileFileNeitherFailsTheLoadNorLoopsOnItsCount) {
     fs::create_directories(AppData() + "/QSTMXSCC");
     std::ofstream(file) << "[SiteInfo]\nSiteCount=2147483647\nSiteName0=S\nSiteName1=Bad]\n"
