@@ -216,6 +216,11 @@ bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
 SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerName,
                           char* providerName, std::int32_t* capabilities,
                           std::int32_t* checkoutCommentLength, std::int32_t* commentLength) {
+    // Nowhere to hand a context to: a fault of the caller's, refused before anything is
+    // asked or changed.
+    if (context == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
     g_callerName = callerName != nullptr ? callerName : "";
     CQSTSccProviderState* state = ProviderState();
     if (state == nullptr) {
@@ -243,11 +248,8 @@ SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerN
     }
 
     auto* created = new (std::nothrow) CQSTSccContext();
-    if (context != nullptr) {
-        *context = created;
-    }
-    if (created == nullptr || context == nullptr) {
-        delete created;
+    *context = created;
+    if (created == nullptr) {
         SccUi().ShowMessageBox(kTextContextOutOfMemory, MessageBoxIcon::error,
                                MessageBoxButtons::ok);
         (void)window;

@@ -32,6 +32,20 @@ std::size_t CharacterBoundary(const std::string& text, std::size_t limit) {
 
 }  // namespace
 
+const char* ItemListsFault(int numItems, const char* remotePaths, const char* localPaths,
+                           bool takesLocalPaths) {
+    if (numItems < 1) {
+        return kTextNumItemsInvalid;
+    }
+    if (remotePaths == nullptr) {
+        return kTextRemotePathListInvalid;
+    }
+    if (takesLocalPaths && localPaths == nullptr) {
+        return kTextLocalPathListInvalid;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> ReadPathSlots(const char* list, int count) {
     std::vector<std::string> paths;
     if (list == nullptr || count < 1) {
@@ -188,7 +202,7 @@ int CSCSHandler::GetFolderListLength(const char* remotePath) {
 
 SCS_BOOL CSCSHandler::ItemExists(const char* remotePath) {
     const std::string path = ReadPath(remotePath);
-    return RunOperation(IsValidPath(remotePath), kTextRemotePathInvalid,
+    return RunOperation(IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid,
                         "Checking " + path + " ...",
                         [&] { return m_engine->ItemExists(path, m_errorText); });
 }
@@ -243,14 +257,16 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
 // ---- File operations ----------------------------------------------------------------------
 
 SCS_BOOL CSCSHandler::Get(const char* remotePaths, const char* localPaths, int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Getting ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
+    return RunOperation(fault, "Getting ...", [&] {
         return m_engine->Get(ReadPathSlots(remotePaths, numItems),
                              ReadPathSlots(localPaths, numItems), m_errorText);
     });
 }
 
 SCS_BOOL CSCSHandler::Put(const char* localPaths, const char* remotePaths, int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Putting files ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
+    return RunOperation(fault, "Putting files ...", [&] {
         return m_engine->Put(ReadPathSlots(localPaths, numItems),
                              ReadPathSlots(remotePaths, numItems), m_comment, m_keepCheckedOut != 0,
                              m_errorText);
@@ -259,13 +275,14 @@ SCS_BOOL CSCSHandler::Put(const char* localPaths, const char* remotePaths, int n
 
 SCS_BOOL CSCSHandler::NewFolder(const char* remotePath) {
     const std::string path = ReadPath(remotePath);
-    return RunOperation(IsValidPath(remotePath), kTextRemotePathInvalid,
+    return RunOperation(IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid,
                         "Creating \"" + path + "\" ...",
                         [&] { return m_engine->NewFolder(path, m_errorText); });
 }
 
 SCS_BOOL CSCSHandler::Delete(const char* remotePaths, int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Deleting ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, nullptr, false);
+    return RunOperation(fault, "Deleting ...", [&] {
         return m_engine->Delete(ReadPathSlots(remotePaths, numItems), m_errorText);
     });
 }
@@ -296,7 +313,8 @@ SCS_BOOL CSCSHandler::Rename(const char* oldRemotePath, const char* newRemotePat
 
 SCS_BOOL CSCSHandler::Checkout(const char* remotePaths, const char* localPaths, SCS_BOOL* success,
                                int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Checking out files ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
+    return RunOperation(fault, "Checking out files ...", [&] {
         m_comment.clear();
         std::vector<std::uint8_t> outcomes;
         const bool done = m_engine->Checkout(ReadPathSlots(remotePaths, numItems),
@@ -309,7 +327,8 @@ SCS_BOOL CSCSHandler::Checkout(const char* remotePaths, const char* localPaths, 
 
 SCS_BOOL CSCSHandler::Checkin(const char* localPaths, const char* remotePaths, SCS_BOOL* success,
                               int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Checking in files ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
+    return RunOperation(fault, "Checking in files ...", [&] {
         std::vector<std::uint8_t> outcomes;
         const bool done = m_engine->Checkin(ReadPathSlots(localPaths, numItems),
                                             ReadPathSlots(remotePaths, numItems), outcomes,
@@ -321,7 +340,8 @@ SCS_BOOL CSCSHandler::Checkin(const char* localPaths, const char* remotePaths, S
 
 SCS_BOOL CSCSHandler::UndoCheckout(const char* remotePaths, const char* localPaths,
                                    SCS_BOOL* success, int numItems) {
-    return RunOperation(numItems >= 1, kTextNumItemsInvalid, "Undo checking out files ...", [&] {
+    const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
+    return RunOperation(fault, "Undo checking out files ...", [&] {
         std::vector<std::uint8_t> outcomes;
         const bool done =
             m_engine->UndoCheckout(ReadPathSlots(remotePaths, numItems),
@@ -362,6 +382,11 @@ SCS_BOOL CSCSHandler::GetFileCheckoutList(const char* remotePath,
     }
     if (numCheckedOut < 0) {
         m_errorText = kTextNumCheckedOutInvalid;
+        return 0;
+    }
+    // The names of the users go into the host's slots, one per user it said it has room for.
+    if (numCheckedOut > 0 && names == nullptr) {
+        m_errorText = kTextCheckOutListInvalid;
         return 0;
     }
     if (NoSiteConnected()) {

@@ -31,6 +31,11 @@ inline constexpr char kTextRemotePathInvalid[] = "The parameter \"remotePath\" i
 inline constexpr char kTextOldRemotePathInvalid[] = "The parameter \"oldRemotePath\" is invalid!";
 inline constexpr char kTextNewRemotePathInvalid[] = "The parameter \"newRemotePath\" is invalid!";
 inline constexpr char kTextNumCheckedOutInvalid[] = "The parameter \"numCheckedOut\" is invalid!";
+inline constexpr char kTextRemotePathListInvalid[] = "The parameter \"remotePathList\" is invalid!";
+inline constexpr char kTextLocalPathListInvalid[] = "The parameter \"localPathList\" is invalid!";
+inline constexpr char kTextCheckOutListInvalid[] = "The parameter \"checkOutList\" is invalid!";
+inline constexpr char kTextConnectionDataInvalid[] = "The parameter \"connectionData\" is invalid!";
+inline constexpr char kTextSiteNameInvalid[] = "The parameter \"siteName\" is invalid!";
 inline constexpr char kTextNoConnectionInfo[] = "Failed to find connection info!";
 inline constexpr char kTextNoConnectionInfoOrFolder[] =
     "Failed to find connection info or invalid folder!";
@@ -38,6 +43,11 @@ inline constexpr char kTextLoginSucceeded[] = "Login successfully";
 inline constexpr char kTextNoSiteConnected[] =
     "No site is connected to a source control server. Connect the site first.";
 
+// Why the item lists of a call cannot serve numItems items: the numItems text, or that of
+// the first list that is missing (local paths only when the call takes them); null when
+// they can. Nothing is asked of the server for lists that are not there.
+const char* ItemListsFault(int numItems, const char* remotePaths, const char* localPaths,
+                           bool takesLocalPaths = true);
 // The paths of a host list: count slots, each read up to its NUL or its end.
 std::vector<std::string> ReadPathSlots(const char* list, int count);
 // One path argument; empty for null.
@@ -156,17 +166,17 @@ private:
         return call();
     }
     // The frame of an operation export: nothing while busy; the error text cleared, or set
-    // to invalidText when the arguments are not valid or no engine is set; otherwise the
-    // progress text shown, the call run busy and the host window brought back to the front.
+    // to the fault of the arguments (null: none) or to the missing connection when no
+    // engine is set; otherwise the progress text shown, the call run busy and the host
+    // window brought back to the front.
     template <typename Call>
-    SCS_BOOL RunOperation(bool argumentsValid, const char* invalidText, const std::string& progress,
-                          Call&& call) {
+    SCS_BOOL RunOperation(const char* fault, const std::string& progress, Call&& call) {
         if (m_busy) {
             return 0;
         }
         m_errorText.clear();
-        if (!argumentsValid || m_engine == nullptr) {
-            m_errorText = invalidText;
+        if (fault != nullptr || m_engine == nullptr) {
+            m_errorText = fault != nullptr ? fault : kTextNoConnectionInfo;
             return 0;
         }
         if (NoSiteConnected()) {
@@ -178,6 +188,9 @@ private:
         return done ? 1 : 0;
     }
     void ActivateHostWindow();
+    // Whether a connect can hand its record over: the host's out-argument and a site name;
+    // otherwise the error text says which is missing.
+    bool CanReceiveRecord(void** connectionData, const char* siteName);
     // True, with the error text and a status line saying so, when no site's record is
     // there (none connected yet, or the last connect failed): the engine would otherwise
     // try a server of no name.

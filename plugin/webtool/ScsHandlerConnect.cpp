@@ -21,12 +21,13 @@ SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
     }
     m_errorText.clear();
     m_connected = false;
+    if (!CanReceiveRecord(connectionData, siteName)) {
+        return 0;
+    }
     const std::string site = ReadPath(siteName);
     if (m_record != nullptr && platform::EqualsNoCaseAscii(m_record->siteName, site)) {
         // The host reconnects the site it connected before: nothing to ask.
-        if (connectionData != nullptr) {
-            *connectionData = m_record.get();
-        }
+        *connectionData = m_record.get();
         m_connected = true;
         return 1;
     }
@@ -37,9 +38,7 @@ SCS_BOOL CSCSHandler::Connect(void** connectionData, const char* siteName) {
     }
     // GetConnectionInfo has stored the site.
     m_connected = true;
-    if (connectionData != nullptr) {
-        *connectionData = m_record.get();
-    }
+    *connectionData = m_record.get();
     ShowStatusWindow();
     return 1;
 }
@@ -51,11 +50,27 @@ void CSCSHandler::StoreSite(const std::string& site) {
     }
 }
 
+bool CSCSHandler::CanReceiveRecord(void** connectionData, const char* siteName) {
+    // A record the host cannot receive, or one for no site, would be asked for in vain.
+    if (connectionData == nullptr) {
+        m_errorText = kTextConnectionDataInvalid;
+        return false;
+    }
+    if (siteName == nullptr) {
+        m_errorText = kTextSiteNameInvalid;
+        return false;
+    }
+    return true;
+}
+
 SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteName) {
     if (m_busy) {
         return 0;
     }
     m_connected = false;
+    if (!CanReceiveRecord(connectionData, siteName)) {
+        return 0;
+    }
     if (m_record == nullptr) {
         m_record = std::make_unique<SCSConnectionInfo>();
     }
@@ -104,9 +119,7 @@ SCS_BOOL CSCSHandler::GetConnectionInfo(void** connectionData, const char* siteN
             m_record->password.clear();
         }
         StoreSite(site);
-        if (connectionData != nullptr) {
-            *connectionData = m_record.get();
-        }
+        *connectionData = m_record.get();
         return 1;
     });
 }
@@ -239,6 +252,10 @@ SCS_BOOL CSCSHandler::ShowHistory(const char* remotePaths, const char* localPath
         m_errorText = kTextNumItemsInvalid;
         return 0;
     }
+    if (const char* fault = ItemListsFault(numItems, remotePaths, localPaths); fault != nullptr) {
+        m_errorText = fault;
+        return 0;
+    }
     return RunBusy([&] {
         return m_engine->ShowHistory(ReadPathSlots(remotePaths, 1), ReadPathSlots(localPaths, 1),
                                      m_errorText);
@@ -271,9 +288,14 @@ SCS_BOOL CSCSHandler::ShowDifference(const char* remotePaths, const char* localP
     if (m_record == nullptr) {
         return 0;
     }
+    // One item is a server item and its local copy; two are two server items.
+    if (const char* fault = ItemListsFault(numItems, remotePaths, localPaths, numItems == 1);
+        fault != nullptr) {
+        m_errorText = fault;
+        return 0;
+    }
     const std::vector<std::string> remote = ReadPathSlots(remotePaths, numItems);
     const std::vector<std::string> local = ReadPathSlots(localPaths, numItems);
-    // One item: the server item with its local copy; two: the two server items.
     const int kind = numItems == 1 ? 1 : 2;
     const std::string second = numItems == 1 ? local.front() : remote.back();
     return RunBusy([&] { return m_engine->ShowDiffFeature(remote, second, kind, m_errorText); })
@@ -305,6 +327,11 @@ SCS_BOOL CSCSHandler::ShowProperty(const char* remotePaths, int numItems) {
         return 0;
     }
     if (m_record == nullptr) {
+        return 0;
+    }
+    if (const char* fault = ItemListsFault(numItems, remotePaths, nullptr, false);
+        fault != nullptr) {
+        m_errorText = fault;
         return 0;
     }
     return RunBusy(

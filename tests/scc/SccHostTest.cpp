@@ -89,11 +89,16 @@ TEST_F(SccHostTest, ExportsRefuseAMissingContextOrArgument) {
     const char* files[] = {"/work/a.txt"};
     char path[QSTVSCC_PROJECT_PATH_SIZE] = {};
     std::int32_t status = 0;
+    char name[QSTVSCC_NAME_SIZE] = {};
+    std::int32_t caps = 0;
     struct Case {
         const char* name;
         SCCRTN result;
     };
     for (const Case c : {
+             // Nowhere to hand a context to: refused, with no message box.
+             Case{"initialize", exports.initialize(nullptr, nullptr, "TestHost", name, &caps,
+                                                   nullptr, nullptr, nullptr)},
              Case{"get", exports.get(nullptr, nullptr, 1, files, 0, nullptr)},
              Case{"checkout", exports.checkout(nullptr, nullptr, 1, files, "", 0, nullptr)},
              Case{"uncheckout", exports.uncheckout(nullptr, nullptr, 1, files, 0, nullptr)},
@@ -113,6 +118,7 @@ TEST_F(SccHostTest, ExportsRefuseAMissingContextOrArgument) {
          }) {
         EXPECT_EQ(c.result, SCC_E_NONSPECIFICERROR) << c.name;
     }
+    EXPECT_TRUE(RecordLines("box: ").empty());
 }
 
 TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {

@@ -307,6 +307,68 @@ TEST_F(WebToolHostTest, ConnectingTwiceToOneSiteOpensTheDialogsOnce) {
     EXPECT_STREQ(root, "$/Site");
 }
 
+// Calls whose lists or out-arguments are missing fail at once: no dialog opens and nothing
+// reaches the server, where a call with them would have.
+TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    SCS_FeatureFunction features[6] = {};
+    SCS_FeatureFunction enablers[6] = {};
+    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    const std::vector<char> remote = Slots({"$/Site/a.txt"});
+    const std::vector<char> local = Slots({work / "a.txt"});
+    SCS_BOOL success[2] = {};
+    const auto requests = [&] { return server->FindLogLines({"\"event\": \"request\""}).size(); };
+    const std::size_t before = requests();
+    const std::size_t lines = Record().size();
+    struct Case {
+        const char* call;
+        SCS_BOOL result;
+    };
+    void* data = nullptr;
+    for (const Case c : {
+             Case{"SCS_Get(NULL, NULL, 1)", QST_EXPORT(SCS_Get)(connection, nullptr, nullptr, 1)},
+             Case{"SCS_Get(remote, NULL, 1)",
+                  QST_EXPORT(SCS_Get)(connection, remote.data(), nullptr, 1)},
+             Case{"SCS_Put(NULL, NULL, 1)", QST_EXPORT(SCS_Put)(connection, nullptr, nullptr, 1)},
+             Case{"SCS_Put(local, NULL, 1)",
+                  QST_EXPORT(SCS_Put)(connection, local.data(), nullptr, 1)},
+             Case{"SCS_Delete(NULL, 1)", QST_EXPORT(SCS_Delete)(connection, nullptr, 1)},
+             Case{"SCS_Checkout(NULL, NULL)",
+                  QST_EXPORT(SCS_Checkout)(connection, nullptr, nullptr, success, 1)},
+             Case{"SCS_Checkin(local, NULL)",
+                  QST_EXPORT(SCS_Checkin)(connection, local.data(), nullptr, success, 1)},
+             Case{"SCS_UndoCheckout(remote, NULL)",
+                  QST_EXPORT(SCS_UndoCheckout)(connection, remote.data(), nullptr, success, 1)},
+             Case{"SCS_GetFileCheckoutList(NULL, NULL, 2)",
+                  QST_EXPORT(SCS_GetFileCheckoutList)(connection, "$/Site/bobs.txt", nullptr,
+                                                      nullptr, 2)},
+             Case{"SCS_Connect(NULL, NULL)", QST_EXPORT(SCS_Connect)(nullptr, nullptr)},
+             Case{"SCS_Connect(NULL, site)", QST_EXPORT(SCS_Connect)(nullptr, "Site2")},
+             Case{"SCS_Connect(data, NULL)", QST_EXPORT(SCS_Connect)(&data, nullptr)},
+             Case{"SCS_GetConnectionInfo(NULL, site)",
+                  QST_EXPORT(SCS_GetConnectionInfo)(nullptr, "Site2")},
+             Case{"Show History(NULL, NULL)", features[2](connection, nullptr, nullptr, 1)},
+             Case{"Show Differences(remote, NULL)",
+                  features[3](connection, remote.data(), nullptr, 1)},
+             Case{"Properties(NULL)", features[4](connection, nullptr, nullptr, 1)},
+         }) {
+        EXPECT_EQ(c.result, 0) << c.call;
+    }
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(requests(), before);
+    const std::vector<std::string> after = Record();
+    for (std::size_t i = lines; i < after.size(); ++i) {
+        EXPECT_NE(after[i].rfind("dialog: ", 0), 0U) << after[i];
+        EXPECT_NE(after[i].rfind("processing: ", 0), 0U) << after[i];
+    }
+    // The same calls with their lists still work.
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, remote.data(), local.data(), 1), 1);
+    EXPECT_GT(requests(), before);
+}
+
 TEST_F(WebToolHostTest, ALoginTheServerCannotServeIsReportedOnceAndNoRecordStays) {
     TestServerOptions options;
     options.dataPath = seams.WriteFile("fixture.json", kFixture);
