@@ -36,6 +36,7 @@ IHelpViewer* g_helpViewer = nullptr;
 std::string g_helpFilePath = "QSTVHelp.chm";
 
 std::atomic<bool> g_cacheLoaded{false};
+std::atomic<HostWindow> g_hostWindow{nullptr};
 
 enum class EntryKind { file, folder, skipped };
 
@@ -101,6 +102,16 @@ int HelpTopicForDialog(unsigned id, int subKind) {
         }
     }
     return 0;
+}
+
+void NoteHostWindow(HostWindow window) {
+    if (window != nullptr) {
+        g_hostWindow.store(window);
+    }
+}
+
+HostWindow NotedHostWindow() {
+    return g_hostWindow.load();
 }
 
 void SetHelpViewer(IHelpViewer* viewer) {

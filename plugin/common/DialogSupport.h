@@ -18,6 +18,12 @@ class CProjectTreeCache;
 // front end knows what it is.
 using HostWindow = void*;
 
+// The top-level window of the host program, as the last call of the host's that named one
+// gave it (the IDE's window handle: its X11 window id); null until then. The plug-in's windows
+// that have no owner of their own stand over it (plugin/common/ui/HostWindowPlacement.h).
+void NoteHostWindow(HostWindow window);
+HostWindow NotedHostWindow();
+
 // What a Connect To Server dialog shows and the user enters.
 struct ConnectForm {
     std::string server;

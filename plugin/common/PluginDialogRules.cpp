@@ -16,11 +16,6 @@ void CProgressDialogState::OnPercent(int percent) {
     }
 }
 
-bool CProgressDialogState::OnStatusText(const std::string& text) {
-    m_text = text;
-    return m_look.forwardsText;
-}
-
 DialogAnswer CRadioQuestionRules::OnOk(int option, bool applyToAll) const {
     return AnswerOfRadioPair(option == 1 ? 1 : 0, m_firstChoice, m_secondChoice, applyToAll);
 }

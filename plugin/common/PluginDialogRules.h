@@ -22,13 +22,12 @@ struct ProgressDialogLook {
     bool multiLineText = false;
     // A percent shows the bar (else the bar stays hidden, whatever the percent).
     bool showsBar = true;
-    // Every status text goes on to the owner's OutputText.
-    bool forwardsText = true;
 };
 
 // What the dialog shows and whether it may close. It closes only after the operation has
 // ended: the user's close box and Escape are ignored until then, and Cancel only asks the
-// operation to stop.
+// operation to stop. Every status text it shows also goes on to its owner's OutputText
+// (the IDE's output, the web plug-in's status window), where it stays after the dialog.
 class CProgressDialogState {
 public:
     explicit CProgressDialogState(const ProgressDialogLook& look) : m_look(look) {}
@@ -36,9 +35,8 @@ public:
     // A percent from the worker: 0 hides the bar, any other value shows it at the value
     // (clamped to 0..100) where the look shows a bar at all.
     void OnPercent(int percent);
-    // A status text from the worker: the only one shown. True when it goes on to the
-    // owner's OutputText.
-    bool OnStatusText(const std::string& text);
+    // A status text from the worker: the only one shown.
+    void OnStatusText(const std::string& text) { m_text = text; }
     // The operation has returned: closing is allowed from now on.
     void OnOperationEnded() { m_closingAllowed = true; }
     // The user's close box or Escape: true when the dialog may end.

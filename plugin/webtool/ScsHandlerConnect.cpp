@@ -298,9 +298,14 @@ SCS_BOOL CSCSHandler::ShowDifference(const char* remotePaths, const char* localP
     const std::vector<std::string> local = ReadPathSlots(localPaths, numItems);
     const int kind = numItems == 1 ? 1 : 2;
     const std::string second = numItems == 1 ? local.front() : remote.back();
-    return RunBusy([&] { return m_engine->ShowDiffFeature(remote, second, kind, m_errorText); })
-               ? 1
-               : 0;
+    const bool shown =
+        RunBusy([&] { return m_engine->ShowDiffFeature(remote, second, kind, m_errorText); });
+    if (!shown) {
+        // Nothing opens for a comparison that failed: the status window, brought forward,
+        // says why.
+        ShowSourceControlOutput();
+    }
+    return shown ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::CanShowDifference(int numItems) {

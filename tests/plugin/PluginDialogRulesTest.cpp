@@ -20,7 +20,7 @@ namespace qst {
 namespace {
 
 TEST(ProgressDialogRules, ThePercentShowsTheBarAndOnlyTheEndAllowsClosing) {
-    CProgressDialogState state({"Source Control Status", false, true, true});
+    CProgressDialogState state({"Source Control Status", false, true});
     EXPECT_FALSE(state.IsBarShown());
     state.OnPercent(0);
     EXPECT_FALSE(state.IsBarShown());
@@ -32,19 +32,17 @@ TEST(ProgressDialogRules, ThePercentShowsTheBarAndOnlyTheEndAllowsClosing) {
     state.OnPercent(0);
     EXPECT_FALSE(state.IsBarShown());
 
-    EXPECT_TRUE(state.OnStatusText("Getting a.txt"));
-    EXPECT_TRUE(state.OnStatusText("Getting b.txt"));
+    state.OnStatusText("Getting a.txt");
+    state.OnStatusText("Getting b.txt");
     EXPECT_EQ(state.StatusText(), "Getting b.txt");
     EXPECT_FALSE(state.MayClose());
     state.OnOperationEnded();
     EXPECT_TRUE(state.MayClose());
 
-    // A look without a bar and without forwarding (the web-tool plug-in's).
-    CProgressDialogState processing({"Processing...", true, false, false});
+    // A look without a bar (the web-tool plug-in's).
+    CProgressDialogState processing({"Processing...", true, false});
     processing.OnPercent(50);
     EXPECT_FALSE(processing.IsBarShown());
-    EXPECT_FALSE(processing.OnStatusText("text"));
-    EXPECT_EQ(processing.StatusText(), "text");
 }
 
 TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {

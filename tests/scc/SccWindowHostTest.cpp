@@ -320,10 +320,27 @@ TEST_F(SccWindowHostTest, TheCheckOutOptionsDialogShowsInAHostWithoutTheToolkit)
     ASSERT_TRUE(typed) << "keys never reached the dialog";
     EXPECT_EQ(result, SCC_OK);
     ASSERT_NE(options, nullptr);
-    const auto* words = static_cast<const std::int32_t*>(options);
+    auto* words = static_cast<const std::int32_t*>(options);
     // The settings' answers (ask, current time), and the box the user ticked.
     EXPECT_EQ((std::vector<std::int32_t>{words[0], words[1], words[2]}),
               (std::vector<std::int32_t>{1, 0, 1}));
+    std::free(options);
+
+    // The focus starts on OK: Enter alone confirms the options as they opened (on a
+    // drop-down it would open the list instead).
+    typed = false;
+    std::thread enter([&] {
+        const Window dialog = user.WaitForWindow("Advanced Check Out Options", 20s);
+        typed = dialog != 0 && user.Type(dialog, {{NoSymbol, XK_Return}}, 20s);
+    });
+    options = nullptr;
+    EXPECT_EQ(m_options(m_context, nullptr, SCC_COMMAND_CHECKOUT, &options), SCC_OK);
+    enter.join();
+    ASSERT_TRUE(typed) << "keys never reached the dialog";
+    ASSERT_NE(options, nullptr);
+    words = static_cast<const std::int32_t*>(options);
+    EXPECT_EQ((std::vector<std::int32_t>{words[0], words[1], words[2]}),
+              (std::vector<std::int32_t>{1, 0, 0}));
     std::free(options);
 
     // Windows belong to the host's thread: a call from another thread is refused.

@@ -1112,6 +1112,13 @@ TEST_F(WebToolHostTest, HistoryPropertiesAndDifferencesThroughTheExtraFeatures) 
         1U);
     EXPECT_EQ(features[1](connection, remote.data(), local.data(), 1), 1);
     EXPECT_EQ(RecordCount("dialog: Source Control Status shown"), 1U);
+    // No comparison program is installed in the build tree: the comparison fails and brings
+    // the status window forward with the reason.
+    std::ofstream(work / "bobs.txt") << "mine\n";
+    Answers("ok\n");
+    EXPECT_EQ(features[3](connection, remote.data(), local.data(), 1), 0);
+    EXPECT_EQ(RecordCount("status: Diff tool not found"), 1U);
+    EXPECT_EQ(RecordCount("dialog: Source Control Status shown"), 2U);
     // No explorer is installed in the build tree.
     EXPECT_EQ(enablers[0](connection, remote.data(), local.data(), 1), 0);
     EXPECT_EQ(features[0](connection, remote.data(), local.data(), 1), 0);

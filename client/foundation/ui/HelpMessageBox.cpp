@@ -7,6 +7,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <string>
+
+#include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/DialogBase.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
@@ -66,8 +69,13 @@ public:
                                         wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
                      0, wxALL, 10);
         }
-        auto* message = new wxStaticText(this, wxID_ANY, WxText(text));
-        message->Wrap(FromDIP(420));
+        // Wrapped at spaces, and a word longer than a line (a long path) after a '/', so no
+        // text makes the box wider than the line.
+        const std::string wrapped = WrapLabelText(
+            text, FromDIP(420),
+            [this](const std::string& piece) { return GetTextExtent(WxText(piece)).GetWidth(); });
+        auto* message =
+            new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(WxText(wrapped)));
         row->Add(message, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
         top->Add(row, 1, wxEXPAND);
 

@@ -90,9 +90,9 @@ void CPluginProgressDialog::OnPercent(int percent) {
 }
 
 void CPluginProgressDialog::OnStatus(const std::string& text, int /*kind*/) {
-    const bool forward = m_state.OnStatusText(text);
+    m_state.OnStatusText(text);
     ShowText(text);
-    if (forward && m_owner != nullptr) {
+    if (m_owner != nullptr) {
         m_owner->OutputText(text);
     }
 }

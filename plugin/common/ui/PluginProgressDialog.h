@@ -9,7 +9,7 @@
 // in order. The dialog cannot be closed by the user: its close box and Escape are ignored
 // and Cancel only raises the session's cancel flag; it ends when the operation has ended.
 // The dialog's rules are CProgressDialogState (plugin/common/PluginDialogRules.h); each
-// plug-in gives its look (caption, text box, bar, whether texts go on to the owner).
+// plug-in gives its look (caption, text box, bar).
 
 #include <wx/dialog.h>
 

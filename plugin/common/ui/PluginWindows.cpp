@@ -32,19 +32,31 @@ wxWindow* OwnWindowOf(HostWindow window) {
     return nullptr;
 }
 
+namespace {
+
+// The name that marks a window as no owner.
+constexpr char kNoOwnerName[] = "qst-no-owner";
+
+}  // namespace
+
 wxWindow* ActiveOwnWindow() {
     for (auto node = wxTopLevelWindows.GetLast(); node != nullptr; node = node->GetPrevious()) {
         wxWindow* window = node->GetData();
-        if (window->IsShown() && !window->IsBeingDeleted()) {
+        if (window->IsShown() && !window->IsBeingDeleted() && window->GetName() != kNoOwnerName) {
             return window;
         }
     }
     return nullptr;
 }
 
+void MarkAsNoOwner(wxWindow* window) {
+    window->SetName(kNoOwnerName);
+}
+
 wxWindow* OwnerFor(HostWindow window) {
     wxWindow* own = OwnWindowOf(window);
-    return own != nullptr && own->IsShown() ? own : ActiveOwnWindow();
+    return own != nullptr && own->IsShown() && own->GetName() != kNoOwnerName ? own
+                                                                              : ActiveOwnWindow();
 }
 
 void BindHelpKey(wxWindow* window, std::function<void()> help) {

@@ -30,8 +30,11 @@ inline HostWindow HostWindowOf(wxWindow* window) {
     return window;
 }
 // The newest shown top-level window of ours (the owner of a box asked without one), or
-// null.
+// null. A window marked as no owner is passed over.
 wxWindow* ActiveOwnWindow();
+// Marks a modeless window of ours that shows beside the others (the web plug-in's status
+// window) as no owner: a dialog over it would hide it, and it would hide behind each.
+void MarkAsNoOwner(wxWindow* window);
 // The owner to use for a window asked with this handle: ours, else the newest shown one.
 wxWindow* OwnerFor(HostWindow window);
 

@@ -182,6 +182,9 @@ CDialogCheckOutOptions::CDialogCheckOutOptions(wxWindow* parent, int writableEnt
     m_writableChoice->SetSelection(m_writable >= 0 && m_writable <= 3 ? m_writable : wxNOT_FOUND);
     m_timeChoice->SetSelection(m_time >= 0 && m_time <= 2 ? m_time : wxNOT_FOUND);
     m_dontGetBox->SetValue(m_dontGet != 0);
+    // The focus on OK, not on the first drop-down, where Enter would open the list instead of
+    // confirming the options.
+    ok->SetFocus();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_writable = m_writableChoice->GetSelection();
         m_time = m_timeChoice->GetSelection();

@@ -23,7 +23,7 @@ QuestionHelp HelpOf(Dialog* dialog, unsigned id, bool f1, int subKind = 0) {
 CSccProgressDialog::CSccProgressDialog(wxWindow* parent) : CPluginProgressDialog(parent, Look()) {}
 
 ProgressDialogLook CSccProgressDialog::Look() {
-    return {"Source Control Status", false, true, true};
+    return {"Source Control Status", false, true};
 }
 
 CDialogSccWritableFile::CDialogSccWritableFile(wxWindow* parent, const std::string& question)

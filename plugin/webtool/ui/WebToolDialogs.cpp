@@ -389,9 +389,18 @@ CAddFileDialog::CAddFileDialog(wxWindow* parent) : CDialogBase(parent, wxID_ANY,
     ok->SetDefault();
     top->Add(CreateButtonRow({ok}), 0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
     CentreOnParent();
     m_comment->SetFocus();
+    // Escape and the close box cancel, though no Cancel button shows: the toolkit would
+    // otherwise find none to press for them, or press OK.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            EndModal(wxID_CANCEL);
+            return;
+        }
+        event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
 }
 
 std::string CAddFileDialog::Comment() const {

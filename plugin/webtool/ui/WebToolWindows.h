@@ -53,7 +53,7 @@ void BindWebToolHelp(wxWindow* window, unsigned dialogId);
 class CProcessingDialog final : public CPluginProgressDialog {
 public:
     explicit CProcessingDialog(wxWindow* parent);
-    static ProgressDialogLook Look() { return {"Processing...", true, false, false}; }
+    static ProgressDialogLook Look() { return {"Processing...", true, false}; }
 };
 
 // "Source Control Status": the whole log in a read-only box; Close and Escape only hide
