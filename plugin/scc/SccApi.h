@@ -25,6 +25,25 @@
  * that reach the server run one at a time: one re-entered on the same thread (from a
  * callback) returns SCC_E_ACCESSFAILURE and does nothing.
  *
+ * A GTK host calls the exports from inside its own gtk_main() (a menu handler, a timer, an
+ * idle handler): the dialogs run their own loops inside it, the host's handlers go on
+ * running meanwhile, and each call returns with the host's loop running as before; nothing
+ * of the library ends it. The toolkit the library started stays running, for the host's
+ * later calls, until the process ends. The library starts at the host's first call.
+ *
+ * The host's window (SCC_HWND) is the X11 window id of its top-level window, cast to a
+ * pointer, or null. The provider's dialogs that have no dialog of the provider's own as
+ * owner are made transient for the last window a call named (the window manager keeps them
+ * above it) and, unless they open where the last one of their kind stood, centred over it.
+ * A window that is no longer there is ignored; the provider never changes the host's
+ * windows.
+ *
+ * The programs the provider starts: the desktop client (SccRunScc) and the comparison
+ * program Seamwright, unless the user's "Compare Tool" setting names another. They are
+ * looked for in the folder of the machine-wide value "ExplorerInstallPath", else in
+ * <prefix>/bin beside the library's <prefix>/lib, else beside the library. The copy of the
+ * server's version a comparison shows stays until the comparison program ends.
+ *
  * Seams for a test host. A real host sets none of these; each is read once, when the
  * library is loaded:
  *
@@ -63,6 +82,12 @@
  *         History of File:          get ROW | close   (ROW counts from 0; after a get
  *                                   the dialog stays open and reads the next line)
  *         Options:                  ok | close   (ok saves the pages as they opened)
+ *         Advanced Check Out Options:
+ *                                   ok WRITABLE TIME [dont-get] | cancel
+ *                                   (WRITABLE 0 ask, 1 replace, 2 skip, 3 merge; TIME 0
+ *                                   current, 1 modification, 2 check-in; a number out of
+ *                                   its range keeps the one shown)
+ *         Share (SccAddFromScc):    ok [file PATH | project PATH]... | close
  *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
  *       box and reads the next line as the next try.
  *       The file property sheet shows information only and takes no line. A line
@@ -179,7 +204,7 @@ typedef SCCLONG SCCRTN;
 #define SCC_PDL_RECURSIVE 0x0001
 #define SCC_PDL_INCLUDEFILES 0x0002
 
-/* The IDE's window (opaque to the provider), its text-output function, and the function
+/* The IDE's window (its X11 window id, see above), its text-output function, and the function
  * that receives the folders and files of SccPopulateDirList (it returns 0 or 1 to go on;
  * any other value ends the list and becomes the export's result). */
 typedef void* SCC_HWND;

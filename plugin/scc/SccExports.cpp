@@ -1,9 +1,11 @@
-// The C exports of QSTVSCC.so, and what happens when the library is loaded and unloaded.
+// The C exports of QSTVSCC.so, and what happens when the library is loaded, first called and
+// ended.
 // Each export only checks its arguments and hands over to the provider's C++ code.
 
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -24,10 +26,13 @@
 
 namespace {
 
-// Made when the library loads and deleted when it ends, after the provider state that uses
-// them; no static destructor runs for them.
+// Made when the library starts and deleted when the process ends, after the provider state
+// that uses them; no static destructor runs for them.
 qst::ISccUserInterface* g_ui = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
+// Whether the provider shows windows (no answer file).
+bool g_windows = false;
+std::once_flag g_started;
 
 std::string LibraryPath() {
     Dl_info info{};
@@ -37,35 +42,37 @@ std::string LibraryPath() {
     return {};
 }
 
-// The seams a test host sets are read once, here; then the provider state is made. An
-// answer file (even an empty name) means a host without windows; otherwise the provider
-// shows its windows, which belong to the host thread of the first call.
-__attribute__((constructor)) void LoadProvider() {
+// What the environment held for the seams a test host sets. An answer file (even an empty
+// name) means a host without windows.
+struct Seams {
+    bool scripted = true;
+    std::string answers;
+    std::string record;
+    std::string clock;
+};
+
+// Made when first asked, as a function's own object, so that it is there whatever the order
+// in which the library's other static objects are made.
+const Seams& LoadedSeams() {
+    static const Seams seams = [] {
+        Seams read;
 #ifdef QSTVSCC_WITH_WINDOWS
-    const bool scripted = std::getenv("QSTVSCC_UI_ANSWERS") != nullptr;
-#else
-    const bool scripted = true;
+        read.scripted = std::getenv("QSTVSCC_UI_ANSWERS") != nullptr;
 #endif
-    if (scripted) {
-        g_ui = new qst::CScriptedSccUi(qst::EnvironmentValue("QSTVSCC_UI_ANSWERS"),
-                                       qst::EnvironmentValue("QSTVSCC_UI_RECORD"));
-    } else {
-#ifdef QSTVSCC_WITH_WINDOWS
-        g_ui = new qst::scc::CWxSccUi();
-        qst::RequireOneHostThread(true);
-#endif
-    }
-    qst::SetSccUi(g_ui);
-    qst::SetHelpViewer(g_ui);
-    const std::string clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
-    if (!clock.empty()) {
-        g_fileClock = new qst::CFileClock(clock);
-        qst::SetProviderClock(g_fileClock);
-    }
-    qst::StartProvider(LibraryPath());
+        read.answers = qst::EnvironmentValue("QSTVSCC_UI_ANSWERS");
+        read.record = qst::EnvironmentValue("QSTVSCC_UI_RECORD");
+        read.clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
+        return read;
+    }();
+    return seams;
 }
 
-__attribute__((destructor)) void UnloadProvider() {
+// The seams are read once, when the library is loaded.
+__attribute__((constructor)) void ReadSeamsAtLoad() {
+    LoadedSeams();
+}
+
+void StopLibrary() {
     qst::StopProvider();
     qst::SetProviderClock(nullptr);
     qst::SetHelpViewer(nullptr);
@@ -80,9 +87,36 @@ __attribute__((destructor)) void UnloadProvider() {
 #endif
 }
 
+// The provider starts at the host's first call, not while the library loads: the loader
+// runs the library's load-time function before the static objects of most of its code are
+// made, and the start uses them. With windows, they belong to the thread of that call.
+void StartLibrary() {
+    const Seams& seams = LoadedSeams();
+    if (seams.scripted) {
+        g_ui = new qst::CScriptedSccUi(seams.answers, seams.record);
+    } else {
+#ifdef QSTVSCC_WITH_WINDOWS
+        g_ui = new qst::scc::CWxSccUi();
+        g_windows = true;
+        qst::RequireOneHostThread(true);
+#endif
+    }
+    qst::SetSccUi(g_ui);
+    qst::SetHelpViewer(g_ui);
+    if (!seams.clock.empty()) {
+        g_fileClock = new qst::CFileClock(seams.clock);
+        qst::SetProviderClock(g_fileClock);
+    }
+    qst::StartProvider(LibraryPath());
+    // Registered after every static object of the library was made, so it runs before they
+    // go.
+    std::atexit(&StopLibrary);
+}
+
 // With windows, a call from another thread than the host's is refused: the toolkit asserts
 // on windows touched from a second thread.
 bool OffHostThread() {
+    std::call_once(g_started, &StartLibrary);
     return !qst::IsCallFromHostThread();
 }
 
@@ -90,18 +124,48 @@ qst::CQSTSccContext* ContextOf(void* context) {
     return static_cast<qst::CQSTSccContext*>(context);
 }
 
-// An export on the IDE's context: refused off the host's thread, without a context or
-// with arguments that are not valid, else run guarded.
+// A call of the host's that may show a window or run an operation: refused off the host's
+// thread; the host's window it names (if any) noted for the provider's windows to stand
+// over; with windows, run so that a GTK main loop the host runs goes on after it; anything
+// thrown out of it is the failure.
 template <typename Call>
-SCCRTN RunOnContext(void* context, bool argumentsValid, Call&& call) {
-    if (OffHostThread() || context == nullptr || !argumentsValid) {
-        return SCC_E_NONSPECIFICERROR;
+SCCRTN HostCall(SCCRTN failure, SCC_HWND window, Call&& call) {
+    if (OffHostThread()) {
+        return failure;
     }
-    return qst::RunGuarded([&] { return call(*ContextOf(context)); });
+    qst::NoteHostWindow(window);
+    SCCRTN result = failure;
+    const auto run = [&] {
+        try {
+            result = call();
+        } catch (...) {
+            result = failure;
+        }
+    };
+#ifdef QSTVSCC_WITH_WINDOWS
+    if (g_windows) {
+        qst::CHostToolkit::KeepHostLoop(run);
+        return result;
+    }
+#endif
+    run();
+    return result;
+}
+
+// An export on the IDE's context: refused without a context or with arguments that are
+// not valid, else run guarded.
+template <typename Call>
+SCCRTN RunOnContext(void* context, SCC_HWND window, bool argumentsValid, Call&& call) {
+    return HostCall(SCC_E_NONSPECIFICERROR, window, [&] {
+        if (context == nullptr || !argumentsValid) {
+            return SCC_E_NONSPECIFICERROR;
+        }
+        return qst::RunGuarded([&] { return call(*ContextOf(context)); });
+    });
 }
 template <typename Call>
-SCCRTN RunOnContext(void* context, Call&& call) {
-    return RunOnContext(context, true, std::forward<Call>(call));
+SCCRTN RunOnContext(void* context, SCC_HWND window, Call&& call) {
+    return RunOnContext(context, window, true, std::forward<Call>(call));
 }
 
 }  // namespace
@@ -111,15 +175,10 @@ extern "C" {
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
                      std::int32_t* lpSccCaps, char* /*lpAuxPathLabel*/,
                      std::int32_t* pnCheckoutCommentLen, std::int32_t* pnCommentLen) {
-    if (OffHostThread()) {
-        return SCC_E_INITIALIZEFAILED;
-    }
-    try {
+    return HostCall(SCC_E_INITIALIZEFAILED, hWnd, [&] {
         return qst::InitializeProvider(ppContext, hWnd, lpCallerName, lpSccName, lpSccCaps,
                                        pnCheckoutCommentLen, pnCommentLen);
-    } catch (...) {
-        return SCC_E_INITIALIZEFAILED;
-    }
+    });
 }
 
 SCCRTN SccUninitialize(void* pContext) {
@@ -175,25 +234,24 @@ SCCRTN SccCloseProject(void* pContext) {
 SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       const char* lpLocalProjPath, char* lpAuxProjPath, const char* lpComment,
                       LPTEXTOUTPROC lpTextOutProc, std::int32_t dwFlags) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (lpLocalProjPath == nullptr || *lpLocalProjPath == '\0') {
-        return SCC_E_PROJSYNTAXERR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    return qst::RunGuarded([&] {
-        return qst::SccOpenProjectImpl(
-            *ContextOf(pContext), hWnd, lpUser, lpProjName, lpLocalProjPath, lpAuxProjPath,
-            lpComment != nullptr ? lpComment : "", lpTextOutProc, dwFlags);
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (lpLocalProjPath == nullptr || *lpLocalProjPath == '\0') {
+            return SCC_E_PROJSYNTAXERR;
+        }
+        if (pContext == nullptr) {
+            return SCC_E_NONSPECIFICERROR;
+        }
+        return qst::RunGuarded([&] {
+            return qst::SccOpenProjectImpl(
+                *ContextOf(pContext), hWnd, lpUser, lpProjName, lpLocalProjPath, lpAuxProjPath,
+                lpComment != nullptr ? lpComment : "", lpTextOutProc, dwFlags);
+        });
     });
 }
 
 SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjName,
                       char* lpLocalPath, char* lpAuxProjPath, int bAllowChangePath, int* pbNew) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccGetProjPathImpl(context, hWnd, lpUser, lpProjName, lpLocalPath,
                                        lpAuxProjPath, bAllowChangePath != 0, pbNew);
     });
@@ -202,7 +260,7 @@ SCCRTN SccGetProjPath(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
 SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
                            const char* lpParentProjPath, const char* lpSubProjName,
                            char* lpAuxProjPath, char* lpSubProjPath) {
-    return RunOnContext(pContext, lpParentProjPath != nullptr && lpSubProjName != nullptr,
+    return RunOnContext(pContext, hWnd, lpParentProjPath != nullptr && lpSubProjName != nullptr,
                         [&](qst::CQSTSccContext& context) {
                             return qst::SccCreateSubProjectImpl(context, hWnd, lpUser,
                                                                 lpParentProjPath, lpSubProjName,
@@ -212,7 +270,7 @@ SCCRTN SccCreateSubProject(void* pContext, SCC_HWND hWnd, char* lpUser,
 
 SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, const char* lpProjPath,
                                char* lpAuxProjPath, char* lpParentProjPath) {
-    return RunOnContext(pContext, lpProjPath != nullptr, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, lpProjPath != nullptr, [&](qst::CQSTSccContext& context) {
         return qst::SccGetParentProjectPathImpl(context, hWnd, lpUser, lpProjPath, lpAuxProjPath,
                                                 lpParentProjPath);
     });
@@ -220,7 +278,7 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
 
 SCCRTN SccPopulateDirList(void* pContext, std::int32_t nDirs, const char** lpDirPaths,
                           POPDIRLISTFUNC pfnPopulate, void* pvCallerData, std::int32_t dwFlags) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, nullptr, [&](qst::CQSTSccContext& context) {
         return qst::SccPopulateDirListImpl(context, nDirs, lpDirPaths, pfnPopulate, pvCallerData,
                                            dwFlags);
     });
@@ -228,102 +286,79 @@ SCCRTN SccPopulateDirList(void* pContext, std::int32_t nDirs, const char** lpDir
 
 SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/,
                  const char** /*lpFileNames*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
-        return qst::RunExplorer(hWnd);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] { return qst::RunExplorer(hWnd); });
 }
 
 SCCRTN SccWillCreateSccFile(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                             int* pbSccFiles) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
+    return HostCall(SCC_E_NONSPECIFICERROR, nullptr, [&] {
+        if (pContext == nullptr) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return qst::WillCreateSccFiles(*ContextOf(pContext), nFiles, lpFileNames, pbSccFiles);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    });
 }
 
 SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCommand,
                             void** ppvOptions) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
-        return qst::GetCommandOptions(hWnd, nCommand, ppvOptions);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd,
+                    [&] { return qst::GetCommandOptions(hWnd, nCommand, ppvOptions); });
 }
 
 SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles,
                      const char*** lplpFileNames) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (pContext == nullptr) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return qst::AddFromServer(*ContextOf(pContext), hWnd, pnFiles, lplpFileNames);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    });
 }
 
-SCCRTN SccGet(void* pContext, SCC_HWND /*hWnd*/, std::int32_t nFiles, const char** lpFileNames,
+SCCRTN SccGet(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
               std::int32_t fOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccGetImpl(context, nFiles, lpFileNames, fOptions);
     });
 }
 
 SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                    const char* lpComment, std::int32_t /*fOptions*/, void* pvOptions) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccCheckoutImpl(context, hWnd, nFiles, lpFileNames, lpComment, pvOptions);
     });
 }
 
 SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                      std::int32_t /*fOptions*/, void* /*pvOptions*/) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccUncheckoutImpl(context, hWnd, nFiles, lpFileNames);
     });
 }
 
 SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                   const char* lpComment, std::int32_t fOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccCheckinImpl(context, hWnd, nFiles, lpFileNames, lpComment, fOptions);
     });
 }
 
 SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
               const char* lpComment, std::int32_t* pfOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccAddImpl(context, hWnd, nFiles, lpFileNames, lpComment, pfOptions);
     });
 }
 
 SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                  const char* /*lpComment*/, std::int32_t /*fOptions*/, void* /*pvOptions*/) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
         return qst::SccRemoveImpl(context, hWnd, nFiles, lpFileNames);
     });
 }
 
 SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName) {
-    return RunOnContext(pContext, lpFileName != nullptr && lpNewName != nullptr,
+    return RunOnContext(pContext, hWnd, lpFileName != nullptr && lpNewName != nullptr,
                         [&](qst::CQSTSccContext& context) {
                             return qst::SccRenameImpl(context, hWnd, lpFileName, lpNewName);
                         });
@@ -331,7 +366,7 @@ SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const ch
 
 SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, std::int32_t fOptions,
                void* /*pvOptions*/) {
-    return RunOnContext(pContext, lpFileName != nullptr, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, hWnd, lpFileName != nullptr, [&](qst::CQSTSccContext& context) {
         return qst::SccDiffImpl(context, hWnd, lpFileName, fOptions);
     });
 }
@@ -339,7 +374,7 @@ SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, std::int32
 SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
                            const char** lpFileNames, std::int32_t* lpStatus) {
     return RunOnContext(
-        pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+        pContext, hWnd, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccEnumChangedFilesImpl(context, hWnd, nFiles, lpFileNames, lpStatus);
         });
 }
@@ -348,37 +383,27 @@ SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
 // IDE calls other exports, whose operations the runner then turns away while one runs.
 SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                   std::int32_t /*fOptions*/, void* /*pvOptions*/) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (pContext == nullptr) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return qst::SccHistoryImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    });
 }
 
 SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
-    if (OffHostThread()) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    if (pContext == nullptr) {
-        return SCC_E_NONSPECIFICERROR;
-    }
-    try {
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (pContext == nullptr) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return qst::SccPropertiesImpl(*ContextOf(pContext), hWnd, lpFileName);
-    } catch (...) {
-        return SCC_E_NONSPECIFICERROR;
-    }
+    });
 }
 
 SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                     std::int32_t* lpStatus) {
     const SCCRTN result = RunOnContext(
-        pContext, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+        pContext, nullptr, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
             return qst::SccQueryInfoImpl(context, nFiles, lpFileNames, lpStatus);
         });
     // Access asks for its database file twice in one call and wants the second answer
@@ -394,7 +419,7 @@ SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileName
 SCCRTN SccPopulateList(void* pContext, std::int32_t /*nCommand*/, std::int32_t nFiles,
                        const char** lpFileNames, POPLISTFUNC pfnPopulate, void* pvCallerData,
                        std::int32_t* lpStatus, std::int32_t fOptions) {
-    return RunOnContext(pContext, [&](qst::CQSTSccContext& context) {
+    return RunOnContext(pContext, nullptr, [&](qst::CQSTSccContext& context) {
         return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
                                         lpStatus, fOptions);
     });

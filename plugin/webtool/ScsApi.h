@@ -28,14 +28,33 @@
  *     server runs on a worker thread while a modal "Processing..." dialog keeps the host's
  *     thread alive; a call that arrives meanwhile finds the plug-in busy and returns at
  *     once with its failure result.
+ *   - The plug-in's windows are wxWidgets on GTK, started inside the host on the first
+ *     window. A GTK host calls the exports from inside its own gtk_main(): the dialogs run
+ *     their own loops inside it, the host's handlers go on running meanwhile, and each call
+ *     returns with the host's loop running as before; nothing of the plug-in ends it. The
+ *     toolkit stays running, for the host's later calls, until the process ends. The
+ *     plug-in starts at the host's first call.
+ *   - A list or out-argument missing where the call needs one (a null path list with
+ *     numItems of 1 or more, a null connectionData for SCS_Connect) fails the call: no
+ *     dialog opens and nothing reaches the server.
+ *   - The programs the features start, the desktop client ("Orvanta QST for VSS
+ *     Explorer") and the comparison program Seamwright (unless the user's "Compare Tool"
+ *     setting names another), are looked for in the folder of the machine-wide value
+ *     "ExplorerInstallPath", else in <prefix>/bin beside the library's <prefix>/lib, else
+ *     beside the library. The copies of server versions a comparison shows stay until the
+ *     comparison program ends. A comparison that cannot be shown brings the "Source
+ *     Control Status" window forward with the reason.
  *
  * Files: the site list is "QSTMXSCC.ini" in the host's per-user source-control folder,
  * chosen by the name of the folder of the host's program file: one containing "2004" gives
  * $XDG_CONFIG_HOME/Macromedia/Common/2004/SourceControl/QSTMXSCC, one containing "8"
  * .../Common/8/SourceControl/QSTMXSCC, one containing "CS3" $XDG_CONFIG_HOME/Adobe/Common/
  * 9/SourceControl/QSTMXSCC, any other $XDG_CONFIG_HOME/QSTMXSCC. Passwords are stored only
- * when the user asked to remember them, and then enciphered. The plug-in adds its two menus
- * to the host's per-user "Configuration/Menus/menus.xml" when they are missing.
+ * when the user asked to remember them, and then enciphered. Each change of the list is made
+ * under a lock on the file ("QSTMXSCC.ini.lock" beside it), on what the file holds at that
+ * moment, so hosts that change the list at the same time keep each other's changes. The
+ * plug-in adds its two menus to the host's per-user "Configuration/Menus/menus.xml" when
+ * they are missing.
  *
  * Seams for a test host. A real host sets none of these; each is read once, when the
  * library is loaded:

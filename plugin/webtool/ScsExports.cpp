@@ -1,4 +1,5 @@
-// The C exports of QSTMXSCC.so, and what happens when the library is loaded and unloaded.
+// The C exports of QSTMXSCC.so, and what happens when the library is loaded, first called
+// and ended.
 // Each export only checks that it runs on the host's thread and hands over to the handler.
 
 #include <dlfcn.h>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,24 +36,59 @@ constexpr int kFeatureCount = 6;
 // The host's environment block as MM_InitWrapper received it; nothing reads it.
 void* g_environment[kEnvironmentSlots] = {};
 
-// Made when the library loads and deleted when the process ends, the application first.
+// Made when the library starts and deleted when the process ends, the application first.
 qst::IWebToolUi* g_ui = nullptr;
 qst::CFileClock* g_clock = nullptr;
 qst::CQSTMXSCCApp* g_app = nullptr;
+// Whether the plug-in shows windows (no answer file).
+bool g_windows = false;
 std::atomic<std::thread::id> g_hostThread{};
+std::once_flag g_started;
 
-void UnloadPlugin();
+void StopLibrary();
 
 // The file this library was loaded from, found by one of its own functions.
 std::string LibraryPath() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&UnloadPlugin), &info) != 0 && info.dli_fname != nullptr) {
+    if (dladdr(reinterpret_cast<void*>(&StopLibrary), &info) != 0 && info.dli_fname != nullptr) {
         return info.dli_fname;
     }
     return {};
 }
 
-void UnloadPlugin() {
+// What the environment held for the seams a test host sets. An answer file (even an empty
+// name) means a host without windows.
+struct Seams {
+    bool scripted = true;
+    std::string answers;
+    std::string record;
+    std::string clock;
+    std::string idle;
+};
+
+// Made when first asked, as a function's own object, so that it is there whatever the order
+// in which the library's other static objects are made.
+const Seams& LoadedSeams() {
+    static const Seams seams = [] {
+        Seams read;
+#ifdef QSTMXSCC_WITH_WINDOWS
+        read.scripted = std::getenv("QSTMXSCC_UI_ANSWERS") != nullptr;
+#endif
+        read.answers = qst::EnvironmentValue("QSTMXSCC_UI_ANSWERS");
+        read.record = qst::EnvironmentValue("QSTMXSCC_UI_RECORD");
+        read.clock = qst::EnvironmentValue("QSTMXSCC_CLOCK");
+        read.idle = qst::EnvironmentValue("QSTMXSCC_UI_IDLE");
+        return read;
+    }();
+    return seams;
+}
+
+// The seams are read once, when the library is loaded.
+__attribute__((constructor)) void ReadSeamsAtLoad() {
+    LoadedSeams();
+}
+
+void StopLibrary() {
     delete g_app;
     g_app = nullptr;
 #ifdef QSTMXSCC_WITH_WINDOWS
@@ -67,63 +104,71 @@ void UnloadPlugin() {
     g_clock = nullptr;
 }
 
-// The seams a test host sets are read once, here; then the application starts. Its end is
-// registered after everything the start made, so it runs before those objects go.
-__attribute__((constructor)) void LoadPlugin() {
+// The plug-in starts at the host's first call, not while the library loads: the loader runs
+// the library's load-time function before the static objects of most of its code are made,
+// and the start uses them. With windows, they belong to the thread of that call.
+void StartLibrary() {
+    const Seams& seams = LoadedSeams();
     qst::SetPluginLibraryPath(LibraryPath());
     void (*idle)() = nullptr;
-    const std::string idleSymbol = qst::EnvironmentValue("QSTMXSCC_UI_IDLE");
-    if (!idleSymbol.empty()) {
-        idle = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, idleSymbol.c_str()));
+    if (!seams.idle.empty()) {
+        idle = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, seams.idle.c_str()));
     }
-    // An answer file (even an empty name) means a host without windows; otherwise the
-    // plug-in shows its windows, which belong to the host thread of the first call.
-#ifdef QSTMXSCC_WITH_WINDOWS
-    const bool scripted = std::getenv("QSTMXSCC_UI_ANSWERS") != nullptr;
-#else
-    const bool scripted = true;
-#endif
-    if (scripted) {
-        g_ui = new qst::CScriptedWebToolUi(qst::EnvironmentValue("QSTMXSCC_UI_ANSWERS"),
-                                           qst::EnvironmentValue("QSTMXSCC_UI_RECORD"), idle);
+    if (seams.scripted) {
+        g_ui = new qst::CScriptedWebToolUi(seams.answers, seams.record, idle);
     } else {
 #ifdef QSTMXSCC_WITH_WINDOWS
         g_ui = new qst::webtool::CWxWebToolUi();
+        g_windows = true;
 #endif
     }
     qst::SetWebToolUi(g_ui);
     qst::SetHelpViewer(g_ui);
-    const std::string clock = qst::EnvironmentValue("QSTMXSCC_CLOCK");
-    if (!clock.empty()) {
-        g_clock = new qst::CFileClock(clock);
+    if (!seams.clock.empty()) {
+        g_clock = new qst::CFileClock(seams.clock);
     }
     g_app = new qst::CQSTMXSCCApp();
     if (!g_app->InitInstance({}, g_clock)) {
         delete g_app;
         g_app = nullptr;
     }
-    std::atexit(UnloadPlugin);
+    // Registered after every static object of the library was made, so it runs before they
+    // go.
+    std::atexit(&StopLibrary);
 }
 
 // Every call must come from the thread that made the first one.
 bool OnHostThread() {
+    std::call_once(g_started, &StartLibrary);
     std::thread::id none{};
     const std::thread::id self = std::this_thread::get_id();
     return g_hostThread.compare_exchange_strong(none, self) || none == self;
 }
 
 // Runs the call on the handler; failure when there is none, when called from another
-// thread, or when anything throws.
+// thread, or when anything throws. With windows, a GTK main loop the host runs goes on
+// after the call, whatever loops the call ran.
 template <typename Result, typename Call>
 Result WithHandler(Result failure, Call&& call) {
     if (!OnHostThread() || g_app == nullptr || g_app->GetHandler() == nullptr) {
         return failure;
     }
-    try {
-        return call(*g_app->GetHandler());
-    } catch (...) {
-        return failure;
+    Result result = failure;
+    const auto run = [&] {
+        try {
+            result = call(*g_app->GetHandler());
+        } catch (...) {
+            result = failure;
+        }
+    };
+#ifdef QSTMXSCC_WITH_WINDOWS
+    if (g_windows) {
+        qst::CHostToolkit::KeepHostLoop(run);
+        return result;
     }
+#endif
+    run();
+    return result;
 }
 
 // The leading decimal digits of the first two characters of the host's version text.

@@ -991,9 +991,14 @@ TEST_F(WebToolHostTest, TheSiteListIsWrittenAgainWhenTheProcessEnds) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The library starts and ends with the process, without a single call.
+        // The library starts at the host's first call, and ends with the process.
         void* loaded = dlopen(QSTMXSCC_PATH, RTLD_NOW | RTLD_LOCAL);
-        std::exit(loaded != nullptr ? 0 : 3);
+        void* canConnect = loaded != nullptr ? dlsym(loaded, "SCS_canConnect") : nullptr;
+        if (canConnect == nullptr) {
+            std::exit(3);
+        }
+        reinterpret_cast<decltype(&SCS_canConnect)>(canConnect)(nullptr);
+        std::exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,0 +1,757 @@
+/*
+ * A host program as the author of a GTK application writes one, from the README's host
+ * section and the installed headers alone: it loads QSTVSCC.so or QSTMXSCC.so from an
+ * installed tree by path, shows a window of its own, runs gtk_main() with timers of its own
+ * and calls the library from inside that loop, one call per turn of the loop, as menu
+ * commands would. A second thread plays the user at the X display and answers the
+ * library's real dialogs by keys.
+ *
+ * It checks that the host's loop runs through every call (its own timer keeps ticking while
+ * the library's dialogs are up) and that gtk_main() returns only when the host's own timer
+ * ends it; that the library finds Seamwright and the explorer in <prefix>/bin and that a
+ * comparison shows both files whatever the host calls next; and that the library's first
+ * dialog stands over the host's window, transient for it.
+ *
+ *   GtkHost scc|web PREFIX WORK_FOLDER
+ *
+ * The dialogs open filled in from the settings the caller stored (the server, the user, the
+ * site); the user types what is secret. The work folder holds a.txt, writable and different
+ * from the server's. Exits 0 when every
+ * check held; otherwise each failure is a line on standard error and the exit code is 1.
+ */
+
+#define _GNU_SOURCE
+
+#include <QSTMXSCC/ScsApi.h>
+#include <QSTVSCC/SccApi.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+/* Bounds of the waits, in seconds. A loaded machine is slow; a hung one fails. */
+enum { kWindowWait = 60, kWholeRun = 400 };
+
+static const char* g_prefix;
+static char g_work[PATH_MAX];
+static char g_file[PATH_MAX];
+static void* g_library;
+static int g_failures;
+static pthread_mutex_t g_failureLock = PTHREAD_MUTEX_INITIALIZER;
+
+static void Fail(const char* format, ...) {
+    va_list arguments;
+    pthread_mutex_lock(&g_failureLock);
+    fprintf(stderr, "FAILED: ");
+    va_start(arguments, format);
+    vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    fprintf(stderr, "\n");
+    ++g_failures;
+    pthread_mutex_unlock(&g_failureLock);
+}
+
+static void* Export(const char* name) {
+    void* symbol = dlsym(g_library, name);
+    if (symbol == NULL) {
+        Fail("%s is not exported", name);
+        exit(1);
+    }
+    return symbol;
+}
+
+/* The export of that name, of the type the installed header declares. */
+#define EXPORT(name) ((__typeof__(&name))(uintptr_t)Export(#name))
+
+static double Now(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+/* ---- The host's own window and loop ------------------------------------------------------- */
+
+static GtkWidget* g_window;
+static Window g_hostXid;
+/* Turns of the host's own 20 ms timer; the user's thread reads it. */
+static volatile int g_ticks;
+static int g_endedByOwnTimer;
+static int g_step;
+static gboolean (*g_scenario)(int step);
+
+static gboolean Tick(gpointer unused) {
+    (void)unused;
+    ++g_ticks;
+    return G_SOURCE_CONTINUE;
+}
+
+static gboolean EndByOwnTimer(gpointer unused) {
+    (void)unused;
+    g_endedByOwnTimer = 1;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean OutOfTime(gpointer unused) {
+    (void)unused;
+    Fail("the run did not end within %d seconds (step %d)", kWholeRun, g_step);
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+/* One call of the scenario per turn of the host's loop; when the scenario is done, the
+ * host's own timer ends the loop a little later. */
+static gboolean NextStep(gpointer unused) {
+    (void)unused;
+    if (g_scenario(g_step++)) {
+        g_idle_add(NextStep, NULL);
+    } else {
+        g_timeout_add(300, EndByOwnTimer, NULL);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+/* ---- The user at the display ---------------------------------------------------------------- */
+
+enum AnswerKind {
+    kKeys,    /* a dialog of this process: keys typed into it */
+    kProgram, /* a window of a program started from <prefix>/bin: seen, then ended */
+    kAnswerEnd
+};
+
+struct Key {
+    KeySym modifier; /* NoSymbol for none */
+    KeySym key;
+};
+
+struct Answer {
+    enum AnswerKind kind;
+    const char* title;    /* exact title; for a program, its window's title (NULL: any) */
+    const char* program;  /* for a program: the file in <prefix>/bin */
+    struct Key before[2]; /* pressed first; {0, 0} ends the list */
+    const char* text;     /* typed next (lower-case letters and digits) */
+    struct Key keys[2];   /* pressed last */
+    int overHost;         /* check that the window stands over the host's, transient for it */
+};
+
+static const struct Answer* g_answers;
+static pthread_t g_user;
+
+static int TitleIs(Display* display, Window window, const char* title) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = NULL;
+    int same = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data != NULL) {
+        same = title == NULL || (strlen(title) == count && memcmp(data, title, count) == 0);
+        XFree(data);
+    }
+    return same;
+}
+
+static long PidOf(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = NULL;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != NULL) {
+        if (count == 1 && format == 32) {
+            pid = *(long*)(void*)data;
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+/* Whether the process runs the program file of that name in <prefix>/bin. */
+static int RunsInstalled(long pid, const char* program) {
+    char link[64];
+    char target[PATH_MAX];
+    char wanted[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/%ld/exe", pid);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) {
+        return 0;
+    }
+    target[length] = '\0';
+    snprintf(wanted, sizeof wanted, "%s/bin/%s", g_prefix, program);
+    return strcmp(target, wanted) == 0;
+}
+
+/* A viewable top-level window with the title: of this process, or of a process that runs
+ * the installed program. 0 when there is none. */
+static Window FindWindow(Display* display, Window parent, const struct Answer* answer, long* pid) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = NULL;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        const long owner = PidOf(display, children[i]);
+        const int ours = answer->kind == kKeys ? owner == (long)getpid()
+                                               : owner > 0 && RunsInstalled(owner, answer->program);
+        if (ours && TitleIs(display, children[i], answer->title) &&
+            XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+            *pid = owner;
+        } else {
+            found = FindWindow(display, children[i], answer, pid);
+        }
+    }
+    if (children != NULL) {
+        XFree(children);
+    }
+    return found;
+}
+
+static Window WaitForWindow(Display* display, const struct Answer* answer, long* pid) {
+    const double end = Now() + kWindowWait;
+    while (Now() < end) {
+        const Window window = FindWindow(display, DefaultRootWindow(display), answer, pid);
+        if (window != 0) {
+            return window;
+        }
+        usleep(20000);
+    }
+    return 0;
+}
+
+static int IsShown(Display* display, Window window) {
+    XWindowAttributes attributes;
+    int viewable = 0;
+    XSync(display, False);
+    /* A window that is gone is an X error, which the handler below ignores. */
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        viewable = attributes.map_state == IsViewable;
+    }
+    return viewable;
+}
+
+static int IgnoreXError(Display* display, XErrorEvent* error) {
+    (void)display;
+    (void)error;
+    return 0;
+}
+
+static int WaitUntilGone(Display* display, Window window) {
+    const double end = Now() + kWindowWait;
+    while (Now() < end) {
+        if (!IsShown(display, window)) {
+            return 1;
+        }
+        usleep(20000);
+    }
+    return 0;
+}
+
+/* The window's outer rectangle on the root window. */
+static void RootRect(Display* display, Window window, int* x, int* y, int* width, int* height) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    XGetWindowAttributes(display, window, &attributes);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+    *width = attributes.width;
+    *height = attributes.height;
+}
+
+static void CheckOverHost(Display* display, Window window, const char* title) {
+    Window transientFor = 0;
+    if (XGetTransientForHint(display, window, &transientFor) == 0 || transientFor != g_hostXid) {
+        Fail("\"%s\" is not transient for the host's window", title);
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int hostX = 0;
+    int hostY = 0;
+    int hostWidth = 0;
+    int hostHeight = 0;
+    RootRect(display, window, &x, &y, &width, &height);
+    RootRect(display, g_hostXid, &hostX, &hostY, &hostWidth, &hostHeight);
+    /* Within what the window manager's frames may shift. */
+    const int dx = (x + width / 2) - (hostX + hostWidth / 2);
+    const int dy = (y + height / 2) - (hostY + hostHeight / 2);
+    if (abs(dx) > 40 || abs(dy) > 40) {
+        Fail("\"%s\" is not centred over the host's window (%d, %d off)", title, dx, dy);
+    }
+}
+
+/* Whether the window or one inside it gets the keys. */
+static int HasFocus(Display* display, Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+        if (focus == window) {
+            return 1;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = NULL;
+        unsigned int count = 0;
+        if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        if (children != NULL) {
+            XFree(children);
+        }
+        focus = parent;
+    }
+    return 0;
+}
+
+/* Asks the window manager to make the window the active one, as a click on it would. */
+static void Activate(Display* display, Window window) {
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; /* from a pager: the user's own choice */
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+static void Press(Display* display, KeySym modifier, KeySym key) {
+    if (modifier != NoSymbol) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, 0);
+    }
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, 0);
+    if (modifier != NoSymbol) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, 0);
+    }
+    XSync(display, False);
+}
+
+static int TypeInto(Display* display, Window window, const struct Answer* answer) {
+    const double end = Now() + kWindowWait;
+    double nextActivation = 0;
+    while (!HasFocus(display, window)) {
+        if (Now() >= end) {
+            return 0;
+        }
+        if (Now() >= nextActivation) {
+            Activate(display, window);
+            nextActivation = Now() + 1;
+        }
+        usleep(20000);
+    }
+    /* The toolkit has the window's focused control ready once it has painted; a short
+     * settling wait is bounded by the focus check above, not by the machine's speed. */
+    usleep(100000);
+    for (int i = 0; i < 2 && answer->before[i].key != 0; ++i) {
+        Press(display, answer->before[i].modifier, answer->before[i].key);
+    }
+    for (const char* c = answer->text; c != NULL && *c != '\0'; ++c) {
+        Press(display, NoSymbol, (KeySym)(unsigned char)*c);
+    }
+    for (int i = 0; i < 2 && answer->keys[i].key != 0; ++i) {
+        Press(display, answer->keys[i].modifier, answer->keys[i].key);
+    }
+    return 1;
+}
+
+static void EndChildren(void);
+
+/* The titles of the shown windows of this process, to read a failure by. */
+static void ListWindows(Display* display, Window parent) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = NULL;
+    unsigned int count = 0;
+    if (display == NULL || XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (PidOf(display, children[i]) == (long)getpid() &&
+            XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            char* name = NULL;
+            XFetchName(display, children[i], &name);
+            fprintf(stderr, "shown: %s\n", name != NULL ? name : "(no title)");
+            if (name != NULL) {
+                XFree(name);
+            }
+        } else {
+            ListWindows(display, children[i]);
+        }
+    }
+    if (children != NULL) {
+        XFree(children);
+    }
+}
+
+/* A dialog nobody will answer keeps the host's call waiting: the run ends here, with what
+ * showed. */
+static void GiveUp(Display* display) {
+    if (display != NULL) {
+        ListWindows(display, DefaultRootWindow(display));
+    }
+    EndChildren();
+    fflush(stdout);
+    _exit(1);
+}
+
+static void* PlayUser(void* unused) {
+    (void)unused;
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        Fail("the user's thread cannot open the display");
+        GiveUp(display);
+    }
+    for (const struct Answer* answer = g_answers; answer->kind != kAnswerEnd; ++answer) {
+        long pid = -1;
+        const Window window = WaitForWindow(display, answer, &pid);
+        const char* name = answer->title != NULL ? answer->title : answer->program;
+        if (window == 0) {
+            Fail("no window \"%s\" showed", name);
+            GiveUp(display);
+        }
+        if (answer->overHost) {
+            CheckOverHost(display, window, name);
+        }
+        if (answer->kind == kProgram) {
+            /* The installed program showed what it was given; the user closes it. */
+            kill((pid_t)pid, SIGTERM);
+            if (!WaitUntilGone(display, window)) {
+                Fail("\"%s\" stayed after it was ended", name);
+            }
+            continue;
+        }
+        const int ticks = g_ticks;
+        if (!TypeInto(display, window, answer)) {
+            Fail("keys never reached \"%s\"", name);
+            GiveUp(display);
+        }
+        if (!WaitUntilGone(display, window)) {
+            Fail("\"%s\" stayed open after its keys", name);
+            GiveUp(display);
+        }
+        if (g_ticks == ticks) {
+            Fail("the host's own timer did not run while \"%s\" was up", name);
+        }
+    }
+    XCloseDisplay(display);
+    return NULL;
+}
+
+/* Ends whatever program the library started and left running (after a failure). */
+static void EndChildren(void) {
+    DIR* processes = opendir("/proc");
+    struct dirent* entry = NULL;
+    while (processes != NULL && (entry = readdir(processes)) != NULL) {
+        char path[300];
+        char line[512];
+        snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        FILE* stat = fopen(path, "r");
+        if (stat == NULL) {
+            continue;
+        }
+        if (fgets(line, sizeof line, stat) != NULL) {
+            const char* end = strrchr(line, ')');
+            int parent = 0;
+            if (end != NULL && sscanf(end + 1, " %*c %d", &parent) == 1 && parent == getpid()) {
+                kill(atoi(entry->d_name), SIGTERM);
+            }
+        }
+        fclose(stat);
+    }
+    if (processes != NULL) {
+        closedir(processes);
+    }
+}
+
+/* ---- The IDE provider ------------------------------------------------------------------------ */
+
+static void* g_context;
+
+static SCCLONG TextOut(const char* text, SCCDWORD type) {
+    (void)type;
+    printf("output: %s\n", text);
+    return 0;
+}
+
+static SCCRTN Open(const char* project) {
+    char user[QSTVSCC_USER_SIZE] = "";
+    char name[QSTVSCC_PROJECT_PATH_SIZE];
+    char aux[QSTVSCC_PROJECT_PATH_SIZE] = "";
+    snprintf(name, sizeof name, "%s", project);
+    return EXPORT(SccOpenProject)(g_context, (SCC_HWND)g_hostXid, user, name, g_work, aux, "",
+                                  TextOut, 0);
+}
+
+static void Expect(SCCRTN result, SCCRTN expected, const char* call) {
+    if (result != expected) {
+        Fail("%s gave %d, not %d", call, (int)result, (int)expected);
+    }
+}
+
+/* The user's own text in a file (writable). */
+static void WriteFile(const char* path, const char* text) {
+    FILE* file = fopen(path, "w");
+    if (file == NULL || fputs(text, file) < 0 || fclose(file) != 0) {
+        Fail("%s cannot be written", path);
+    }
+}
+
+/* The file of the project: a copy the host's user made writable and changed. */
+static const char* Files[] = {g_file};
+
+static gboolean ProviderStep(int step) {
+    SCC_HWND window = (SCC_HWND)g_hostXid;
+    switch (step) {
+        case 0: {
+            char name[QSTVSCC_NAME_SIZE];
+            SCCLONG caps = 0;
+            Expect(
+                EXPORT(SccInitialize)(&g_context, window, "GtkHost", name, &caps, NULL, NULL, NULL),
+                SCC_OK, "SccInitialize");
+            return TRUE;
+        }
+        case 1:
+            /* Connect To Server and Login, then the question whether to pick another project
+             * for one the server has not: No. */
+            Expect(Open("$/Missing"), SCC_E_UNKNOWNPROJECT, "SccOpenProject of $/Missing");
+            return TRUE;
+        case 2:
+            /* Connected and logged in: progress dialogs only. */
+            Expect(Open("$/App"), SCC_OK, "SccOpenProject of $/App");
+            return TRUE;
+        case 3: {
+            /* The writable copy is in the way of the get: the user leaves it. */
+            Expect(EXPORT(SccGet)(g_context, window, 1, Files, 0, NULL), SCC_OK, "SccGet");
+            return TRUE;
+        }
+        case 4: {
+            /* The comparison starts the installed Seamwright and returns; the IDE refreshes
+             * the file's status and asks again at once. */
+            SCCLONG status = 0;
+            WriteFile(g_file, "the user's own text\n");
+            Expect(EXPORT(SccDiff)(g_context, window, g_file, 0, NULL), SCC_OK, "SccDiff");
+            Expect(EXPORT(SccQueryInfo)(g_context, 1, Files, &status), SCC_OK, "SccQueryInfo");
+            Expect(EXPORT(SccDiff)(g_context, window, g_file, SCC_DIFF_QD_CONTENTS, NULL),
+                   SCC_I_FILEDIFFERS, "SccDiff (quick)");
+            return TRUE;
+        }
+        case 5:
+            Expect(EXPORT(SccRunScc)(g_context, window, 0, NULL), SCC_OK, "SccRunScc");
+            return TRUE;
+        case 6: {
+            /* Enter confirms the check-out options as they opened. */
+            void* record = NULL;
+            Expect(EXPORT(SccGetCommandOptions)(g_context, window, SCC_COMMAND_CHECKOUT, &record),
+                   SCC_OK, "SccGetCommandOptions");
+            if (record == NULL) {
+                Fail("no check-out options came back");
+            }
+            free(record);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+#define NO_KEYS   \
+    {             \
+        {0, 0}, { \
+            0, 0  \
+        }         \
+    }
+#define KEY(key)           \
+    {                      \
+        {NoSymbol, key}, { \
+            0, 0           \
+        }                  \
+    }
+
+static const struct Answer kProviderAnswers[] = {
+    {kKeys, "Connect To Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kKeys, "Login", NULL, NO_KEYS, "secret", KEY(XK_Return), 1},
+    {kKeys, "Orvanta Quillstone for VSS", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
+    {kKeys, "Orvanta Quillstone for VSS", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
+    {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
+    {kKeys, "Advanced Check Out Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
+/* ---- The web-authoring tool's plug-in -------------------------------------------------------- */
+
+static void* g_connection;
+
+/* One path in a slot of the host's list; the paths here are far shorter than a slot. */
+static void Slot(char* list, const char* path) {
+    const size_t length = strlen(path);
+    memset(list, 0, QSTMXSCC_PATH_SLOT_SIZE);
+    memcpy(list, path, length < QSTMXSCC_PATH_SLOT_SIZE ? length : QSTMXSCC_PATH_SLOT_SIZE - 1);
+}
+
+static void ExpectTrue(SCS_BOOL result, const char* call) {
+    if (result != 1) {
+        Fail("%s failed", call);
+    }
+}
+
+static gboolean WebStep(int step) {
+    static char remote[QSTMXSCC_PATH_SLOT_SIZE];
+    static char local[QSTMXSCC_PATH_SLOT_SIZE];
+    static char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    static SCS_FeatureFunction features[6];
+    static SCS_FeatureFunction enablers[6];
+    Slot(remote, "$/Site/a.txt");
+    Slot(local, g_file);
+    switch (step) {
+        case 0: {
+            /* Connect to Server and Database Settings, from the stored site. */
+            ExpectTrue(EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6),
+                       "SCS_GetNewFeatures");
+            ExpectTrue(EXPORT(SCS_Connect)(&g_connection, "Site1"), "SCS_Connect");
+            return TRUE;
+        }
+        case 1: {
+            /* The folder listing fills the plug-in's cache of the site's items. */
+            SCS_ItemInfo items[8];
+            const int count = EXPORT(SCS_GetFolderListLength)(g_connection, "$/Site");
+            if (count < 1 || count > 8) {
+                Fail("SCS_GetFolderListLength gave %d", count);
+                return TRUE;
+            }
+            ExpectTrue(EXPORT(SCS_GetFolderList)(g_connection, "$/Site", items, count),
+                       "SCS_GetFolderList");
+            return TRUE;
+        }
+        case 2: {
+            /* The writable copy is in the way of the get: the user leaves it. */
+            ExpectTrue(EXPORT(SCS_Get)(g_connection, remote, local, 1), "SCS_Get");
+            return TRUE;
+        }
+        case 3: {
+            /* Show Differences: its options, then the installed Seamwright; the host asks
+             * about the items again at once. */
+            WriteFile(g_file, "the user's own text\n");
+            ExpectTrue(features[3](g_connection, remote, local, 1), "Show Differences");
+            ExpectTrue(EXPORT(SCS_ItemExists)(g_connection, "$/Site/a.txt"), "SCS_ItemExists");
+            return TRUE;
+        }
+        case 4:
+            ExpectTrue(features[0](g_connection, remote, local, 1), "the explorer's feature");
+            return TRUE;
+        case 5: {
+            /* The batch comment: Escape cancels it, and the batch goes on. */
+            ExpectTrue(EXPORT(SCS_BeforePut)(g_connection), "SCS_BeforePut");
+            ExpectTrue(EXPORT(SCS_AfterPut)(g_connection), "SCS_AfterPut");
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+static const struct Answer kWebAnswers[] = {
+    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kKeys, "Database Settings", NULL, KEY(XK_Tab), "secret", KEY(XK_Return), 0},
+    {kKeys, "Local Writable File Handling", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
+    {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
+    {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
+/* ---- The program ------------------------------------------------------------------------------
+ */
+
+int main(int argc, char** argv) {
+    if (argc != 4 || (strcmp(argv[1], "scc") != 0 && strcmp(argv[1], "web") != 0)) {
+        fprintf(stderr, "usage: GtkHost scc|web PREFIX WORK_FOLDER\n");
+        return 2;
+    }
+    XInitThreads();
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    g_prefix = argv[2];
+    snprintf(g_work, sizeof g_work, "%s", argv[3]);
+    snprintf(g_file, sizeof g_file, "%s/a.txt", argv[3]);
+    XSetErrorHandler(IgnoreXError);
+    if (!gtk_init_check(&argc, &argv)) {
+        fprintf(stderr, "no display\n");
+        return 2;
+    }
+    const int provider = strcmp(argv[1], "scc") == 0;
+    char library[PATH_MAX];
+    snprintf(library, sizeof library, "%s/lib/%s", g_prefix,
+             provider ? "QSTVSCC.so" : "QSTMXSCC.so");
+    g_library = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (g_library == NULL) {
+        fprintf(stderr, "FAILED: %s\n", dlerror());
+        return 1;
+    }
+    if (provider && EXPORT(SccGetVersion)() != 0x00010003) {
+        Fail("SccGetVersion gave %#x", (unsigned)EXPORT(SccGetVersion)());
+    }
+
+    /* The host's window, away from the middle of the screen. */
+    g_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(g_window), "GTK Host");
+    gtk_window_set_default_size(GTK_WINDOW(g_window), 700, 500);
+    gtk_window_move(GTK_WINDOW(g_window), 60, 60);
+    gtk_widget_show_all(g_window);
+    while (gtk_events_pending()) {
+        gtk_main_iteration();
+    }
+    g_hostXid = GDK_WINDOW_XID(gtk_widget_get_window(g_window));
+
+    g_scenario = provider ? ProviderStep : WebStep;
+    g_answers = provider ? kProviderAnswers : kWebAnswers;
+    pthread_create(&g_user, NULL, PlayUser, NULL);
+    g_timeout_add(20, Tick, NULL);
+    g_timeout_add_seconds(kWholeRun, OutOfTime, NULL);
+    g_idle_add(NextStep, NULL);
+    const double start = Now();
+    gtk_main();
+    if (!g_endedByOwnTimer) {
+        Fail("gtk_main() returned after %.1f s at step %d, before the host's own timer ended it",
+             Now() - start, g_step);
+        /* The user's thread may be waiting for a dialog no call will show now. */
+        EndChildren();
+        return 1;
+    }
+    pthread_join(g_user, NULL);
+    EndChildren();
+    printf("%s: %d steps, %d ticks of the host's timer\n", argv[1], g_step, g_ticks);
+    return g_failures == 0 ? 0 : 1;
+}
