@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +34,33 @@ const ITickClock& SystemTickClock() {
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+}
+
+LibrarySeams ReadLibrarySeams(const std::string& prefix) {
+    const auto value = [&](const char* name) { return EnvironmentValue((prefix + name).c_str()); };
+    LibrarySeams seams;
+    seams.answerFileSet = std::getenv((prefix + "_UI_ANSWERS").c_str()) != nullptr;
+    seams.answers = value("_UI_ANSWERS");
+    seams.record = value("_UI_RECORD");
+    seams.clock = value("_CLOCK");
+    seams.idle = value("_UI_IDLE");
+    return seams;
+}
+
+namespace {
+std::atomic<HostCallKeeper> g_hostCallKeeper{nullptr};
+}  // namespace
+
+void SetHostCallKeeper(HostCallKeeper keeper) {
+    g_hostCallKeeper.store(keeper);
+}
+
+void RunThroughHostCallKeeper(const std::function<void()>& call) {
+    if (const HostCallKeeper keeper = g_hostCallKeeper.load()) {
+        keeper(call);
+        return;
+    }
+    call();
 }
 
 std::vector<std::string> SplitAnswerWords(const std::string& line) {

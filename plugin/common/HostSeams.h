@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,38 @@ namespace qst {
 
 // The value of an environment variable; empty when unset.
 std::string EnvironmentValue(const char* name);
+
+// What the environment holds for a library's seams: <prefix>_UI_ANSWERS, <prefix>_UI_RECORD,
+// <prefix>_CLOCK and <prefix>_UI_IDLE. An answer file set, even to an empty name, means a
+// host without windows.
+struct LibrarySeams {
+    bool answerFileSet = false;
+    std::string answers;
+    std::string record;
+    std::string clock;
+    std::string idle;
+};
+LibrarySeams ReadLibrarySeams(const std::string& prefix);
+
+// Every call of the host's runs through this function once the library shows windows: it
+// keeps a GTK main loop the host runs going (CHostToolkit::KeepHostLoop). Set once, when the
+// library starts; without it a call runs plainly.
+using HostCallKeeper = void (*)(const std::function<void()>& call);
+void SetHostCallKeeper(HostCallKeeper keeper);
+void RunThroughHostCallKeeper(const std::function<void()>& call);
+// Runs one call of the host's through the keeper; failure when it throws.
+template <typename Result, typename Call>
+Result RunHostCall(Result failure, Call&& call) {
+    Result result = failure;
+    RunThroughHostCallKeeper([&] {
+        try {
+            result = call();
+        } catch (...) {
+            result = failure;
+        }
+    });
+    return result;
+}
 
 // Splits an answer line into words: blanks separate, double quotes group (with \" and \\).
 std::vector<std::string> SplitAnswerWords(const std::string& line);

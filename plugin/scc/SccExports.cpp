@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "plugin/common/DialogSupport.h"
+#include "plugin/common/HostSeams.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/FileStatus.h"
@@ -30,8 +31,6 @@ namespace {
 // that uses them; no static destructor runs for them.
 qst::ISccUserInterface* g_ui = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
-// Whether the provider shows windows (no answer file).
-bool g_windows = false;
 std::once_flag g_started;
 
 std::string LibraryPath() {
@@ -42,28 +41,11 @@ std::string LibraryPath() {
     return {};
 }
 
-// What the environment held for the seams a test host sets. An answer file (even an empty
-// name) means a host without windows.
-struct Seams {
-    bool scripted = true;
-    std::string answers;
-    std::string record;
-    std::string clock;
-};
-
-// Made when first asked, as a function's own object, so that it is there whatever the order
-// in which the library's other static objects are made.
-const Seams& LoadedSeams() {
-    static const Seams seams = [] {
-        Seams read;
-#ifdef QSTVSCC_WITH_WINDOWS
-        read.scripted = std::getenv("QSTVSCC_UI_ANSWERS") != nullptr;
-#endif
-        read.answers = qst::EnvironmentValue("QSTVSCC_UI_ANSWERS");
-        read.record = qst::EnvironmentValue("QSTVSCC_UI_RECORD");
-        read.clock = qst::EnvironmentValue("QSTVSCC_CLOCK");
-        return read;
-    }();
+// What the environment held for the seams, made when first asked, as a function's own
+// object, so that it is there whatever the order in which the library's other static
+// objects are made.
+const qst::LibrarySeams& LoadedSeams() {
+    static const qst::LibrarySeams seams = qst::ReadLibrarySeams("QSTVSCC");
     return seams;
 }
 
@@ -74,6 +56,7 @@ __attribute__((constructor)) void ReadSeamsAtLoad() {
 
 void StopLibrary() {
     qst::StopProvider();
+    qst::SetHostCallKeeper(nullptr);
     qst::SetProviderClock(nullptr);
     qst::SetHelpViewer(nullptr);
     qst::SetSccUi(nullptr);
@@ -91,15 +74,16 @@ void StopLibrary() {
 // runs the library's load-time function before the static objects of most of its code are
 // made, and the start uses them. With windows, they belong to the thread of that call.
 void StartLibrary() {
-    const Seams& seams = LoadedSeams();
-    if (seams.scripted) {
-        g_ui = new qst::CScriptedSccUi(seams.answers, seams.record);
-    } else {
+    const qst::LibrarySeams& seams = LoadedSeams();
 #ifdef QSTVSCC_WITH_WINDOWS
+    if (!seams.answerFileSet) {
         g_ui = new qst::scc::CWxSccUi();
-        g_windows = true;
+        qst::SetHostCallKeeper(&qst::CHostToolkit::KeepHostLoop);
         qst::RequireOneHostThread(true);
+    }
 #endif
+    if (g_ui == nullptr) {
+        g_ui = new qst::CScriptedSccUi(seams.answers, seams.record);
     }
     qst::SetSccUi(g_ui);
     qst::SetHelpViewer(g_ui);
@@ -126,30 +110,15 @@ qst::CQSTSccContext* ContextOf(void* context) {
 
 // A call of the host's that may show a window or run an operation: refused off the host's
 // thread; the host's window it names (if any) noted for the provider's windows to stand
-// over; with windows, run so that a GTK main loop the host runs goes on after it; anything
-// thrown out of it is the failure.
+// over; run so that a GTK main loop the host runs goes on after it; anything thrown out of it
+// is the failure.
 template <typename Call>
 SCCRTN HostCall(SCCRTN failure, SCC_HWND window, Call&& call) {
     if (OffHostThread()) {
         return failure;
     }
     qst::NoteHostWindow(window);
-    SCCRTN result = failure;
-    const auto run = [&] {
-        try {
-            result = call();
-        } catch (...) {
-            result = failure;
-        }
-    };
-#ifdef QSTVSCC_WITH_WINDOWS
-    if (g_windows) {
-        qst::CHostToolkit::KeepHostLoop(run);
-        return result;
-    }
-#endif
-    run();
-    return result;
+    return qst::RunHostCall(failure, std::forward<Call>(call));
 }
 
 // An export on the IDE's context: refused without a context or with arguments that are

@@ -40,8 +40,6 @@ void* g_environment[kEnvironmentSlots] = {};
 qst::IWebToolUi* g_ui = nullptr;
 qst::CFileClock* g_clock = nullptr;
 qst::CQSTMXSCCApp* g_app = nullptr;
-// Whether the plug-in shows windows (no answer file).
-bool g_windows = false;
 std::atomic<std::thread::id> g_hostThread{};
 std::once_flag g_started;
 
@@ -56,30 +54,11 @@ std::string LibraryPath() {
     return {};
 }
 
-// What the environment held for the seams a test host sets. An answer file (even an empty
-// name) means a host without windows.
-struct Seams {
-    bool scripted = true;
-    std::string answers;
-    std::string record;
-    std::string clock;
-    std::string idle;
-};
-
-// Made when first asked, as a function's own object, so that it is there whatever the order
-// in which the library's other static objects are made.
-const Seams& LoadedSeams() {
-    static const Seams seams = [] {
-        Seams read;
-#ifdef QSTMXSCC_WITH_WINDOWS
-        read.scripted = std::getenv("QSTMXSCC_UI_ANSWERS") != nullptr;
-#endif
-        read.answers = qst::EnvironmentValue("QSTMXSCC_UI_ANSWERS");
-        read.record = qst::EnvironmentValue("QSTMXSCC_UI_RECORD");
-        read.clock = qst::EnvironmentValue("QSTMXSCC_CLOCK");
-        read.idle = qst::EnvironmentValue("QSTMXSCC_UI_IDLE");
-        return read;
-    }();
+// What the environment held for the seams, made when first asked, as a function's own
+// object, so that it is there whatever the order in which the library's other static
+// objects are made.
+const qst::LibrarySeams& LoadedSeams() {
+    static const qst::LibrarySeams seams = qst::ReadLibrarySeams("QSTMXSCC");
     return seams;
 }
 
@@ -91,6 +70,7 @@ __attribute__((constructor)) void ReadSeamsAtLoad() {
 void StopLibrary() {
     delete g_app;
     g_app = nullptr;
+    qst::SetHostCallKeeper(nullptr);
 #ifdef QSTMXSCC_WITH_WINDOWS
     if (qst::CHostToolkit::IsToolkitThread()) {
         qst::CHostToolkit::Stop();
@@ -108,19 +88,20 @@ void StopLibrary() {
 // the library's load-time function before the static objects of most of its code are made,
 // and the start uses them. With windows, they belong to the thread of that call.
 void StartLibrary() {
-    const Seams& seams = LoadedSeams();
+    const qst::LibrarySeams& seams = LoadedSeams();
     qst::SetPluginLibraryPath(LibraryPath());
-    void (*idle)() = nullptr;
-    if (!seams.idle.empty()) {
-        idle = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, seams.idle.c_str()));
-    }
-    if (seams.scripted) {
-        g_ui = new qst::CScriptedWebToolUi(seams.answers, seams.record, idle);
-    } else {
 #ifdef QSTMXSCC_WITH_WINDOWS
+    if (!seams.answerFileSet) {
         g_ui = new qst::webtool::CWxWebToolUi();
-        g_windows = true;
+        qst::SetHostCallKeeper(&qst::CHostToolkit::KeepHostLoop);
+    }
 #endif
+    if (g_ui == nullptr) {
+        void (*idle)() = nullptr;
+        if (!seams.idle.empty()) {
+            idle = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, seams.idle.c_str()));
+        }
+        g_ui = new qst::CScriptedWebToolUi(seams.answers, seams.record, idle);
     }
     qst::SetWebToolUi(g_ui);
     qst::SetHelpViewer(g_ui);
@@ -146,29 +127,14 @@ bool OnHostThread() {
 }
 
 // Runs the call on the handler; failure when there is none, when called from another
-// thread, or when anything throws. With windows, a GTK main loop the host runs goes on
-// after the call, whatever loops the call ran.
+// thread, or when anything throws. A GTK main loop the host runs goes on after the call,
+// whatever loops the call ran.
 template <typename Result, typename Call>
 Result WithHandler(Result failure, Call&& call) {
     if (!OnHostThread() || g_app == nullptr || g_app->GetHandler() == nullptr) {
         return failure;
     }
-    Result result = failure;
-    const auto run = [&] {
-        try {
-            result = call(*g_app->GetHandler());
-        } catch (...) {
-            result = failure;
-        }
-    };
-#ifdef QSTMXSCC_WITH_WINDOWS
-    if (g_windows) {
-        qst::CHostToolkit::KeepHostLoop(run);
-        return result;
-    }
-#endif
-    run();
-    return result;
+    return qst::RunHostCall(failure, [&] { return call(*g_app->GetHandler()); });
 }
 
 // The leading decimal digits of the first two characters of the host's version text.

@@ -1,7 +1,7 @@
 // Escape in every dialog of the two plug-ins, pressed through the X server into the dialog
 // the window manager made active, ends the dialog as its Cancel or Close button does; a
-// dialog that shows neither ends as the Part of it says (a choice cancels, a message closes
-// as its OK). The progress dialogs are left out: they end only with their operation, and
+// dialog that shows neither ends as its kind does (a choice cancels, a message closes as
+// its OK). The progress dialogs are left out: they end only with their operation, and
 // their tests show Escape leaves them open.
 
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ struct CMadeDialog {
     std::unique_ptr<wxDialog> dialog;
 
     // A part the dialog works on, kept as long as the dialog.
-    template <typename Part, typename... Arguments>
-    Part& Keep(Arguments&&... arguments) {
-        auto part = std::make_shared<Part>(std::forward<Arguments>(arguments)...);
+    template <typename Kept, typename... Arguments>
+    Kept& Keep(Arguments&&... arguments) {
+        auto part = std::make_shared<Kept>(std::forward<Arguments>(arguments)...);
         parts.push_back(part);
         return *part;
     }

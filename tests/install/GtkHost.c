@@ -16,8 +16,8 @@
  *
  * The dialogs open filled in from the settings the caller stored (the server, the user, the
  * site); the user types what is secret. The work folder holds a.txt, writable and different
- * from the server's. Exits 0 when every
- * check held; otherwise each failure is a line on standard error and the exit code is 1.
+ * from the server's. Exits 0 when every check held; otherwise each failure is a line on
+ * standard error and the exit code is 1.
  */
 
 #define _GNU_SOURCE
@@ -36,6 +36,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -88,7 +89,7 @@ static double Now(void) {
 static GtkWidget* g_window;
 static Window g_hostXid;
 /* Turns of the host's own 20 ms timer; the user's thread reads it. */
-static volatile int g_ticks;
+static atomic_int g_ticks;
 static int g_endedByOwnTimer;
 static int g_step;
 static gboolean (*g_scenario)(int step);
@@ -106,11 +107,14 @@ static gboolean EndByOwnTimer(gpointer unused) {
     return G_SOURCE_REMOVE;
 }
 
+static void EndChildren(void);
+
+/* Whatever loop the host's call waits in, the run ends here. */
 static gboolean OutOfTime(gpointer unused) {
     (void)unused;
     Fail("the run did not end within %d seconds (step %d)", kWholeRun, g_step);
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
+    EndChildren();
+    _exit(1);
 }
 
 /* One call of the scenario per turn of the host's loop; when the scenario is done, the
@@ -383,8 +387,6 @@ static int TypeInto(Display* display, Window window, const struct Answer* answer
     }
     return 1;
 }
-
-static void EndChildren(void);
 
 /* The titles of the shown windows of this process, to read a failure by. */
 static void ListWindows(Display* display, Window parent) {

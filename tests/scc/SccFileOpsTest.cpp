@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
 #include "platform/DisplayText.h"
+#include "tests/plugin/HeldToolFiles.h"
 #include "tests/scc/SccHost.h"
 
 namespace qst::test {
@@ -72,6 +74,20 @@ int List(void* callerData, int addKeep, std::int32_t status, const char* path) {
 std::string Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// The lines of the argument recorder's record (the program, its arguments, "--"), once it
+// is there (the comparison does not wait for its program).
+std::vector<std::string> RecordedArguments(const std::string& path) {
+    for (int i = 0; i < 400 && !fs::exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<std::string> words;
+    std::ifstream record(path);
+    for (std::string line; std::getline(record, line);) {
+        words.push_back(line);
+    }
+    return words;
 }
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -639,14 +655,7 @@ TEST_F(SccFileOpsTest, QuickAndVisualDifferencesAndTheChangedFiles) {
 
     // The comparison program gets the server's version and the local file.
     EXPECT_EQ(exports.diff(context, nullptr, a.c_str(), 0, nullptr), SCC_OK);
-    for (int i = 0; i < 200 && !fs::exists(argv); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::vector<std::string> words;
-    std::ifstream record(argv);
-    for (std::string line; std::getline(record, line);) {
-        words.push_back(line);
-    }
+    const std::vector<std::string> words = RecordedArguments(argv);
     ASSERT_EQ(words.size(), 5U);
     EXPECT_EQ(words[1], "--diff");
     // A copy of the server's version under its own name (what it holds, the next test reads
@@ -682,14 +691,7 @@ TEST_F(SccFileOpsTest, TheComparedCopyStaysWhileTheProgramRunsAndGoesAfter) {
     const std::string a = Local("a.txt");
     WriteText(a, "mine\n");
     ASSERT_EQ(exports.diff(context, nullptr, a.c_str(), 0, nullptr), SCC_OK);
-    for (int i = 0; i < 400 && !fs::exists(argv); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::vector<std::string> words;
-    std::ifstream record(argv);
-    for (std::string line; std::getline(record, line);) {
-        words.push_back(line);
-    }
+    const std::vector<std::string> words = RecordedArguments(argv);
     ASSERT_EQ(words.size(), 4U);
     const std::string copy = words[1];
 
@@ -702,11 +704,8 @@ TEST_F(SccFileOpsTest, TheComparedCopyStaysWhileTheProgramRunsAndGoesAfter) {
     EXPECT_EQ(exports.uninitialize(other), SCC_OK);
 
     std::ofstream(go).put('\n');
-    const std::string read = go + ".read";
-    for (int i = 0; i < 400 && !fs::exists(read); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(Contents(read), "== " + copy + "\nalpha\n== " + a + "\nmine\n");
+    const std::map<std::string, std::string> held = ReadHeldFiles(go);
+    EXPECT_EQ(held, (std::map<std::string, std::string>{{copy, "alpha\n"}, {a, "mine\n"}}));
     // Once the program ended, its copy goes.
     for (int i = 0; i < 400 && fs::exists(copy); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

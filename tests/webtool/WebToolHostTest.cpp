@@ -114,6 +114,18 @@ protected:
     }
 #define QST_EXPORT(name) Export<decltype(name)>(#name)
 
+    // The extra features and their enablers, as the host takes them from the plug-in.
+    struct FeatureTable {
+        SCS_FeatureFunction features[6] = {};
+        SCS_FeatureFunction enablers[6] = {};
+    };
+    FeatureTable Features() {
+        char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+        FeatureTable table;
+        QST_EXPORT(SCS_GetNewFeatures)(menus, table.features, table.enablers, 6);
+        return table;
+    }
+
     void SetClock(long long seconds) {
         std::ofstream(seams / "clock") << seconds;
     }
@@ -313,10 +325,8 @@ TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
     ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
-    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
-    SCS_FeatureFunction features[6] = {};
-    SCS_FeatureFunction enablers[6] = {};
-    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    const FeatureTable table = Features();
+    const auto& features = table.features;
     const std::vector<char> remote = Slots({"$/Site/a.txt"});
     const std::vector<char> local = Slots({work / "a.txt"});
     SCS_BOOL success[2] = {};
@@ -1077,10 +1087,9 @@ TEST_F(WebToolHostTest, HistoryPropertiesAndDifferencesThroughTheExtraFeatures) 
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
     ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
-    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
-    SCS_FeatureFunction features[6] = {};
-    SCS_FeatureFunction enablers[6] = {};
-    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    const FeatureTable table = Features();
+    const auto& features = table.features;
+    const auto& enablers = table.enablers;
     std::vector<SCS_ItemInfo> items(5);
     ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 5), 1);
     const std::vector<char> remote = Slots({"$/Site/bobs.txt"});
@@ -1139,10 +1148,8 @@ TEST_F(WebToolHostTest, TheWindowsButtonsAndOptionsThroughTheAnswerFile) {
     const auto server = StartServer();
     ASSERT_NO_FATAL_FAILURE(Load());
     ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
-    char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
-    SCS_FeatureFunction features[6] = {};
-    SCS_FeatureFunction enablers[6] = {};
-    QST_EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6);
+    const FeatureTable table = Features();
+    const auto& features = table.features;
     std::vector<SCS_ItemInfo> items(5);
     ASSERT_EQ(QST_EXPORT(SCS_GetFolderList)(connection, "$/Site", items.data(), 5), 1);
 

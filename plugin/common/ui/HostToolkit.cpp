@@ -88,10 +88,13 @@ public:
         }
         for (std::size_t written = 0; written < kept.size();) {
             const ssize_t done = write(STDERR_FILENO, kept.data() + written, kept.size() - written);
-            if (done <= 0 && errno != EINTR) {
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done <= 0) {
                 break;
             }
-            written += done > 0 ? static_cast<std::size_t>(done) : 0;
+            written += static_cast<std::size_t>(done);
         }
         Close();
     }
