@@ -13,7 +13,6 @@
 
 #include "client/foundation/ProjectTreeCache.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
-#include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/Differences.h"
@@ -252,31 +251,6 @@ TEST(OperationCommands, DialogValuesReachTheEngineCall) {
     EXPECT_EQ(undo.changedFile, 1);
     // Undo works in the working folder, whatever path a dialog carried.
     EXPECT_EQ(undo.folder, "/w");
-}
-
-// Undo of listed files uses each file's check-out folder on this computer; a folder the
-// cache records for another computer is never used.
-TEST(OperationCommands, UndoUsesTheCheckOutFolderOfThisComputerOnly) {
-    CQSTOperationEngine engine;
-    CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    ASSERT_EQ(cache.AddProject("$/", "P"), 1);
-    for (const char* name : {"here.txt", "there.txt", "plain.txt"}) {
-        ASSERT_EQ(cache.AddItem("$/P", name), 1);
-    }
-    engine.SetCachedCheckOutFolder("$/P/here.txt", "/home/u/elsewhere");
-    CFileItemInfo there = cache.GetItemByPath("$/P/there.txt");
-    there.checkOutFolder = "/mnt/other-pc/work";
-    there.checkOutComputer = "other-pc";
-    cache.UpdateItemByPath("$/P/there.txt", there);
-
-    const CommandSettings settings = Settings();
-    const CommandSelection selection = List("$/P", {"here.txt", "there.txt", "plain.txt"});
-    const EverydayCall call = AssembleEverydayCall(
-        EverydayCommand::undoCheckOut, selection,
-        SkippedDialogOptions(EverydayCommand::undoCheckOut, selection, "/w", settings), "/w",
-        settings, [&](const std::string& path) { return engine.GetLocalCheckOutFolder(path); });
-    EXPECT_EQ(call.localPaths,
-              (Strings{"/home/u/elsewhere/here.txt", "/w/there.txt", "/w/plain.txt"}));
 }
 
 TEST(OperationCommands, TheDialogIsHandedTheSelection) {

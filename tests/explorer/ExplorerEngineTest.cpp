@@ -15,6 +15,7 @@
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ServerTreeWalk.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 #include "tests/support/TempDir.h"
@@ -576,6 +577,40 @@ TEST_F(ExplorerScriptedTest, TheWebProjectsMarkExactlyTheirCachedProjects) {
     EXPECT_EQ(projects, std::vector<std::string>{"$/A"});
     EXPECT_EQ(folders, std::vector<std::string>{"/srv/www"});
     EXPECT_FALSE(cache().GetProjectInfo("$/A").webProject);
+}
+
+// ---- The check-out folders it keeps ------------------------------------------------------
+
+// Undo of listed files uses each file's check-out folder on this computer; a folder the
+// cache records for another computer is never used.
+TEST(ExplorerEngineCheckOutFolders, UndoOfListedFilesUsesTheFoldersOfThisComputerOnly) {
+    CQSTOperationEngine engine;
+    CProjectTreeCache& cache = engine.GetProjectTreeCache();
+    ASSERT_EQ(cache.AddProject("$/", "P"), 1);
+    for (const char* name : {"here.txt", "there.txt", "plain.txt"}) {
+        ASSERT_EQ(cache.AddItem("$/P", name), 1);
+    }
+    engine.SetCachedCheckOutFolder("$/P/here.txt", "/home/u/elsewhere");
+    CFileItemInfo there = cache.GetItemByPath("$/P/there.txt");
+    there.checkOutFolder = "/mnt/other-pc/work";
+    there.checkOutComputer = "other-pc";
+    cache.UpdateItemByPath("$/P/there.txt", there);
+
+    CommandSettings settings;
+    settings.recursive = 1;
+    settings.endOfLine = 1;
+    settings.fileTimeMode = 2;
+    settings.readOnlyForNotCheckedOut = 1;
+    settings.checkInUnchangedFiles = 3;
+    settings.undoCheckOutChangedFile = 0;
+    const CommandSelection selection{
+        "$/P", true, {"here.txt", "there.txt", "plain.txt"}, {0, 1, 2}};
+    const EverydayCall call = AssembleEverydayCall(
+        EverydayCommand::undoCheckOut, selection,
+        SkippedDialogOptions(EverydayCommand::undoCheckOut, selection, "/w", settings), "/w",
+        settings, [&](const std::string& path) { return engine.GetLocalCheckOutFolder(path); });
+    EXPECT_EQ(call.localPaths, (std::vector<std::string>{"/home/u/elsewhere/here.txt",
+                                                         "/w/there.txt", "/w/plain.txt"}));
 }
 
 }  // namespace
