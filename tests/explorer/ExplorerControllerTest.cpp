@@ -185,8 +185,7 @@ protected:
         controller->SetConnected(true);
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0)
-            << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         controller->Cache().SetCurrentProject("$/P");
     }
@@ -318,10 +317,9 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     EXPECT_EQ(host.Connection().password, "admin");
     host.SetLoggedOut();
     EXPECT_FALSE(host.IsConnected());
-    EXPECT_EQ(window.states, (std::vector<std::string>{"views cleared", "not connected",
-                                                       "not connected, running", "not connected",
-                                                       "connected", "views cleared",
-                                                       "not connected"}));
+    EXPECT_EQ(window.states, (std::vector<std::string>{
+                                 "views cleared", "not connected", "not connected, running",
+                                 "not connected", "connected", "views cleared", "not connected"}));
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {
@@ -556,25 +554,13 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
 // server and the disk show afterwards, and what a call gives back besides its status.
 TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     CEngineCalls calls(*engine);
-    ItemCallResult result;
-    ItemCall rename;
-    rename.kind = ItemCallKind::renameItem;
-    rename.path = "$/P";
-    rename.name = "a.txt";
-    rename.newName = "c.txt";
-    ASSERT_EQ(calls.Call(rename, result), 0);
+    ASSERT_EQ(calls.Call(RenameItemCall{"$/P", "a.txt", "c.txt"}), 0);
     EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
-    ItemCall remove;
-    remove.kind = ItemCallKind::deleteItems;
-    remove.paths = {"$/P/b.txt"};
-    ASSERT_EQ(calls.Call(remove, result), 0);
-    ItemCall recover;
-    recover.kind = ItemCallKind::recoverItems;
-    recover.paths = {"$/P/b.txt"};
-    recover.projects = {false};
-    ASSERT_EQ(calls.Call(recover, result), 0);
+    ASSERT_EQ(calls.Call(DeleteItemsCall{{"$/P/b.txt"}}), 0);
+    PathsOutput result;
+    ASSERT_EQ(calls.Call(RecoverItemsCall{{"$/P/b.txt"}, {false}}, result), 0);
     EXPECT_EQ(result.done, std::vector<std::string>{"$/P/b.txt"});
     EXPECT_FALSE(result.cancelled);
 
@@ -584,29 +570,21 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     get.project = "$/P";
     get.serverPaths = {"$/P/c.txt"};
     get.localPaths = {work.Path() + "/c.txt"};
-    std::string message;
-    ASSERT_EQ(calls.Call(get, message), 0) << message;
+    CallOutput got;
+    ASSERT_EQ(calls.Call(get, got), 0) << got.message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
 
-    ItemCall webProjects;
-    webProjects.kind = ItemCallKind::listWebProjects;
-    ItemCallResult listed;
-    ASSERT_EQ(calls.Call(webProjects, listed), 0) << listed.message;
-    EXPECT_EQ(listed.done, std::vector<std::string>{"$/Web"});
+    WebProjectsOutput listed;
+    ASSERT_EQ(calls.Call(ListWebProjectsCall{}, listed), 0) << listed.message;
+    EXPECT_EQ(listed.projects, std::vector<std::string>{"$/Web"});
     EXPECT_EQ(listed.folders, std::vector<std::string>{"/srv/www/web"});
-    ItemCall deploy;
-    deploy.kind = ItemCallKind::deployWebProject;
-    deploy.path = "$/Web";
-    ItemCallResult deployed;
-    EXPECT_EQ(calls.Call(deploy, deployed), 0) << deployed.message;
+    CallOutput deployed;
+    EXPECT_EQ(calls.Call(DeployWebProjectCall{"$/Web"}, deployed), 0) << deployed.message;
 
     for (const auto& [path, exists] :
          std::vector<std::pair<std::string, bool>>{{"$/P/Deep/Er", true}, {"$/Nowhere", false}}) {
-        ItemCall lookUp;
-        lookUp.kind = ItemCallKind::projectExists;
-        lookUp.path = path;
-        ItemCallResult found;
-        ASSERT_EQ(calls.Call(lookUp, found), 0) << found.message;
+        ProjectExistsOutput found;
+        ASSERT_EQ(calls.Call(ProjectExistsCall{path}, found), 0) << found.message;
         EXPECT_EQ(found.exists, exists) << path;
     }
 }
@@ -632,11 +610,8 @@ TEST_F(ExplorerControllerTest, AProjectChainTakenIntoTheCacheAddsWhatItLacks) {
     const std::size_t before = RequestCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ItemCall chain;
-        chain.kind = ItemCallKind::cacheProjectChain;
-        chain.path = c.path;
-        ItemCallResult result;
-        ASSERT_EQ(calls.Call(chain, result), 0);
+        PathsOutput result;
+        ASSERT_EQ(calls.Call(CacheProjectChainCall{c.path}, result), 0);
         EXPECT_EQ(result.done, c.parents);
         EXPECT_EQ(controller->CurrentProject(), c.current);
         EXPECT_NE(controller->Cache().HasProject(c.path), 0);
@@ -651,11 +626,7 @@ TEST_F(ExplorerControllerTest, AProjectChainTakenIntoTheCacheAddsWhatItLacks) {
 // is refused without running its steps.
 TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     IExplorerHost& host = *controller;
-    ItemCall rename;
-    rename.kind = ItemCallKind::renameItem;
-    rename.path = "$/P";
-    rename.name = "a.txt";
-    rename.newName = "c.txt";
+    const RenameItemCall rename{"$/P", "a.txt", "c.txt"};
     bool innerRan = false;
     const int status = host.Run([&](IEngineCalls& calls) {
         EXPECT_EQ(host.Run([&](IEngineCalls&) {
@@ -663,8 +634,7 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
             return 0;
         }),
                   kStatusBusy);
-        ItemCallResult result;
-        return calls.Call(rename, result);
+        return calls.Call(rename);
     });
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(innerRan);
@@ -677,9 +647,10 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     get.command = EverydayCommand::getLatest;
     get.project = "$/P";
     get.folder = work.Path() + "/got";
+    CallOutput got;
+    ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, got); }), 0)
+        << got.message;
     std::string message;
-    ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, message); }), 0)
-        << message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/got/c.txt"), "alpha\n");
     EXPECT_EQ(test::ReadFile(work.Path() + "/got/b.txt"), "beta\n");
 
@@ -696,13 +667,8 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_EQ(host.PrivateTempFolder().rfind(work.Path() + "/temp", 0), 0U);
     const std::string local = work.Path() + "/mine.txt";
     test::WriteFileAt(local, "mine\n");
-    DifferenceCall difference;
-    difference.kind = DifferenceCallKind::localAgainstVersion;
-    difference.first = local;
-    difference.second = "$/P/c.txt";
-    difference.tool = tool;
-    difference.endOfLine = 1;
-    DifferenceResult shown;
+    const LocalAgainstVersionCall difference{local, "$/P/c.txt", 0, tool, 1};
+    CallOutput shown;
     ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(difference, shown); }), 0)
         << shown.message;
     // The tool runs without the engine waiting for it: its record is complete with the

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -29,55 +31,54 @@ public:
             : status(status_), cancelled(cancelled_), done(std::move(done_)) {}
         int status = 0;
         bool cancelled = false;
+        // The paths a recover, a purge or a project chain gives.
         std::vector<std::string> done;
         bool shown = false;
         bool binary = false;
         std::string message;
-        // What an item call gives besides (a read's records).
-        std::function<void(ItemCallResult&)> gives;
+        // What the call gives besides (a read's records), in its kind's output.
+        std::function<void(EngineOutput&)> gives;
     };
     std::deque<Answer> script;
-    std::vector<ItemCall> items;
-    std::vector<EverydayCall> everyday;
-    std::vector<DifferenceCall> differences;
+    std::vector<EngineCall> items;
     // Called with each call as it is made (a test's log, say).
-    std::function<void(const ItemCall&)> onItem;
-    std::function<void(const EverydayCall&)> onEveryday;
-    std::function<void(const DifferenceCall&)> onDifference;
+    std::function<void(const EngineCall&)> onCall;
 
-    int Call(const ItemCall& call, ItemCallResult& result) override {
+    // The calls of one kind, in order.
+    template <class Kind>
+    std::vector<Kind> Made() const {
+        std::vector<Kind> made;
+        for (const EngineCall& call : items) {
+            if (const Kind* kind = std::get_if<Kind>(&call)) {
+                made.push_back(*kind);
+            }
+        }
+        return made;
+    }
+
+    using IEngineCalls::Call;
+    int Call(const EngineCall& call, EngineOutput& output) override {
         items.push_back(call);
-        if (onItem) {
-            onItem(call);
+        if (onCall) {
+            onCall(call);
         }
         const Answer answer = Next();
-        result.cancelled = answer.cancelled;
-        result.done = answer.done;
-        result.message = answer.message;
-        if (answer.gives) {
-            answer.gives(result);
-        }
-        return answer.status;
-    }
-    int Call(const EverydayCall& call, std::string& message) override {
-        everyday.push_back(call);
-        if (onEveryday) {
-            onEveryday(call);
-        }
-        const Answer answer = Next();
-        message = answer.message;
-        return answer.status;
-    }
-    int Call(const DifferenceCall& call, DifferenceResult& result) override {
-        differences.push_back(call);
-        if (onDifference) {
-            onDifference(call);
-        }
-        const Answer answer = Next();
-        result.shown = answer.shown;
-        result.binary = answer.binary;
-        result.message = answer.message;
-        return answer.status;
+        return DispatchCall(call, output, [&](const auto&, auto& out) {
+            using Output = std::decay_t<decltype(out)>;
+            out.cancelled = answer.cancelled;
+            out.message = answer.message;
+            if constexpr (std::is_same_v<Output, PathsOutput>) {
+                out.done = answer.done;
+            } else if constexpr (std::is_same_v<Output, ShownOutput>) {
+                out.shown = answer.shown;
+            } else if constexpr (std::is_same_v<Output, BinaryOutput>) {
+                out.binary = answer.binary;
+            }
+            if (answer.gives) {
+                answer.gives(output);
+            }
+            return answer.status;
+        });
     }
 
 private:

@@ -105,45 +105,46 @@ private:
     class CScriptedReads final : public IEngineCalls {
     public:
         explicit CScriptedReads(CRecordingHost& host) : m_host(host), m_engine(host.m_engine) {}
-        int Call(const ItemCall& call, ItemCallResult& result) override {
+        using IEngineCalls::Call;
+        int Call(const EngineCall& call, EngineOutput& output) override {
             if (!m_host.scriptReads) {
-                return m_engine.Call(call, result);
+                return m_engine.Call(call, output);
             }
-            switch (call.kind) {
-                case ItemCallKind::fileHistory:
-                    m_host.log.push_back("read file " + call.path + " by " + call.user);
-                    result.fileHistory = m_host.fileEntries;
-                    result.filePinned = true;
-                    return Answer(result);
-                case ItemCallKind::projectHistory:
-                    m_host.log.push_back("read project " + call.path +
-                                         (call.recursive ? " recursive" : "") +
-                                         (call.withFileHistory ? " files" : ""));
-                    result.projectHistory = m_host.projectEntries;
-                    return Answer(result);
-                case ItemCallKind::refreshFileList:
-                case ItemCallKind::subItemsInfo:
-                case ItemCallKind::checkedOutItems: {
-                    const char* what = call.kind == ItemCallKind::refreshFileList ? "files"
-                                       : call.kind == ItemCallKind::subItemsInfo  ? "everything"
-                                                                                  : "checked out";
-                    m_host.log.push_back(std::string("refresh ") + what + " " + call.path +
-                                         (call.recursive ? " recursive" : ""));
-                    return Answer(result);
-                }
-                default:
-                    return m_engine.Call(call, result);
+            if (const auto* read = std::get_if<FileHistoryCall>(&call)) {
+                m_host.log.push_back("read file " + read->file + " by " + read->user);
+                FileHistoryOutput& result = output.emplace<FileHistoryOutput>();
+                result.entries = m_host.fileEntries;
+                result.pinned = true;
+                return Answer(result);
             }
-        }
-        int Call(const EverydayCall& call, std::string& message) override {
-            return m_engine.Call(call, message);
-        }
-        int Call(const DifferenceCall& call, DifferenceResult& result) override {
-            return m_engine.Call(call, result);
+            if (const auto* read = std::get_if<ProjectHistoryCall>(&call)) {
+                m_host.log.push_back("read project " + read->project +
+                                     (read->recursive ? " recursive" : "") +
+                                     (read->withFileHistory ? " files" : ""));
+                ProjectHistoryOutput& result = output.emplace<ProjectHistoryOutput>();
+                result.entries = m_host.projectEntries;
+                return Answer(result);
+            }
+            if (const auto* refresh = std::get_if<RefreshFileListCall>(&call)) {
+                return Refreshed("files " + refresh->project, output);
+            }
+            if (const auto* refresh = std::get_if<SubItemsInfoCall>(&call)) {
+                return Refreshed("everything " + refresh->project + " recursive", output);
+            }
+            if (const auto* refresh = std::get_if<CheckedOutItemsCall>(&call)) {
+                return Refreshed(
+                    "checked out " + refresh->project + (refresh->recursive ? " recursive" : ""),
+                    output);
+            }
+            return m_engine.Call(call, output);
         }
 
     private:
-        int Answer(ItemCallResult& result) const {
+        int Refreshed(const std::string& what, EngineOutput& output) {
+            m_host.log.push_back("refresh " + what);
+            return Answer(output.emplace<CallOutput>());
+        }
+        int Answer(CallOutput& result) const {
             result.message = m_host.readSucceeds ? "read" : "failed";
             return m_host.readSucceeds ? 0 : 1;
         }

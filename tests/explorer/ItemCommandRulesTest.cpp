@@ -97,8 +97,8 @@ public:
     FrameCommandMemory& CommandMemory() override { return memory; }
     int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
     bool CanTakeDrops() const override { return false; }
-    bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&,
-                            const std::string&, IViewsWindow&) override {
+    bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
+                            IViewsWindow&) override {
         return false;
     }
 
@@ -110,13 +110,6 @@ public:
 
 using Log = std::vector<std::string>;
 using Requests = std::vector<ItemDialogRequest>;
-
-ItemCall Read(ItemCallKind kind, const std::string& path) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = path;
-    return call;
-}
 
 // What the reads give when the server says nothing more.
 FilePropertiesData FileRead(const std::string& path, const std::string& name) {
@@ -193,9 +186,8 @@ TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
     frame.selection = {"$/p", true, {"a.txt"}, {}};
     frame.Command(ItemCommand::properties);
     EXPECT_EQ(frame.opened, Requests{}) << Lines(frame.opened);
-    EXPECT_EQ(frame.calls.items,
-              (std::vector<ItemCall>{Read(ItemCallKind::projectProperties, "$/p"),
-                                     Read(ItemCallKind::fileProperties, "$/p/a.txt")}));
+    EXPECT_EQ(frame.calls.items, (std::vector<EngineCall>{ProjectPropertiesCall{"$/p"},
+                                                          FilePropertiesCall{"$/p/a.txt"}}));
     EXPECT_EQ(frame.log, (Log{"info Getting $/p properties...", "failure gone",
                               "info Getting $/p/a.txt properties...", "failure gone"}));
 }
@@ -233,36 +225,34 @@ TEST(ItemCommandRulesTest, PropertiesAreReadInOneRunUpToTheFirstFailure) {
         bool ofFile;
         // The read that fails, if any.
         std::size_t failing;
-        std::vector<ItemCall> calls;
+        std::vector<EngineCall> calls;
         Log log;
     };
     const std::size_t none = 9;
     const Case cases[] = {
         {true,
          none,
-         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file),
-          Read(ItemCallKind::sharingProjects, file)},
+         {FilePropertiesCall{file}, CheckOutStatusCall{file}, SharingProjectsCall{file}},
          {"info Getting $/p/a.txt properties...", "info Completed"}},
         {true,
          1,
-         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file)},
+         {FilePropertiesCall{file}, CheckOutStatusCall{file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {true,
          2,
-         {Read(ItemCallKind::fileProperties, file), Read(ItemCallKind::checkOutStatus, file),
-          Read(ItemCallKind::sharingProjects, file)},
+         {FilePropertiesCall{file}, CheckOutStatusCall{file}, SharingProjectsCall{file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {false,
          none,
-         {Read(ItemCallKind::projectProperties, "$/p"), Read(ItemCallKind::deletedItems, "$/p")},
+         {ProjectPropertiesCall{"$/p"}, DeletedItemsCall{"$/p"}},
          {"info Getting $/p properties...", "info Completed"}},
         {false,
          0,
-         {Read(ItemCallKind::projectProperties, "$/p")},
+         {ProjectPropertiesCall{"$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
         {false,
          1,
-         {Read(ItemCallKind::projectProperties, "$/p"), Read(ItemCallKind::deletedItems, "$/p")},
+         {ProjectPropertiesCall{"$/p"}, DeletedItemsCall{"$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
     };
     for (const Case& c : cases) {
@@ -292,11 +282,17 @@ TEST(ItemCommandRulesTest, TheDialogsShowWhatEachReadGave) {
     checkOut.user = "bob";
     checkOut.version = 2;
     Answer properties;
-    properties.gives = [](ItemCallResult& result) { result.file.properties.comment = "first"; };
+    properties.gives = [](EngineOutput& out) {
+        std::get<FilePropertiesOutput>(out).properties.comment = "first";
+    };
     Answer checkOuts;
-    checkOuts.gives = [&](ItemCallResult& result) { result.file.checkOuts = {checkOut}; };
+    checkOuts.gives = [&](EngineOutput& out) {
+        std::get<CheckOutsOutput>(out).checkOuts = {checkOut};
+    };
     Answer sharing;
-    sharing.gives = [](ItemCallResult& result) { result.file.sharingProjects = {"$/q"}; };
+    sharing.gives = [](EngineOutput& out) {
+        std::get<SharingProjectsOutput>(out).projects = {"$/q"};
+    };
     host.calls.script = {properties, checkOuts, sharing};
     FilePropertiesData file;
     ASSERT_TRUE(LoadFileProperties(host, "$/p/a.txt", file));
@@ -312,11 +308,13 @@ TEST(ItemCommandRulesTest, TheDialogsShowWhatEachReadGave) {
     host.cache.AddProject("$/", "p");
     ASSERT_NE(host.cache.CloakProject("$/p"), 0);
     Answer projectProperties;
-    projectProperties.gives = [](ItemCallResult& result) { result.project.properties.files = 2; };
+    projectProperties.gives = [](EngineOutput& out) {
+        std::get<ProjectPropertiesOutput>(out).properties.files = 2;
+    };
     Answer deleted;
-    deleted.gives = [](ItemCallResult& result) {
-        result.project.deletedNames = {"old.txt"};
-        result.project.deletedKinds = {0};
+    deleted.gives = [](EngineOutput& out) {
+        std::get<DeletedItemsOutput>(out).names = {"old.txt"};
+        std::get<DeletedItemsOutput>(out).kinds = {0};
     };
     host.calls.script = {projectProperties, deleted};
     ProjectPropertiesData project;

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "client/foundation/ClientUiTools.h"
@@ -29,16 +31,158 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string Describe(const ItemCall& call) {
-    static const char* const kinds[] = {
-        "renameItem",         "renameProject", "deleteProjects",
-        "deleteItems",        "labelItem",     "labelItems",
-        "branchItem",         "moveProject",   "moveFile",
-        "refreshFileList",    "createProject", "refreshProject",
-        "refreshProjectTree", "addFiles",      "addFolder",
-        "shareItems",         "shareProject",  "shareProjectByVersion",
-        "recoverItems",       "purgeItems"};
-    std::string text = kinds[static_cast<int>(call.kind)];
+// A call's arguments as the log shows them, whatever its kind.
+struct CallFields {
+    std::string kind;
+    std::string path;
+    std::vector<std::string> paths;
+    std::string name;
+    std::string newName;
+    std::string destination;
+    std::string label;
+    std::string comment;
+    bool destroy = false;
+    bool removeLocal = false;
+    std::vector<std::string> serverPaths;
+    std::string source;
+    bool recursive = false;
+    bool branch = false;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+    std::optional<std::string> atVersion;
+    std::vector<bool> projects;
+};
+
+template <class... Kinds>
+struct Overloaded : Kinds... {
+    using Kinds::operator()...;
+};
+template <class... Kinds>
+Overloaded(Kinds...) -> Overloaded<Kinds...>;
+
+CallFields FieldsOf(const EngineCall& call) {
+    CallFields f;
+    std::visit(Overloaded{
+                   [&](const RenameItemCall& c) {
+                       f = {"renameItem", c.project, {}, c.oldName, c.newName};
+                   },
+                   [&](const RenameProjectCall& c) {
+                       f = {"renameProject", c.parent, {}, c.oldName, c.newName};
+                   },
+                   [&](const DeleteProjectsCall& c) {
+                       f.kind = "deleteProjects";
+                       f.paths = c.projects;
+                       f.destroy = c.destroy;
+                   },
+                   [&](const DeleteItemsCall& c) {
+                       f.kind = "deleteItems";
+                       f.paths = c.paths;
+                       f.destroy = c.destroy;
+                       f.removeLocal = c.removeLocal;
+                   },
+                   [&](const LabelItemCall& c) {
+                       f.kind = "labelItem";
+                       f.path = c.path;
+                       f.label = c.label;
+                       f.comment = c.comment;
+                   },
+                   [&](const LabelItemsCall& c) {
+                       f.kind = "labelItems";
+                       f.paths = c.paths;
+                       f.label = c.label;
+                       f.comment = c.comment;
+                   },
+                   [&](const BranchItemCall& c) {
+                       f.kind = "branchItem";
+                       f.path = c.path;
+                       f.comment = c.comment;
+                   },
+                   [&](const MoveProjectCall& c) {
+                       f.kind = "moveProject";
+                       f.path = c.project;
+                       f.destination = c.destination;
+                   },
+                   [&](const MoveFileCall& c) {
+                       f.kind = "moveFile";
+                       f.path = c.file;
+                       f.destination = c.destination;
+                   },
+                   [&](const RefreshFileListCall& c) {
+                       f = {"refreshFileList", c.project};
+                   },
+                   [&](const CreateProjectCall& c) {
+                       f.kind = "createProject";
+                       f.path = c.parent;
+                       f.name = c.name;
+                       f.comment = c.comment;
+                   },
+                   [&](const RefreshProjectCall& c) {
+                       f = {"refreshProject", c.project};
+                   },
+                   [&](const RefreshProjectTreeCall& c) {
+                       f.kind = "refreshProjectTree";
+                       f.path = c.project;
+                       f.recursive = c.everyLevel;
+                   },
+                   [&](const AddFilesCall& c) {
+                       f.kind = "addFiles";
+                       f.paths = c.localFiles;
+                       f.serverPaths = c.serverPaths;
+                       f.storeOnlyLatest = c.storeOnlyLatest;
+                       f.fileType = c.fileType;
+                       f.comment = c.comment;
+                   },
+                   [&](const AddFolderCall& c) {
+                       f.kind = "addFolder";
+                       f.path = c.project;
+                       f.source = c.folder;
+                       f.recursive = c.recursive;
+                       f.storeOnlyLatest = c.storeOnlyLatest;
+                       f.fileType = c.fileType;
+                       f.comment = c.comment;
+                   },
+                   [&](const ShareItemsCall& c) {
+                       f.kind = "shareItems";
+                       f.path = c.target;
+                       f.paths = c.sources;
+                       f.branch = c.branch;
+                   },
+                   [&](const ShareProjectCall& c) {
+                       f.kind = "shareProject";
+                       f.path = c.newProject;
+                       f.source = c.source;
+                       f.branch = c.branch;
+                       f.recursive = c.recursive;
+                       f.comment = c.comment;
+                   },
+                   [&](const ShareProjectByVersionCall& c) {
+                       f.kind = "shareProjectByVersion";
+                       f.path = c.newProject;
+                       f.source = c.source;
+                       f.branch = c.branch;
+                       f.recursive = c.recursive;
+                       f.comment = c.comment;
+                       f.atVersion =
+                           c.byVersion ? "version=" + std::to_string(c.version) : "by date";
+                   },
+                   [&](const RecoverItemsCall& c) {
+                       f.kind = "recoverItems";
+                       f.paths = c.paths;
+                       f.projects = c.projects;
+                   },
+                   [&](const PurgeItemsCall& c) {
+                       f.kind = "purgeItems";
+                       f.paths = c.paths;
+                   },
+                   [&](const auto&) { f.kind = "other"; },
+               },
+               call);
+    return f;
+}
+
+std::string Describe(const EngineCall& engineCall) {
+    const CallFields call = FieldsOf(engineCall);
+    std::string text = call.kind;
     const auto add = [&](const std::string& value) {
         if (!value.empty()) {
             text += " " + value;
@@ -58,9 +202,7 @@ std::string Describe(const ItemCall& call) {
     add(call.branch ? "branch" : "");
     add(call.storeOnlyLatest ? "latest" : "");
     add(call.fileType != 0 ? "type=" + std::to_string(call.fileType) : "");
-    if (call.kind == ItemCallKind::shareProjectByVersion) {
-        add(call.byVersion ? "version=" + std::to_string(call.version) : "by date");
-    }
+    add(call.atVersion.value_or(""));
     for (std::size_t index = 0; index < call.projects.size(); ++index) {
         add(call.projects[index] ? "p" : "f");
     }
@@ -80,7 +222,7 @@ public:
         cache.AddProject("$/a", "b");
         cache.AddProject("$/", "q");
         SetCurrent("$/a");
-        calls.onItem = [this](const ItemCall& call) {
+        calls.onCall = [this](const EngineCall& call) {
             EXPECT_TRUE(locked) << "an engine call outside a lock";
             Note(Describe(call));
         };

@@ -119,7 +119,7 @@ public:
     // Set: the settings cannot be saved, for this reason.
     std::string saveFailure;
     // The difference calls made, in order.
-    std::vector<DifferenceCall> differences;
+    std::vector<EngineCall> differences;
 
     // The engine's calls as lines of the log, answered from the statuses.
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
@@ -235,58 +235,88 @@ private:
     class CCalls final : public IEngineCalls {
     public:
         explicit CCalls(CRecordingDiffHost& host) : m_host(host) {}
-        int Call(const ItemCall& call, ItemCallResult& result) override {
-            const std::string flags = " latest=" + std::to_string(call.storeOnlyLatest) +
-                                      " readonly=" + std::to_string(call.makeReadOnly) +
-                                      " type=" + std::to_string(call.fileType) +
-                                      " eol=" + std::to_string(call.endOfLine) + " '" +
-                                      call.comment + "'";
-            if (call.kind == ItemCallKind::addFiles) {
-                m_host.log.push_back("add files " + Joined(call.paths) + " -> " +
-                                     Joined(call.serverPaths) + flags);
-            } else if (call.kind == ItemCallKind::addFolder) {
-                m_host.log.push_back("add folder " + call.source + " -> " + call.path +
-                                     " recursive=" + std::to_string(call.recursive) + flags);
-                result.cancelled = m_host.cancelAddFolder;
-            } else if (const auto read = kPropertyReads.find(call.kind);
-                       read != kPropertyReads.end()) {
-                if (!read->second.empty()) {
-                    m_host.log.push_back(read->second + " " + call.path);
-                }
-                result.message = m_host.loaded ? "" : "no such item";
-                return m_host.loaded ? 0 : 1;
-            } else {
-                m_host.log.push_back("item call");
-            }
-            return m_host.Status("add");
-        }
-        int Call(const EverydayCall& call, std::string&) override {
-            m_host.log.push_back(Describe(call));
-            return m_host.Status(CommandName(call.command));
-        }
-        int Call(const DifferenceCall& call, DifferenceResult& result) override {
-            m_host.differences.push_back(call);
-            if (call.kind == DifferenceCallKind::checkBinary) {
-                m_host.log.push_back("binary? " + call.first);
-                const auto& binary = m_host.binaryFiles;
-                result.binary = std::find(binary.begin(), binary.end(), call.first) != binary.end();
-                return m_host.Status("binary");
-            }
-            m_host.log.push_back("difference " + call.first + " " + call.second);
-            result.message = "no difference tool";
-            const int status = m_host.Status("difference");
-            result.shown = status == 0;
-            return status;
+        using IEngineCalls::Call;
+        int Call(const EngineCall& call, EngineOutput& output) override {
+            return DispatchCall(call, output,
+                                [this](const auto& kind, auto& out) { return Run(kind, out); });
         }
 
     private:
+        template <class Add>
+        static std::string AddFlags(const Add& call) {
+            return " latest=" + std::to_string(call.storeOnlyLatest) +
+                   " readonly=" + std::to_string(call.makeReadOnly) +
+                   " type=" + std::to_string(call.fileType) +
+                   " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'";
+        }
+        int Run(const AddFilesCall& call, CallOutput&) {
+            m_host.log.push_back("add files " + Joined(call.localFiles) + " -> " +
+                                 Joined(call.serverPaths) + AddFlags(call));
+            return m_host.Status("add");
+        }
+        int Run(const AddFolderCall& call, CallOutput& result) {
+            m_host.log.push_back("add folder " + call.folder + " -> " + call.project +
+                                 " recursive=" + std::to_string(call.recursive) + AddFlags(call));
+            result.cancelled = m_host.cancelAddFolder;
+            return m_host.Status("add");
+        }
         // The property reads; the first of each names what is read.
-        inline static const std::map<ItemCallKind, std::string> kPropertyReads = {
-            {ItemCallKind::fileProperties, "read file"},
-            {ItemCallKind::checkOutStatus, ""},
-            {ItemCallKind::sharingProjects, ""},
-            {ItemCallKind::projectProperties, "read project"},
-            {ItemCallKind::deletedItems, ""}};
+        int Read(const std::string& what, CallOutput& result) {
+            if (!what.empty()) {
+                m_host.log.push_back(what);
+            }
+            result.message = m_host.loaded ? "" : "no such item";
+            return m_host.loaded ? 0 : 1;
+        }
+        int Run(const FilePropertiesCall& call, CallOutput& result) {
+            return Read("read file " + call.file, result);
+        }
+        int Run(const CheckOutStatusCall&, CallOutput& result) { return Read("", result); }
+        int Run(const SharingProjectsCall&, CallOutput& result) { return Read("", result); }
+        int Run(const ProjectPropertiesCall& call, CallOutput& result) {
+            return Read("read project " + call.project, result);
+        }
+        int Run(const DeletedItemsCall&, CallOutput& result) { return Read("", result); }
+        int Run(const EverydayCall& call, CallOutput&) {
+            m_host.log.push_back(Describe(call));
+            return m_host.Status(CommandName(call.command));
+        }
+        int Run(const CheckBinaryCall& call, BinaryOutput& result) {
+            m_host.differences.push_back(call);
+            m_host.log.push_back("binary? " + call.file);
+            const auto& binary = m_host.binaryFiles;
+            result.binary = std::find(binary.begin(), binary.end(), call.file) != binary.end();
+            return m_host.Status("binary");
+        }
+        int Shown(const std::string& first, const std::string& second, CallOutput& result) {
+            m_host.log.push_back("difference " + first + " " + second);
+            result.message = "no difference tool";
+            return m_host.Status("difference");
+        }
+        int Run(const CompareBinaryCall& call, CallOutput& result) {
+            m_host.differences.push_back(call);
+            return Shown(call.first, call.second, result);
+        }
+        int Run(const VersionsDifferenceCall& call, CallOutput& result) {
+            m_host.differences.push_back(call);
+            return Shown(call.first, call.second, result);
+        }
+        int Run(const LocalFilesCall& call, CallOutput& result) {
+            m_host.differences.push_back(call);
+            return Shown(call.first, call.second, result);
+        }
+        int Run(const LocalAgainstServerCall& call, ShownOutput& result) {
+            m_host.differences.push_back(call);
+            const int status = Shown(call.local, call.file, result);
+            result.shown = status == 0;
+            return status;
+        }
+        template <class Other>
+        int Run(const Other&, CallOutput&) {
+            m_host.log.push_back("item call");
+            return m_host.Status("add");
+        }
+
         CRecordingDiffHost& m_host;
     };
 
@@ -665,8 +695,17 @@ TEST(ProjectDiffFlows, ShowDifferencePutsTheCompareLocationFirst) {
               (Lines{"busy", "binary? $/S/a.txt", "difference $/S/a.txt $/S/b.txt", "idle"}));
 }
 
+enum class ShownKind { checkBinary, compareBinary, versions, localAgainstServer, localFiles };
+
+template <class... Kinds>
+struct Overloaded : Kinds... {
+    using Kinds::operator()...;
+};
+template <class... Kinds>
+Overloaded(Kinds...) -> Overloaded<Kinds...>;
+
 TEST(ProjectDiffFlows, EachDifferenceRunsTheEngineCallsOfItsKindWithTheSettings) {
-    using Kind = DifferenceCallKind;
+    using Kind = ShownKind;
     const CCompareResultItem l1 = Row("/l", "a.txt");
     const CCompareResultItem l2 = Row("/l", "b.txt");
     const CCompareResultItem s1 = Row("$/S", "a.txt");
@@ -734,13 +773,30 @@ TEST(ProjectDiffFlows, EachDifferenceRunsTheEngineCallsOfItsKindWithTheSettings)
         host.statuses = c.statuses;
         EXPECT_EQ(RunProjectDiffDifference(c.selection, host, host), c.shown) << c.what;
         std::vector<Kind> kinds;
-        for (const DifferenceCall& call : host.differences) {
-            kinds.push_back(call.kind);
-            if (call.kind != Kind::checkBinary) {
-                EXPECT_EQ(call.endOfLine, 2) << c.what;
-                EXPECT_EQ(call.fileTimeMode, 1) << c.what;
-                EXPECT_EQ(call.tool, "meld") << c.what;
-            }
+        // Each display carries the settings its kind reads.
+        for (const EngineCall& call : host.differences) {
+            std::visit(Overloaded{
+                           [&](const CheckBinaryCall&) { kinds.push_back(Kind::checkBinary); },
+                           [&](const CompareBinaryCall& made) {
+                               kinds.push_back(Kind::compareBinary);
+                               EXPECT_EQ(made.endOfLine, 2) << c.what;
+                           },
+                           [&](const VersionsDifferenceCall& made) {
+                               kinds.push_back(Kind::versions);
+                               EXPECT_EQ(made.endOfLine, 2) << c.what;
+                               EXPECT_EQ(made.fileTimeMode, 1) << c.what;
+                               EXPECT_EQ(made.tool, "meld") << c.what;
+                           },
+                           [&](const LocalFilesCall& made) {
+                               kinds.push_back(Kind::localFiles);
+                               EXPECT_EQ(made.tool, "meld") << c.what;
+                           },
+                           [&](const LocalAgainstServerCall&) {
+                               kinds.push_back(Kind::localAgainstServer);
+                           },
+                           [&](const auto&) { ADD_FAILURE() << "not a difference"; },
+                       },
+                       call);
         }
         EXPECT_EQ(kinds, c.kinds) << c.what;
         EXPECT_EQ(host.runs, c.runs) << c.what;

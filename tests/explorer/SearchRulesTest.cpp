@@ -274,11 +274,14 @@ TEST(SearchRules, SelectionsGroupByProjectWithoutRegardToCase) {
 class CRecordingSides final : public test::CExplorerHostDouble, public IListWindowUi {
 public:
     CRecordingSides() {
-        calls.onEveryday = [this](const EverydayCall&) { EXPECT_TRUE(locked); };
-        calls.onItem = [this](const ItemCall& call) {
+        calls.onCall = [this](const EngineCall& call) {
             EXPECT_TRUE(locked);
-            EXPECT_EQ(call.kind, ItemCallKind::refreshFileList);
-            events.push_back("server " + call.path);
+            if (std::holds_alternative<EverydayCall>(call)) {
+                return;
+            }
+            const auto* refresh = std::get_if<RefreshFileListCall>(&call);
+            ASSERT_NE(refresh, nullptr);
+            events.push_back("server " + refresh->project);
         };
     }
 
@@ -376,8 +379,12 @@ CClientSettings ListDialogsShown(int shown) {
     return settings;
 }
 
-CClientSettings DialogsAlways() { return ListDialogsShown(1); }
-CClientSettings DialogsNever() { return ListDialogsShown(0); }
+CClientSettings DialogsAlways() {
+    return ListDialogsShown(1);
+}
+CClientSettings DialogsNever() {
+    return ListDialogsShown(0);
+}
 
 TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder) {
     const Strings paths = {"$/A/one.txt", "$/A/two.txt", "$/B/three.txt"};
@@ -426,8 +433,8 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
             EXPECT_TRUE(host.dialogs[0].fixedLocation);
             EXPECT_TRUE(host.dialogs[0].selectedNames.empty());
             EXPECT_FALSE(host.dialogs[0].singleFile);
-            ASSERT_EQ(host.calls.everyday.size(), 1u);
-            const EverydayCall& call = host.calls.everyday[0];
+            ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 1u);
+            const EverydayCall call = host.calls.Made<EverydayCall>()[0];
             EXPECT_TRUE(call.listMode);
             EXPECT_EQ(call.serverPaths, paths);
             if (c.command == EverydayCommand::undoCheckOut) {
@@ -455,10 +462,11 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         // What it ran shows in the host's calls.
         static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt"}));
         static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}));
-        ASSERT_EQ(host.calls.everyday.size(), 2u);
-        EXPECT_EQ(host.calls.everyday[0].localPaths, Strings{"/w/x.txt"});
-        EXPECT_EQ(host.calls.everyday[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
-        EXPECT_EQ(host.calls.everyday[1].serverPaths, (Strings{"$/W/x.txt", "$/w/y.txt"}));
+        ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 2u);
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths, Strings{"/w/x.txt"});
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[1].serverPaths,
+                  (Strings{"$/W/x.txt", "$/w/y.txt"}));
         EXPECT_EQ(host.created, (Strings{"/w", "/w"}));
         EXPECT_TRUE(host.dialogs.empty());
         EXPECT_TRUE(host.events.empty());
@@ -476,7 +484,8 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         EXPECT_EQ(host.dialogs[0].itemPath, "$/Proj");
         EXPECT_EQ(host.dialogs[0].selectedNames, (Strings{"x.txt", "y.txt"}));
         EXPECT_FALSE(host.dialogs[0].fixedLocation);
-        EXPECT_EQ(host.calls.everyday[0].localPaths, (Strings{"/chosen/x.txt", "/chosen/y.txt"}));
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths,
+                  (Strings{"/chosen/x.txt", "/chosen/y.txt"}));
     }
     // "Don't get local copy" makes no folder.
     {
@@ -489,8 +498,8 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         // What it ran shows in the host's calls.
         static_cast<void>(
             Operate(host, EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
-        ASSERT_EQ(host.calls.everyday.size(), 1u);
-        EXPECT_TRUE(host.calls.everyday[0].dontGetLocalCopy);
+        ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 1u);
+        EXPECT_TRUE(host.calls.Made<EverydayCall>()[0].dontGetLocalCopy);
         EXPECT_TRUE(host.created.empty());
         EXPECT_EQ(host.events, (Strings{"server $/Proj", "refill"}));
     }
@@ -508,7 +517,7 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         ASSERT_EQ(host.dialogs.size(), 1u);
         EXPECT_TRUE(host.dialogs[0].singleFile);
         EXPECT_EQ(host.dialogs[0].fileName, "x.txt");
-        EXPECT_EQ(host.calls.everyday[0].localPaths, Strings{"/from/x.txt"});
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths, Strings{"/from/x.txt"});
     }
     // An undo uses the file's check-out folder on this computer before the working folder.
     {
@@ -520,7 +529,8 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         // What it ran shows in the host's calls.
         static_cast<void>(
             Operate(host, EverydayCommand::undoCheckOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
-        EXPECT_EQ(host.calls.everyday[0].localPaths, (Strings{"/other/x.txt", "/w/y.txt"}));
+        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths,
+                  (Strings{"/other/x.txt", "/w/y.txt"}));
         EXPECT_EQ(host.events, Strings{"refill"});
     }
 }
@@ -537,7 +547,7 @@ TEST(SearchOperations, DeclinesAndFailuresStopOrSkipTheRefresh) {
         EXPECT_FALSE(outcome.ran);
         EXPECT_EQ(host.asked, Strings{"$/B"});
         EXPECT_TRUE(host.dialogs.empty());
-        EXPECT_TRUE(host.calls.everyday.empty());
+        EXPECT_TRUE(host.calls.Made<EverydayCall>().empty());
     }
     // A cancelled dialog runs nothing.
     {
@@ -545,7 +555,7 @@ TEST(SearchOperations, DeclinesAndFailuresStopOrSkipTheRefresh) {
         host.settings = DialogsAlways();
         host.cancelDialog = true;
         EXPECT_FALSE(Operate(host, EverydayCommand::getLatest, {"$/A/x"}).ran);
-        EXPECT_TRUE(host.calls.everyday.empty());
+        EXPECT_TRUE(host.calls.Made<EverydayCall>().empty());
     }
     // A folder that cannot be made: its line, nothing runs.
     {
@@ -554,7 +564,7 @@ TEST(SearchOperations, DeclinesAndFailuresStopOrSkipTheRefresh) {
         host.failingFolder = "/given/A";
         EXPECT_FALSE(Operate(host, EverydayCommand::getLatest, {"$/A/x"}).ran);
         EXPECT_EQ(host.lines, Strings{"Error creating local folder /given/A"});
-        EXPECT_TRUE(host.calls.everyday.empty());
+        EXPECT_TRUE(host.calls.Made<EverydayCall>().empty());
     }
     // A failed check-out over one project: no server refresh, the rows and the explorer's
     // list refilled from the cache all the same; over several projects the explorer's list

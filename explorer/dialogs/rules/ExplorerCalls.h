@@ -1,137 +1,383 @@
 #pragma once
 
 // The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
-// command or a difference asks the engine to do, with every argument it gives. The rules build the
-// records; IEngineCalls, which the explorer implements over its engine on the worker thread, runs
-// each with the engine entry of its kind. The rules thus decide the calls without seeing
-// the engine.
+// command or a difference asks the engine to do. Each kind of call is its own record holding
+// exactly what that call needs, and names what it gives back besides its status (Output), so
+// a missing or misplaced argument does not compile. The rules build the records;
+// IEngineCalls, which the explorer implements over its engine on the worker thread, runs each
+// with the engine entry of its kind. The rules thus decide the calls without seeing the
+// engine.
+//
+// A new call is a record here (with its Output), its alternative in EngineCall, and its entry
+// in the engine's runner (shell/rules/EngineCalls.cpp).
 
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "client/net/ListingRecords.h"
 #include "client/records/HistoryRecords.h"
-#include "explorer/dialogs/rules/PropertyDialogs.h"
+#include "client/records/ProjectRecords.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
-enum class ItemCallKind {
-    renameItem,             // path: the project, name: the old name, newName
-    renameProject,          // path: the parent, name: the old name, newName
-    deleteProjects,         // paths, destroy
-    deleteItems,            // paths, destroy, removeLocal
-    labelItem,              // path, label, comment
-    labelItems,             // paths, label, comment
-    branchItem,             // path, comment
-    moveProject,            // path, destination
-    moveFile,               // path, destination
-    refreshFileList,        // path
-    createProject,          // path: the parent, name, comment
-    refreshProject,         // path: its two levels and its files
-    refreshProjectTree,     // path: its sub-projects two levels deep, every level with recursive
-    addFiles,               // paths: local, serverPaths, storeOnlyLatest, fileType, comment and
-                            // the settings' makeReadOnly and endOfLine
-    addFolder,              // path: the project, source: the local folder, recursive, as addFiles
-    shareItems,             // path: the target, paths: the sources, branch
-    shareProject,           // path: the new project, source, branch, recursive, comment
-    shareProjectByVersion,  // as shareProject, at version (byVersion) or date
-    recoverItems,           // paths, projects; the paths recovered come back
-    purgeItems,             // paths; the paths purged come back
-    getFileVersion,         // path: the project, name, version into target, with makeWritable,
-                            // replaceWritable, endOfLine and fileTimeMode
-    getProjectVersion,      // path: the project as it was at date into target, recursive, as
-                            // getFileVersion
-    pinVersion,             // path at version
-    unpin,                  // path
-    fetchForViewing,        // path: a server file's latest version into a fresh folder of the
-                            // private temporary folder, endOfLine, fileTimeMode; result.path
-    fileProperties,         // path: a server file; result.file.properties
-    checkOutStatus,         // path: a server file; result.file.checkOuts
-    sharingProjects,        // path: a server file; result.file.sharingProjects
-    projectProperties,      // path: a project; result.project.properties
-    deletedItems,           // path: a project; result.project.deletedNames and deletedKinds
-    fileHistory,            // path: a server file, by user, from date to dateTo;
-                            // result.fileHistory and result.filePinned
-    projectHistory,         // path, recursive, withFileHistory, by user, from date to dateTo;
-                            // result.projectHistory
-    subItemsInfo,           // path: the project's files and sub-projects, all levels down
-    checkedOutItems,        // path: the checked-out files of the project, recursive: below it
-    markWebProjects,        // the server's web projects marked so in the cache
-    listWebProjects,        // the web projects in result.done, their deployment folders in
-                            // result.folders
-    deployWebProject,       // path, makeWritable
-    projectExists,          // path; result.exists
-    cacheProjectChain,      // path: a server project; the projects on the way to it that the
-                            // cache lacks added, path made current and the cache file written;
-                            // the projects that got a sub-project in result.done
+// ---- What a call gives back besides its status ------------------------------------------------
+
+// Every call: whether the user stopped it, and the engine's text (a failed call's reason, a
+// history read's closing line, or a deployment's outcome).
+struct CallOutput {
+    bool cancelled = false;
+    std::string message;
+};
+// Recover and Purge: the paths the server acted on; a project chain: the projects that got a
+// sub-project.
+struct PathsOutput : CallOutput {
+    std::vector<std::string> done;
+};
+// The web projects and each one's deployment folder.
+struct WebProjectsOutput : CallOutput {
+    std::vector<std::string> projects;
+    std::vector<std::string> folders;
+};
+// A server file's copy fetched for viewing.
+struct ViewingCopyOutput : CallOutput {
+    std::string path;
+};
+struct FilePropertiesOutput : CallOutput {
+    CFileProperties properties;
+};
+struct CheckOutsOutput : CallOutput {
+    CCheckOutStatusEntryArray checkOuts;
+};
+struct SharingProjectsOutput : CallOutput {
+    std::vector<std::string> projects;
+};
+struct ProjectPropertiesOutput : CallOutput {
+    CProjectProperties properties;
+};
+struct DeletedItemsOutput : CallOutput {
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> kinds;
+};
+// A file's history and whether the file is pinned.
+struct FileHistoryOutput : CallOutput {
+    CFileHistoryEntryArray entries;
+    bool pinned = false;
+};
+struct ProjectHistoryOutput : CallOutput {
+    CProjectHistoryEntryArray entries;
+};
+struct ProjectExistsOutput : CallOutput {
+    bool exists = false;
+};
+struct BinaryOutput : CallOutput {
+    bool binary = false;
+};
+// The differences that tell whether one was shown (their status is 0 then, else 1).
+struct ShownOutput : CallOutput {
+    bool shown = false;
 };
 
-// One engine call and its arguments.
-struct ItemCall {
-    ItemCallKind kind = ItemCallKind::refreshFileList;
-    std::string path;
-    std::vector<std::string> paths;
-    std::string name;
+// ---- The item calls ---------------------------------------------------------------------------
+
+struct RenameItemCall {
+    using Output = CallOutput;
+    std::string project;
+    std::string oldName;
     std::string newName;
-    std::string destination;
-    std::string label;
-    std::string comment;
+    bool operator==(const RenameItemCall&) const = default;
+};
+struct RenameProjectCall {
+    using Output = CallOutput;
+    std::string parent;
+    std::string oldName;
+    std::string newName;
+    bool operator==(const RenameProjectCall&) const = default;
+};
+struct DeleteProjectsCall {
+    using Output = CallOutput;
+    std::vector<std::string> projects;
+    bool destroy = false;
+    bool operator==(const DeleteProjectsCall&) const = default;
+};
+struct DeleteItemsCall {
+    using Output = CallOutput;
+    std::vector<std::string> paths;
     bool destroy = false;
     bool removeLocal = false;
+    bool operator==(const DeleteItemsCall&) const = default;
+};
+// A project or a file labelled.
+struct LabelItemCall {
+    using Output = CallOutput;
+    std::string path;
+    std::string label;
+    std::string comment;
+    bool operator==(const LabelItemCall&) const = default;
+};
+struct LabelItemsCall {
+    using Output = CallOutput;
+    std::vector<std::string> paths;
+    std::string label;
+    std::string comment;
+    bool operator==(const LabelItemsCall&) const = default;
+};
+struct BranchItemCall {
+    using Output = CallOutput;
+    std::string path;
+    std::string comment;
+    bool operator==(const BranchItemCall&) const = default;
+};
+struct MoveProjectCall {
+    using Output = CallOutput;
+    std::string project;
+    std::string destination;
+    bool operator==(const MoveProjectCall&) const = default;
+};
+struct MoveFileCall {
+    using Output = CallOutput;
+    std::string file;
+    std::string destination;
+    bool operator==(const MoveFileCall&) const = default;
+};
+struct CreateProjectCall {
+    using Output = CallOutput;
+    std::string parent;
+    std::string name;
+    std::string comment;
+    bool operator==(const CreateProjectCall&) const = default;
+};
+// The project's files read again.
+struct RefreshFileListCall {
+    using Output = CallOutput;
+    std::string project;
+    bool operator==(const RefreshFileListCall&) const = default;
+};
+// The project's two levels and its files.
+struct RefreshProjectCall {
+    using Output = CallOutput;
+    std::string project;
+    bool operator==(const RefreshProjectCall&) const = default;
+};
+// The project's sub-projects two levels deep, or every level.
+struct RefreshProjectTreeCall {
+    using Output = CallOutput;
+    std::string project;
+    bool everyLevel = false;
+    bool operator==(const RefreshProjectTreeCall&) const = default;
+};
+// Local files added as the server paths (parallel lists). fileType: 0 auto-detect, 1 binary,
+// 2 text; makeReadOnly and endOfLine as the settings say.
+struct AddFilesCall {
+    using Output = CallOutput;
+    std::vector<std::string> localFiles;
     std::vector<std::string> serverPaths;
-    std::vector<bool> projects;
-    std::string source;
-    bool recursive = false;
-    bool branch = false;
     bool storeOnlyLatest = false;
     int fileType = 0;
+    std::string comment;
     bool makeReadOnly = false;
     int endOfLine = 0;
+    bool operator==(const AddFilesCall&) const = default;
+};
+// A local folder added below a project.
+struct AddFolderCall {
+    using Output = CallOutput;
+    std::string project;
+    std::string folder;
+    bool recursive = false;
+    bool storeOnlyLatest = false;
+    int fileType = 0;
+    std::string comment;
+    bool makeReadOnly = false;
+    int endOfLine = 0;
+    bool operator==(const AddFolderCall&) const = default;
+};
+// Server items shared into the target project.
+struct ShareItemsCall {
+    using Output = CallOutput;
+    std::string target;
+    std::vector<std::string> sources;
+    bool branch = false;
+    bool operator==(const ShareItemsCall&) const = default;
+};
+// A project shared as a new project.
+struct ShareProjectCall {
+    using Output = CallOutput;
+    std::string newProject;
+    std::string source;
+    bool branch = false;
+    bool recursive = false;
+    std::string comment;
+    bool operator==(const ShareProjectCall&) const = default;
+};
+// A project shared as it was at a version (byVersion) or a date.
+struct ShareProjectByVersionCall {
+    using Output = CallOutput;
+    std::string newProject;
+    std::string source;
     bool byVersion = false;
     int version = 0;
     platform::COleDateTime date;
-    // The gets: the local file or folder, and how the copies are written.
+    bool branch = false;
+    bool recursive = false;
+    std::string comment;
+    bool operator==(const ShareProjectByVersionCall&) const = default;
+};
+// Deleted items recovered; projects tells which of them are projects.
+struct RecoverItemsCall {
+    using Output = PathsOutput;
+    std::vector<std::string> paths;
+    std::vector<bool> projects;
+    bool operator==(const RecoverItemsCall&) const = default;
+};
+struct PurgeItemsCall {
+    using Output = PathsOutput;
+    std::vector<std::string> paths;
+    bool operator==(const PurgeItemsCall&) const = default;
+};
+// A version of a file into a local file or folder, and how the copy is written.
+struct GetFileVersionCall {
+    using Output = CallOutput;
+    std::string project;
+    std::string name;
+    int version = 0;
     std::string target;
     bool makeWritable = false;
     int replaceWritable = 1;
+    int endOfLine = 0;
     int fileTimeMode = 0;
-    // The history reads: whose changes (empty: everyone's), up to when, and for a project
-    // whether its files' changes come too.
+    bool operator==(const GetFileVersionCall&) const = default;
+};
+// A project as it was at a date into a local folder, as GetFileVersionCall writes copies.
+struct GetProjectVersionCall {
+    using Output = CallOutput;
+    std::string project;
+    std::string target;
+    platform::COleDateTime date;
+    bool recursive = false;
+    bool makeWritable = false;
+    int replaceWritable = 1;
+    int endOfLine = 0;
+    int fileTimeMode = 0;
+    bool operator==(const GetProjectVersionCall&) const = default;
+};
+struct PinVersionCall {
+    using Output = CallOutput;
+    std::string path;
+    int version = 0;
+    bool operator==(const PinVersionCall&) const = default;
+};
+struct UnpinCall {
+    using Output = CallOutput;
+    std::string path;
+    bool operator==(const UnpinCall&) const = default;
+};
+// A server file's latest version into a fresh folder of the private temporary folder.
+struct FetchForViewingCall {
+    using Output = ViewingCopyOutput;
+    std::string file;
+    int endOfLine = 0;
+    int fileTimeMode = 0;
+    bool operator==(const FetchForViewingCall&) const = default;
+};
+struct FilePropertiesCall {
+    using Output = FilePropertiesOutput;
+    std::string file;
+    bool operator==(const FilePropertiesCall&) const = default;
+};
+struct CheckOutStatusCall {
+    using Output = CheckOutsOutput;
+    std::string file;
+    bool operator==(const CheckOutStatusCall&) const = default;
+};
+struct SharingProjectsCall {
+    using Output = SharingProjectsOutput;
+    std::string file;
+    bool operator==(const SharingProjectsCall&) const = default;
+};
+struct ProjectPropertiesCall {
+    using Output = ProjectPropertiesOutput;
+    std::string project;
+    bool operator==(const ProjectPropertiesCall&) const = default;
+};
+struct DeletedItemsCall {
+    using Output = DeletedItemsOutput;
+    std::string project;
+    bool operator==(const DeletedItemsCall&) const = default;
+};
+// A file's changes by user (empty: everyone's) from a date to a date.
+struct FileHistoryCall {
+    using Output = FileHistoryOutput;
+    std::string file;
     std::string user;
-    platform::COleDateTime dateTo;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+    bool operator==(const FileHistoryCall&) const = default;
+};
+// A project's changes, below it when recursive, with its files' changes when asked.
+struct ProjectHistoryCall {
+    using Output = ProjectHistoryOutput;
+    std::string project;
+    bool recursive = false;
     bool withFileHistory = false;
-    bool operator==(const ItemCall&) const = default;
+    std::string user;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+    bool operator==(const ProjectHistoryCall&) const = default;
+};
+// The project's files and sub-projects, all levels down.
+struct SubItemsInfoCall {
+    using Output = CallOutput;
+    std::string project;
+    bool operator==(const SubItemsInfoCall&) const = default;
+};
+// The checked-out files of the project, and below it when recursive.
+struct CheckedOutItemsCall {
+    using Output = CallOutput;
+    std::string project;
+    bool recursive = false;
+    bool operator==(const CheckedOutItemsCall&) const = default;
+};
+// The server's web projects marked so in the cache.
+struct MarkWebProjectsCall {
+    using Output = CallOutput;
+    bool operator==(const MarkWebProjectsCall&) const = default;
+};
+struct ListWebProjectsCall {
+    using Output = WebProjectsOutput;
+    bool operator==(const ListWebProjectsCall&) const = default;
+};
+struct DeployWebProjectCall {
+    using Output = CallOutput;
+    std::string project;
+    bool makeWritable = false;
+    bool operator==(const DeployWebProjectCall&) const = default;
+};
+struct ProjectExistsCall {
+    using Output = ProjectExistsOutput;
+    std::string project;
+    bool operator==(const ProjectExistsCall&) const = default;
+};
+// A server project taken into the cache: the projects on the way that the cache lacks
+// added, the project made current and the cache file written.
+struct CacheProjectChainCall {
+    using Output = PathsOutput;
+    std::string project;
+    bool operator==(const CacheProjectChainCall&) const = default;
 };
 
-// What one call gave besides its status.
-struct ItemCallResult {
-    bool cancelled = false;
-    // Recover and Purge: the paths the server acted on; the other kinds as they say.
-    std::vector<std::string> done;
-    // listWebProjects: each web project's deployment folder.
-    std::vector<std::string> folders;
-    // fetchForViewing: the copy.
-    std::string path;
-    // The engine's text: a failed call's reason, a history read's closing line, or
-    // deployWebProject's outcome.
-    std::string message;
-    // The property reads: each fills its part, so that one result gathers what the dialog
-    // shows.
-    FilePropertiesData file;
-    ProjectPropertiesData project;
-    // The history reads' entries; whether the file is pinned.
-    CFileHistoryEntryArray fileHistory;
-    bool filePinned = false;
-    CProjectHistoryEntryArray projectHistory;
-    // projectExists: whether the server has the project.
-    bool exists = false;
-};
+// ---- The everyday commands --------------------------------------------------------------------
 
 // The four everyday commands of the SourceSafe menu.
 enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 
-// One engine call of an everyday command, with everything it is given.
+// One engine call of an everyday command, with everything it is given. Its lines reach the
+// output window from the engine itself.
 struct EverydayCall {
+    using Output = CallOutput;
     EverydayCommand command = EverydayCommand::getLatest;
     bool listMode = false;
     std::string project;
@@ -162,50 +408,142 @@ struct EverydayCall {
     bool operator==(const EverydayCall&) const = default;
 };
 
-// The difference displays and comparisons. Versions are 0 for the latest.
-enum class DifferenceCallKind {
-    checkBinary,               // first: a server file; result.binary
-    compareBinary,             // first, firstVersion against second, secondVersion by digest
-    versions,                  // first, firstVersion against second, secondVersion in the tool
-    serverAgainstWorkingCopy,  // first, firstVersion against its local copy; result.shown
-    localAgainstVersion,       // first: a local file, against second at secondVersion
-    localFiles,                // first and second: two local files, in the tool
-    localAgainstServer,        // first: a local file, second: its server file; result.shown
-};
+// ---- The difference displays and comparisons (versions are 0 for the latest) -----------------
 
-// One difference call, with the settings it is given.
-struct DifferenceCall {
-    DifferenceCallKind kind = DifferenceCallKind::localFiles;
+// Whether a server file is binary.
+struct CheckBinaryCall {
+    using Output = BinaryOutput;
+    std::string file;
+    bool operator==(const CheckBinaryCall&) const = default;
+};
+// Two server file versions compared by digest.
+struct CompareBinaryCall {
+    using Output = CallOutput;
+    std::string first;
+    int firstVersion = 0;
+    std::string second;
+    int secondVersion = 0;
+    int endOfLine = 0;
+    bool operator==(const CompareBinaryCall&) const = default;
+};
+// Two server file versions in the compare tool.
+struct VersionsDifferenceCall {
+    using Output = CallOutput;
     std::string first;
     int firstVersion = 0;
     std::string second;
     int secondVersion = 0;
     int endOfLine = 0;
     int fileTimeMode = 0;
-    // The compare tool's program.
     std::string tool;
-    bool operator==(const DifferenceCall&) const = default;
+    bool operator==(const VersionsDifferenceCall&) const = default;
+};
+// A server file's version against its working copy.
+struct ServerAgainstWorkingCopyCall {
+    using Output = ShownOutput;
+    std::string file;
+    int version = 0;
+    bool operator==(const ServerAgainstWorkingCopyCall&) const = default;
+};
+// A local file against a server file's version in the compare tool.
+struct LocalAgainstVersionCall {
+    using Output = CallOutput;
+    std::string local;
+    std::string file;
+    int version = 0;
+    std::string tool;
+    int endOfLine = 0;
+    int fileTimeMode = 0;
+    bool operator==(const LocalAgainstVersionCall&) const = default;
+};
+// Two local files in the compare tool.
+struct LocalFilesCall {
+    using Output = CallOutput;
+    std::string first;
+    std::string second;
+    std::string tool;
+    bool operator==(const LocalFilesCall&) const = default;
+};
+// A local file against its server file.
+struct LocalAgainstServerCall {
+    using Output = ShownOutput;
+    std::string local;
+    std::string file;
+    bool operator==(const LocalAgainstServerCall&) const = default;
 };
 
-// What a difference call gave besides its status.
-struct DifferenceResult {
-    // The kinds that tell it: whether a difference was shown (their status is 0 then, else 1).
-    bool shown = false;
-    // checkBinary: whether the file is binary.
-    bool binary = false;
-    std::string message;
-};
+// ---- Any call, and running it ----------------------------------------------------------------
+
+using EngineCall = std::variant<
+    RenameItemCall, RenameProjectCall, DeleteProjectsCall, DeleteItemsCall, LabelItemCall,
+    LabelItemsCall, BranchItemCall, MoveProjectCall, MoveFileCall, CreateProjectCall,
+    RefreshFileListCall, RefreshProjectCall, RefreshProjectTreeCall, AddFilesCall, AddFolderCall,
+    ShareItemsCall, ShareProjectCall, ShareProjectByVersionCall, RecoverItemsCall, PurgeItemsCall,
+    GetFileVersionCall, GetProjectVersionCall, PinVersionCall, UnpinCall, FetchForViewingCall,
+    FilePropertiesCall, CheckOutStatusCall, SharingProjectsCall, ProjectPropertiesCall,
+    DeletedItemsCall, FileHistoryCall, ProjectHistoryCall, SubItemsInfoCall, CheckedOutItemsCall,
+    MarkWebProjectsCall, ListWebProjectsCall, DeployWebProjectCall, ProjectExistsCall,
+    CacheProjectChainCall, EverydayCall, CheckBinaryCall, CompareBinaryCall, VersionsDifferenceCall,
+    ServerAgainstWorkingCopyCall, LocalAgainstVersionCall, LocalFilesCall, LocalAgainstServerCall>;
+
+using EngineOutput =
+    std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
+                 FilePropertiesOutput, CheckOutsOutput, SharingProjectsOutput,
+                 ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
+                 ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput, ShownOutput>;
+
+// What a call of a kind gives back besides its status.
+template <class Kind>
+using CallReply = typename Kind::Output;
+
+// Runs one call with the handler that takes its kind and its kind's output: handler(kind,
+// output), its status. The output becomes the kind's.
+template <class Handler>
+int DispatchCall(const EngineCall& call, EngineOutput& output, Handler&& handler) {
+    return std::visit(
+        [&](const auto& kind) {
+            using Output = CallReply<std::decay_t<decltype(kind)>>;
+            if (!std::holds_alternative<Output>(output)) {
+                output.template emplace<Output>();
+            }
+            return handler(kind, std::get<Output>(output));
+        },
+        call);
+}
 
 // Runs call records with the engine's entries; used on the worker thread only.
 class IEngineCalls {
 public:
     virtual ~IEngineCalls() = default;
-    // The call's status; what it gave besides in result.
-    [[nodiscard]] virtual int Call(const ItemCall& call, ItemCallResult& result) = 0;
-    // The everyday call's status, its text in message.
-    [[nodiscard]] virtual int Call(const EverydayCall& call, std::string& message) = 0;
-    // The difference call's status; what it gave besides in result.
-    [[nodiscard]] virtual int Call(const DifferenceCall& call, DifferenceResult& result) = 0;
+    // The call's status; what it gave besides in output, as its kind's Output.
+    [[nodiscard]] virtual int Call(const EngineCall& call, EngineOutput& output) = 0;
+
+    template <class Kind>
+    [[nodiscard]] int Call(const Kind& call, CallReply<Kind>& reply) {
+        EngineOutput output{std::in_place_type<CallReply<Kind>>};
+        const int status = Call(EngineCall{call}, output);
+        reply = std::get<CallReply<Kind>>(std::move(output));
+        return status;
+    }
+    template <class Kind>
+    [[nodiscard]] int Call(const Kind& call) {
+        CallReply<Kind> reply;
+        return Call(call, reply);
+    }
+    [[nodiscard]] int Call(const EngineCall& call) {
+        EngineOutput output;
+        return Call(call, output);
+    }
 };
+
+// Two server file versions compared as the files are: by digest when binary, else in the
+// compare tool.
+inline EngineCall VersionsCompareCall(bool binary, const VersionsDifferenceCall& call) {
+    if (binary) {
+        return CompareBinaryCall{call.first, call.firstVersion, call.second, call.secondVersion,
+                                 call.endOfLine};
+    }
+    return call;
+}
 
 }  // namespace qst

@@ -3,9 +3,9 @@
 // The two seams between the explorer and the rules of its windows.
 //
 // What the explorer offers every window family (IExplorerHost): its cache, the settings, the
-// login and whether it stands, its views, the output window, and its engine's work run on the worker as call
-// records (ExplorerCalls.h), never the engine itself. The explorer's controller implements
-// it; each family's host adds what only that family needs.
+// login and whether it stands, its views, the output window, and its engine's work run on the
+// worker as call records (ExplorerCalls.h), never the engine itself. The explorer's controller
+// implements it; each family's host adds what only that family needs.
 //
 // What a window lends its rules: its message boxes and the locking of its controls while a
 // worker runs (IWindowUi), the option and viewer dialogs of the everyday commands
@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/MessageBoxPrompt.h"
@@ -84,25 +86,19 @@ public:
                               const std::string& arguments) = 0;
 };
 
-// One engine call run on the explorer's worker (IExplorerHost::Run); its status, and the
-// call's result. An everyday call's lines reach the output window from the engine itself.
-[[nodiscard]] inline int RunCall(IExplorerHost& host, const ItemCall& call,
-                                 ItemCallResult& result) {
-    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+// One engine call run on the explorer's worker (IExplorerHost::Run); its status, and what the
+// call gave besides. An everyday call's lines reach the output window from the engine itself.
+template <class Kind>
+[[nodiscard]] int RunCall(IExplorerHost& host, const Kind& call, CallReply<Kind>& reply) {
+    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, reply); });
 }
-[[nodiscard]] inline int RunCall(IExplorerHost& host, const DifferenceCall& call,
-                                 DifferenceResult& result) {
-    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, result); });
+template <class Kind>
+[[nodiscard]] int RunCall(IExplorerHost& host, const Kind& call) {
+    CallReply<Kind> reply;
+    return RunCall(host, call, reply);
 }
-[[nodiscard]] inline int RunCall(IExplorerHost& host, const ItemCall& call) {
-    ItemCallResult result;
-    return RunCall(host, call, result);
-}
-[[nodiscard]] inline int RunCall(IExplorerHost& host, const EverydayCall& call) {
-    return host.Run([&](IEngineCalls& calls) {
-        std::string message;
-        return calls.Call(call, message);
-    });
+[[nodiscard]] inline int RunCall(IExplorerHost& host, const EngineCall& call) {
+    return host.Run([&](IEngineCalls& calls) { return calls.Call(call); });
 }
 
 // The engine's closing text of a call: an information line after success, a failure line
@@ -165,6 +161,30 @@ struct AddFilesChoices {
     bool storeOnlyLatest = false;
     int fileType = 0;
 };
+
+// An add of local files as the user chose it, its copies written as the settings say.
+inline AddFilesCall AddFilesCallOf(const CClientSettings& settings,
+                                   std::vector<std::string> localFiles,
+                                   std::vector<std::string> serverPaths,
+                                   const AddFilesChoices& choices = {}) {
+    return {std::move(localFiles),   std::move(serverPaths),
+            choices.storeOnlyLatest, choices.fileType,
+            choices.comment,         settings.GetReadOnlyFlagForNotCheckout() != 0,
+            settings.GetEndOfLine()};
+}
+// An add of a local folder below a project as the user chose it, its copies written as the
+// settings say.
+inline AddFolderCall AddFolderCallOf(const CClientSettings& settings, const std::string& project,
+                                     const std::string& folder, const AddFolderChoices& choices) {
+    return {project,
+            folder,
+            choices.recursive,
+            choices.storeOnlyLatest,
+            choices.fileType,
+            choices.comment,
+            settings.GetReadOnlyFlagForNotCheckout() != 0,
+            settings.GetEndOfLine()};
+}
 
 // The two add dialogs over a window.
 class IAddDialogs {

@@ -16,21 +16,16 @@ namespace qst {
 namespace {
 
 // One call with the dialog locked and the explorer's worker running it.
-int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call,
-                  ItemCallResult& result) {
-    return ui.Locked([&] { return RunCall(host, call, result); });
+template <class Kind>
+int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const Kind& call,
+                  CallReply<Kind>& reply) {
+    return ui.Locked([&] { return RunCall(host, call, reply); });
 }
 
-int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const ItemCall& call) {
-    ItemCallResult result;
-    return RunLockedCall(host, ui, call, result);
-}
-
-ItemCall CallOf(ItemCallKind kind, const std::string& path) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = path;
-    return call;
+template <class Kind>
+int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const Kind& call) {
+    CallReply<Kind> reply;
+    return RunLockedCall(host, ui, call, reply);
 }
 
 bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path, bool expanded) {
@@ -61,12 +56,10 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
             ui.RefuseName(message);
             return false;
         }
-        ItemCall call;
-        call.kind = input.itemIsProject ? ItemCallKind::renameProject : ItemCallKind::renameItem;
-        call.path = input.project;
-        call.name = input.oldName;
-        call.newName = name;
-        const int status = RunLockedCall(host, ui, call);
+        const int status =
+            input.itemIsProject
+                ? RunLockedCall(host, ui, RenameProjectCall{input.project, input.oldName, name})
+                : RunLockedCall(host, ui, RenameItemCall{input.project, input.oldName, name});
         if (status == 0 && input.itemIsProject) {
             host.Views().RebuildProjectItem(input.project);
         }
@@ -83,12 +76,7 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
         ui.RefuseName(message);
         return false;
     }
-    ItemCall call;
-    call.kind = ItemCallKind::renameProject;
-    call.path = input.parent;
-    call.name = input.ownName;
-    call.newName = name;
-    if (RunLockedCall(host, ui, call) == 0) {
+    if (RunLockedCall(host, ui, RenameProjectCall{input.parent, input.ownName, name}) == 0) {
         // The views follow the project to its new name.
         host.Cache().SetCurrentProject(path);
         host.Views().RebuildProjectItem(input.parent);
@@ -104,8 +92,6 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
         return outcome;
     }
     const std::string& text = input.text;
-    ItemCall call;
-    call.destroy = input.destroy;
     if (input.names.empty()) {
         if (!IsDeletableProjectText(text)) {
             return outcome;
@@ -117,9 +103,7 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
             host.Views().FillTreeAt(parent, true);
         }
         outcome.deleted = {text};
-        call.kind = ItemCallKind::deleteProjects;
-        call.paths = outcome.deleted;
-        if (RunLockedCall(host, ui, call) == 0) {
+        if (RunLockedCall(host, ui, DeleteProjectsCall{outcome.deleted, input.destroy}) == 0) {
             host.Views().RebuildProjectItem(parent);
             host.Views().RefillFileList();
         }
@@ -129,14 +113,12 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
     const std::string base =
         input.project.empty() ? host.Cache().GetCurrentProject() : input.project;
     outcome.deleted = ParseDeleteItemText(text, base);
-    call.paths = outcome.deleted;
-    if (input.itemsAreProjects) {
-        call.kind = ItemCallKind::deleteProjects;
-    } else {
-        call.kind = ItemCallKind::deleteItems;
-        call.removeLocal = host.Settings().GetRemoveLocalAfterDelete() != 0;
-    }
-    const int status = RunLockedCall(host, ui, call);
+    const int status =
+        input.itemsAreProjects
+            ? RunLockedCall(host, ui, DeleteProjectsCall{outcome.deleted, input.destroy})
+            : RunLockedCall(host, ui,
+                            DeleteItemsCall{outcome.deleted, input.destroy,
+                                            host.Settings().GetRemoveLocalAfterDelete() != 0});
     if (input.itemsAreProjects && status == 0) {
         // The root's item is "$/", whichever way the base was written.
         host.Views().RebuildProjectItem(base == "$" ? "$/" : base);
@@ -154,25 +136,19 @@ bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) 
         return false;
     }
     const std::string project = host.Cache().GetCurrentProject();
-    ItemCall call;
-    call.label = input.label;
-    call.comment = input.comment;
-    if (input.names.empty()) {
-        call.kind = ItemCallKind::labelItem;
-        call.path = project;
+    int status = 0;
+    if (input.names.empty() || input.itemsAreProjects) {
+        const std::string path =
+            input.names.empty() ? project : ChildServerPath(project, input.names.front());
+        status = RunLockedCall(host, ui, LabelItemCall{path, input.label, input.comment});
     } else {
+        LabelItemsCall call{{}, input.label, input.comment};
         for (const std::string& name : input.names) {
             call.paths.push_back(ChildServerPath(project, name));
         }
-        if (input.itemsAreProjects) {
-            call.kind = ItemCallKind::labelItem;
-            call.path = call.paths.front();
-            call.paths.clear();
-        } else {
-            call.kind = ItemCallKind::labelItems;
-        }
+        status = RunLockedCall(host, ui, call);
     }
-    if (RunLockedCall(host, ui, call) == 0 && !input.names.empty()) {
+    if (status == 0 && !input.names.empty()) {
         host.Views().RefillFileList();
     }
     return true;
@@ -183,22 +159,16 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
     static_cast<void>(ui.Locked([&] {
         return host.Run([&](IEngineCalls& calls) {
             allBranched = BranchInOrder(input.paths, [&](const std::string& path, bool& cancelled) {
-                ItemCall call;
-                call.kind = ItemCallKind::branchItem;
-                call.path = path;
-                call.comment = input.comment;
-                ItemCallResult result;
-                const int status = calls.Call(call, result);
-                cancelled = result.cancelled;
+                CallOutput reply;
+                const int status = calls.Call(BranchItemCall{path, input.comment}, reply);
+                cancelled = reply.cancelled;
                 return status;
             });
             return allBranched ? 0 : 1;
         });
     }));
     if (allBranched) {
-        ItemCall refresh;
-        refresh.path = input.project;
-        RunLockedCall(host, ui, refresh);
+        RunLockedCall(host, ui, RefreshFileListCall{input.project});
         host.Views().RefillFileList();
     }
 }
@@ -210,14 +180,12 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
         static_cast<void>(ui.Locked([&] {
             return host.Run([&](IEngineCalls& calls) {
                 for (const std::string& item : input.items) {
-                    ItemCall call;
-                    call.kind =
-                        input.projectMode ? ItemCallKind::moveProject : ItemCallKind::moveFile;
-                    call.path = item;
-                    call.destination = destination;
-                    ItemCallResult result;
+                    CallOutput reply;
+                    const int status = input.projectMode
+                                           ? calls.Call(MoveProjectCall{item, destination}, reply)
+                                           : calls.Call(MoveFileCall{item, destination}, reply);
                     // A failed move leaves the others to go, unless the user cancelled.
-                    if (calls.Call(call, result) != 0 && result.cancelled) {
+                    if (status != 0 && reply.cancelled) {
                         break;
                     }
                 }
@@ -231,17 +199,11 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
             host.Views().FillTreeAt(destination, true);
         }
         host.Cache().ClearProjectTreeLoaded(destination);
-        ItemCall refresh;
-        refresh.path = current;
-        RunLockedCall(host, ui, refresh);
+        RunLockedCall(host, ui, RefreshFileListCall{current});
         host.Views().RefillFileList();
         return;
     }
-    ItemCall call;
-    call.kind = ItemCallKind::moveProject;
-    call.path = current;
-    call.destination = destination;
-    if (RunLockedCall(host, ui, call) == 0) {
+    if (RunLockedCall(host, ui, MoveProjectCall{current, destination}) == 0) {
         host.Views().RebuildProjectItem(GetParentProjectPath(current));
         host.Views().RebuildProjectItem(destination);
         host.Cache().SetCurrentProject(destination);
@@ -266,10 +228,7 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         host.FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
     }
-    ItemCall call = CallOf(ItemCallKind::createProject, parent);
-    call.name = input.name;
-    call.comment = input.comment;
-    if (RunLockedCall(host, ui, call) != 0) {
+    if (RunLockedCall(host, ui, CreateProjectCall{parent, input.name, input.comment}) != 0) {
         return std::nullopt;
     }
     return path;
@@ -293,7 +252,7 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
         }
         return;
     }
-    const int status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+    const int status = RunLockedCall(host, ui, RefreshProjectCall{path});
     if (status == 0 || !expanded) {
         ui.RebuildDialogItem(path);
         host.Views().RebuildProjectItem(path);
@@ -313,7 +272,7 @@ void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefres
         autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
     int status = 0;
     if (load.fetch) {
-        status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+        status = RunLockedCall(host, ui, RefreshProjectCall{path});
     }
     if (load.onlyAfterSuccess && status != 0) {
         return;
@@ -338,7 +297,7 @@ void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy, I
     if (!SelectProjectFetches(SubProjectsFetched(cache, path, expanded), busy)) {
         return;
     }
-    const int status = RunLockedCall(host, ui, CallOf(ItemCallKind::refreshProject, path));
+    const int status = RunLockedCall(host, ui, RefreshProjectCall{path});
     // After a selection the items follow the cache whatever the fetch gave; after an
     // expansion only a fetch that succeeded changes them.
     if (!expanded || status == 0) {
@@ -370,17 +329,16 @@ std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
 }
 
 void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi& ui) {
-    ItemCall call = CallOf(ItemCallKind::shareItems, input.target);
+    ShareItemsCall call{input.target, {}, input.branch};
     for (const std::string& name : input.names) {
-        call.paths.push_back(ChildServerPath(input.source, name));
+        call.sources.push_back(ChildServerPath(input.source, name));
     }
-    if (call.paths.empty()) {
+    if (call.sources.empty()) {
         return;
     }
-    call.branch = input.branch;
     RunLockedCall(host, ui, call);
     host.Views().RefillFileList();
-    RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, input.source));
+    RunLockedCall(host, ui, RefreshFileListCall{input.source});
     // The files just shared are the target's now: the list leaves them out.
     ui.RefillShareList();
 }
@@ -395,23 +353,18 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShar
         host.FailureLine(kShareUnderDescendantText);
         return;
     }
-    ItemCall call =
-        CallOf(input.versionMode ? ItemCallKind::shareProjectByVersion : ItemCallKind::shareProject,
-               ChildServerPath(input.target, choices->name));
-    call.source = input.source;
-    call.branch = input.branch;
-    call.recursive = choices->recursive;
-    call.comment = choices->comment;
-    call.byVersion = input.byVersion;
-    call.version = input.version;
-    call.date = input.date;
+    const std::string newProject = ChildServerPath(input.target, choices->name);
     const int status = ui.Locked([&] {
         return host.Run([&](IEngineCalls& calls) {
-            ItemCallResult result;
-            const int shared = calls.Call(call, result);
+            const int shared =
+                input.versionMode
+                    ? calls.Call(ShareProjectByVersionCall{
+                          newProject, input.source, input.byVersion, input.version, input.date,
+                          input.branch, choices->recursive, choices->comment})
+                    : calls.Call(ShareProjectCall{newProject, input.source, input.branch,
+                                                  choices->recursive, choices->comment});
             if (shared == 0) {
-                static_cast<void>(
-                    calls.Call(CallOf(ItemCallKind::refreshProjectTree, input.target), result));
+                static_cast<void>(calls.Call(RefreshProjectTreeCall{input.target}));
             }
             return shared;
         });
@@ -467,16 +420,8 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
             host.FailureLine(AddFileTooLongText(path));
         }
     } else {
-        ItemCall call;
-        call.kind = ItemCallKind::addFiles;
-        call.paths = plan.localPaths;
-        call.serverPaths = plan.serverPaths;
-        call.storeOnlyLatest = choices->storeOnlyLatest;
-        call.fileType = choices->fileType;
-        call.comment = choices->comment;
-        const CClientSettings settings = host.Settings();
-        call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-        call.endOfLine = settings.GetEndOfLine();
+        const AddFilesCall call =
+            AddFilesCallOf(host.Settings(), plan.localPaths, plan.serverPaths, *choices);
         if (RunLockedCall(host, ui, call) == 0) {
             // The files added are the project's now: the list leaves them out.
             ui.RelistFolder();
@@ -500,16 +445,7 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IExplo
     const std::string& target = choices->targetProject;
     const bool setWorkingFolder =
         cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, target);
-    ItemCall call = CallOf(ItemCallKind::addFolder, project);
-    call.source = folder;
-    call.comment = choices->comment;
-    call.recursive = choices->recursive;
-    call.storeOnlyLatest = choices->storeOnlyLatest;
-    call.fileType = choices->fileType;
-    const CClientSettings settings = host.Settings();
-    call.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    call.endOfLine = settings.GetEndOfLine();
-    if (RunLockedCall(host, ui, call) != 0) {
+    if (RunLockedCall(host, ui, AddFolderCallOf(host.Settings(), project, folder, *choices)) != 0) {
         return;
     }
     if (setWorkingFolder) {
@@ -564,8 +500,7 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     if (targets.empty()) {
         return {};
     }
-    ItemCall call;
-    call.kind = ItemCallKind::recoverItems;
+    RecoverItemsCall call;
     bool anyProject = false;
     bool anyFile = false;
     for (const DeletedEntryTarget& target : targets) {
@@ -573,18 +508,16 @@ std::vector<std::string> RecoverEntries(const std::string& project,
         call.projects.push_back(target.project);
         (target.project ? anyProject : anyFile) = true;
     }
-    ItemCallResult result;
+    PathsOutput result;
     RunLockedCall(host, ui, call, result);
     if (anyProject) {
         // Recovered projects come back with everything below them.
-        ItemCall refresh = CallOf(ItemCallKind::refreshProjectTree, project);
-        refresh.recursive = true;
-        RunLockedCall(host, ui, refresh);
+        RunLockedCall(host, ui, RefreshProjectTreeCall{project, true});
         host.Views().RebuildProjectItem(project);
         host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
     if (anyFile) {
-        RunLockedCall(host, ui, CallOf(ItemCallKind::refreshFileList, project));
+        RunLockedCall(host, ui, RefreshFileListCall{project});
         host.Views().RefillFileList();
     }
     return result.done;
@@ -596,12 +529,11 @@ std::optional<std::vector<std::string>> PurgeEntries(std::vector<DeletedEntryTar
         return std::nullopt;
     }
     std::reverse(targets.begin(), targets.end());
-    ItemCall call;
-    call.kind = ItemCallKind::purgeItems;
+    PurgeItemsCall call;
     for (const DeletedEntryTarget& target : targets) {
         call.paths.push_back(target.path);
     }
-    ItemCallResult result;
+    PathsOutput result;
     RunLockedCall(host, ui, call, result);
     return result.done;
 }

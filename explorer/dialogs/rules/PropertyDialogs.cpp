@@ -1,6 +1,6 @@
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 
-#include <initializer_list>
+#include <functional>
 #include <utility>
 
 #include "client/foundation/ProjectPaths.h"
@@ -16,43 +16,52 @@ std::string GettingPropertiesText(const std::string& path) {
 
 namespace {
 
-// The reads run one after another on the worker, the first failure ending them; what they
-// gave, or the failure line.
+// The reads run one after another on the worker, the first failure ending them; false after
+// the failure line.
 bool ReadProperties(IExplorerHost& host, const std::string& path,
-                    std::initializer_list<ItemCallKind> kinds, ItemCallResult& result) {
+                    const std::function<int(IEngineCalls&, std::string&)>& reads) {
     host.InfoLine(GettingPropertiesText(path));
-    const int status = host.Run([&](IEngineCalls& calls) {
-        for (const ItemCallKind kind : kinds) {
-            ItemCall call;
-            call.kind = kind;
-            call.path = path;
-            if (const int failed = calls.Call(call, result); failed != 0) {
-                return failed;
-            }
-        }
-        return 0;
-    });
+    std::string message;
+    const int status = host.Run([&](IEngineCalls& calls) { return reads(calls, message); });
     if (status != 0) {
-        host.FailureLine(result.message);
+        host.FailureLine(message);
         return false;
     }
     host.InfoLine(kTextCompleted);
     return true;
 }
 
+// One read; its status, its text in message.
+template <class Kind>
+int Read(IEngineCalls& calls, const Kind& call, CallReply<Kind>& reply, std::string& message) {
+    const int status = calls.Call(call, reply);
+    message = reply.message;
+    return status;
+}
+
 }  // namespace
 
 bool LoadFileProperties(IExplorerHost& host, const std::string& path, FilePropertiesData& data) {
     data = {};
-    ItemCallResult result;
-    if (!ReadProperties(host, path,
-                        {ItemCallKind::fileProperties, ItemCallKind::checkOutStatus,
-                         ItemCallKind::sharingProjects},
-                        result)) {
+    FilePropertiesOutput properties;
+    CheckOutsOutput checkOuts;
+    SharingProjectsOutput sharing;
+    if (!ReadProperties(host, path, [&](IEngineCalls& calls, std::string& message) {
+            int status = Read(calls, FilePropertiesCall{path}, properties, message);
+            if (status == 0) {
+                status = Read(calls, CheckOutStatusCall{path}, checkOuts, message);
+            }
+            if (status == 0) {
+                status = Read(calls, SharingProjectsCall{path}, sharing, message);
+            }
+            return status;
+        })) {
         return false;
     }
-    data = std::move(result.file);
     data.path = path;
+    data.properties = std::move(properties.properties);
+    data.checkOuts = std::move(checkOuts.checkOuts);
+    data.sharingProjects = std::move(sharing.projects);
     std::string parent;
     std::string name;
     SplitItemPath(path, parent, name);
@@ -64,14 +73,19 @@ bool LoadProjectProperties(IExplorerHost& host, const std::string& path,
                            ProjectPropertiesData& data) {
     data = {};
     const bool cloaked = host.Cache().GetProjectInfo(path).cloaked;
-    ItemCallResult result;
-    if (!ReadProperties(host, path, {ItemCallKind::projectProperties, ItemCallKind::deletedItems},
-                        result)) {
+    ProjectPropertiesOutput properties;
+    DeletedItemsOutput deleted;
+    if (!ReadProperties(host, path, [&](IEngineCalls& calls, std::string& message) {
+            const int status = Read(calls, ProjectPropertiesCall{path}, properties, message);
+            return status != 0 ? status : Read(calls, DeletedItemsCall{path}, deleted, message);
+        })) {
         return false;
     }
-    data = std::move(result.project);
     data.path = path;
     data.cloaked = cloaked;
+    data.properties = std::move(properties.properties);
+    data.deletedNames = std::move(deleted.names);
+    data.deletedKinds = std::move(deleted.kinds);
     return true;
 }
 

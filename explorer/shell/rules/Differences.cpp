@@ -30,12 +30,9 @@ TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary) {
 }
 
 TwoFileComparison ChooseServerFilesComparison(IEngineCalls& calls, const std::string& first,
-                                              const std::string& second, DifferenceResult& result) {
+                                              const std::string& second, BinaryOutput& result) {
     return ChooseTwoFileComparison([&](int file, bool& isBinary) {
-        DifferenceCall check;
-        check.kind = DifferenceCallKind::checkBinary;
-        check.first = file == 0 ? first : second;
-        const int status = calls.Call(check, result);
+        const int status = calls.Call(CheckBinaryCall{file == 0 ? first : second}, result);
         isBinary = result.binary;
         return status;
     });

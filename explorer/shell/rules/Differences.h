@@ -9,7 +9,7 @@
 namespace qst {
 
 class IEngineCalls;
-struct DifferenceResult;
+struct BinaryOutput;
 
 enum class DifferenceKind { none, project, oneFile, twoFiles };
 DifferenceKind DifferenceKindOf(bool listMode, int selectedFiles);
@@ -29,6 +29,6 @@ TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary);
 // The same choice for two server files, each asked about through the engine calls on the
 // worker; result holds the last answer (its message that of a failed request).
 TwoFileComparison ChooseServerFilesComparison(IEngineCalls& calls, const std::string& first,
-                                              const std::string& second, DifferenceResult& result);
+                                              const std::string& second, BinaryOutput& result);
 
 }  // namespace qst

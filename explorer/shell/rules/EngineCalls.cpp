@@ -7,118 +7,193 @@
 
 namespace qst {
 
-int CEngineCalls::Call(const ItemCall& call, ItemCallResult& result) {
-    bool& cancelled = result.cancelled;
-    std::string& message = result.message;
-    switch (call.kind) {
-        case ItemCallKind::renameItem:
-            return m_engine.RenameItem(call.path, call.name, call.newName, message);
-        case ItemCallKind::renameProject:
-            return m_engine.RenameProject(call.path, call.name, call.newName, message);
-        case ItemCallKind::deleteProjects:
-            return m_engine.DeleteProject(call.paths, call.destroy, message);
-        case ItemCallKind::deleteItems:
-            return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, message);
-        case ItemCallKind::labelItem:
-            return m_engine.LabelItem(call.path, call.label, call.comment, cancelled, message);
-        case ItemCallKind::labelItems:
-            return m_engine.LabelItems(call.paths, call.label, call.comment, cancelled, message);
-        case ItemCallKind::branchItem:
-            return m_engine.BranchItem(call.path, call.comment, cancelled, message);
-        case ItemCallKind::moveProject:
-            return m_engine.MoveProject(call.path, call.destination, cancelled, message);
-        case ItemCallKind::moveFile:
-            return m_engine.MoveFile(call.path, call.destination, cancelled, message);
-        case ItemCallKind::refreshFileList:
-            return m_engine.RefreshFileList(call.path, cancelled, message);
-        case ItemCallKind::createProject:
-            return m_engine.CreateProject(call.path, call.name, call.comment, cancelled, message);
-        case ItemCallKind::refreshProject:
-            return m_engine.RefreshProject(call.path, cancelled, message);
-        case ItemCallKind::refreshProjectTree:
-            return m_engine.RefreshProjectTree(call.path, cancelled, message, !call.recursive);
-        case ItemCallKind::addFiles:
-            return m_engine.AddFiles(call.paths, call.serverPaths, call.storeOnlyLatest,
-                                     call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
-                                     message, 1);
-        case ItemCallKind::addFolder:
-            return m_engine.AddFolder(call.path, call.source, call.comment, call.recursive,
-                                      call.storeOnlyLatest, call.makeReadOnly, call.fileType,
-                                      call.endOfLine, cancelled, message);
-        case ItemCallKind::shareItems:
-            return m_engine.ShareItems(call.path, call.paths, call.branch, "", message);
-        case ItemCallKind::shareProject:
-            return m_engine.ShareProject(call.path, call.source, call.branch, call.recursive,
-                                         call.comment, message);
-        case ItemCallKind::shareProjectByVersion:
-            return m_engine.ShareProjectByVersion(call.path, call.source, call.byVersion,
-                                                  call.version, call.date, call.branch,
-                                                  call.recursive, call.comment, message);
-        case ItemCallKind::recoverItems:
-            return m_engine.RecoverItems(call.paths, call.projects, result.done, cancelled,
-                                         message);
-        case ItemCallKind::purgeItems:
-            return m_engine.PurgeItems(call.paths, result.done, cancelled, message);
-        case ItemCallKind::getFileVersion:
-            return m_engine.GetFiles(call.path, call.name, call.version, call.target,
-                                     call.makeWritable, call.replaceWritable, call.endOfLine,
-                                     call.fileTimeMode, message);
-        case ItemCallKind::getProjectVersion:
-            return m_engine.GetVersion(call.path, call.target, call.date, call.recursive,
-                                       call.makeWritable, call.replaceWritable, call.endOfLine,
-                                       call.fileTimeMode, message);
-        case ItemCallKind::pinVersion:
-            return m_engine.PinItem(call.path, call.version, message);
-        case ItemCallKind::unpin:
-            return m_engine.UnpinItem(call.path, message);
-        case ItemCallKind::fetchForViewing:
-            return m_engine.FetchFileForViewing(call.path, call.endOfLine, call.fileTimeMode,
-                                                result.path, message);
-        case ItemCallKind::fileProperties:
-            return m_engine.GetFileProperties(call.path, result.file.properties, cancelled,
-                                              message);
-        case ItemCallKind::checkOutStatus: {
-            int count = 0;
-            return m_engine.GetCheckOutStatus(call.path, result.file.checkOuts, count, cancelled,
-                                              message);
-        }
-        case ItemCallKind::sharingProjects:
-            return m_engine.GetSharingProjects(call.path, result.file.sharingProjects, cancelled,
-                                               message);
-        case ItemCallKind::projectProperties:
-            return m_engine.GetProjectProperties(call.path, result.project.properties, cancelled,
-                                                 message);
-        case ItemCallKind::deletedItems:
-            return m_engine.GetDeletedItems(call.path, result.project.deletedNames,
-                                            result.project.deletedKinds, cancelled, message);
-        case ItemCallKind::fileHistory:
-            return m_engine.GetFileHistory(call.path, result.filePinned, result.fileHistory,
-                                           cancelled, result.message, call.user, call.date,
-                                           call.dateTo);
-        case ItemCallKind::projectHistory:
-            return m_engine.GetProjectHistory(call.path, call.withFileHistory, call.recursive,
-                                              result.projectHistory, cancelled, result.message,
-                                              call.user, call.date, call.dateTo);
-        case ItemCallKind::subItemsInfo:
-            return m_engine.GetSubItemsInfo(call.path, cancelled, message);
-        case ItemCallKind::checkedOutItems:
-            return m_engine.GetCheckedOutItems(call.path, call.recursive, cancelled, message);
-        case ItemCallKind::markWebProjects:
-            return m_engine.GetWebProjects(message);
-        case ItemCallKind::listWebProjects:
-            return m_engine.ListWebProjects(result.done, result.folders, message);
-        case ItemCallKind::deployWebProject:
-            return m_engine.DeployWebProject(call.path, call.makeWritable, cancelled, message);
-        case ItemCallKind::projectExists:
-            return m_engine.ProjectExists(call.path, result.exists, cancelled, message);
-        case ItemCallKind::cacheProjectChain:
-            CacheProjectChain(call.path, result.done);
-            return 0;
-    }
-    return 1;
-}
+namespace {
 
-void CEngineCalls::CacheProjectChain(const std::string& path, std::vector<std::string>& parents) {
+// Each kind of call with the engine entry that runs it.
+class CallRunner {
+public:
+    explicit CallRunner(CQSTOperationEngine& engine) : m_engine(engine) {}
+
+    int operator()(const RenameItemCall& call, CallOutput& out) {
+        return m_engine.RenameItem(call.project, call.oldName, call.newName, out.message);
+    }
+    int operator()(const RenameProjectCall& call, CallOutput& out) {
+        return m_engine.RenameProject(call.parent, call.oldName, call.newName, out.message);
+    }
+    int operator()(const DeleteProjectsCall& call, CallOutput& out) {
+        return m_engine.DeleteProject(call.projects, call.destroy, out.message);
+    }
+    int operator()(const DeleteItemsCall& call, CallOutput& out) {
+        return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, out.message);
+    }
+    int operator()(const LabelItemCall& call, CallOutput& out) {
+        return m_engine.LabelItem(call.path, call.label, call.comment, out.cancelled, out.message);
+    }
+    int operator()(const LabelItemsCall& call, CallOutput& out) {
+        return m_engine.LabelItems(call.paths, call.label, call.comment, out.cancelled,
+                                   out.message);
+    }
+    int operator()(const BranchItemCall& call, CallOutput& out) {
+        return m_engine.BranchItem(call.path, call.comment, out.cancelled, out.message);
+    }
+    int operator()(const MoveProjectCall& call, CallOutput& out) {
+        return m_engine.MoveProject(call.project, call.destination, out.cancelled, out.message);
+    }
+    int operator()(const MoveFileCall& call, CallOutput& out) {
+        return m_engine.MoveFile(call.file, call.destination, out.cancelled, out.message);
+    }
+    int operator()(const CreateProjectCall& call, CallOutput& out) {
+        return m_engine.CreateProject(call.parent, call.name, call.comment, out.cancelled,
+                                      out.message);
+    }
+    int operator()(const RefreshFileListCall& call, CallOutput& out) {
+        return m_engine.RefreshFileList(call.project, out.cancelled, out.message);
+    }
+    int operator()(const RefreshProjectCall& call, CallOutput& out) {
+        return m_engine.RefreshProject(call.project, out.cancelled, out.message);
+    }
+    int operator()(const RefreshProjectTreeCall& call, CallOutput& out) {
+        return m_engine.RefreshProjectTree(call.project, out.cancelled, out.message,
+                                           !call.everyLevel);
+    }
+    int operator()(const AddFilesCall& call, CallOutput& out) {
+        return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
+                                 call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
+                                 out.message, 1);
+    }
+    int operator()(const AddFolderCall& call, CallOutput& out) {
+        return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
+                                  call.storeOnlyLatest, call.makeReadOnly, call.fileType,
+                                  call.endOfLine, out.cancelled, out.message);
+    }
+    int operator()(const ShareItemsCall& call, CallOutput& out) {
+        return m_engine.ShareItems(call.target, call.sources, call.branch, "", out.message);
+    }
+    int operator()(const ShareProjectCall& call, CallOutput& out) {
+        return m_engine.ShareProject(call.newProject, call.source, call.branch, call.recursive,
+                                     call.comment, out.message);
+    }
+    int operator()(const ShareProjectByVersionCall& call, CallOutput& out) {
+        return m_engine.ShareProjectByVersion(call.newProject, call.source, call.byVersion,
+                                              call.version, call.date, call.branch, call.recursive,
+                                              call.comment, out.message);
+    }
+    int operator()(const RecoverItemsCall& call, PathsOutput& out) {
+        return m_engine.RecoverItems(call.paths, call.projects, out.done, out.cancelled,
+                                     out.message);
+    }
+    int operator()(const PurgeItemsCall& call, PathsOutput& out) {
+        return m_engine.PurgeItems(call.paths, out.done, out.cancelled, out.message);
+    }
+    int operator()(const GetFileVersionCall& call, CallOutput& out) {
+        return m_engine.GetFiles(call.project, call.name, call.version, call.target,
+                                 call.makeWritable, call.replaceWritable, call.endOfLine,
+                                 call.fileTimeMode, out.message);
+    }
+    int operator()(const GetProjectVersionCall& call, CallOutput& out) {
+        return m_engine.GetVersion(call.project, call.target, call.date, call.recursive,
+                                   call.makeWritable, call.replaceWritable, call.endOfLine,
+                                   call.fileTimeMode, out.message);
+    }
+    int operator()(const PinVersionCall& call, CallOutput& out) {
+        return m_engine.PinItem(call.path, call.version, out.message);
+    }
+    int operator()(const UnpinCall& call, CallOutput& out) {
+        return m_engine.UnpinItem(call.path, out.message);
+    }
+    int operator()(const FetchForViewingCall& call, ViewingCopyOutput& out) {
+        return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
+                                            out.message);
+    }
+    int operator()(const FilePropertiesCall& call, FilePropertiesOutput& out) {
+        return m_engine.GetFileProperties(call.file, out.properties, out.cancelled, out.message);
+    }
+    int operator()(const CheckOutStatusCall& call, CheckOutsOutput& out) {
+        int count = 0;
+        return m_engine.GetCheckOutStatus(call.file, out.checkOuts, count, out.cancelled,
+                                          out.message);
+    }
+    int operator()(const SharingProjectsCall& call, SharingProjectsOutput& out) {
+        return m_engine.GetSharingProjects(call.file, out.projects, out.cancelled, out.message);
+    }
+    int operator()(const ProjectPropertiesCall& call, ProjectPropertiesOutput& out) {
+        return m_engine.GetProjectProperties(call.project, out.properties, out.cancelled,
+                                             out.message);
+    }
+    int operator()(const DeletedItemsCall& call, DeletedItemsOutput& out) {
+        return m_engine.GetDeletedItems(call.project, out.names, out.kinds, out.cancelled,
+                                        out.message);
+    }
+    int operator()(const FileHistoryCall& call, FileHistoryOutput& out) {
+        return m_engine.GetFileHistory(call.file, out.pinned, out.entries, out.cancelled,
+                                       out.message, call.user, call.from, call.to);
+    }
+    int operator()(const ProjectHistoryCall& call, ProjectHistoryOutput& out) {
+        return m_engine.GetProjectHistory(call.project, call.withFileHistory, call.recursive,
+                                          out.entries, out.cancelled, out.message, call.user,
+                                          call.from, call.to);
+    }
+    int operator()(const SubItemsInfoCall& call, CallOutput& out) {
+        return m_engine.GetSubItemsInfo(call.project, out.cancelled, out.message);
+    }
+    int operator()(const CheckedOutItemsCall& call, CallOutput& out) {
+        return m_engine.GetCheckedOutItems(call.project, call.recursive, out.cancelled,
+                                           out.message);
+    }
+    int operator()(const MarkWebProjectsCall&, CallOutput& out) {
+        return m_engine.GetWebProjects(out.message);
+    }
+    int operator()(const ListWebProjectsCall&, WebProjectsOutput& out) {
+        return m_engine.ListWebProjects(out.projects, out.folders, out.message);
+    }
+    int operator()(const DeployWebProjectCall& call, CallOutput& out) {
+        return m_engine.DeployWebProject(call.project, call.makeWritable, out.cancelled,
+                                         out.message);
+    }
+    int operator()(const ProjectExistsCall& call, ProjectExistsOutput& out) {
+        return m_engine.ProjectExists(call.project, out.exists, out.cancelled, out.message);
+    }
+    int operator()(const CacheProjectChainCall& call, PathsOutput& out) {
+        CacheProjectChain(call.project, out.done);
+        return 0;
+    }
+    int operator()(const EverydayCall& call, CallOutput& out);
+    int operator()(const CheckBinaryCall& call, BinaryOutput& out) {
+        return m_engine.CheckBinaryFile(call.file, out.binary, out.message);
+    }
+    int operator()(const CompareBinaryCall& call, CallOutput& out) {
+        return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
+                                           call.secondVersion, call.endOfLine, out.message);
+    }
+    int operator()(const VersionsDifferenceCall& call, CallOutput& out) {
+        return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
+                                              call.secondVersion, call.endOfLine, call.fileTimeMode,
+                                              call.tool, out.message);
+    }
+    int operator()(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) {
+        out.shown = m_engine.ShowFileDifference(call.file, call.version, out.message);
+        return out.shown ? 0 : 1;
+    }
+    int operator()(const LocalAgainstVersionCall& call, CallOutput& out) {
+        return m_engine.ShowDifferencesWithVersion(call.local, call.file, call.version, call.tool,
+                                                   call.endOfLine, call.fileTimeMode, out.message);
+    }
+    int operator()(const LocalFilesCall& call, CallOutput& out) {
+        return m_engine.ShowDifferences(call.first, call.second, call.tool, out.message);
+    }
+    int operator()(const LocalAgainstServerCall& call, ShownOutput& out) {
+        out.shown = m_engine.ShowLocalFileDifference(call.local, call.file, out.message);
+        return out.shown ? 0 : 1;
+    }
+
+private:
+    // The projects that got a sub-project in parents.
+    void CacheProjectChain(const std::string& path, std::vector<std::string>& parents);
+
+    CQSTOperationEngine& m_engine;
+};
+
+void CallRunner::CacheProjectChain(const std::string& path, std::vector<std::string>& parents) {
     CProjectTreeCache& cache = m_engine.GetProjectTreeCache();
     std::string message;
     m_engine.LockAndReloadCache(message);
@@ -137,7 +212,8 @@ void CEngineCalls::CacheProjectChain(const std::string& path, std::vector<std::s
     static_cast<void>(m_engine.SaveAndCloseCacheFile(message));
 }
 
-int CEngineCalls::Call(const EverydayCall& call, std::string& message) {
+int CallRunner::operator()(const EverydayCall& call, CallOutput& out) {
+    std::string& message = out.message;
     COperationResultItemArray results;
     switch (call.command) {
         case EverydayCommand::getLatest:
@@ -180,32 +256,10 @@ int CEngineCalls::Call(const EverydayCall& call, std::string& message) {
     return 0;
 }
 
-int CEngineCalls::Call(const DifferenceCall& call, DifferenceResult& result) {
-    std::string& message = result.message;
-    switch (call.kind) {
-        case DifferenceCallKind::checkBinary:
-            return m_engine.CheckBinaryFile(call.first, result.binary, message);
-        case DifferenceCallKind::compareBinary:
-            return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
-                                               call.secondVersion, call.endOfLine, message);
-        case DifferenceCallKind::versions:
-            return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
-                                                  call.secondVersion, call.endOfLine,
-                                                  call.fileTimeMode, call.tool, message);
-        case DifferenceCallKind::serverAgainstWorkingCopy:
-            result.shown = m_engine.ShowFileDifference(call.first, call.firstVersion, message);
-            return result.shown ? 0 : 1;
-        case DifferenceCallKind::localAgainstVersion:
-            return m_engine.ShowDifferencesWithVersion(call.first, call.second, call.secondVersion,
-                                                       call.tool, call.endOfLine, call.fileTimeMode,
-                                                       message);
-        case DifferenceCallKind::localFiles:
-            return m_engine.ShowDifferences(call.first, call.second, call.tool, message);
-        case DifferenceCallKind::localAgainstServer:
-            result.shown = m_engine.ShowLocalFileDifference(call.first, call.second, message);
-            return result.shown ? 0 : 1;
-    }
-    return 1;
+}  // namespace
+
+int CEngineCalls::Call(const EngineCall& call, EngineOutput& output) {
+    return DispatchCall(call, output, CallRunner(m_engine));
 }
 
 }  // namespace qst

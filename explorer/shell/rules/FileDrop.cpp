@@ -49,18 +49,7 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         const std::string newProject = SharedProjectPath(project, NameOf(folder));
         const bool setWorkingFolder =
             cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(folder, newProject);
-        const CClientSettings settings = m_host.Settings();
-        ItemCall add;
-        add.kind = ItemCallKind::addFolder;
-        add.path = project;
-        add.source = folder;
-        add.comment = choices->comment;
-        add.recursive = choices->recursive;
-        add.storeOnlyLatest = choices->storeOnlyLatest;
-        add.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-        add.fileType = choices->fileType;
-        add.endOfLine = settings.GetEndOfLine();
-        if (RunCall(m_host, add) != 0) {
+        if (RunCall(m_host, AddFolderCallOf(m_host.Settings(), project, folder, *choices)) != 0) {
             return 0;
         }
         if (setWorkingFolder) {
@@ -149,11 +138,7 @@ int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
     checkIn.endOfLine = settings.GetEndOfLine();
     checkIn.unchangedFile = settings.GetCheckInUnchangedFiles();
     checkIn.comment = choices->comment;
-    const int status = m_host.Run([&checkIn](IEngineCalls& calls) {
-        std::string message;
-        return calls.Call(checkIn, message);
-    });
-    return status == 0 ? 1 : 0;
+    return RunCall(m_host, checkIn) == 0 ? 1 : 0;
 }
 
 int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::string& dropFolder,
@@ -173,17 +158,10 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
             m_host.Views().ShowWorkingFolder(dropFolder);
         }
     }
-    const CClientSettings settings = m_host.Settings();
-    ItemCall add;
-    add.kind = ItemCallKind::addFiles;
-    add.paths = files.localPaths;
-    add.serverPaths = files.serverPaths;
-    add.storeOnlyLatest = choices->storeOnlyLatest;
-    add.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    add.fileType = choices->fileType;
-    add.endOfLine = settings.GetEndOfLine();
-    add.comment = choices->comment;
-    return RunCall(m_host, add) == 0 ? 1 : 0;
+    return RunCall(m_host, AddFilesCallOf(m_host.Settings(), files.localPaths, files.serverPaths,
+                                          *choices)) == 0
+               ? 1
+               : 0;
 }
 
 int CFileDropHandler::ReportFilesExistingOnServer(const std::vector<std::string>& localPaths) {

@@ -82,15 +82,13 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
 
 void RefreshCurrentProject(IFrameHost& host) {
     CProjectTreeCache& cache = host.Cache();
-    ItemCall refresh;
-    refresh.kind = ItemCallKind::refreshProject;
-    refresh.path = cache.GetCurrentProject();
+    const RefreshProjectCall refresh{cache.GetCurrentProject()};
     const int status = RunCall(host, refresh);
     IExplorerViews& views = host.Views();
     views.RefillFileList();
     if (status == 0) {
         // The refresh has read the web projects again with it.
-        views.RebuildProjectItem(refresh.path);
+        views.RebuildProjectItem(refresh.project);
         views.FillTreeAt(cache.GetCurrentProject(), false);
     }
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
@@ -115,26 +113,23 @@ void RunToggleCloak(IFrameHost& host) {
 void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     const std::string project = host.Cache().GetCurrentProject();
-    ItemCall list;
-    list.kind = ItemCallKind::listWebProjects;
-    ItemCallResult listed;
-    memory.lastCommandStatus = RunCall(host, list, listed);
+    WebProjectsOutput listed;
+    memory.lastCommandStatus = RunCall(host, ListWebProjectsCall{}, listed);
     if (memory.lastCommandStatus != 0) {
         host.InfoLine(DeployingWebProjectText(project));
         host.FailureLine(listed.message);
         return;
     }
     const CommandSettings settings = CommandSettings::From(host.Settings());
-    ItemCall deploy;
-    deploy.kind = ItemCallKind::deployWebProject;
-    deploy.path = project;
+    DeployWebProjectCall deploy{project};
     if ((settings.tree.deploy != 0 || window.ShiftDown()) &&
-        !window.AskDeployOptions(project, DeploymentFolderOf(project, listed.done, listed.folders),
+        !window.AskDeployOptions(project,
+                                 DeploymentFolderOf(project, listed.projects, listed.folders),
                                  deploy.makeWritable)) {
         return;
     }
     host.InfoLine(DeployingWebProjectText(project));
-    ItemCallResult deployed;
+    CallOutput deployed;
     memory.lastCommandStatus = RunCall(host, deploy, deployed);
     ResultLine(host, memory.lastCommandStatus, deployed.message);
 }
@@ -161,7 +156,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFram
     if (view) {
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
-        ItemCallResult fetched;
+        ViewingCopyOutput fetched;
         memory.lastCommandStatus = RunCall(host, ViewingCopyCall(serverPath, settings), fetched);
         if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
             return;
@@ -204,19 +199,14 @@ void RunGoToLocation(const std::string& path, IFrameHost& host, IFrameCommandUi&
     if (!host.IsConnected() || host.IsOperationRunning() || !IsGoToLocationText(path)) {
         return;
     }
-    ItemCall lookUp;
-    lookUp.kind = ItemCallKind::projectExists;
-    lookUp.path = path;
-    ItemCall chain = lookUp;
-    chain.kind = ItemCallKind::cacheProjectChain;
-    ItemCallResult found;
-    ItemCallResult cached;
+    ProjectExistsOutput found;
+    PathsOutput cached;
     const int status = host.Run([&](IEngineCalls& calls) {
-        const int result = calls.Call(lookUp, found);
+        const int result = calls.Call(ProjectExistsCall{path}, found);
         if (result != 0 || found.cancelled || !found.exists) {
             return result;
         }
-        return calls.Call(chain, cached);
+        return calls.Call(CacheProjectChainCall{path}, cached);
     });
     if (status != 0) {
         host.FailureLine(found.message);

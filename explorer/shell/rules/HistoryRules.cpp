@@ -358,30 +358,15 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 namespace {
 
 // One call on the explorer's worker with the window locked; its status.
-int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const ItemCall& call) {
-    return ui.Locked([&] {
-        return host.Run([&](IEngineCalls& calls) {
-            ItemCallResult result;
-            return calls.Call(call, result);
-        });
-    });
+template <class Kind>
+int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call) {
+    return ui.Locked([&] { return RunCall(host, call); });
 }
 
-int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const DifferenceCall& call,
-                  DifferenceResult& result) {
-    return ui.Locked([&] { return RunCall(host, call, result); });
-}
-
-// A get of one version of a file into target.
-ItemCall FileVersionGet(const std::string& project, const std::string& name, int version,
-                        const std::string& target) {
-    ItemCall call;
-    call.kind = ItemCallKind::getFileVersion;
-    call.path = project;
-    call.name = name;
-    call.version = version;
-    call.target = target;
-    return call;
+template <class Kind>
+int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call,
+                  CallReply<Kind>& reply) {
+    return ui.Locked([&] { return RunCall(host, call, reply); });
 }
 
 void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
@@ -408,10 +393,14 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
         return;
     }
     const CClientSettings settings = host.Settings();
-    ItemCall get = FileVersionGet(project, name, version, copy);
-    get.replaceWritable = 2;
-    get.endOfLine = settings.GetEndOfLine();
-    get.fileTimeMode = settings.GetLocalFileTimeMode();
+    const GetFileVersionCall get{project,
+                                 name,
+                                 version,
+                                 copy,
+                                 false,
+                                 2,
+                                 settings.GetEndOfLine(),
+                                 settings.GetLocalFileTimeMode()};
     if (RunLockedCall(host, ui, get) != 0) {
         return;
     }
@@ -455,11 +444,8 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         host.FailureLine(failure);
         return false;
     }
-    ItemCall get = FileVersionGet(project, name, version, target);
-    get.makeWritable = makeWritable;
-    get.replaceWritable = replaceWritable;
-    get.endOfLine = endOfLine;
-    get.fileTimeMode = fileTime;
+    const GetFileVersionCall get{project,         name,      version, target, makeWritable,
+                                 replaceWritable, endOfLine, fileTime};
     if (RunLockedCall(host, ui, get) != 0) {
         return false;
     }
@@ -480,31 +466,28 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
     if (versions.empty()) {
         return;
     }
-    DifferenceCall call;
-    call.first = serverPath;
-    DifferenceResult result;
     if (versions.size() != 2) {
-        call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
-        call.firstVersion = versions.front();
-        static_cast<void>(RunLockedCall(host, ui, call, result));
+        ShownOutput result;
+        static_cast<void>(RunLockedCall(
+            host, ui, ServerAgainstWorkingCopyCall{serverPath, versions.front()}, result));
         if (!result.shown) {
             host.FailureLine(result.message);
         }
         return;
     }
-    call.kind = DifferenceCallKind::checkBinary;
-    if (RunLockedCall(host, ui, call, result) != 0) {
+    BinaryOutput checked;
+    if (RunLockedCall(host, ui, CheckBinaryCall{serverPath}, checked) != 0) {
         return;
     }
     const CClientSettings settings = host.Settings();
-    call.kind = result.binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
-    call.firstVersion = versions[0];
-    call.second = serverPath;
-    call.secondVersion = versions[1];
-    call.endOfLine = settings.GetEndOfLine();
-    call.fileTimeMode = settings.GetLocalFileTimeMode();
-    call.tool = settings.GetCompareTool();
-    static_cast<void>(RunLockedCall(host, ui, call, result));
+    const VersionsDifferenceCall call{serverPath,
+                                      versions[0],
+                                      serverPath,
+                                      versions[1],
+                                      settings.GetEndOfLine(),
+                                      settings.GetLocalFileTimeMode(),
+                                      settings.GetCompareTool()};
+    static_cast<void>(RunLockedCall(host, ui, VersionsCompareCall(checked.binary, call)));
 }
 
 bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& serverPath,
@@ -512,19 +495,14 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
     if (row >= shown.size()) {
         return false;
     }
-    ItemCall call;
-    call.path = serverPath;
     if (!filePinned) {
-        call.kind = ItemCallKind::pinVersion;
-        call.version = shown[row].version;
-        if (RunLockedCall(host, ui, call) != 0) {
+        if (RunLockedCall(host, ui, PinVersionCall{serverPath, shown[row].version}) != 0) {
             return false;
         }
         filePinned = true;
         MarkPinnedVersion(shown, row);
     } else {
-        call.kind = ItemCallKind::unpin;
-        if (RunLockedCall(host, ui, call) != 0) {
+        if (RunLockedCall(host, ui, UnpinCall{serverPath}) != 0) {
             return false;
         }
         filePinned = false;
@@ -587,16 +565,8 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
         host.FailureLine(failure);
         return;
     }
-    ItemCall get;
-    get.kind = ItemCallKind::getProjectVersion;
-    get.path = project;
-    get.target = target;
-    get.date = date;
-    get.recursive = recursive;
-    get.makeWritable = makeWritable;
-    get.replaceWritable = replaceWritable;
-    get.endOfLine = endOfLine;
-    get.fileTimeMode = fileTime;
+    const GetProjectVersionCall get{project,      target,          date,      recursive,
+                                    makeWritable, replaceWritable, endOfLine, fileTime};
     if (RunLockedCall(host, ui, get) == 0) {
         host.Views().RefillFileList();
     }
@@ -654,44 +624,37 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
 namespace {
 
 // A history read: its opening line, the call, and the engine's closing line.
-bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const ItemCall& call,
-                 ItemCallResult& result) {
+template <class Kind>
+bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const Kind& call,
+                 CallReply<Kind>& result) {
     host.InfoLine(GettingHistoryText(target));
     const int status = RunCall(host, call, result);
     ResultLine(host, status, result.message);
     return status == 0;
 }
 
-ItemCall HistoryCall(ItemCallKind kind, const HistoryQuery& query) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = query.target.path;
-    call.user = query.user;
-    call.date = query.from;
-    call.dateTo = query.to;
-    call.recursive = query.recursive;
-    call.withFileHistory = query.includeFileHistory;
-    return call;
-}
-
 }  // namespace
 
 bool LoadFileHistory(IExplorerHost& host, const HistoryQuery& query,
                      CFileHistoryEntryArray& entries, bool& filePinned) {
-    ItemCallResult result;
+    FileHistoryOutput result;
     const bool read =
-        ReadHistory(host, query.target, HistoryCall(ItemCallKind::fileHistory, query), result);
-    entries = std::move(result.fileHistory);
-    filePinned = result.filePinned;
+        ReadHistory(host, query.target,
+                    FileHistoryCall{query.target.path, query.user, query.from, query.to}, result);
+    entries = std::move(result.entries);
+    filePinned = result.pinned;
     return read;
 }
 
 bool LoadProjectHistory(IExplorerHost& host, const HistoryQuery& query,
                         CProjectHistoryEntryArray& entries) {
-    ItemCallResult result;
+    ProjectHistoryOutput result;
     const bool read =
-        ReadHistory(host, query.target, HistoryCall(ItemCallKind::projectHistory, query), result);
-    entries = std::move(result.projectHistory);
+        ReadHistory(host, query.target,
+                    ProjectHistoryCall{query.target.path, query.recursive, query.includeFileHistory,
+                                       query.user, query.from, query.to},
+                    result);
+    entries = std::move(result.entries);
     return read;
 }
 
@@ -737,18 +700,17 @@ void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
 
 void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
     const CommandSelection selection = host.Selection();
-    DifferenceCall call;
-    DifferenceResult result;
-    const auto run = [&] { return RunCall(host, call, result); };
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project:
             ui.ShowProjectDifference(selection.project);
             return;
         case DifferenceKind::oneFile: {
             // The latest version against the local copy, through File Difference for text.
-            call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
-            call.first = ServerPathOfFile(selection.project, selection.names.front());
-            static_cast<void>(run());
+            ShownOutput result;
+            static_cast<void>(RunCall(host,
+                                      ServerAgainstWorkingCopyCall{ServerPathOfFile(
+                                          selection.project, selection.names.front())},
+                                      result));
             if (!result.shown) {
                 host.FailureLine(result.message);
             }
@@ -756,23 +718,26 @@ void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
         }
         case DifferenceKind::twoFiles: {
             // The two files' latest versions, the first on the left.
-            call.first = ServerPathOfFile(selection.project, selection.names[0]);
-            call.second = ServerPathOfFile(selection.project, selection.names[1]);
             const CClientSettings settings = host.Settings();
+            const VersionsDifferenceCall call{
+                ServerPathOfFile(selection.project, selection.names[0]),
+                0,
+                ServerPathOfFile(selection.project, selection.names[1]),
+                0,
+                settings.GetEndOfLine(),
+                settings.GetLocalFileTimeMode(),
+                settings.GetCompareTool()};
             bool binary = false;
             if (host.Run([&](IEngineCalls& calls) {
+                    BinaryOutput checked;
                     const TwoFileComparison comparison =
-                        ChooseServerFilesComparison(calls, call.first, call.second, result);
+                        ChooseServerFilesComparison(calls, call.first, call.second, checked);
                     binary = comparison.binary;
                     return comparison.status;
                 }) != 0) {
                 return;
             }
-            call.kind = binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
-            call.endOfLine = settings.GetEndOfLine();
-            call.fileTimeMode = settings.GetLocalFileTimeMode();
-            call.tool = settings.GetCompareTool();
-            static_cast<void>(run());
+            static_cast<void>(RunCall(host, VersionsCompareCall(binary, call)));
             return;
         }
         case DifferenceKind::none:
@@ -783,16 +748,9 @@ void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
     const CClientSettings settings = host.Settings();
-    DifferenceCall call;
-    call.kind = DifferenceCallKind::localAgainstVersion;
-    call.first = to;
-    call.second = serverPath;
-    call.secondVersion = version;
-    call.tool = settings.GetCompareTool();
-    call.endOfLine = settings.GetEndOfLine();
-    call.fileTimeMode = settings.GetLocalFileTimeMode();
-    DifferenceResult result;
-    return RunCall(host, call, result);
+    return RunCall(
+        host, LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
+                                      settings.GetEndOfLine(), settings.GetLocalFileTimeMode()});
 }
 
 }  // namespace qst

@@ -93,10 +93,8 @@ void LoadTreeAfterLogin(IMainWindowHost& host) {
         RefreshCurrentProject(host);
         return;
     }
-    ItemCall mark;
-    mark.kind = ItemCallKind::markWebProjects;
     // A failure has shown its line; the tree shows the cache as it is.
-    static_cast<void>(RunCall(host, mark));
+    static_cast<void>(RunCall(host, MarkWebProjectsCall{}));
 }
 
 int RunChangePassword(ILoginCommandUi& ui) {

@@ -155,13 +155,9 @@ std::optional<EverydayCall> PrepareEverydayCall(
     return call;
 }
 
-ItemCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings) {
-    ItemCall fetch;
-    fetch.kind = ItemCallKind::fetchForViewing;
-    fetch.path = serverPath;
-    fetch.endOfLine = settings.GetEndOfLine();
-    fetch.fileTimeMode = settings.GetLocalFileTimeMode();
-    return fetch;
+FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
+                                    const CClientSettings& settings) {
+    return {serverPath, settings.GetEndOfLine(), settings.GetLocalFileTimeMode()};
 }
 
 void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first) {

@@ -23,8 +23,6 @@ namespace qst {
 
 class IExplorerHost;
 
-class CQSTOperationEngine;
-
 inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
 inline constexpr char kWorkingFolderQuestion[] =
     "This command cannot complete without a specified working folder.\nClick OK to set a "
@@ -93,7 +91,7 @@ std::optional<EverydayCall> PrepareEverydayCall(
 
 // The fetch of a server file's latest version into a fresh folder of the private temporary
 // folder, with the settings' end of line and file times.
-ItemCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings);
+FetchForViewingCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings);
 
 // Adds one file's call to a call over several files: the first part becomes the call, each
 // further one adds its server and local paths; the other values are the first part's.

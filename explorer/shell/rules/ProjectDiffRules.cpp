@@ -467,40 +467,48 @@ ProjectDiffOutcome AfterOperation(int status, IProjectDiffHost& host) {
 int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
                      std::string& message) {
     const CClientSettings settings = host.Settings();
-    DifferenceCall difference;
-    difference.first = call.first;
-    difference.second = call.second;
-    difference.endOfLine = settings.GetEndOfLine();
-    difference.fileTimeMode = settings.GetLocalFileTimeMode();
-    difference.tool = settings.GetCompareTool();
-    DifferenceResult result;
-    const auto run = [&](DifferenceCallKind kind) {
-        difference.kind = kind;
-        const int status = RunCall(host, difference, result);
-        message = result.message;
-        return status;
-    };
     switch (call.kind) {
-        case ProjectDiffDifferenceKind::localFiles:
-            return run(DifferenceCallKind::localFiles);
+        case ProjectDiffDifferenceKind::localFiles: {
+            CallOutput result;
+            const int status = RunCall(
+                host, LocalFilesCall{call.first, call.second, settings.GetCompareTool()}, result);
+            message = result.message;
+            return status;
+        }
         case ProjectDiffDifferenceKind::serverFiles: {
             // Compared by digest only when both are binary: a text file beside a binary one
             // goes to the compare tool.
+            const VersionsDifferenceCall versions{call.first,
+                                                  0,
+                                                  call.second,
+                                                  0,
+                                                  settings.GetEndOfLine(),
+                                                  settings.GetLocalFileTimeMode(),
+                                                  settings.GetCompareTool()};
             bool binary = false;
-            const int status = host.Run([&](IEngineCalls& calls) {
+            const int checked = host.Run([&](IEngineCalls& calls) {
+                BinaryOutput result;
                 const TwoFileComparison comparison =
                     ChooseServerFilesComparison(calls, call.first, call.second, result);
                 binary = comparison.binary;
                 message = result.message;
                 return comparison.status;
             });
-            if (status != 0) {
-                return status;
+            if (checked != 0) {
+                return checked;
             }
-            return run(binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions);
+            return host.Run([&](IEngineCalls& calls) {
+                EngineOutput output;
+                const int status = calls.Call(VersionsCompareCall(binary, versions), output);
+                message = std::visit([](const CallOutput& out) { return out.message; }, output);
+                return status;
+            });
         }
         case ProjectDiffDifferenceKind::localAgainstServer: {
-            static_cast<void>(run(DifferenceCallKind::localAgainstServer));
+            ShownOutput result;
+            static_cast<void>(
+                RunCall(host, LocalAgainstServerCall{call.first, call.second}, result));
+            message = result.message;
             return result.shown ? 0 : 1;
         }
     }
@@ -608,23 +616,14 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
                                      IProjectDiffWindow& window) {
     const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(selection);
     const CClientSettings settings = host.Settings();
-    const bool readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     if (target.folder) {
         const std::optional<AddFolderChoices> answer =
             window.AskAddFolder(target.localFolder, target.project);
         if (!answer) {
             return {};
         }
-        ItemCall call;
-        call.kind = ItemCallKind::addFolder;
-        call.path = target.project;
-        call.source = target.localFolder;
-        call.comment = answer->comment;
-        call.recursive = answer->recursive;
-        call.storeOnlyLatest = answer->storeOnlyLatest;
-        call.makeReadOnly = readOnly;
-        call.fileType = answer->fileType;
-        call.endOfLine = settings.GetEndOfLine();
+        const AddFolderCall call =
+            AddFolderCallOf(settings, target.project, target.localFolder, *answer);
         return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
     }
     if (target.localPaths.empty()) {
@@ -649,15 +648,8 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     if (!answer) {
         return {};
     }
-    ItemCall call;
-    call.kind = ItemCallKind::addFiles;
-    call.paths = target.localPaths;
-    call.serverPaths = target.serverPaths;
-    call.storeOnlyLatest = answer->storeOnlyLatest;
-    call.makeReadOnly = readOnly;
-    call.fileType = answer->fileType;
-    call.endOfLine = settings.GetEndOfLine();
-    call.comment = answer->comment;
+    const AddFilesCall call =
+        AddFilesCallOf(settings, target.localPaths, target.serverPaths, *answer);
     return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
 }
 

@@ -70,16 +70,9 @@ std::vector<std::string> ServerPathsOfFiles(const std::string& project,
 
 namespace {
 
-ItemCall CallOf(ItemCallKind kind, const std::string& path) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = path;
-    return call;
-}
-
 // A project's two levels and its files read from the server; the read's status.
 int RefreshProject(IExplorerHost& host, const std::string& path) {
-    return RunCall(host, CallOf(ItemCallKind::refreshProject, path));
+    return RunCall(host, RefreshProjectCall{path});
 }
 
 }  // namespace
@@ -126,13 +119,11 @@ void SelectProject(IExplorerHost& host, const std::string& path, int autoRefresh
 int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
                       const std::vector<std::string>& names) {
     const std::string project = host.Cache().GetCurrentProject();
-    ItemCall share = CallOf(ItemCallKind::shareItems, target);
-    share.paths = ServerPathsOfFiles(project, names);
+    const ShareItemsCall share{target, ServerPathsOfFiles(project, names)};
     const int status = host.Run([&](IEngineCalls& calls) {
-        ItemCallResult result;
-        const int shared = calls.Call(share, result);
+        const int shared = calls.Call(share);
         // The refresh shows its own result line; the share's status is the result.
-        static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, project), result));
+        static_cast<void>(calls.Call(RefreshFileListCall{project}));
         return shared;
     });
     host.Views().RefillFileList();

@@ -314,35 +314,27 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
 
 int AddStep(ReconcileRun& run, const ReconcileWork& work) {
     // Added with no comment, their type detected, every version kept.
-    const bool readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
     int result = 0;
     for (const std::vector<std::size_t>& group : AddFileGroups(run.project, work.addFiles)) {
         if (run.cancelRequested) {
             return result;
         }
         const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
-        ItemCall call;
-        call.kind = ItemCallKind::addFiles;
-        call.paths = paths.localPaths;
-        call.serverPaths = paths.serverPaths;
-        call.makeReadOnly = readOnly;
-        call.endOfLine = run.settings.GetEndOfLine();
-        const int status = RunCall(run.host, call);
+        const int status =
+            RunCall(run.host, AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
         if (run.cancelRequested) {
             return result;
         }
-        ItemCall call;
-        call.kind = ItemCallKind::addFolder;
-        call.path = run.project[i].parentPath;
-        call.source = run.folder[i].fullPath;
-        call.recursive = run.settings.GetRecursive() != 0;
-        call.makeReadOnly = readOnly;
-        call.endOfLine = run.settings.GetEndOfLine();
-        ItemCallResult added;
-        const int status = RunCall(run.host, call, added);
+        AddFolderChoices choices;
+        choices.recursive = run.settings.GetRecursive() != 0;
+        CallOutput added;
+        const int status = RunCall(run.host,
+                                   AddFolderCallOf(run.settings, run.project[i].parentPath,
+                                                   run.folder[i].fullPath, choices),
+                                   added);
         run.cancelRequested = run.cancelRequested || added.cancelled;
         result = result != 0 ? result : status;
     }

@@ -29,15 +29,7 @@ bool ChangesCheckOuts(EverydayCommand command) {
 
 // The project's file list read again from the server, the window locked.
 void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
-    ItemCall refresh;
-    refresh.kind = ItemCallKind::refreshFileList;
-    refresh.path = project;
-    static_cast<void>(ui.Locked([&] {
-        return host.Run([&](IEngineCalls& calls) {
-            ItemCallResult result;
-            return calls.Call(refresh, result);
-        });
-    }));
+    static_cast<void>(ui.Locked([&] { return RunCall(host, RefreshFileListCall{project}); }));
 }
 
 // The explorer's file list refilled from the cache when it shows the project.
@@ -314,9 +306,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
     }
 
     outcome.ran = true;
-    std::string message;
-    outcome.status = ui.Locked(
-        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, message); }); });
+    outcome.status = ui.Locked([&] { return RunCall(host, call); });
     if (!ChangesCheckOuts(command)) {
         return outcome;
     }
@@ -350,7 +340,7 @@ void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& pa
         return;
     }
     const CClientSettings settings = host.Settings();
-    ItemCallResult result;
+    ViewingCopyOutput result;
     const int status =
         ui.Locked([&] { return RunCall(host, ViewingCopyCall(path, settings), result); });
     const std::string& copy = result.path;
@@ -388,33 +378,23 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     if (selectedPaths.empty() || selectedPaths.size() > 2) {
         return;
     }
-    DifferenceCall call;
-    DifferenceResult result;
-    const auto run = [&] { return ui.Locked([&] { return RunCall(host, call, result); }); };
-    call.first = selectedPaths[0];
     if (selectedPaths.size() == 1) {
-        call.kind = DifferenceCallKind::serverAgainstWorkingCopy;
-        static_cast<void>(run());
+        ShownOutput result;
+        static_cast<void>(ui.Locked(
+            [&] { return RunCall(host, ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
         if (!result.shown) {
             host.FailureLine(result.message);
         }
         return;
     }
-    call.second = selectedPaths[1];
     // Compared by digest only when both are binary: a text file beside a binary one goes to
     // the compare tool.
     bool binary = false;
     if (ui.Locked([&] {
             return host.Run([&](IEngineCalls& calls) {
+                BinaryOutput checked;
                 const TwoFileComparison comparison =
-                    ChooseTwoFileComparison([&](int file, bool& isBinary) {
-                        DifferenceCall check;
-                        check.kind = DifferenceCallKind::checkBinary;
-                        check.first = selectedPaths[file == 0 ? 0 : 1];
-                        const int checked = calls.Call(check, result);
-                        isBinary = result.binary;
-                        return checked;
-                    });
+                    ChooseServerFilesComparison(calls, selectedPaths[0], selectedPaths[1], checked);
                 binary = comparison.binary;
                 return comparison.status;
             });
@@ -422,11 +402,11 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
         return;
     }
     const CClientSettings settings = host.Settings();
-    call.kind = binary ? DifferenceCallKind::compareBinary : DifferenceCallKind::versions;
-    call.endOfLine = settings.GetEndOfLine();
-    call.fileTimeMode = settings.GetLocalFileTimeMode();
-    call.tool = settings.GetCompareTool();
-    static_cast<void>(run());
+    const VersionsDifferenceCall call{selectedPaths[0],         0,
+                                      selectedPaths[1],         0,
+                                      settings.GetEndOfLine(),  settings.GetLocalFileTimeMode(),
+                                      settings.GetCompareTool()};
+    static_cast<void>(ui.Locked([&] { return RunCall(host, VersionsCompareCall(binary, call)); }));
 }
 
 bool ShowSearchRowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
@@ -448,14 +428,11 @@ namespace {
 bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int area,
                          bool checkedOutOnly) {
     const bool whole = area != kSearchCurrentProject;
-    ItemCall call;
-    call.path = project;
-    call.recursive = whole;
-    call.kind = checkedOutOnly ? ItemCallKind::checkedOutItems
-                : whole        ? ItemCallKind::subItemsInfo
-                               : ItemCallKind::refreshFileList;
-    ItemCallResult result;
-    if (RunCall(host, call, result) != 0 || result.cancelled) {
+    CallOutput result;
+    const int status = checkedOutOnly ? RunCall(host, CheckedOutItemsCall{project, whole}, result)
+                       : whole        ? RunCall(host, SubItemsInfoCall{project}, result)
+                                      : RunCall(host, RefreshFileListCall{project}, result);
+    if (status != 0 || result.cancelled) {
         return false;
     }
     IExplorerViews& views = host.Views();

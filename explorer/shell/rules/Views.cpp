@@ -212,13 +212,6 @@ bool Idle(const IFrameHost& host) {
     return host.IsConnected() && !host.IsOperationRunning();
 }
 
-ItemCall CallOf(ItemCallKind kind, const std::string& path) {
-    ItemCall call;
-    call.kind = kind;
-    call.path = path;
-    return call;
-}
-
 }  // namespace
 
 void ShowViewsOfLogin(IExplorerViews& views, const CProjectTreeCache& cache) {
@@ -251,8 +244,7 @@ void ExpandTreeProject(IFrameHost& host, const std::string& path, std::optional<
     if (!Idle(host) || path.empty()) {
         return;
     }
-    ExpandProject(host, path,
-                  fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
+    ExpandProject(host, path, fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
 }
 
 void SelectTreeProject(IFrameHost& host, const std::string& path, bool anotherWasSelected) {
@@ -291,19 +283,15 @@ int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::stri
         host.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
-    ItemCall share = CallOf(ItemCallKind::shareProject, SharedProjectPath(target, choices->name));
-    share.source = source;
-    share.recursive = choices->recursive;
-    share.comment = choices->comment;
+    const ShareProjectCall share{SharedProjectPath(target, choices->name), source, false,
+                                 choices->recursive, choices->comment};
     const int status = host.Run([&](IEngineCalls& calls) {
-        ItemCallResult result;
-        const int shared = calls.Call(share, result);
+        const int shared = calls.Call(share);
         if (shared == 0) {
             // Each refresh shows its own result line; the share's status is the result.
-            static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, source), result));
-            static_cast<void>(calls.Call(CallOf(ItemCallKind::refreshFileList, target), result));
-            static_cast<void>(
-                calls.Call(CallOf(ItemCallKind::refreshProjectTree, target), result));
+            static_cast<void>(calls.Call(RefreshFileListCall{source}));
+            static_cast<void>(calls.Call(RefreshFileListCall{target}));
+            static_cast<void>(calls.Call(RefreshProjectTreeCall{target}));
         }
         return shared;
     });
@@ -316,8 +304,7 @@ int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::stri
 
 bool DropLocalPathsOnProject(IFrameHost& host, IViewsWindow& window, const std::string& target,
                              const std::vector<std::string>& paths) {
-    if (target.empty() ||
-        !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
+    if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
         return false;
     }
     host.Views().RebuildProjectItem(target);
