@@ -333,4 +333,17 @@ std::vector<std::string> TestServer::FindLogLines(const std::vector<std::string>
     return found;
 }
 
+std::vector<std::string> TestServer::WaitForLogLines(const std::vector<std::string>& texts,
+                                                     std::size_t count,
+                                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto found = FindLogLines(texts);
+        if (found.size() >= count || std::chrono::steady_clock::now() >= deadline) {
+            return found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace qst::test

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ public:
     std::vector<std::string> LogLines() const;
     // Log lines that contain every one of the given texts (e.g. "\"event\": \"request\"").
     std::vector<std::string> FindLogLines(const std::vector<std::string>& texts) const;
+    // As FindLogLines, waiting up to the timeout until at least `count` lines match: the server
+    // writes a request's line after its reply, which may be after the client has moved on.
+    std::vector<std::string> WaitForLogLines(
+        const std::vector<std::string>& texts, std::size_t count,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     // Sends every reply that the fault "hold" keeps back now (SIGUSR1 to the server).
     void ReleaseHeldReplies();

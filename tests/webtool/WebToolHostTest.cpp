@@ -836,8 +836,8 @@ TEST_F(WebToolHostTest, BodiesLargerThanTheirFilesFailTheGetInBoundedMemory) {
     for (const std::string& path : local) {
         EXPECT_FALSE(fs::exists(path)) << path;
     }
-    EXPECT_EQ(server->FindLogLines({"\"fault\": \"zip-bomb=1073741824\""}).size() +
-                  server->FindLogLines({"\"fault\": \"lying-zip-bomb=1073741824\""}).size(),
+    EXPECT_EQ(server->WaitForLogLines({"\"fault\": \"zip-bomb=1073741824\""}, 1).size() +
+                  server->WaitForLogLines({"\"fault\": \"lying-zip-bomb=1073741824\""}, 1).size(),
               2U)
         << "both archives went out";
     rusage usage{};
