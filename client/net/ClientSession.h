@@ -351,9 +351,9 @@ public:
 
     // Closes the main connection and the transfer connections.
     void CloseConnections();
-    // How many empty wait slices of the main connection make a time-out (54 seconds'
-    // worth by default); tests shorten it. Not while a request runs.
-    void SetWaitLimit(int slices) { m_channel.SetWaitLimit(slices); }
+    // How many empty wait slices a connect of the main connection waits (54 seconds' worth
+    // by default); tests shorten it. Not while a request runs.
+    void SetConnectWaitLimit(int slices) { m_channel.SetConnectWaitLimit(slices); }
     bool IsBusy() const { return m_busy.load(); }
     // Whether the main connection is open and the peer still there. While a request runs
     // its worker owns the connection, and the answer is true.

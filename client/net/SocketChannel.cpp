@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,10 @@ namespace qst {
 namespace {
 
 constexpr int kSocketBufferSize = 32768;
+
+std::atomic<int> g_keepAliveIdle{KeepAliveTiming{}.idleSeconds};
+std::atomic<int> g_keepAliveInterval{KeepAliveTiming{}.intervalSeconds};
+std::atomic<int> g_keepAliveProbes{KeepAliveTiming{}.probes};
 constexpr const char kOutOfMemoryText[] =
     "Out of memory: the possible cause could be that the versions of Client and Server are not "
     "compatible";
@@ -39,6 +44,16 @@ std::int32_t GetBigEndian(const std::uint8_t* in) {
 }
 
 }  // namespace
+
+KeepAliveTiming GetKeepAliveTiming() {
+    return {g_keepAliveIdle.load(), g_keepAliveInterval.load(), g_keepAliveProbes.load()};
+}
+
+void SetKeepAliveTiming(const KeepAliveTiming& timing) {
+    g_keepAliveIdle.store(timing.idleSeconds);
+    g_keepAliveInterval.store(timing.intervalSeconds);
+    g_keepAliveProbes.store(timing.probes);
+}
 
 CSocketBase::~CSocketBase() {
     Close();
@@ -62,6 +77,9 @@ void CSocketBase::FormatSocketError(const char* call) {
 
 void CSocketBase::FormatSslSocketError(const char* call) {
     m_lastReason = GetSSLErrorText();
+    if (!CSSLInterface::GetErrorDetail().empty()) {
+        m_lastReason += " (" + CSSLInterface::GetErrorDetail() + ")";
+    }
     m_lastError = std::string("Error at ") + call + "(): " + m_lastReason;
 }
 
@@ -75,11 +93,20 @@ int CSocketBase::Create(bool keepAlive, bool dontLinger) {
     const int bufferSize = kSocketBufferSize;
     const int one = 1;
     const linger noLinger{0, 0};
+    const KeepAliveTiming timing = GetKeepAliveTiming();
+    const auto setInt = [fd](int level, int option, int value) {
+        return setsockopt(fd, level, option, &value, sizeof(value)) == 0;
+    };
+    // The probes are what ends a wait on a peer that vanished without closing: the waits
+    // themselves have no limit.
     const bool ok =
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof(bufferSize)) == 0 &&
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize)) == 0 &&
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) == 0 &&
-        (!keepAlive || setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof(one)) == 0) &&
+        (!keepAlive || (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof(one)) == 0 &&
+                        setInt(IPPROTO_TCP, TCP_KEEPIDLE, timing.idleSeconds) &&
+                        setInt(IPPROTO_TCP, TCP_KEEPINTVL, timing.intervalSeconds) &&
+                        setInt(IPPROTO_TCP, TCP_KEEPCNT, timing.probes))) &&
         (!dontLinger || setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof(noLinger)) == 0);
     if (!ok) {
         FormatSocketError("setsockopt");
@@ -437,7 +464,7 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
         restoreBlocking();
         return kStatusSocketError;
     }
-    for (int slice = 0; slice < m_waitLimit; ++slice) {
+    for (int slice = 0; slice < m_connectWaitLimit; ++slice) {
         pollfd waiting{Descriptor(), POLLOUT, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
         if (Cancelled()) {
@@ -474,7 +501,7 @@ int CSocketChannel::ConnectWithTimeout(const std::string& host, std::uint16_t po
 }
 
 std::string CSocketChannel::WaitSeconds() const {
-    const int tenths = m_waitLimit * kWaitSliceMs / 100;
+    const int tenths = m_connectWaitLimit * kWaitSliceMs / 100;
     std::string seconds = std::to_string(tenths / 10);
     if (tenths % 10 != 0) {
         seconds.append(1, '.').append(std::to_string(tenths % 10));
@@ -483,7 +510,8 @@ std::string CSocketChannel::WaitSeconds() const {
 }
 
 int CSocketChannel::WaitFor(short events) {
-    int emptySlices = 0;
+    // A live server may take its time; a dead one is found by the keep-alive probes, whose
+    // failure wakes the wait and shows in the send or receive that follows.
     while (!Cancelled()) {
         pollfd waiting{Descriptor(), events, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
@@ -492,12 +520,6 @@ int CSocketChannel::WaitFor(short events) {
         }
         if (ready < 0 && errno != EINTR) {
             FormatSocketError("select");
-            return kStatusSocketError;
-        }
-        if (ready == 0 && ++emptySlices >= m_waitLimit) {
-            // Said as the connect says it: what the user waited for, not which call gave up.
-            SetLastErrorText("No answer from the server within " + WaitSeconds() + " seconds",
-                             "no answer within " + WaitSeconds() + " seconds");
             return kStatusSocketError;
         }
     }

@@ -30,11 +30,22 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
-// Length of one wait slice, and of the connect time-out in slices. A send or receive waits
-// as long for the peer: a server that accepts and then never answers ends in a time-out,
-// not in a client that hangs until it is killed.
+// Length of one wait slice, and of the connect time-out in slices. Once connected, a send
+// or receive waits for as long as the peer lives: a server may take minutes over a reply.
+// A peer that vanished without closing is found by TCP keep-alive probes instead.
 inline constexpr int kWaitSliceMs = 300;
 inline constexpr int kConnectWaitSlices = 180;
+
+// When an idle connection's peer is probed, and how many unanswered probes end it: about
+// two minutes by default. Every socket made by Create takes the timing current then.
+struct KeepAliveTiming {
+    int idleSeconds = 60;
+    int intervalSeconds = 10;
+    int probes = 6;
+};
+KeepAliveTiming GetKeepAliveTiming();
+// Process-wide; tests shorten it so that a vanished peer is found in seconds.
+void SetKeepAliveTiming(const KeepAliveTiming& timing);
 // Largest piece handed to one send call.
 inline constexpr std::size_t kSendPiece = 65536;
 // Longest string accepted by ReadString unless the caller gives its own cap.
@@ -47,7 +58,8 @@ public:
     CSocketBase(const CSocketBase&) = delete;
     CSocketBase& operator=(const CSocketBase&) = delete;
 
-    // A new IPv4 stream socket with the client's options.
+    // A new IPv4 stream socket with the client's options; keep-alive probes as
+    // GetKeepAliveTiming gives them.
     [[nodiscard]] int Create(bool keepAlive = true, bool dontLinger = true);
     // A blocking connect to a dotted address or a resolved host name.
     [[nodiscard]] int Connect(const std::string& host, std::uint16_t port);
@@ -140,14 +152,14 @@ public:
     const CCancelFlag* GetOwner() const { return m_owner; }
 
     // Connects without blocking longer than one slice at a time: 11003 when cancelled,
-    // 11002 for a refused connect or after kConnectWaitSlices empty slices.
+    // 11002 for a refused connect or after the connect limit of empty slices.
     [[nodiscard]] int ConnectWithTimeout(const std::string& host, std::uint16_t port);
-    // 0 when ready, 11003 when cancelled, 11002 after a failed wait or after the wait limit
-    // of empty slices ("No answer from the server within 54 seconds").
+    // 0 when ready, 11003 when cancelled, 11002 after a failed wait (a peer that stopped
+    // answering the keep-alive probes among them). No overall limit.
     [[nodiscard]] int WaitWritable();
     [[nodiscard]] int WaitReadable();
-    // Empty slices a connect, send or receive waits before it times out; tests shorten it.
-    void SetWaitLimit(int slices) { m_waitLimit = slices; }
+    // Empty slices a connect waits before it gives up; tests shorten it.
+    void SetConnectWaitLimit(int slices) { m_connectWaitLimit = slices; }
 
     [[nodiscard]] int SendAll(const void* data, std::size_t count) override;
     [[nodiscard]] int RecvAll(void* buffer, std::size_t count) override;
@@ -155,11 +167,11 @@ public:
 private:
     bool Cancelled() const { return m_owner != nullptr && m_owner->IsCancelRequested(); }
     [[nodiscard]] int WaitFor(short events);
-    // The wait limit in whole seconds, for the time-out texts.
+    // The connect limit in seconds, for the time-out texts.
     std::string WaitSeconds() const;
 
     const CCancelFlag* m_owner;
-    int m_waitLimit = kConnectWaitSlices;
+    int m_connectWaitLimit = kConnectWaitSlices;
 };
 
 }  // namespace qst

@@ -7,15 +7,19 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "client/foundation/StatusCodes.h"
 #include "client/net/SocketChannel.h"
+#include "platform/SystemError.h"
 
 namespace qst {
 
@@ -44,6 +48,44 @@ private:
 };
 
 namespace {
+
+// The library writes to the socket without MSG_NOSIGNAL, so a peer that reset or vanished
+// would end the whole program with SIGPIPE (a host program of a plug-in among them). While
+// a library call runs, the signal stays blocked on this thread, and one that it raised is
+// taken off before the mask is put back: the call reports the broken connection instead.
+class CNoBrokenPipeSignal {
+public:
+    CNoBrokenPipeSignal() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &m_old);
+    }
+    ~CNoBrokenPipeSignal() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    CNoBrokenPipeSignal(const CNoBrokenPipeSignal&) = delete;
+    CNoBrokenPipeSignal& operator=(const CNoBrokenPipeSignal&) = delete;
+
+private:
+    sigset_t m_old{};
+    bool m_wasPending = false;
+};
 
 struct LastError {
     unsigned code = 0;
@@ -149,7 +191,11 @@ bool CSSLInterface::Connect(CSslContext* context, int socket, const std::string&
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     bool done = false;
     while (true) {
-        const int result = SSL_connect(ssl);
+        int result = 0;
+        {
+            const CNoBrokenPipeSignal noSignal;
+            result = SSL_connect(ssl);
+        }
         if (result == 1) {
             done = true;
             break;
@@ -194,7 +240,11 @@ int CSSLInterface::Send(CSslConnection* connection, const void* data, int count)
         SetError(kSslInvalidHandle);
         return -1;
     }
-    const int sent = SSL_write(connection->Get(), data, count);
+    int sent = 0;
+    {
+        const CNoBrokenPipeSignal noSignal;
+        sent = SSL_write(connection->Get(), data, count);
+    }
     if (sent > 0) {
         return sent;
     }
@@ -212,8 +262,16 @@ int CSSLInterface::Recv(CSslConnection* connection, void* buffer, int count, boo
         SetError(kSslInvalidHandle);
         return -1;
     }
-    const int got = peek ? SSL_peek(connection->Get(), buffer, count)
-                         : SSL_read(connection->Get(), buffer, count);
+    int got = 0;
+    int systemError = 0;
+    {
+        // A read may write too (a key update's answer).
+        const CNoBrokenPipeSignal noSignal;
+        errno = 0;
+        got = peek ? SSL_peek(connection->Get(), buffer, count)
+                   : SSL_read(connection->Get(), buffer, count);
+        systemError = errno;
+    }
     if (got > 0) {
         return got;
     }
@@ -226,6 +284,12 @@ int CSSLInterface::Recv(CSslConnection* connection, void* buffer, int count, boo
         return -1;
     }
     if (reason == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
+        if (systemError != 0 && systemError != EAGAIN) {
+            // The connection failed under TLS (a peer that stopped answering the keep-alive
+            // probes, a reset): the system's words say what happened.
+            SetError(kSslReceiveFailed, platform::SystemErrorText(systemError));
+            return -1;
+        }
         // The peer closed the socket without a TLS close: a closed connection all the same.
         return 0;
     }
@@ -241,7 +305,10 @@ void CSSLInterface::Disconnect(CSslConnection* connection) {
     if (connection == nullptr) {
         return;
     }
-    SSL_shutdown(connection->Get());
+    {
+        const CNoBrokenPipeSignal noSignal;
+        SSL_shutdown(connection->Get());
+    }
     ERR_clear_error();
     delete connection;
 }

@@ -244,19 +244,67 @@ TEST(ClientSession, ARequestFromAnotherThreadIsRefusedAtOnce) {
     EXPECT_TRUE(test::RequestLines(server, 2).empty());
 }
 
-TEST(ClientSession, AServerSilentAfterTheLoginEndsTheRequestSayingHowLongItWaited) {
+// A reply that takes longer than a connect may (shortened here from 54 seconds) is waited
+// for: only a connect has a limit.
+TEST(ClientSession, AServerSlowerThanTheConnectLimitIsWaitedFor) {
     TestServerOptions options;
-    options.faults = {"delay=44:30"};
+    options.faults = {"delay=44:2.5"};
     TestServer server(options);
     CQSTClientSession session;
     ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
-    session.SetWaitLimit(4);
+    session.SetConnectWaitLimit(4);
     std::vector<std::string> aliases;
     bool cancelled = false;
     std::string message;
-    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), kStatusSocketError);
-    EXPECT_EQ(message, "No answer from the server within 1.2 seconds\r\n");
-    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), 0) << message;
+    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
+}
+
+// A server gone without closing (its machine off the network) ends the request once the
+// keep-alive probes go unanswered, shortened here from about two minutes; Stop ends the
+// same wait at once.
+TEST(ClientSession, AServerThatVanishedEndsTheRequestThroughKeepAliveOrStop) {
+    const KeepAliveTiming before = GetKeepAliveTiming();
+    SetKeepAliveTiming({1, 1, 2});
+    struct Case {
+        int mode;
+        bool stop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, false, "Error at recv(): Connection timed out\r\n"},
+        {2, false, "Error at recv(): Failed to receive data. (Connection timed out)\r\n"},
+        {0, true, "Canceled"},
+        {2, true, "Canceled"},
+    };
+    for (const Case& c : cases) {
+        const bool stop = c.stop;
+        SCOPED_TRACE(std::string(stop ? "stopped" : "probed") + ", mode " + std::to_string(c.mode));
+        TestServerOptions options;
+        options.mode = c.mode;
+        options.faults = {"vanish=44"};
+        TestServer server(options);
+        CQSTClientSession session;
+        ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+        std::thread stopper([&] {
+            if (stop) {
+                EXPECT_TRUE(test::WaitForHeldReply(server, 44));
+                session.RequestCancel();
+            }
+        });
+        std::vector<std::string> aliases;
+        bool cancelled = false;
+        std::string message;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = session.GetDatabaseAliases(aliases, cancelled, message);
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+        EXPECT_EQ(status, stop ? kStatusSocketCanceled : kStatusSocketError);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(cancelled, stop);
+        EXPECT_FALSE(session.IsConnected());
+    }
+    SetKeepAliveTiming(before);
 }
 
 TEST(ClientSession, CancelEndsASlowRequestAndTheNextOneReconnects) {
@@ -329,8 +377,6 @@ TEST(ClientSession, ARequestEndedBeforeItsWholeReplyLeavesNoStaleBytesForTheNext
         TestServer server(options);
         CQSTClientSession session;
         ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
-        // A connection that stayed out of step would be found out by a time-out.
-        session.SetWaitLimit(4);
         std::thread stopper([&] {
             if (c.cancel) {
                 EXPECT_TRUE(test::WaitForHeldReply(server, 2));
@@ -357,7 +403,6 @@ TEST(ClientSession, ACancelWhileThePreOperationNoticeWaitsEndsTheOperationsFirst
     CQSTClientSession session;
     ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
     session.SetPreOperation(1);
-    session.SetWaitLimit(4);
     std::thread stopper([&] {
         EXPECT_TRUE(test::WaitForHeldReply(server, 82));
         session.RequestCancel();

@@ -135,30 +135,41 @@ TEST(Handshake, ScriptedServersAreRefused) {
     }
 }
 
-// A loopback socket that takes connections (the kernel completes them) and never answers.
-class SilentListener {
+// A loopback socket whose queue of connections waiting to be accepted is full: the kernel
+// drops a new connect's opening segment, so the connect never completes.
+class FullListener {
 public:
-    SilentListener() {
+    FullListener() {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_fd, 4) != 0 ||
+            listen(m_fd, 0) != 0 ||
             getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             ADD_FAILURE() << "no listening socket";
         }
         m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
     }
-    ~SilentListener() { close(m_fd); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
+    ~FullListener() {
+        for (const int filler : m_fillers) {
+            close(filler);
+        }
+        close(m_fd);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
     int Port() const { return m_port; }
 
 private:
     int m_fd = -1;
     int m_port = 0;
+    int m_fillers[3] = {-1, -1, -1};
 };
 
 TEST(Handshake, AConnectionThatFailsSaysWhy) {
@@ -168,7 +179,7 @@ TEST(Handshake, AConnectionThatFailsSaysWhy) {
         TestServer server;
         freePort = server.Port();
     }
-    const SilentListener silent;
+    const FullListener full;
     // A name the resolver refuses without asking any name server (a label is at most 63).
     const std::string badName = std::string(70, 'a') + ".invalid";
     struct Case {
@@ -180,12 +191,12 @@ TEST(Handshake, AConnectionThatFailsSaysWhy) {
     const Case cases[] = {
         {"nothing listens", "127.0.0.1", freePort, "Connection refused"},
         {"no such host", badName, 1, "host not found: Name or service not known"},
-        {"accepted, never answers", "127.0.0.1", silent.Port(), "no answer within 1.2 seconds"},
+        {"never answers", "127.0.0.1", full.Port(), "no answer within 1.2 seconds"},
     };
     for (const Case& c : cases) {
         Session session;
         // Four slices instead of the 54 seconds a client waits.
-        session.channel.SetWaitLimit(4);
+        session.channel.SetConnectWaitLimit(4);
         const RequestResult result = session.Connect(c.host, c.port);
         EXPECT_EQ(result.status, kStatusSocketError) << c.name;
         EXPECT_EQ(result.message, "Error connecting to: " + c.host + ":" + std::to_string(c.port) +

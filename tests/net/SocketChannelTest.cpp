@@ -1,7 +1,9 @@
 #include "client/net/SocketChannel.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -124,26 +126,136 @@ TEST(SocketChannel, RefusedConnectFailsAtOnce) {
     EXPECT_EQ(channel.GetLastReason().rfind("host not found: ", 0), 0u);
 }
 
-TEST(SocketChannel, ASilentPeerEndsInATimeOut) {
+// A TCP connection over loopback: the near end made and connected as the clients make
+// theirs, the far end accepted here.
+struct TcpPair {
+    TcpPair() {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(listen(listener, 1), 0);
+        EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        near.SetOwner(&cancel);
+        EXPECT_EQ(near.Create(), kStatusSuccess);
+        EXPECT_EQ(near.ConnectWithTimeout("127.0.0.1", ntohs(address.sin_port)), kStatusSuccess);
+        far = accept(listener, nullptr, nullptr);
+        EXPECT_GE(far, 0);
+    }
+    ~TcpPair() {
+        close(far);
+        close(listener);
+    }
+    TcpPair(const TcpPair&) = delete;
+    TcpPair& operator=(const TcpPair&) = delete;
+
+    // The far end goes silent as a machine that lost power: every segment reaching it is
+    // dropped before TCP sees it, so nothing is acknowledged and nothing is closed.
+    void Vanish() const {
+        sock_filter dropAll = BPF_STMT(BPF_RET | BPF_K, 0);
+        const sock_fprog program{1, &dropAll};
+        EXPECT_EQ(setsockopt(far, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof(program)), 0);
+    }
+
+    CCancelFlag cancel;
+    CSocketChannel near;
+    int listener = -1;
+    int far = -1;
+};
+
+// Sets the keep-alive timing for the sockets made in its scope.
+class ScopedKeepAlive {
+public:
+    explicit ScopedKeepAlive(const KeepAliveTiming& timing) : m_old(GetKeepAliveTiming()) {
+        SetKeepAliveTiming(timing);
+    }
+    ~ScopedKeepAlive() { SetKeepAliveTiming(m_old); }
+    ScopedKeepAlive(const ScopedKeepAlive&) = delete;
+    ScopedKeepAlive& operator=(const ScopedKeepAlive&) = delete;
+
+private:
+    KeepAliveTiming m_old;
+};
+
+TEST(SocketChannel, EveryConnectionProbesItsPeerAfterAMinuteIdle) {
+    TcpPair pair;
+    const auto option = [&](int level, int name) {
+        int value = 0;
+        socklen_t length = sizeof(value);
+        EXPECT_EQ(getsockopt(pair.near.Descriptor(), level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 60);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 6);
+}
+
+// The connect limit bounds the connect alone: on an open connection a peer slower than it
+// is waited for, sending and receiving.
+TEST(SocketChannel, AnOpenConnectionWaitsForASlowPeerPastTheConnectLimit) {
     for (const bool sending : {false, true}) {
-        ChannelPair pair;
-        pair.near.SetWaitLimit(3);
+        SCOPED_TRACE(sending ? "send" : "receive");
+        TcpPair pair;
+        pair.near.SetConnectWaitLimit(2);
+        const auto slow = 4 * 2 * std::chrono::milliseconds(kWaitSliceMs);
+        const test::Bytes data(sending ? 1 << 20 : 1, 'x');
+        std::thread peer([&] {
+            // The peer takes its time, then reads everything or answers.
+            std::this_thread::sleep_for(slow);
+            if (sending) {
+                test::Bytes received(data.size());
+                std::size_t at = 0;
+                while (at < received.size()) {
+                    const ssize_t got =
+                        recv(pair.far, received.data() + at, received.size() - at, 0);
+                    ASSERT_GT(got, 0);
+                    at += static_cast<std::size_t>(got);
+                }
+            } else {
+                ASSERT_EQ(send(pair.far, "y", 1, 0), 1);
+            }
+        });
         const auto start = Clock::now();
-        int status;
-        if (sending) {
-            // The peer never reads, so the socket's buffers fill and the send must wait.
-            const test::Bytes data(8 << 20, 'x');
-            status = pair.near.SendAll(data.data(), data.size());
-        } else {
-            char byte;
-            status = pair.near.RecvAll(&byte, 1);
-        }
+        test::Bytes buffer(data);
+        const int status = sending ? pair.near.SendAll(data.data(), data.size())
+                                   : pair.near.RecvAll(buffer.data(), buffer.size());
+        peer.join();
+        EXPECT_EQ(status, kStatusSuccess) << pair.near.GetResultText(status);
+        EXPECT_GE(Clock::now() - start, slow);
+    }
+}
+
+// A peer gone without closing is found by the keep-alive probes (shortened here from about
+// two minutes), and Stop ends that wait at once too.
+TEST(SocketChannel, APeerThatVanishedEndsTheWaitThroughKeepAliveOrStop) {
+    const ScopedKeepAlive shortened({1, 1, 2});
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "probed");
+        TcpPair pair;
+        pair.Vanish();
+        std::thread stopper([&] {
+            if (stop) {
+                std::this_thread::sleep_for(500ms);
+                pair.cancel.RequestCancel();
+            }
+        });
+        const auto start = Clock::now();
+        char byte;
+        const int status = pair.near.RecvAll(&byte, 1);
         const auto waited = Clock::now() - start;
-        EXPECT_EQ(status, kStatusSocketError) << (sending ? "send" : "receive");
-        EXPECT_GE(waited, 3 * std::chrono::milliseconds(kWaitSliceMs));
-        EXPECT_EQ(pair.near.GetResultText(status),
-                  "No answer from the server within 0.9 seconds\r\n");
-        EXPECT_EQ(pair.near.GetLastReason(), "no answer within 0.9 seconds");
+        stopper.join();
+        if (stop) {
+            EXPECT_EQ(status, kStatusSocketCanceled);
+            EXPECT_LT(waited, 500ms + 2 * std::chrono::milliseconds(kWaitSliceMs));
+        } else {
+            EXPECT_EQ(status, kStatusSocketError);
+            EXPECT_EQ(pair.near.GetResultText(status), "Error at recv(): Connection timed out\r\n");
+            EXPECT_EQ(pair.near.GetLastReason(), "Connection timed out");
+            EXPECT_LT(waited, 15s);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 """End-to-end self-tests: the server as a child process, driven by the tiny client."""
 
+import errno
 import json
 import os
 import shutil
@@ -677,6 +678,22 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
                                  delayed)
                 # Each held reply is announced before the wait.
                 self.assertEqual([e["held"] for e in server.log_lines("hold")], delayed)
+
+    def test_vanish_leaves_the_client_unanswered_until_its_keepalive_gives_up(self):
+        server = self.start("--fault", "vanish=44")
+        client = self.connected(server)
+        client.sock.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
+        for option in (socket.TCP_KEEPIDLE, socket.TCP_KEEPINTVL, socket.TCP_KEEPCNT):
+            client.sock.setsockopt(socket.IPPROTO_TCP, option, 1)
+        client.request(82)
+        client.send_body(bytes((44,)))
+        self.wait_for_log(server, "hold")
+        self.assertEqual(server.log_lines("hold")[0]["until"], "vanished")
+        # Neither a reply nor a close: only the unanswered probes end the connection
+        # (a socket time-out of its own would have no errno).
+        with self.assertRaises(OSError) as raised:
+            client.recv_exact(1)
+        self.assertEqual(raised.exception.errno, errno.ETIMEDOUT)
 
     def wait_for_log(self, server, event, count=1):
         deadline = time.monotonic() + 5

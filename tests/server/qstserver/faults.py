@@ -229,6 +229,9 @@ FAULT_TABLE = {
                             "handshake and close when the client does"),
     # Requests.
     "close-on": (_required_code, "on a request of CODE, close without replying"),
+    "vanish": (_required_code, "on a request of CODE, stop answering at the TCP level "
+                               "without closing (no acknowledgement, no keep-alive "
+                               "reply) until the server stops"),
     "drop-after": (_required_int, "close each connection after it has answered N requests"),
     "status": (_status, "answer CODE with STATUS and MESSAGE instead of running it"),
     "delay": (_delay, "wait SECONDS before replying (to CODE, or to every request)"),

@@ -15,6 +15,7 @@ the server.
 """
 
 import array
+import ctypes
 import dataclasses
 import fcntl
 import json
@@ -37,6 +38,9 @@ from .framing import (Channel, CipherState, OutgoingFrame, PeerClosed, ProtocolE
                       build_frame, pack_int32, read_frame)
 from .handshake import CloseAfterMagic, ServerHandshake
 from .wire import MalformedMessage, Reader, masked_hex
+
+# Linux's option that attaches a socket filter (not in Python's socket module).
+SO_ATTACH_FILTER = 26
 
 # Wire length of the huge-frame fault: far beyond any cap, and a multiple of 8 so that a
 # Blowfish client cannot refuse it for its alignment alone.
@@ -191,6 +195,17 @@ class Connection:
                                          struct.pack("ii", 1, 0))
         except OSError:
             pass
+
+    def _vanish(self, code: int) -> None:
+        """Goes silent as a machine that lost power would: every segment that reaches this
+        connection from now on is dropped before TCP sees it, so nothing is acknowledged
+        (keep-alive probes included) and nothing is closed, until the server stops."""
+        drop_all = struct.pack("HBBI", 0x06, 0, 0, 0)  # classic BPF: return 0
+        program = ctypes.create_string_buffer(drop_all)
+        fprog = struct.pack("HL", 1, ctypes.addressof(program))
+        self.channel.sock.setsockopt(socket.SOL_SOCKET, SO_ATTACH_FILTER, fprog)
+        self.log.write("hold", conn=self.number, held=code, until="vanished")
+        self.server.stopping.wait()
 
     def _reset(self) -> None:
         if self.channel.sock.fileno() < 0:  # reset already (reset-after-packages)
@@ -361,6 +376,11 @@ class Connection:
             entry.update(fault="close-on", reply=None)
             self._log_request(entry)
             raise CloseConnection(f"fault close-on={code}")
+        if faults.for_command("vanish", code) is not None:
+            entry.update(fault="vanish", reply=None)
+            self._log_request(entry)
+            self._vanish(code)
+            raise CloseConnection(f"fault vanish={code}")
         fault = faults.for_command("status", code)
         if fault is not None:
             entry["fault"] = "status"
