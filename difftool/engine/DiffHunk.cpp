@@ -63,7 +63,133 @@ void ComputeTrailingChangedRange(CDiffHunk& closing, const CDiffHunk& last) {
     }
 }
 
+const auto at = [](int i) { return static_cast<std::size_t>(i); };
+
+// Slides each run of side up and then down as far as equal lines allow, joining the runs it
+// meets, and keeps it at the last place where it stood beside changed lines of other, or
+// at the lowest place when there is none.
+void SlideBesideOther(DiffSide& side, const DiffSide& other) {
+    std::vector<std::uint8_t>& changed = side.changed;
+    const std::span<const std::uint32_t> keys = side.keys;
+    const int count = side.count;
+    // besideOther[k]: other has changed lines right before its k-th unchanged line (k = the
+    // number of unchanged lines: at its end). A run of side that stands before side's k-th
+    // unchanged line stands beside them, as the k-th unchanged lines pair up.
+    std::vector<std::uint8_t> besideOther(1, 0);
+    for (int line = 0; line < other.count; ++line) {
+        if (other.changed[at(line)] != 0) {
+            besideOther.back() = 1;
+        } else {
+            besideOther.push_back(0);
+        }
+    }
+    int unchangedBefore = 0;  // unchanged lines of side before line
+    for (int line = 0; line < count;) {
+        if (changed[at(line)] == 0) {
+            ++line;
+            ++unchangedBefore;
+            continue;
+        }
+        int first = line;
+        int end = line;
+        while (end < count && changed[at(end)] != 0) {
+            ++end;
+        }
+        int beside = -1;
+        for (;;) {
+            const int length = end - first;
+            while (first > 0 && keys[at(first - 1)] == keys[at(end - 1)]) {
+                changed[at(--first)] = 1;
+                changed[at(--end)] = 0;
+                --unchangedBefore;
+                while (first > 0 && changed[at(first - 1)] != 0) {
+                    --first;
+                }
+            }
+            beside = besideOther[at(unchangedBefore)] != 0 ? end : -1;
+            while (end < count && keys[at(first)] == keys[at(end)]) {
+                changed[at(first++)] = 0;
+                changed[at(end++)] = 1;
+                ++unchangedBefore;
+                while (end < count && changed[at(end)] != 0) {
+                    ++end;
+                }
+                if (besideOther[at(unchangedBefore)] != 0) {
+                    beside = end;
+                }
+            }
+            // A run that grew may slide further: once more until it stays as long.
+            if (end - first == length) {
+                break;
+            }
+        }
+        // The last pass joined nothing, so the way back up to beside is its way down.
+        while (beside >= 0 && end > beside) {
+            changed[at(--first)] = 1;
+            changed[at(--end)] = 0;
+            --unchangedBefore;
+        }
+        line = end;
+    }
+}
+
+// Lines of a run searched for a line equal to the one after it; a longer run keeps the rest
+// where they are.
+constexpr int kEqualScan = 4096;
+
+void PairWithEarliestEqual(DiffSide& side) {
+    std::vector<std::uint8_t>& changed = side.changed;
+    const std::span<const std::uint32_t> keys = side.keys;
+    const int count = side.count;
+    int line = 0;
+    while (line < count) {
+        if (changed[at(line)] == 0) {
+            ++line;
+            continue;
+        }
+        int end = line;
+        while (end < count && changed[at(end)] != 0) {
+            ++end;
+        }
+        // The run is line .. end - 1, end the unchanged line after it.
+        while (end < count) {
+            int equal = -1;
+            for (int k = line; k < end && k < line + kEqualScan; ++k) {
+                if (keys[at(k)] == keys[at(end)]) {
+                    equal = k;
+                    break;
+                }
+            }
+            if (equal < 0) {
+                break;
+            }
+            changed[at(equal)] = 0;
+            changed[at(end)] = 1;
+            line = equal + 1;
+            while (end < count && changed[at(end)] != 0) {
+                ++end;
+            }
+        }
+        line = end + 1;
+    }
+}
+
 }  // namespace
+
+void PlaceChangedRuns(DiffSide& a, DiffSide& b, RunPlacement placement) {
+    switch (placement) {
+        case RunPlacement::asFound:
+            break;
+        case RunPlacement::besideOtherChanges:
+            SlideBesideOther(a, b);
+            SlideBesideOther(b, a);
+            break;
+        case RunPlacement::earliestEqual:
+            PairWithEarliestEqual(a);
+            PairWithEarliestEqual(b);
+            break;
+    }
+}
 
 void BuildHunks(const DiffSide& a, const DiffSide& b, CDiffHunkArray& hunks) {
     const int countA = a.count;

@@ -86,6 +86,31 @@ inline constexpr char kTextOutOfMemoryShort[] = "Out of memory.";
                                   std::span<const std::uint32_t> keysB, CDiffHunkArray& hunks,
                                   std::string& message, bool useMyers, std::uint32_t keyBound = 0);
 
+// Where a run of changed lines stands when it could stand in more than one place (an
+// inserted "}" before or after an equal "}"): which place the algorithm marked is an
+// accident of its search, and two comparisons of one text with two others may mark a change
+// they share in different places. A fixed rule puts it in one place; the flags stay a valid
+// pairing of the unchanged lines.
+enum class RunPlacement {
+    asFound,
+    // As far down as equal lines allow, unless it can stand right beside changed lines of
+    // the other text (so a replacement stays one change): then the last such place.
+    besideOtherChanges,
+    // Every unchanged line pairs with the earliest equal line of the changed run right before
+    // it: a run sheds the lines it shares with what follows, and an inserted blank line among
+    // blank lines stands after the last of them whatever else changed in its run.
+    earliestEqual,
+};
+
+// The changed flags of two key arrays, by Myers or Hunt-Szymanski, optionally computed on
+// both texts read backwards (which breaks ties the other way), with runs then placed by the
+// rule. a.keys and b.keys must be set; the flags are filled. Throws std::bad_alloc.
+void MarkChangedLines(DiffSide& a, DiffSide& b, bool useMyers, std::uint32_t keyBound,
+                      bool backwards, RunPlacement placement);
+
+// Places the changed runs of a, then of b, by the rule.
+void PlaceChangedRuns(DiffSide& a, DiffSide& b, RunPlacement placement);
+
 // Hunks from the changed flags of both sides, then LinkHunks.
 void BuildHunks(const DiffSide& a, const DiffSide& b, CDiffHunkArray& hunks);
 // Appends the closing hunk and links every hunk to its predecessor with the changed ranges

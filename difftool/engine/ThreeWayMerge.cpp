@@ -9,6 +9,14 @@
 // unless both sides put the same lines in place of the group's base lines: that change is
 // taken once, as a merged change.
 //
+// Both sides may make the same change where lines repeat (an inserted "}" beside an equal
+// one, a blank line among blank lines), and each comparison with the base may place it
+// differently: then it would be taken twice, or become a conflict. So every run of changed
+// lines is put in one place by a fixed rule, the same in both comparisons; and where a
+// conflict, or changes of both sides close together, may still hide such a change, that
+// stretch is read again in other ways, and a reading in which the two sides' changes meet as
+// one is taken (ReconcileReadings says when).
+//
 // Worth knowing:
 // - An insertion covers no base line: its base range is empty (last = first - 1) and its
 //   entry has no base line either. Lines one side adds after the last base line give an
@@ -32,6 +40,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/LineHash.h"
 #include "platform/DiskFile.h"
 
@@ -229,6 +238,259 @@ bool SameChangeOnBothSides(const MergeEntryArray& entries, std::size_t first, st
         SideLinesOfGroup(entries, first, end, false, yours, offYours);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const TextLine* x, const TextLine* y) { return x->chars == y->chars; });
+}
+
+// ---- Readings of the two comparisons ----------------------------------------------------------
+
+// How one side reads against the base: the changed lines of both.
+struct Reading {
+    std::vector<std::uint8_t> base;
+    std::vector<std::uint8_t> side;
+
+    bool operator==(const Reading&) const = default;
+};
+
+using Keys = std::span<const std::uint32_t>;
+
+Reading ReadSide(Keys base, Keys side, std::uint32_t keyBound, bool useMyers, bool backwards,
+                 RunPlacement placement) {
+    DiffSide a{base, static_cast<int>(base.size()), {}};
+    DiffSide b{side, static_cast<int>(side.size()), {}};
+    MarkChangedLines(a, b, useMyers, keyBound, backwards, placement);
+    return {std::move(a.changed), std::move(b.changed)};
+}
+
+void HunksOfReading(const Reading& reading, Keys base, Keys side, CDiffHunkArray& hunks) {
+    const DiffSide a{base, static_cast<int>(base.size()), reading.base};
+    const DiffSide b{side, static_cast<int>(side.size()), reading.side};
+    hunks.clear();
+    BuildHunks(a, b, hunks);
+}
+
+// What a group of adjacent change entries is: changed by one side, or by both (to the same
+// lines or not), over base lines first .. end - 1.
+struct GroupSummary {
+    int first = 0;
+    int end = 0;
+    bool theirs = false;
+    bool yours = false;
+    bool same = false;
+};
+
+bool SideChanged(const LineRangeArray& ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [](const LineRange& range) {
+        return range.isCommon == 0 && (range.aCount > 0 || range.bCount > 0);
+    });
+}
+
+std::vector<GroupSummary> SummarizeGroups(const MergeEntryArray& entries, Keys theirs, Keys yours) {
+    std::vector<GroupSummary> groups;
+    for (std::size_t i = 0; i < entries.size();) {
+        if (entries[i].unchanged != 0) {
+            ++i;
+            continue;
+        }
+        GroupSummary group;
+        group.first = entries[i].firstBaseLine;
+        std::vector<std::uint32_t> texts[2];
+        for (; i < entries.size() && entries[i].unchanged == 0; ++i) {
+            const MergeEntry& entry = entries[i];
+            group.end = entry.firstBaseLine + entry.baseLineCount;
+            group.theirs = group.theirs || SideChanged(entry.theirs);
+            group.yours = group.yours || SideChanged(entry.yours);
+            for (int s = 0; s < 2; ++s) {
+                const Keys keys = s == 0 ? theirs : yours;
+                for (const LineRange& range : s == 0 ? entry.theirs : entry.yours) {
+                    for (int line = range.bFirst; line <= range.bLast; ++line) {
+                        texts[s].push_back(keys[static_cast<std::size_t>(line)]);
+                    }
+                }
+            }
+        }
+        group.same = texts[0] == texts[1];
+        if (group.theirs || group.yours) {
+            groups.push_back(group);
+        }
+    }
+    return groups;
+}
+
+struct GroupCounts {
+    int conflicts = 0;
+    int shared = 0;
+    int theirsOnly = 0;
+    int yoursOnly = 0;
+};
+
+GroupCounts CountGroups(const GroupSummary* first, const GroupSummary* end) {
+    GroupCounts counts;
+    for (const GroupSummary* group = first; group != end; ++group) {
+        if (group->theirs && group->yours) {
+            ++(group->same ? counts.shared : counts.conflicts);
+        } else if (group->theirs) {
+            ++counts.theirsOnly;
+        } else {
+            ++counts.yoursOnly;
+        }
+    }
+    return counts;
+}
+
+MergeEntryArray EntriesOf(const Reading& theirs, const Reading& yours, Keys base, Keys keysTheirs,
+                          Keys keysYours) {
+    CDiffHunkArray hunksTheirs;
+    CDiffHunkArray hunksYours;
+    HunksOfReading(theirs, base, keysTheirs, hunksTheirs);
+    HunksOfReading(yours, base, keysYours, hunksYours);
+    MergeEntryArray entries;
+    MergeDiffLists(hunksTheirs, hunksYours, entries);
+    return entries;
+}
+
+// For every base line the side line it pairs with, -1 for a changed one.
+std::vector<int> PairedLines(const Reading& reading) {
+    std::vector<int> paired(reading.base.size(), -1);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < reading.base.size(); ++i) {
+        if (reading.base[i] != 0) {
+            continue;
+        }
+        while (j < reading.side.size() && reading.side[j] != 0) {
+            ++j;
+        }
+        paired[i] = static_cast<int>(j++);
+    }
+    return paired;
+}
+
+// Groups with at most this many unchanged base lines between them are read again together.
+constexpr int kWindowGap = 3;
+// Unchanged lines around them that a new reading may pair differently.
+constexpr int kWindowContext = 2;
+// Windows larger than this (base and both sides together) keep their first reading.
+constexpr int kWindowLines = 400;
+
+// A change both sides made can be read in different places by the two comparisons when the
+// lines around it repeat, and then shows as a conflict or as two one-sided changes. Where
+// that may be so (a conflict, or changes of both sides close together), the window around
+// them is read again in other ways: by either algorithm, forwards or backwards, with either
+// placement rule. A pair of readings replaces the first only when it merges the window
+// without conflict, holds more changes both sides made to the same lines, and leaves at least
+// one side with no more changes of its own apart than the first reading did. So a reading
+// serves only to make both sides' changes meet as one; it never splits two different
+// changes so that both are taken.
+void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBound,
+                       Reading& readTheirs, Reading& readYours) {
+    const MergeEntryArray entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
+    const std::vector<GroupSummary> groups = SummarizeGroups(entries, theirs, yours);
+    if (groups.empty()) {
+        return;
+    }
+    const std::vector<int> pairedTheirs = PairedLines(readTheirs);
+    const std::vector<int> pairedYours = PairedLines(readYours);
+    const int baseCount = static_cast<int>(base.size());
+    struct Change {
+        int baseFirst, baseEnd;
+        Reading theirs, yours;
+    };
+    std::vector<Change> changes;
+    int previousEnd = 0;  // base lines before this belong to an earlier window
+    for (std::size_t i = 0; i < groups.size();) {
+        std::size_t last = i;
+        while (last + 1 < groups.size() &&
+               groups[last + 1].first - groups[last].end <= kWindowGap) {
+            ++last;
+        }
+        const GroupSummary* const first = &groups[i];
+        const GroupSummary* const end = &groups[last] + 1;
+        const GroupCounts before = CountGroups(first, end);
+        int ws = first->first;
+        int we = groups[last].end;
+        const int nextStart = last + 1 < groups.size() ? groups[last + 1].first : baseCount;
+        i = last + 1;
+        if (before.conflicts == 0 && (before.theirsOnly == 0 || before.yoursOnly == 0)) {
+            previousEnd = we;
+            continue;
+        }
+        for (int k = 0; k < kWindowContext && ws > previousEnd && ws > 0; ++k) {
+            --ws;
+        }
+        for (int k = 0; k < kWindowContext && we < nextStart && we < baseCount; ++k) {
+            ++we;
+        }
+        previousEnd = we;
+        const auto sideWindow = [&](const std::vector<int>& paired, Keys side) {
+            const int from = ws == 0 ? 0 : paired[static_cast<std::size_t>(ws - 1)] + 1;
+            const int to = we == baseCount ? static_cast<int>(side.size())
+                                           : paired[static_cast<std::size_t>(we)];
+            return std::pair{from, to};
+        };
+        const auto [tFrom, tTo] = sideWindow(pairedTheirs, theirs);
+        const auto [yFrom, yTo] = sideWindow(pairedYours, yours);
+        if ((ws > 0 && (pairedTheirs[static_cast<std::size_t>(ws - 1)] < 0 ||
+                        pairedYours[static_cast<std::size_t>(ws - 1)] < 0)) ||
+            tFrom < 0 || yFrom < 0 || tTo < tFrom || yTo < yFrom ||
+            (we - ws) + (tTo - tFrom) + (yTo - yFrom) > kWindowLines) {
+            continue;
+        }
+        const Keys subBase =
+            base.subspan(static_cast<std::size_t>(ws), static_cast<std::size_t>(we - ws));
+        const Keys subTheirs =
+            theirs.subspan(static_cast<std::size_t>(tFrom), static_cast<std::size_t>(tTo - tFrom));
+        const Keys subYours =
+            yours.subspan(static_cast<std::size_t>(yFrom), static_cast<std::size_t>(yTo - yFrom));
+        const auto readings = [&](Keys side) {
+            std::vector<Reading> found;
+            for (const RunPlacement placement :
+                 {RunPlacement::besideOtherChanges, RunPlacement::earliestEqual,
+                  RunPlacement::asFound}) {
+                for (const bool backwards : {false, true}) {
+                    for (const bool useMyers : {false, true}) {
+                        Reading reading =
+                            ReadSide(subBase, side, keyBound, useMyers, backwards, placement);
+                        if (std::find(found.begin(), found.end(), reading) == found.end()) {
+                            found.push_back(std::move(reading));
+                        }
+                    }
+                }
+            }
+            return found;
+        };
+        const std::vector<Reading> optionsTheirs = readings(subTheirs);
+        const std::vector<Reading> optionsYours = readings(subYours);
+        const Reading* bestTheirs = nullptr;
+        const Reading* bestYours = nullptr;
+        int bestScore = INT_MIN;
+        for (const Reading& t : optionsTheirs) {
+            for (const Reading& y : optionsYours) {
+                const MergeEntryArray sub = EntriesOf(t, y, subBase, subTheirs, subYours);
+                const std::vector<GroupSummary> subGroups =
+                    SummarizeGroups(sub, subTheirs, subYours);
+                const GroupCounts after =
+                    CountGroups(subGroups.data(), subGroups.data() + subGroups.size());
+                const bool apart = after.theirsOnly <= before.theirsOnly ||
+                                   after.yoursOnly <= before.yoursOnly || after.theirsOnly == 0 ||
+                                   after.yoursOnly == 0;
+                // More changes met as one, then fewer groups, is better.
+                const int score = after.shared * kWindowLines - static_cast<int>(subGroups.size());
+                if (after.conflicts == 0 && after.shared > before.shared && apart &&
+                    score > bestScore) {
+                    bestScore = score;
+                    bestTheirs = &t;
+                    bestYours = &y;
+                }
+            }
+        }
+        if (bestTheirs == nullptr) {
+            continue;
+        }
+        const auto put = [](Reading& whole, const Reading& part, int baseFrom, int sideFrom) {
+            std::copy(part.base.begin(), part.base.end(), whole.base.begin() + baseFrom);
+            std::copy(part.side.begin(), part.side.end(), whole.side.begin() + sideFrom);
+        };
+        put(readTheirs, *bestTheirs, ws, tFrom);
+        put(readYours, *bestYours, ws, yFrom);
+    }
 }
 
 }  // namespace
@@ -679,19 +941,31 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
         const CDynamicTextBuffer* const classified[] = {&base, &theirs, &yours};
         std::vector<std::uint32_t>* const keys[] = {&keysBase, &keysTheirs, &keysYours};
         const std::uint32_t classCount = ClassifyBuffers(classified, CompareOptions(), keys);
+        // Each side read against the base, its changed runs placed by one rule, then read
+        // again where a change both made may have been placed apart.
+        Reading readings[2];
+        const std::vector<std::uint32_t>* const sideKeys[] = {&keysTheirs, &keysYours};
+        for (int s = 0; s < 2; ++s) {
+            if (identical[s]) {
+                readings[s].base.assign(keysBase.size(), 0);
+                readings[s].side.assign(sideKeys[s]->size(), 0);
+            } else {
+                readings[s] = ReadSide(keysBase, *sideKeys[s], classCount, false, false,
+                                       RunPlacement::besideOtherChanges);
+            }
+        }
+        ReconcileReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1]);
         CDiffHunkArray hunksTheirs;
         CDiffHunkArray hunksYours;
-        const std::pair<CDiffHunkArray*, const std::vector<std::uint32_t>*> sides[] = {
-            {&hunksTheirs, &keysTheirs}, {&hunksYours, &keysYours}};
+        CDiffHunkArray* const hunks[] = {&hunksTheirs, &hunksYours};
         for (int s = 0; s < 2; ++s) {
-            CDiffHunkArray& hunks = *sides[s].first;
-            const std::vector<std::uint32_t>& sideKeys = *sides[s].second;
             if (identical[s]) {
                 // Identical files give no hunk: one common run over all lines stands for
                 // them.
-                AddIdenticalHunk(hunks, base.GetLineCount(), static_cast<int>(sideKeys.size()));
-            } else if (!DiffLineHashes(keysBase, sideKeys, hunks, message, false, classCount)) {
-                return false;
+                AddIdenticalHunk(*hunks[s], base.GetLineCount(),
+                                 static_cast<int>(sideKeys[s]->size()));
+            } else {
+                HunksOfReading(readings[s], keysBase, *sideKeys[s], *hunks[s]);
             }
         }
         // The keys are not needed any more, and the result is built next.
@@ -710,6 +984,10 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
         }
         return WriteConflictMarkers(base, theirs, yours, result, *this, message);
     } catch (const std::bad_alloc&) {
+        message = kTextOutOfMemoryShort;
+        return false;
+    } catch (const std::length_error&) {
+        // A vector asked for more than it can ever hold: memory, not a fault of the input.
         message = kTextOutOfMemoryShort;
         return false;
     }

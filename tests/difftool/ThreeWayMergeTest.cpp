@@ -857,6 +857,79 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
     }
 }
 
+// A change both sides made is taken once even where the lines around it repeat, so that
+// either comparison with the base could put it a line earlier or later (an inserted "}"
+// before or after an equal "}", a deleted "}" among equal ones): both comparisons place it
+// alike. Each side's own edit beside it is merged as well, as diff3 -m -E merges it where it
+// takes the shared change once.
+TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string theirs;
+        std::string yours;
+        std::string merged;
+        bool diff3Agrees = true;
+    };
+    const Case cases[] = {
+        {"an inserted brace beside an equal one", Lines({"b", "{", "a", "}", "a", "{", "b"}),
+         Lines({"b", "{", "a", "}", "}", "a", "{", "bT"}),
+         Lines({"bY", "{", "a", "}", "}", "a", "{", "b"}),
+         Lines({"bY", "{", "a", "}", "}", "a", "{", "bT"})},
+        {"a deleted brace among equal ones",
+         Lines({"a", "a", "return;", "return;", "}", "}", "}", "a"}),
+         Lines({"a", "a", "return;", "return;", "}", "}", "a"}),
+         Lines({"a", "A", "return;", "return;", "}", "}", "a"}),
+         Lines({"a", "A", "return;", "return;", "}", "}", "a"})},
+        {"an inserted blank line beside blank lines", Lines({"x", "", "", "y", "z"}),
+         Lines({"x", "", "", "", "y", "Z"}), Lines({"X", "", "", "", "y", "z"}),
+         Lines({"X", "", "", "", "y", "Z"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ToolResult peer = RunDiff3({c.base, c.theirs, c.yours}, true);
+        EXPECT_EQ(peer.exitCode, 0);
+        // diff3 reads yours' blank line as part of its first change, theirs' apart from
+        // theirs' change, and so takes it twice.
+        EXPECT_EQ(peer.output == c.merged, c.diff3Agrees) << peer.output;
+        CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
+        ASSERT_TRUE(automatic.ok) << automatic.message;
+        EXPECT_FALSE(automatic.conflicts);
+        EXPECT_EQ(automatic.Written(), c.merged);
+        CMergedFiles visual(c.base, c.theirs, c.yours, kMergeVisual);
+        ASSERT_TRUE(visual.ok) << visual.message;
+        EXPECT_EQ(visual.result.Counts().conflict, 0);
+        EXPECT_EQ(visual.theirs.GetLineCount(), visual.yours.GetLineCount());
+    }
+}
+
+// Insertions that could be read in more than one place but differ are conflicts however
+// they are read: a reading is never chosen to set two different changes apart so that both
+// are taken.
+TEST_F(Diff3PeerTest, DifferentInsertionsAmongRepeatedLinesStayConflicts) {
+    struct Case {
+        std::string base;
+        std::string theirs;
+        std::string yours;
+    };
+    const Case cases[] = {
+        {Lines({"a"}), Lines({"a", "X", "a"}), Lines({"a", "Y", "a"})},
+        {Lines({"}"}), Lines({"}", "", "}"}), Lines({"}", "return;", "}"})},
+        {Lines({"{", "}"}), Lines({"{", "}", "{", "}"}), Lines({"{", "}", "}"})},
+        {Lines({"", "a", ""}), Lines({"", "a", "", "a", ""}), Lines({"", "a", "", "b", ""})},
+        {Lines({"x", "}", "y"}), Lines({"x", "}", "X", "}", "y"}), Lines({"x", "}", "Y", "y"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("base:\n" + c.base + "theirs:\n" + c.theirs + "yours:\n" + c.yours);
+        const test::ToolResult peer = RunDiff3({c.base, c.theirs, c.yours}, true);
+        EXPECT_EQ(peer.exitCode, 1) << peer.output;
+        CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
+        ASSERT_TRUE(automatic.ok) << automatic.message;
+        EXPECT_TRUE(automatic.conflicts);
+        EXPECT_EQ(automatic.Written(), std::nullopt);
+    }
+}
+
 // Inputs without a byte-order mark where one holds a byte that is not UTF-8 (Windows-1252
 // "\xE9") and the others UTF-8: every line reaches the result as the bytes its side holds,
 // and lines whose bytes are the same read alike (no spurious change or conflict), as diff3
