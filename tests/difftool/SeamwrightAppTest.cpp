@@ -466,6 +466,39 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
     EXPECT_GT(conflicting, 15);
 }
 
+// Real triples whose two sides share changes among repeated lines: the automatic and the
+// manual merge both write the expected bytes and exit 0, each shared change taken once.
+TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes) {
+    const std::filesystem::path data =
+        std::filesystem::path(QST_SOURCE_DIR) / "tests/data/difftool/merges";
+    int folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (!entry.is_directory()) {
+            continue;
+        }
+        ++folders;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string expected = test::ReadFile((entry.path() / "merged").string());
+        for (const char* type : {"-Merge", "-ManualMerge"}) {
+            SCOPED_TRACE(type);
+            TempDir dir;
+            const std::string result = dir / "result";
+            std::vector<std::string> arguments = {"-Merge"};
+            if (std::string(type) == "-ManualMerge") {
+                arguments.push_back(type);
+            }
+            for (const char* name : {"base", "theirs", "yours"}) {
+                arguments.push_back((entry.path() / name).string());
+            }
+            arguments.push_back(result);
+            const test::ProgramResult run = RunSeamwright(arguments, dir.Path());
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(ReadIfExists(result), expected);
+        }
+    }
+    EXPECT_EQ(folders, 5);
+}
+
 // On a desktop, a run that needs the user becomes SeamwrightWindows beside the program (the
 // same process, the same command line); a run that needs nobody never does, and without
 // that program the run stays on standard error.
