@@ -343,6 +343,59 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
     CloseMainFrame(frame);
 }
 
+// Both sides inserted the same "}" beside an equal one, and each changed a line of its own:
+// the window shows no conflict, the "}" once in the result, and a click on the inserted
+// line in their view takes nothing in or out; saved from the keyboard, the result holds
+// both sides' edits and the "}" once.
+TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
+    TempDir dir;
+    const std::string result = dir / "result.txt";
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({"-Merge", dir.WriteFile("base.txt", "b\n{\na\n}\na\n{\nb\n"),
+                                  dir.WriteFile("theirs.txt", "b\n{\na\n}\n}\na\n{\nbT\n"),
+                                  dir.WriteFile("yours.txt", "bY\n{\na\n}\n}\na\n{\nb\n"), result,
+                                  "-VisualMerge"}));
+    std::vector<std::string> asked;
+    test::CModalAnswerer answerer([&](wxDialog& dialog) {
+        auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+        if (box == nullptr) {
+            return wxID_CANCEL;
+        }
+        asked.push_back(box->GetMessage().utf8_string());
+        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
+    });
+    CMainFrame* frame = ShowMainFrame(app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    const auto status = [&](int pane) { return frame->ColorStatusBar()->PaneText(pane); };
+    const CDynamicTextBuffer& buffer = app.Buffer(kPaneMerged);
+    // The result's lines, the empty one after the last line end left out.
+    const auto resultText = [&] {
+        std::u16string text;
+        for (int row = 0; row + 1 < buffer.GetLineCount(); ++row) {
+            text += std::u16string(buffer.GetLine(row).Text()) + u" ";
+        }
+        return text;
+    };
+    EXPECT_EQ(status(kStatusPaneState), "No Conflict");
+    EXPECT_EQ(status(kStatusPaneMerged), "Merged: 3");
+    EXPECT_EQ(resultText(), u"bY { a } } a { bT ");
+    for (const DiffBlock& block : app.Blocks()) {
+        EXPECT_FALSE(block.IsTwoSided());
+    }
+
+    // Their inserted "}" clicked: nothing to take in or out.
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    ClickAt(left, TextPosition{0, 4});
+    EXPECT_EQ(resultText(), u"bY { a } } a { bT ");
+    EXPECT_EQ(status(kStatusPaneState), "No Conflict");
+
+    ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
+    Press('S', wxMOD_CONTROL);
+    EXPECT_EQ(test::ReadFile(result), "bY\n{\na\n}\n}\na\n{\nbT\n");
+    CloseMainFrame(frame);
+}
+
 // The About box from the Help menu: OK is its default button, so Enter closes it, and it
 // offers no web address (none is known for the program).
 TEST(SeamwrightKeyboard, TheAboutBoxClosesWithEnter) {
