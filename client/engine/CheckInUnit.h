@@ -46,6 +46,7 @@ struct CCheckInOptions {
     // The merge tool's program and argument template (ToolLaunch.h).
     std::string mergeTool;
     std::string mergeToolArguments;
+    bool operator==(const CCheckInOptions&) const = default;
 };
 
 // Checks in the files of the options' lists.

@@ -35,6 +35,7 @@ struct CCheckOutOptions {
     Answer writableFile = Answer::ask;
     EndOfLine endOfLine = EndOfLine::windows;
     FileTimeMode fileTime = FileTimeMode::current;
+    bool operator==(const CCheckOutOptions&) const = default;
 };
 
 // Checks out the files of the options' lists.

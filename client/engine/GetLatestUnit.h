@@ -28,6 +28,7 @@ struct CGetLatestOptions : CGetOptions {
     // Parallel lists: each file's server path and the local path of its copy.
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
+    bool operator==(const CGetLatestOptions&) const = default;
 };
 
 // Whole projects, each into its own working folder.

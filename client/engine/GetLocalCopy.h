@@ -34,6 +34,7 @@ struct CGetOptions {
     // The merge tool's program and argument template, for the merge answer.
     std::string mergeTool;
     std::string mergeArguments;
+    bool operator==(const CGetOptions&) const = default;
 };
 
 // The writable-copy question of one get run. The answers start at the options' answer

@@ -105,6 +105,7 @@ struct CProjectSelection {
     // clients always; the explorer when the user builds the tree there), else the working
     // folder the cache gives it.
     bool localFoldersBelow = true;
+    bool operator==(const CProjectSelection&) const = default;
 };
 
 }  // namespace qst

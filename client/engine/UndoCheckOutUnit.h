@@ -38,6 +38,7 @@ struct CUndoCheckOutOptions {
     EndOfLine endOfLine = EndOfLine::windows;
     // The time of the local copies fetched again.
     FileTimeMode fileTime = FileTimeMode::current;
+    bool operator==(const CUndoCheckOutOptions&) const = default;
 };
 
 // Undoes the check-outs of the files of the options' lists.

@@ -43,14 +43,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/engine/CheckInUnit.h"
+#include "client/engine/CheckOutUnit.h"
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineTempFolder.h"
+#include "client/engine/GetLatestUnit.h"
 #include "client/engine/OperationTypes.h"
+#include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
@@ -304,6 +309,19 @@ public:
     // failures are shown on their own lines (and kept in results where an entry has them);
     // the status stays 0 unless a step for the whole list failed. A local copy is deleted or
     // replaced only after the server confirmed that file.
+
+    // The four as their units take them: a project (tree mode), else the files of the
+    // options' lists, with the options as the units read them. The entries below with the
+    // prompt codes are these with their arguments turned into the options.
+    [[nodiscard]] int GetLatestVersion(const std::optional<CProjectSelection>& project,
+                                       const CGetLatestOptions& options, std::string& message,
+                                       COperationResultItemArray& results);
+    [[nodiscard]] int CheckOut(const std::optional<CProjectSelection>& project,
+                               const CCheckOutOptions& options, std::string& message);
+    [[nodiscard]] int CheckIn(const std::optional<CProjectSelection>& project,
+                              const CCheckInOptions& options, std::string& message);
+    [[nodiscard]] int UndoCheckOut(const std::optional<CProjectSelection>& project,
+                                   const CUndoCheckOutOptions& options, std::string& message);
 
     // Brings the files up to the server's latest versions; a copy equal to the server's is
     // not fetched. results receives one record per file, in order.

@@ -10,7 +10,6 @@ namespace {
 
 CCheckInOptions CheckInOptionsOf(bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
                                  int endOfLine, int unchangedFile, const std::string& comment) {
-    const CExplorerTool tool = LoadExplorerTool();
     CCheckInOptions options;
     options.comment = comment;
     options.keepCheckedOut = keepCheckedOut;
@@ -18,26 +17,36 @@ CCheckInOptions CheckInOptionsOf(bool keepCheckedOut, bool removeLocalCopy, bool
     options.makeReadOnly = readOnly;
     options.removeLocalCopy = removeLocalCopy;
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.mergeTool = tool.program;
-    options.mergeToolArguments = tool.mergeArguments;
     return options;
 }
 
 }  // namespace
+
+int CQSTOperationEngine::CheckIn(const std::optional<CProjectSelection>& project,
+                                 const CCheckInOptions& options, std::string& message) {
+    // The merge tool as the settings say now.
+    const CExplorerTool tool = LoadExplorerTool();
+    CCheckInOptions withTool = options;
+    withTool.mergeTool = tool.program;
+    withTool.mergeToolArguments = tool.mergeArguments;
+    return RunFileOperation(
+               [&] {
+                   return project ? RunCheckIn(Core(), *project, withTool)
+                                  : RunCheckIn(Core(), withTool);
+               },
+               message)
+        .status;
+}
 
 int CQSTOperationEngine::CheckIn(const std::string& projectPath, const std::string& sourceFolder,
                                  bool recursive, bool buildTree, bool keepCheckedOut,
                                  bool removeLocalCopy, bool readOnly, int endOfLine,
                                  int unchangedFile, const std::string& comment,
                                  std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   return RunCheckIn(Core(), {projectPath, sourceFolder, recursive, buildTree},
-                                     CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly,
-                                                      endOfLine, unchangedFile, comment));
-               },
-               message)
-        .status;
+    return CheckIn(CProjectSelection{projectPath, sourceFolder, recursive, buildTree},
+                   CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
+                                    unchangedFile, comment),
+                   message);
 }
 
 int CQSTOperationEngine::CheckInItems(const std::vector<std::string>& serverPaths,
@@ -45,17 +54,11 @@ int CQSTOperationEngine::CheckInItems(const std::vector<std::string>& serverPath
                                       bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
                                       int endOfLine, int unchangedFile, const std::string& comment,
                                       std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   CCheckInOptions options =
-                       CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
-                                        unchangedFile, comment);
-                   options.serverPaths = serverPaths;
-                   options.localPaths = localPaths;
-                   return RunCheckIn(Core(), options);
-               },
-               message)
-        .status;
+    CCheckInOptions options = CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
+                                               unchangedFile, comment);
+    options.serverPaths = serverPaths;
+    options.localPaths = localPaths;
+    return CheckIn(std::nullopt, options, message);
 }
 
 }  // namespace qst

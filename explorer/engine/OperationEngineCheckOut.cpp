@@ -31,18 +31,25 @@ CUndoCheckOutOptions UndoOptionsOf(int localCopy, int changedFile, bool readOnly
 
 }  // namespace
 
+int CQSTOperationEngine::CheckOut(const std::optional<CProjectSelection>& project,
+                                  const CCheckOutOptions& options, std::string& message) {
+    return RunFileOperation(
+               [&] {
+                   return project ? RunCheckOut(Core(), *project, options)
+                                  : RunCheckOut(Core(), options);
+               },
+               message)
+        .status;
+}
+
 int CQSTOperationEngine::CheckOut(const std::string& projectPath, const std::string& targetFolder,
                                   const std::string& comment, bool dontGetLocalCopy, bool recursive,
                                   bool buildTree, int replaceWritable, int endOfLine,
                                   int fileTimeMode, std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   return RunCheckOut(Core(), {projectPath, targetFolder, recursive, buildTree},
-                                      CheckOutOptionsOf(comment, dontGetLocalCopy, replaceWritable,
-                                                        endOfLine, fileTimeMode));
-               },
-               message)
-        .status;
+    return CheckOut(
+        CProjectSelection{projectPath, targetFolder, recursive, buildTree},
+        CheckOutOptionsOf(comment, dontGetLocalCopy, replaceWritable, endOfLine, fileTimeMode),
+        message);
 }
 
 int CQSTOperationEngine::CheckOutItems(const std::vector<std::string>& serverPaths,
@@ -50,13 +57,19 @@ int CQSTOperationEngine::CheckOutItems(const std::vector<std::string>& serverPat
                                        const std::string& comment, bool dontGetLocalCopy,
                                        int replaceWritable, int endOfLine, int fileTimeMode,
                                        std::string& message) {
+    CCheckOutOptions options =
+        CheckOutOptionsOf(comment, dontGetLocalCopy, replaceWritable, endOfLine, fileTimeMode);
+    options.serverPaths = serverPaths;
+    options.localPaths = localPaths;
+    return CheckOut(std::nullopt, options, message);
+}
+
+int CQSTOperationEngine::UndoCheckOut(const std::optional<CProjectSelection>& project,
+                                      const CUndoCheckOutOptions& options, std::string& message) {
     return RunFileOperation(
                [&] {
-                   CCheckOutOptions options = CheckOutOptionsOf(
-                       comment, dontGetLocalCopy, replaceWritable, endOfLine, fileTimeMode);
-                   options.serverPaths = serverPaths;
-                   options.localPaths = localPaths;
-                   return RunCheckOut(Core(), options);
+                   return project ? RunUndoCheckOut(Core(), *project, options)
+                                  : RunUndoCheckOut(Core(), options);
                },
                message)
         .status;
@@ -66,30 +79,18 @@ int CQSTOperationEngine::UndoCheckOut(const std::string& projectPath, const std:
                                       bool recursive, bool buildTree, int localCopy,
                                       int changedFile, bool readOnly, int endOfLine,
                                       std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   return RunUndoCheckOut(
-                       Core(), {projectPath, folder, recursive, buildTree},
-                       UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine));
-               },
-               message)
-        .status;
+    return UndoCheckOut(CProjectSelection{projectPath, folder, recursive, buildTree},
+                        UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine), message);
 }
 
 int CQSTOperationEngine::UndoCheckOutItems(const std::vector<std::string>& serverPaths,
                                            const std::vector<std::string>& localPaths,
                                            int localCopy, int changedFile, bool readOnly,
                                            int endOfLine, std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   CUndoCheckOutOptions options =
-                       UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine);
-                   options.serverPaths = serverPaths;
-                   options.localPaths = localPaths;
-                   return RunUndoCheckOut(Core(), options);
-               },
-               message)
-        .status;
+    CUndoCheckOutOptions options = UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine);
+    options.serverPaths = serverPaths;
+    options.localPaths = localPaths;
+    return UndoCheckOut(std::nullopt, options, message);
 }
 
 }  // namespace qst

@@ -35,20 +35,34 @@ void AppendResults(COperationResult& result, COperationResultItemArray& results)
 
 }  // namespace
 
+int CQSTOperationEngine::GetLatestVersion(const std::optional<CProjectSelection>& project,
+                                          const CGetLatestOptions& options, std::string& message,
+                                          COperationResultItemArray& results) {
+    // The merge tool as the settings say now.
+    const CExplorerTool tool = LoadExplorerTool();
+    CGetLatestOptions withTool = options;
+    withTool.mergeTool = tool.program;
+    withTool.mergeArguments = tool.mergeArguments;
+    COperationResult result = RunFileOperation(
+        [&] {
+            return project ? RunGetLatest(Core(), *project, withTool)
+                           : RunGetLatest(Core(), withTool);
+        },
+        message);
+    AppendResults(result, results);
+    return result.status;
+}
+
 int CQSTOperationEngine::GetLatestVersion(const std::string& projectPath,
                                           const std::string& localFolder, bool recursive,
                                           bool buildTree, bool makeWritable, int replaceWritable,
                                           int endOfLine, int fileTimeMode, std::string& message,
                                           COperationResultItemArray& results) {
-    COperationResult result = RunFileOperation(
-        [&] {
-            return RunGetLatest(
-                Core(), {projectPath, localFolder, recursive, buildTree},
-                GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
-        },
-        message);
-    AppendResults(result, results);
-    return result.status;
+    CGetLatestOptions options;
+    static_cast<CGetOptions&>(options) =
+        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
+    return GetLatestVersion(CProjectSelection{projectPath, localFolder, recursive, buildTree},
+                            options, message, results);
 }
 
 int CQSTOperationEngine::GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
@@ -57,18 +71,12 @@ int CQSTOperationEngine::GetLatestVersionOfItems(const std::vector<std::string>&
                                                  int endOfLine, int fileTimeMode,
                                                  std::string& message,
                                                  COperationResultItemArray& results) {
-    COperationResult result = RunFileOperation(
-        [&] {
-            CGetLatestOptions options;
-            static_cast<CGetOptions&>(options) =
-                GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-            options.serverPaths = serverPaths;
-            options.localPaths = localPaths;
-            return RunGetLatest(Core(), options);
-        },
-        message);
-    AppendResults(result, results);
-    return result.status;
+    CGetLatestOptions options;
+    static_cast<CGetOptions&>(options) =
+        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
+    options.serverPaths = serverPaths;
+    options.localPaths = localPaths;
+    return GetLatestVersion(std::nullopt, options, message, results);
 }
 
 int CQSTOperationEngine::GetFiles(const std::string& project, const std::string& fileName,

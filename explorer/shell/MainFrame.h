@@ -166,8 +166,8 @@ private:
     std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
                                                const std::string& firstServerPath,
                                                bool singleFile) override;
-    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
-                                             const std::string& folder) override;
+    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                              const std::string& folder) override;
     std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
     void FocusPane(bool fileList) override;
 

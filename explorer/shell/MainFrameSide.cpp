@@ -19,9 +19,9 @@
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
-#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/SearchWindows.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameCommands.h"
 
 namespace qst {
 
@@ -162,8 +162,8 @@ std::optional<AddFilesChoices> CMainFrame::AskAddFiles(const std::string& lastFi
     return AskAddFilesChoices(this, lastFileName, firstServerPath, singleFile);
 }
 
-std::optional<CheckInChoices> CMainFrame::AskCheckIn(const std::string& project,
-                                                     const std::string& /*folder*/) {
+std::optional<CCheckInOptions> CMainFrame::AskCheckIn(const std::string& project,
+                                                      const std::string& /*folder*/) {
     OptionDialogInput input;
     input.itemPath = project;
     input.listMode = true;
@@ -174,8 +174,8 @@ std::optional<CheckInChoices> CMainFrame::AskCheckIn(const std::string& project,
                              result)) {
         return std::nullopt;
     }
-    return CheckInChoices{result.comment, result.keepCheckedOut != 0,
-                          result.removeLocalCopy != 0};
+    const auto* options = std::get_if<CCheckInOptions>(&result.options);
+    return options != nullptr ? *options : CCheckInOptions{};
 }
 
 std::optional<ShareNameChoices> CMainFrame::AskShareRename(const std::string& proposedName) {

@@ -40,12 +40,12 @@ CommandSelection List(const std::string& project, Strings names) {
 
 CommandSettings Settings() {
     CommandSettings settings;
-    settings.recursive = 1;
-    settings.endOfLine = 1;
-    settings.fileTimeMode = 2;
-    settings.readOnlyForNotCheckedOut = 1;
-    settings.checkInUnchangedFiles = 3;
-    settings.undoCheckOutChangedFile = 0;
+    settings.recursive = true;
+    settings.endOfLine = EndOfLine::unixLf;
+    settings.fileTime = FileTimeMode::checkIn;
+    settings.makeReadOnly = true;
+    settings.unchangedFile = Answer::no;
+    settings.changedFile = Answer::yes;
     return settings;
 }
 
@@ -103,154 +103,140 @@ TEST(OperationCommands, SkippedDialogsHandTheEngineTheDefaults) {
         const char* name;
         EverydayCommand command;
         CommandSelection selection;
-        EverydayCall expected;
+        EverydayCallPlan expected;
     };
-    auto call = [](EverydayCommand command, bool list) {
-        EverydayCall c;
-        c.command = command;
-        c.listMode = list;
-        c.project = "$/P";
-        c.readOnly = true;
-        c.unchangedFile = 3;
-        c.changedFile = 2;
-        c.endOfLine = 1;
-        c.fileTimeMode = 2;
-        c.replaceWritable = 1;
-        return c;
+    // The settings' end of line and file times; the writable-file question asked.
+    CGetLatestOptions get;
+    get.endOfLine = EndOfLine::unixLf;
+    get.fileTime = FileTimeMode::checkIn;
+    CCheckOutOptions checkOut;
+    checkOut.endOfLine = EndOfLine::unixLf;
+    checkOut.fileTime = FileTimeMode::checkIn;
+    // The local copy made the server's again, a changed one without asking, read-only.
+    CUndoCheckOutOptions undo;
+    undo.localCopy = UndoLocalCopy::replace;
+    undo.changedFile = Answer::yes;
+    undo.makeReadOnly = true;
+    undo.endOfLine = EndOfLine::unixLf;
+    const CProjectSelection project{"$/P", work, true, false};
+    const auto listed = [](auto options, Strings serverPaths, Strings localPaths) {
+        options.serverPaths = std::move(serverPaths);
+        options.localPaths = std::move(localPaths);
+        return EverydayOptions{options};
     };
-    std::vector<Case> cases;
-    {
-        EverydayCall c = call(EverydayCommand::getLatest, false);
-        c.folder = work;
-        c.folderToCreate = work;
-        c.recursive = true;
-        cases.push_back({"get tree", EverydayCommand::getLatest, Tree("$/P"), c});
-    }
-    {
-        EverydayCall c = call(EverydayCommand::getLatest, true);
-        c.folderToCreate = work;
-        c.recursive = true;
-        c.serverPaths = {"$/P/a.txt"};
-        c.localPaths = {work + "/a.txt"};
-        cases.push_back({"get one", EverydayCommand::getLatest, List("$/P", {"a.txt"}), c});
-    }
-    {
-        EverydayCall c = call(EverydayCommand::getLatest, true);
-        c.folderToCreate = work;
-        c.recursive = true;
-        c.serverPaths = {"$/P/a.txt", "$/P/b.txt"};
-        c.localPaths = {work + "/a.txt", work + "/b.txt"};
-        cases.push_back(
-            {"get several", EverydayCommand::getLatest, List("$/P", {"a.txt", "b.txt"}), c});
-    }
-    {
-        EverydayCall c = call(EverydayCommand::checkOut, false);
-        c.folder = work;
-        c.folderToCreate = work;
-        c.recursive = true;
-        cases.push_back({"check out tree", EverydayCommand::checkOut, Tree("$/P"), c});
-    }
-    {
-        // One file: not recursive.
-        EverydayCall c = call(EverydayCommand::checkOut, true);
-        c.folderToCreate = work;
-        c.serverPaths = {"$/P/a.txt"};
-        c.localPaths = {work + "/a.txt"};
-        cases.push_back({"check out one", EverydayCommand::checkOut, List("$/P", {"a.txt"}), c});
-    }
-    {
-        EverydayCall c = call(EverydayCommand::undoCheckOut, false);
-        c.folder = work;
-        c.recursive = true;
-        c.localCopy = 1;
-        c.fileTimeMode = 0;
-        cases.push_back({"undo tree", EverydayCommand::undoCheckOut, Tree("$/P"), c});
-    }
-    {
-        EverydayCall c = call(EverydayCommand::undoCheckOut, true);
-        c.recursive = true;
-        c.localCopy = 1;
-        c.fileTimeMode = 0;
-        c.serverPaths = {"$/P/a.txt"};
-        c.localPaths = {work + "/a.txt"};
-        cases.push_back({"undo one", EverydayCommand::undoCheckOut, List("$/P", {"a.txt"}), c});
-    }
+    const std::vector<Case> cases = {
+        {"get tree", EverydayCommand::getLatest, Tree("$/P"), {{project, get}, {work}}},
+        {"get one",
+         EverydayCommand::getLatest,
+         List("$/P", {"a.txt"}),
+         {{std::nullopt, listed(get, {"$/P/a.txt"}, {work + "/a.txt"})}, {work}}},
+        {"get several",
+         EverydayCommand::getLatest,
+         List("$/P", {"a.txt", "b.txt"}),
+         {{std::nullopt,
+           listed(get, {"$/P/a.txt", "$/P/b.txt"}, {work + "/a.txt", work + "/b.txt"})},
+          {work}}},
+        {"check out tree", EverydayCommand::checkOut, Tree("$/P"), {{project, checkOut}, {work}}},
+        {"check out one",
+         EverydayCommand::checkOut,
+         List("$/P", {"a.txt"}),
+         {{std::nullopt, listed(checkOut, {"$/P/a.txt"}, {work + "/a.txt"})}, {work}}},
+        {"undo tree", EverydayCommand::undoCheckOut, Tree("$/P"), {{project, undo}, {}}},
+        {"undo one",
+         EverydayCommand::undoCheckOut,
+         List("$/P", {"a.txt"}),
+         {{std::nullopt, listed(undo, {"$/P/a.txt"}, {work + "/a.txt"})}, {}}},
+    };
     for (const Case& c : cases) {
         const OptionDialogResult options =
             SkippedDialogOptions(c.command, c.selection, work, settings);
-        EXPECT_EQ(AssembleEverydayCall(c.command, c.selection, options, work, settings, NoFolder),
-                  c.expected)
-            << c.name;
+        const EverydayCallPlan plan =
+            AssembleEverydayCall(c.command, c.selection, options, work, settings, NoFolder);
+        EXPECT_EQ(plan.call, c.expected.call) << c.name;
+        EXPECT_EQ(plan.foldersToCreate, c.expected.foldersToCreate) << c.name;
     }
 }
 
 // The values a confirmed dialog gave, carried to the engine.
 TEST(OperationCommands, DialogValuesReachTheEngineCall) {
     const CommandSettings settings = Settings();
-    OptionDialogResult options;
-    options.path = "/data/out";
-    options.comment = "why";
-    options.recursive = 1;
-    options.secondBox = 1;
-    options.makeWritable = 1;
-    options.replaceWritable = 4;
-    options.endOfLine = 0;
-    options.fileTime = 1;
-    options.dontGetLocalCopy = 1;
-    options.keepCheckedOut = 1;
-    options.removeLocalCopy = 0;
-    options.localCopyAction = 2;
+    const auto chosen = [](EverydayOptions options) {
+        OptionDialogResult result;
+        result.path = "/data/out";
+        result.recursive = true;
+        result.secondBox = true;
+        result.options = std::move(options);
+        return result;
+    };
 
-    const EverydayCall get = AssembleEverydayCall(EverydayCommand::getLatest, Tree("$/P"), options,
-                                                  "/w", settings, NoFolder);
-    EXPECT_EQ(get.folder, "/data/out");
-    EXPECT_TRUE(get.recursive && get.buildTree && get.makeWritable);
-    EXPECT_EQ(get.replaceWritable, 4);
-    EXPECT_EQ(get.endOfLine, 0);
-    EXPECT_EQ(get.fileTimeMode, 1);
+    CGetLatestOptions getOptions;
+    getOptions.makeWritable = true;
+    getOptions.writableFile = Answer::merge;
+    getOptions.endOfLine = EndOfLine::mac;
+    getOptions.fileTime = FileTimeMode::modification;
+    const EverydayCall get = AssembleEverydayCall(EverydayCommand::getLatest, Tree("$/P"),
+                                                  chosen(getOptions), "/w", settings, NoFolder)
+                                 .call;
+    EXPECT_EQ(get.project, (CProjectSelection{"$/P", "/data/out", true, true}));
+    EXPECT_EQ(get.options, EverydayOptions{getOptions});
 
     // Check Out of several files makes the target whatever "Don't get local copy" says;
     // of one file or a project it does not.
-    const EverydayCall several = AssembleEverydayCall(
-        EverydayCommand::checkOut, List("$/P", {"a", "b"}), options, "/w", settings, NoFolder);
-    EXPECT_EQ(several.folderToCreate, "/data/out");
-    EXPECT_EQ(several.comment, "why");
-    EXPECT_TRUE(several.dontGetLocalCopy);
-    OptionDialogResult oneFile = options;
+    CCheckOutOptions checkOutOptions;
+    checkOutOptions.comment = "why";
+    checkOutOptions.getLocalCopy = false;
+    const OptionDialogResult checkOut = chosen(checkOutOptions);
+    const EverydayCallPlan several = AssembleEverydayCall(
+        EverydayCommand::checkOut, List("$/P", {"a", "b"}), checkOut, "/w", settings, NoFolder);
+    EXPECT_EQ(several.foldersToCreate, Strings{"/data/out"});
+    EXPECT_EQ(std::get<CCheckOutOptions>(several.call.options).comment, "why");
+    EXPECT_FALSE(std::get<CCheckOutOptions>(several.call.options).getLocalCopy);
+    OptionDialogResult oneFile = checkOut;
     oneFile.path = "/data/out/a";
     EXPECT_EQ(AssembleEverydayCall(EverydayCommand::checkOut, List("$/P", {"a"}), oneFile, "/w",
                                    settings, NoFolder)
-                  .folderToCreate,
-              "");
-    EXPECT_EQ(AssembleEverydayCall(EverydayCommand::checkOut, Tree("$/P"), options, "/w", settings,
+                  .foldersToCreate,
+              Strings{});
+    EXPECT_EQ(AssembleEverydayCall(EverydayCommand::checkOut, Tree("$/P"), checkOut, "/w", settings,
                                    NoFolder)
-                  .folderToCreate,
-              "");
+                  .foldersToCreate,
+              Strings{});
 
     // Check In of one file hands the "From" text over as that file's path unchanged; its
     // end of line and the unchanged-file answer are the settings'.
-    OptionDialogResult from = options;
+    CCheckInOptions checkInOptions;
+    checkInOptions.comment = "why";
+    checkInOptions.keepCheckedOut = true;
+    OptionDialogResult from = chosen(checkInOptions);
     from.path = "/else/where/renamed.txt";
-    const EverydayCall checkIn = AssembleEverydayCall(
+    const EverydayCallPlan checkIn = AssembleEverydayCall(
         EverydayCommand::checkIn, List("$/", {"a.txt"}), from, "/w", settings, NoFolder);
-    EXPECT_EQ(checkIn.serverPaths, Strings{"$/a.txt"});
-    EXPECT_EQ(checkIn.localPaths, Strings{"/else/where/renamed.txt"});
-    EXPECT_EQ(checkIn.folderToCreate, "");
-    EXPECT_EQ(checkIn.endOfLine, 1);
-    EXPECT_EQ(checkIn.unchangedFile, 3);
-    EXPECT_TRUE(checkIn.keepCheckedOut);
-    const EverydayCall checkInMany = AssembleEverydayCall(
-        EverydayCommand::checkIn, List("$/P", {"a", "b"}), options, "/w", settings, NoFolder);
-    EXPECT_EQ(checkInMany.localPaths, (Strings{"/data/out/a", "/data/out/b"}));
+    const auto& checkedIn = std::get<CCheckInOptions>(checkIn.call.options);
+    EXPECT_EQ(checkedIn.serverPaths, Strings{"$/a.txt"});
+    EXPECT_EQ(checkedIn.localPaths, Strings{"/else/where/renamed.txt"});
+    EXPECT_EQ(checkIn.foldersToCreate, Strings{});
+    EXPECT_EQ(checkedIn.endOfLine, EndOfLine::unixLf);
+    EXPECT_EQ(checkedIn.unchangedFile, Answer::no);
+    EXPECT_TRUE(checkedIn.keepCheckedOut);
+    const EverydayCall checkInMany =
+        AssembleEverydayCall(EverydayCommand::checkIn, List("$/P", {"a", "b"}),
+                             chosen(checkInOptions), "/w", settings, NoFolder)
+            .call;
+    EXPECT_EQ(LocalPathsOf(checkInMany.options), (Strings{"/data/out/a", "/data/out/b"}));
 
     CommandSettings undoSettings = settings;
-    undoSettings.undoCheckOutChangedFile = 1;
-    const EverydayCall undo = AssembleEverydayCall(EverydayCommand::undoCheckOut, Tree("$/P"),
-                                                   options, "/w", undoSettings, NoFolder);
-    EXPECT_EQ(undo.localCopy, 2);
-    EXPECT_EQ(undo.changedFile, 1);
+    undoSettings.changedFile = Answer::ask;
+    CUndoCheckOutOptions undoOptions;
+    undoOptions.localCopy = UndoLocalCopy::remove;
+    const EverydayCall undo =
+        AssembleEverydayCall(EverydayCommand::undoCheckOut, Tree("$/P"), chosen(undoOptions), "/w",
+                             undoSettings, NoFolder)
+            .call;
+    EXPECT_EQ(std::get<CUndoCheckOutOptions>(undo.options).localCopy, UndoLocalCopy::remove);
+    EXPECT_EQ(std::get<CUndoCheckOutOptions>(undo.options).changedFile, Answer::ask);
     // Undo works in the working folder, whatever path a dialog carried.
-    EXPECT_EQ(undo.folder, "/w");
+    ASSERT_TRUE(undo.project.has_value());
+    EXPECT_EQ(undo.project->localFolder, "/w");
 }
 
 TEST(OperationCommands, TheDialogIsHandedTheSelection) {

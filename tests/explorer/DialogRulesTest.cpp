@@ -364,12 +364,12 @@ TEST_F(LoginRulesTest, UserKeysOfABlowfishPortMissingExpiredOrGood) {
          MessageBoxIcon::warning, expired},
         {"no key", "Blowfish Encrypted", mainServer, "dave", "Main", before, Kind::refused,
          MessageBoxIcon::error, noKey},
-        {"no key for the cache server", "Blowfish Encrypted", cacheServer, "alice", "Main",
-         before, Kind::refused, MessageBoxIcon::error, noCacheKey},
+        {"no key for the cache server", "Blowfish Encrypted", cacheServer, "alice", "Main", before,
+         Kind::refused, MessageBoxIcon::error, noCacheKey},
         {"no key, SSL", "SSL Encrypted", mainServer, "dave", "Main", before, Kind::login,
          MessageBoxIcon::error, ""},
-        {"expired key, clear port", "Unencrypted", mainServer, "carol", "Main", before,
-         Kind::login, MessageBoxIcon::error, ""},
+        {"expired key, clear port", "Unencrypted", mainServer, "carol", "Main", before, Kind::login,
+         MessageBoxIcon::error, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -696,10 +696,10 @@ TEST_F(OptionRulesTest, DefaultsFromTheSettings) {
     OptionDialogControls controls;
     controls.replaceWritableIndex = -1;
     ASSERT_TRUE(get.OnOk(controls, refusal)) << refusal;
-    EXPECT_EQ(get.Result().replaceWritable, 1);
+    EXPECT_EQ(std::get<CGetLatestOptions>(get.Result().options).writableFile, Answer::ask);
     controls.replaceWritableIndex = 3;
     ASSERT_TRUE(get.OnOk(controls, refusal));
-    EXPECT_EQ(get.Result().replaceWritable, 4);
+    EXPECT_EQ(std::get<CGetLatestOptions>(get.Result().options).writableFile, Answer::merge);
 }
 
 TEST_F(OptionRulesTest, TypedPathsCompletedAndCheckedAsLocalPaths) {
@@ -795,7 +795,8 @@ TEST_F(OptionRulesTest, TheShowDialogFlagsAreSavedWhenEachDialogSavesThem) {
                              : (c.list ? list.undoCheckOut : tree.undoCheckOut);
         EXPECT_EQ(flag, c.savedFlag < 0 ? 1 : c.savedFlag);
         if (c.kind == OptionDialogKind::undoCheckOut) {
-            EXPECT_EQ(rules.Result().localCopyAction, 2);
+            EXPECT_EQ(std::get<CUndoCheckOutOptions>(rules.Result().options).localCopy,
+                      UndoLocalCopy::remove);
         }
     }
 }
@@ -815,7 +816,8 @@ TEST_F(OptionRulesTest, AChoiceThatCannotBeSavedSaysWhy) {
     std::string refusal;
     EXPECT_TRUE(undo.OnOk(controls, refusal));
     EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, undo.SettingsFailure()));
-    EXPECT_EQ(undo.Result().localCopyAction, 2);
+    EXPECT_EQ(std::get<CUndoCheckOutOptions>(undo.Result().options).localCopy,
+              UndoLocalCopy::remove);
     COperationOptionsRules checkIn(OptionDialogKind::checkIn, input, m_cache);
     checkIn.Open();
     controls.pathText = "/ok";

@@ -386,7 +386,9 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         window.optionsOk = c.optionsOk;
         const CommandSettings settings = CommandSettings::From(CClientSettings::Loaded());
         window.optionsAnswer = SkippedDialogOptions(c.command, window.selection, folder, settings);
-        window.optionsAnswer.dontGetLocalCopy = 1;
+        if (auto* checkOut = std::get_if<CCheckOutOptions>(&window.optionsAnswer.options)) {
+            checkOut->getLocalCopy = false;
+        }
         const std::size_t before = RequestCount();
 
         RunEverydayCommand(c.command, *controller, window);
@@ -492,7 +494,7 @@ public:
                                                bool) override {
         return ++reached, std::nullopt;
     }
-    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
+    std::optional<CCheckInOptions> AskCheckIn(const std::string&, const std::string&) override {
         return ++reached, std::nullopt;
     }
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
@@ -564,12 +566,10 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     EXPECT_EQ(result.done, std::vector<std::string>{"$/P/b.txt"});
     EXPECT_FALSE(result.cancelled);
 
-    EverydayCall get;
-    get.command = EverydayCommand::getLatest;
-    get.listMode = true;
-    get.project = "$/P";
-    get.serverPaths = {"$/P/c.txt"};
-    get.localPaths = {work.Path() + "/c.txt"};
+    CGetLatestOptions files;
+    files.serverPaths = {"$/P/c.txt"};
+    files.localPaths = {work.Path() + "/c.txt"};
+    const EverydayCall get{std::nullopt, files};
     CallOutput got;
     ASSERT_EQ(calls.Call(get, got), 0) << got.message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
@@ -643,10 +643,8 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
-    EverydayCall get;
-    get.command = EverydayCommand::getLatest;
-    get.project = "$/P";
-    get.folder = work.Path() + "/got";
+    const EverydayCall get{CProjectSelection{"$/P", work.Path() + "/got", false, false},
+                           CGetLatestOptions{}};
     CallOutput got;
     ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, got); }), 0)
         << got.message;

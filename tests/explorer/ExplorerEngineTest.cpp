@@ -597,20 +597,22 @@ TEST(ExplorerEngineCheckOutFolders, UndoOfListedFilesUsesTheFoldersOfThisCompute
     cache.UpdateItemByPath("$/P/there.txt", there);
 
     CommandSettings settings;
-    settings.recursive = 1;
-    settings.endOfLine = 1;
-    settings.fileTimeMode = 2;
-    settings.readOnlyForNotCheckedOut = 1;
-    settings.checkInUnchangedFiles = 3;
-    settings.undoCheckOutChangedFile = 0;
+    settings.recursive = true;
+    settings.endOfLine = EndOfLine::unixLf;
+    settings.fileTime = FileTimeMode::checkIn;
+    settings.unchangedFile = Answer::no;
+    settings.changedFile = Answer::yes;
     const CommandSelection selection{
         "$/P", true, {"here.txt", "there.txt", "plain.txt"}, {0, 1, 2}};
-    const EverydayCall call = AssembleEverydayCall(
-        EverydayCommand::undoCheckOut, selection,
-        SkippedDialogOptions(EverydayCommand::undoCheckOut, selection, "/w", settings), "/w",
-        settings, [&](const std::string& path) { return engine.GetLocalCheckOutFolder(path); });
-    EXPECT_EQ(call.localPaths, (std::vector<std::string>{"/home/u/elsewhere/here.txt",
-                                                         "/w/there.txt", "/w/plain.txt"}));
+    const EverydayCall call =
+        AssembleEverydayCall(
+            EverydayCommand::undoCheckOut, selection,
+            SkippedDialogOptions(EverydayCommand::undoCheckOut, selection, "/w", settings), "/w",
+            settings, [&](const std::string& path) { return engine.GetLocalCheckOutFolder(path); })
+            .call;
+    EXPECT_EQ(
+        LocalPathsOf(call.options),
+        (std::vector<std::string>{"/home/u/elsewhere/here.txt", "/w/there.txt", "/w/plain.txt"}));
 }
 
 }  // namespace

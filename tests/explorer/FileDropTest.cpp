@@ -101,10 +101,12 @@ public:
                           (singleFile ? " single" : " several"));
         return AddFilesChoices{"added by drop", false, 0};
     }
-    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
-                                             const std::string& folder) override {
+    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                              const std::string& folder) override {
         dialogs.push_back("Check In " + project + " " + folder);
-        return CheckInChoices{"checked in by drop", false, false};
+        CCheckInOptions options;
+        options.comment = "checked in by drop";
+        return options;
     }
 
     bool yes = true;
@@ -212,8 +214,8 @@ TEST_F(FileDropTest, FoldersAskOncePerFolderAndACancelSkipsTheRest) {
     }
     host->folderAnswers = {true, false, true};
     host->yes = true;
-    const int result = CFileDropHandler(*host, *host).AddDroppedFolders(
-        {work / "one", work / "two", work / "three"}, "$/Q");
+    const int result = CFileDropHandler(*host, *host)
+                           .AddDroppedFolders({work / "one", work / "two", work / "three"}, "$/Q");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(host->dialogs, (std::vector<std::string>{"Add Folder " + (work / "one") + " $/Q",
                                                        "Add Folder " + (work / "two") + " $/Q"}));
@@ -234,7 +236,9 @@ TEST_F(FileDropTest, AFolderAddTheServerRefusesEndsTheFolders) {
     host->folderAnswers = {true, true};
     host->yes = false;
     // A project the cache does not hold: the engine refuses before any request.
-    EXPECT_EQ(CFileDropHandler(*host, *host).AddDroppedFolders({work / "one", work / "one"}, "$/Gone"), 0);
+    EXPECT_EQ(
+        CFileDropHandler(*host, *host).AddDroppedFolders({work / "one", work / "one"}, "$/Gone"),
+        0);
     EXPECT_EQ(host->dialogs.size(), 1U);
     EXPECT_EQ(host->treeRefreshes, 0);
     EXPECT_EQ(cache().GetWorkingFolder("$/Gone/one"), "");

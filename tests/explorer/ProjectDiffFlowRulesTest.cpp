@@ -48,33 +48,38 @@ const char* CommandName(EverydayCommand command) {
 // An engine call as one line: the command, its files or project, and the switches that
 // differ between the flows.
 std::string Describe(const EverydayCall& call) {
-    std::string text = std::string("run ") + CommandName(call.command);
-    if (call.listMode) {
-        text += " " + Joined(call.serverPaths) + " -> " + Joined(call.localPaths);
+    const EverydayCommand command = CommandOf(call.options);
+    std::string text = std::string("run ") + CommandName(command);
+    if (!call.project) {
+        text +=
+            " " + Joined(ServerPathsOf(call.options)) + " -> " + Joined(LocalPathsOf(call.options));
     } else {
-        text += " project " + call.project + " -> " + call.folder +
-                (call.recursive ? " recursive" : "") + (call.buildTree ? " tree" : "");
+        text += " project " + call.project->projectPath + " -> " + call.project->localFolder +
+                (call.project->recursive ? " recursive" : "") +
+                (call.project->localFoldersBelow ? " tree" : "");
     }
-    switch (call.command) {
-        case EverydayCommand::getLatest:
-            text += " writable=" + std::to_string(call.makeWritable) +
-                    " replace=" + std::to_string(call.replaceWritable);
-            break;
-        case EverydayCommand::checkIn:
-            text += " keep=" + std::to_string(call.keepCheckedOut) +
-                    " remove=" + std::to_string(call.removeLocalCopy) +
-                    " readonly=" + std::to_string(call.readOnly) +
-                    " unchanged=" + std::to_string(call.unchangedFile) + " '" + call.comment + "'";
-            break;
-        case EverydayCommand::undoCheckOut:
-            text += " copy=" + std::to_string(call.localCopy) +
-                    " changed=" + std::to_string(call.changedFile) +
-                    " readonly=" + std::to_string(call.readOnly);
-            break;
-        case EverydayCommand::checkOut:
-            break;
-    }
-    return text + " eol=" + std::to_string(call.endOfLine);
+    const auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
+    return text + std::visit(
+                      [&](const auto& options) {
+                          using Options = std::decay_t<decltype(options)>;
+                          std::string more;
+                          if constexpr (std::is_same_v<Options, CGetLatestOptions>) {
+                              more = " writable=" + number(options.makeWritable) +
+                                     " replace=" + number(options.writableFile);
+                          } else if constexpr (std::is_same_v<Options, CCheckInOptions>) {
+                              more = " keep=" + number(options.keepCheckedOut) +
+                                     " remove=" + number(options.removeLocalCopy) +
+                                     " readonly=" + number(options.makeReadOnly) +
+                                     " unchanged=" + number(options.unchangedFile) + " '" +
+                                     options.comment + "'";
+                          } else if constexpr (std::is_same_v<Options, CUndoCheckOutOptions>) {
+                              more = " copy=" + number(options.localCopy) +
+                                     " changed=" + number(options.changedFile) +
+                                     " readonly=" + number(options.makeReadOnly);
+                          }
+                          return more + " eol=" + number(options.endOfLine);
+                      },
+                      call.options);
 }
 
 class CRecordingDiffHost final : public test::CExplorerHostDouble,
@@ -279,7 +284,7 @@ private:
         int Run(const DeletedItemsCall&, CallOutput& result) { return Read("", result); }
         int Run(const EverydayCall& call, CallOutput&) {
             m_host.log.push_back(Describe(call));
-            return m_host.Status(CommandName(call.command));
+            return m_host.Status(CommandName(CommandOf(call.options)));
         }
         int Run(const CheckBinaryCall& call, BinaryOutput& result) {
             m_host.differences.push_back(call);
@@ -361,10 +366,11 @@ ProjectDiffSelection Selected(bool projectActive, std::vector<CCompareResultItem
 }
 
 TEST(ProjectDiffFlows, TheServerCommandsOfFileRows) {
+    CCheckInOptions checkIn;
+    checkIn.comment = "why";
+    checkIn.keepCheckedOut = true;
     OptionDialogResult typed;
-    typed.comment = "why";
-    typed.keepCheckedOut = 1;
-    typed.endOfLine = 1;
+    typed.options = checkIn;
     struct Case {
         const char* what;
         EverydayCommand command;
@@ -954,9 +960,11 @@ TEST(ReconcileFlow, TheAnswersAreRememberedAndEachStepMakesItsCall) {
     CRecordingDiffHost host;
     host.settings.SetRecursive(1);
     host.settings.SetUndoCheckOutChangedFile(1);
+    CCheckInOptions checkIn;
+    checkIn.comment = "done";
+    checkIn.removeLocalCopy = true;
     OptionDialogResult typed;
-    typed.comment = "done";
-    typed.removeLocalCopy = 1;
+    typed.options = checkIn;
     host.options = typed;
     bool cancel = false;
     const ReconcileRunResult result =

@@ -489,19 +489,35 @@ TEST(ProjectDiffEverydayCall, EachFileInItsProjectsFolderWithTheExplorersArgumen
         return path == "$/b/y.txt" ? std::string("/co/b") : std::string();
     };
     CommandSettings settings;
-    settings.endOfLine = 1;
-    settings.readOnlyForNotCheckedOut = 1;
-    settings.checkInUnchangedFiles = 2;
-    settings.undoCheckOutChangedFile = 1;
-    OptionDialogResult options;
-    options.comment = "why";
-    options.endOfLine = 2;
-    options.fileTime = 1;
-    options.replaceWritable = 3;
-    options.keepCheckedOut = 1;
-    options.localCopyAction = 0;
+    settings.endOfLine = EndOfLine::unixLf;
+    settings.makeReadOnly = true;
+    settings.unchangedFile = Answer::yes;
+    settings.changedFile = Answer::ask;
+    // What each command's dialog chose.
+    CGetLatestOptions get;
+    get.endOfLine = EndOfLine::windows;
+    get.fileTime = FileTimeMode::modification;
+    get.writableFile = Answer::no;
+    CCheckOutOptions checkOut;
+    checkOut.comment = "why";
+    checkOut.endOfLine = EndOfLine::windows;
+    checkOut.fileTime = FileTimeMode::modification;
+    checkOut.writableFile = Answer::no;
+    CCheckInOptions checkIn;
+    checkIn.comment = "why";
+    checkIn.keepCheckedOut = true;
+    CUndoCheckOutOptions undo;
+    undo.localCopy = UndoLocalCopy::leave;
+    const auto chosen = [&](EverydayCommand command) {
+        OptionDialogResult result;
+        result.options = command == EverydayCommand::getLatest  ? EverydayOptions{get}
+                         : command == EverydayCommand::checkOut ? EverydayOptions{checkOut}
+                         : command == EverydayCommand::checkIn  ? EverydayOptions{checkIn}
+                                                                : EverydayOptions{undo};
+        return result;
+    };
     CommandSettings writable = settings;
-    writable.readOnlyForNotCheckedOut = 0;
+    writable.makeReadOnly = false;
 
     struct Case {
         const char* what;
@@ -511,18 +527,23 @@ TEST(ProjectDiffEverydayCall, EachFileInItsProjectsFolderWithTheExplorersArgumen
         // The fields that differ from one command to the next.
         bool makeWritable;
         bool keepCheckedOut;
-        int endOfLine;
-        int localCopy;
+        EndOfLine endOfLine;
+        UndoLocalCopy localCopy;
         std::string comment;
     };
     const std::vector<std::string> working = {"/w/a/x.txt", "/w/b/y.txt"};
+    const EndOfLine windows = EndOfLine::windows;
+    const EndOfLine unixLf = EndOfLine::unixLf;
+    const UndoLocalCopy replace = UndoLocalCopy::replace;
     const Case cases[] = {
-        {"get", EverydayCommand::getLatest, settings, working, false, false, 2, 1, ""},
-        {"get, nothing read-only", EverydayCommand::getLatest, writable, working, true, false, 2, 1,
-         ""},
-        {"check out", EverydayCommand::checkOut, settings, working, false, false, 2, 1, "why"},
+        {"get", EverydayCommand::getLatest, settings, working, false, false, windows, replace, ""},
+        {"get, nothing read-only", EverydayCommand::getLatest, writable, working, true, false,
+         windows, replace, ""},
+        {"check out", EverydayCommand::checkOut, settings, working, false, false, windows, replace,
+         "why"},
         // Check In's dialog has no end-of-line choice: the setting's goes.
-        {"check in", EverydayCommand::checkIn, settings, working, false, true, 1, 1, "why"},
+        {"check in", EverydayCommand::checkIn, settings, working, false, true, unixLf, replace,
+         "why"},
         // The Local Copy choice goes as chosen; a file checked out on this computer is undone
         // where it was checked out.
         {"undo",
@@ -531,29 +552,38 @@ TEST(ProjectDiffEverydayCall, EachFileInItsProjectsFolderWithTheExplorersArgumen
          {"/w/a/x.txt", "/co/b/y.txt"},
          false,
          false,
-         1,
-         0,
+         unixLf,
+         UndoLocalCopy::leave,
          ""},
     };
     for (const Case& c : cases) {
         const EverydayCall call =
-            ProjectDiffEverydayCall(c.command, files, options, c.settings, checkedOut);
-        EXPECT_EQ(call.command, c.command) << c.what;
-        EXPECT_TRUE(call.listMode) << c.what;
-        EXPECT_EQ(call.serverPaths, (std::vector<std::string>{"$/a/x.txt", "$/b/y.txt"})) << c.what;
-        EXPECT_EQ(call.localPaths, c.localPaths) << c.what;
-        EXPECT_EQ(call.folderToCreate, "") << c.what;
-        EXPECT_EQ(call.makeWritable, c.makeWritable) << c.what;
-        EXPECT_EQ(call.keepCheckedOut, c.keepCheckedOut) << c.what;
-        EXPECT_EQ(call.endOfLine, c.endOfLine) << c.what;
-        EXPECT_EQ(call.localCopy, c.localCopy) << c.what;
-        EXPECT_EQ(call.comment, c.comment) << c.what;
-        EXPECT_EQ(call.readOnly, c.settings.readOnlyForNotCheckedOut != 0) << c.what;
-        EXPECT_EQ(call.replaceWritable,
-                  c.command == EverydayCommand::getLatest || c.command == EverydayCommand::checkOut
-                      ? 3
-                      : 1)
+            ProjectDiffEverydayCall(c.command, files, chosen(c.command), c.settings, checkedOut);
+        EXPECT_EQ(CommandOf(call.options), c.command) << c.what;
+        EXPECT_FALSE(call.project.has_value()) << c.what;
+        EXPECT_EQ(ServerPathsOf(call.options), (std::vector<std::string>{"$/a/x.txt", "$/b/y.txt"}))
             << c.what;
+        EXPECT_EQ(LocalPathsOf(call.options), c.localPaths) << c.what;
+        std::visit(
+            [&](const auto& made) {
+                using Made = std::decay_t<decltype(made)>;
+                EXPECT_EQ(made.endOfLine, c.endOfLine) << c.what;
+                if constexpr (std::is_same_v<Made, CGetLatestOptions>) {
+                    EXPECT_EQ(made.makeWritable, c.makeWritable) << c.what;
+                    EXPECT_EQ(made.writableFile, Answer::no) << c.what;
+                } else if constexpr (std::is_same_v<Made, CCheckOutOptions>) {
+                    EXPECT_EQ(made.comment, c.comment) << c.what;
+                    EXPECT_EQ(made.writableFile, Answer::no) << c.what;
+                } else if constexpr (std::is_same_v<Made, CCheckInOptions>) {
+                    EXPECT_EQ(made.keepCheckedOut, c.keepCheckedOut) << c.what;
+                    EXPECT_EQ(made.comment, c.comment) << c.what;
+                    EXPECT_EQ(made.makeReadOnly, c.settings.makeReadOnly) << c.what;
+                } else {
+                    EXPECT_EQ(made.localCopy, c.localCopy) << c.what;
+                    EXPECT_EQ(made.makeReadOnly, c.settings.makeReadOnly) << c.what;
+                }
+            },
+            call.options);
     }
 }
 

@@ -415,7 +415,14 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
             host.cache.SetCurrentProject(shown);
             host.settings = DialogsAlways();
             host.dialogAnswer.path = "/dialog/path/ignored";
-            host.dialogAnswer.comment = "why";
+            host.dialogAnswer.options = OptionsOf(c.command);
+            std::visit(
+                [](auto& options) {
+                    if constexpr (requires { options.comment; }) {
+                        options.comment = "why";
+                    }
+                },
+                host.dialogAnswer.options);
             if (c.command == EverydayCommand::undoCheckOut) {
                 host.SetFolder("$/A", "/wa");
                 host.SetFolder("$/B", "/wb");
@@ -435,16 +442,17 @@ TEST(SearchOperations, SeveralProjectsTakeOneDialogOneCallAndEachProjectsFolder)
             EXPECT_FALSE(host.dialogs[0].singleFile);
             ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 1u);
             const EverydayCall call = host.calls.Made<EverydayCall>()[0];
-            EXPECT_TRUE(call.listMode);
-            EXPECT_EQ(call.serverPaths, paths);
+            EXPECT_FALSE(call.project.has_value());
+            EXPECT_EQ(ServerPathsOf(call.options), paths);
             if (c.command == EverydayCommand::undoCheckOut) {
-                EXPECT_EQ(call.localPaths,
+                EXPECT_EQ(LocalPathsOf(call.options),
                           (Strings{"/wa/one.txt", "/wa/two.txt", "/elsewhere/three.txt"}));
             } else if (fromCheckOutFolder) {
-                EXPECT_EQ(call.localPaths, (Strings{"/given/A/one.txt", "/given/A/two.txt",
-                                                    "/elsewhere/three.txt"}));
+                EXPECT_EQ(
+                    LocalPathsOf(call.options),
+                    (Strings{"/given/A/one.txt", "/given/A/two.txt", "/elsewhere/three.txt"}));
             } else {
-                EXPECT_EQ(call.localPaths,
+                EXPECT_EQ(LocalPathsOf(call.options),
                           (Strings{"/given/A/one.txt", "/given/A/two.txt", "/given/B/three.txt"}));
             }
             EXPECT_EQ(host.created, c.created);
@@ -463,9 +471,10 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt"}));
         static_cast<void>(Operate(host, EverydayCommand::getLatest, {"$/W/x.txt", "$/w/y.txt"}));
         ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 2u);
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths, Strings{"/w/x.txt"});
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[1].localPaths, (Strings{"/w/x.txt", "/w/y.txt"}));
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[1].serverPaths,
+        EXPECT_EQ(LocalPathsOf(host.calls.Made<EverydayCall>()[0].options), Strings{"/w/x.txt"});
+        EXPECT_EQ(LocalPathsOf(host.calls.Made<EverydayCall>()[1].options),
+                  (Strings{"/w/x.txt", "/w/y.txt"}));
+        EXPECT_EQ(ServerPathsOf(host.calls.Made<EverydayCall>()[1].options),
                   (Strings{"$/W/x.txt", "$/w/y.txt"}));
         EXPECT_EQ(host.created, (Strings{"/w", "/w"}));
         EXPECT_TRUE(host.dialogs.empty());
@@ -484,7 +493,7 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         EXPECT_EQ(host.dialogs[0].itemPath, "$/Proj");
         EXPECT_EQ(host.dialogs[0].selectedNames, (Strings{"x.txt", "y.txt"}));
         EXPECT_FALSE(host.dialogs[0].fixedLocation);
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths,
+        EXPECT_EQ(LocalPathsOf(host.calls.Made<EverydayCall>()[0].options),
                   (Strings{"/chosen/x.txt", "/chosen/y.txt"}));
     }
     // "Don't get local copy" makes no folder.
@@ -494,12 +503,15 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         host.SetFolder("$/Proj", "/w");
         host.cache.SetCurrentProject("$/Proj");
         host.dialogAnswer.path = "/w";
-        host.dialogAnswer.dontGetLocalCopy = 1;
+        CCheckOutOptions noLocalCopy;
+        noLocalCopy.getLocalCopy = false;
+        host.dialogAnswer.options = noLocalCopy;
         // What it ran shows in the host's calls.
         static_cast<void>(
             Operate(host, EverydayCommand::checkOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
         ASSERT_EQ(host.calls.Made<EverydayCall>().size(), 1u);
-        EXPECT_TRUE(host.calls.Made<EverydayCall>()[0].dontGetLocalCopy);
+        EXPECT_FALSE(
+            std::get<CCheckOutOptions>(host.calls.Made<EverydayCall>()[0].options).getLocalCopy);
         EXPECT_TRUE(host.created.empty());
         EXPECT_EQ(host.events, (Strings{"server $/Proj", "refill"}));
     }
@@ -517,7 +529,7 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         ASSERT_EQ(host.dialogs.size(), 1u);
         EXPECT_TRUE(host.dialogs[0].singleFile);
         EXPECT_EQ(host.dialogs[0].fileName, "x.txt");
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths, Strings{"/from/x.txt"});
+        EXPECT_EQ(LocalPathsOf(host.calls.Made<EverydayCall>()[0].options), Strings{"/from/x.txt"});
     }
     // An undo uses the file's check-out folder on this computer before the working folder.
     {
@@ -529,7 +541,7 @@ TEST(SearchOperations, OneProjectFollowsItsDialogOrItsWorkingFolder) {
         // What it ran shows in the host's calls.
         static_cast<void>(
             Operate(host, EverydayCommand::undoCheckOut, {"$/Proj/x.txt", "$/Proj/y.txt"}));
-        EXPECT_EQ(host.calls.Made<EverydayCall>()[0].localPaths,
+        EXPECT_EQ(LocalPathsOf(host.calls.Made<EverydayCall>()[0].options),
                   (Strings{"/other/x.txt", "/w/y.txt"}));
         EXPECT_EQ(host.events, Strings{"refill"});
     }

@@ -199,7 +199,7 @@ public:
                                                bool) override {
         return std::nullopt;
     }
-    std::optional<CheckInChoices> AskCheckIn(const std::string&, const std::string&) override {
+    std::optional<CCheckInOptions> AskCheckIn(const std::string&, const std::string&) override {
         return std::nullopt;
     }
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {

@@ -109,8 +109,8 @@ public:
         log.push_back("ask add files " + lastFileName);
         return std::nullopt;
     }
-    std::optional<CheckInChoices> AskCheckIn(const std::string& project,
-                                             const std::string&) override {
+    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                              const std::string&) override {
         log.push_back("ask check in " + project);
         return std::nullopt;
     }

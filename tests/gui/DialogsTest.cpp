@@ -128,8 +128,8 @@ public:
     int LoginDatabase(const std::string& userName, const std::string& secret,
                       const std::string& database, const UserKey& key, bool& mustChange,
                       int& daysLeft, bool& cancelled, std::string& message) override {
-        return m_engine.LoginDatabase(userName, secret, database, key, mustChange, daysLeft, cancelled,
-                                      message);
+        return m_engine.LoginDatabase(userName, secret, database, key, mustChange, daysLeft,
+                                      cancelled, message);
     }
     int ChangePassword(const std::string& newPassword, bool& cancelled,
                        std::string& message) override {
@@ -626,9 +626,10 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_NE(run.messages[0].find("Invalid file path /no|pipes"), std::string::npos);
     EXPECT_EQ(checkIn.Result().path, work.Path() + "/a.txt");
-    EXPECT_EQ(checkIn.Result().keepCheckedOut, 1);
-    EXPECT_EQ(checkIn.Result().removeLocalCopy, 0);
-    EXPECT_EQ(checkIn.Result().comment, "fixed");
+    const auto& checkedIn = std::get<CCheckInOptions>(checkIn.Result().options);
+    EXPECT_TRUE(checkedIn.keepCheckedOut);
+    EXPECT_FALSE(checkedIn.removeLocalCopy);
+    EXPECT_EQ(checkedIn.comment, "fixed");
 
     CDialogGetLatest get(nullptr, cache);
     OptionDialogInput tree;
@@ -647,8 +648,8 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
     });
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(get.Result().path, work.Path() + "/sub");
-    EXPECT_EQ(get.Result().recursive, 1);
-    EXPECT_EQ(get.Result().replaceWritable, 4);
+    EXPECT_TRUE(get.Result().recursive);
+    EXPECT_EQ(std::get<CGetLatestOptions>(get.Result().options).writableFile, Answer::merge);
 
     CDialogUndoCheckOut undo(nullptr, cache);
     undo.SetOptions(input);
@@ -659,7 +660,8 @@ TEST_F(CDialogsTest, OptionDialogsThroughTheirControls) {
         test::PressButton(undo.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
-    EXPECT_EQ(undo.Result().localCopyAction, 0);
+    EXPECT_EQ(std::get<CUndoCheckOutOptions>(undo.Result().options).localCopy,
+              UndoLocalCopy::leave);
 }
 
 TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {

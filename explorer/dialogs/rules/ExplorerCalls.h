@@ -11,15 +11,18 @@
 // A new call is a record here (with its Output), its alternative in EngineCall, and its entry
 // in the engine's runner (shell/rules/EngineCalls.cpp).
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/net/ListingRecords.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
+#include "explorer/dialogs/rules/OperationDialogs.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
@@ -371,42 +374,51 @@ struct CacheProjectChainCall {
 
 // ---- The everyday commands --------------------------------------------------------------------
 
-// The four everyday commands of the SourceSafe menu.
+// The four everyday commands of the SourceSafe menu, in the order of EverydayOptions.
 enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 
-// One engine call of an everyday command, with everything it is given. Its lines reach the
+// One engine call of an everyday command: a project (tree mode), else the files of the
+// options' lists, with the options as the command's unit reads them. Its lines reach the
 // output window from the engine itself.
 struct EverydayCall {
     using Output = CallOutput;
-    EverydayCommand command = EverydayCommand::getLatest;
-    bool listMode = false;
-    std::string project;
-    // Tree mode: the target (Get Latest, Check Out), "From" (Check In) or working folder
-    // (Undo Check Out).
-    std::string folder;
-    // Made before the call when missing; a failure ends the command with its line.
-    std::string folderToCreate;
-    // List mode: parallel lists.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    std::string comment;
-    bool recursive = false;
-    // Build tree, or override working folders.
-    bool buildTree = false;
-    bool makeWritable = false;
-    bool dontGetLocalCopy = false;
-    bool keepCheckedOut = false;
-    bool removeLocalCopy = false;
-    bool readOnly = true;
-    int replaceWritable = 1;
-    int endOfLine = 2;
-    int fileTimeMode = 0;
-    int unchangedFile = 1;
-    int localCopy = 1;
-    int changedFile = 2;
-
+    std::optional<CProjectSelection> project;
+    EverydayOptions options;
     bool operator==(const EverydayCall&) const = default;
 };
+
+inline EverydayCommand CommandOf(const EverydayOptions& options) {
+    return static_cast<EverydayCommand>(options.index());
+}
+// The command's own options, empty.
+inline EverydayOptions OptionsOf(EverydayCommand command) {
+    switch (command) {
+        case EverydayCommand::getLatest:
+            return CGetLatestOptions{};
+        case EverydayCommand::checkOut:
+            return CCheckOutOptions{};
+        case EverydayCommand::checkIn:
+            return CCheckInOptions{};
+        case EverydayCommand::undoCheckOut:
+            return CUndoCheckOutOptions{};
+    }
+    return CGetLatestOptions{};
+}
+// The parallel lists of listed files, whichever the command.
+inline std::vector<std::string>& ServerPathsOf(EverydayOptions& options) {
+    return std::visit([](auto& held) -> std::vector<std::string>& { return held.serverPaths; },
+                      options);
+}
+inline std::vector<std::string>& LocalPathsOf(EverydayOptions& options) {
+    return std::visit([](auto& held) -> std::vector<std::string>& { return held.localPaths; },
+                      options);
+}
+inline const std::vector<std::string>& ServerPathsOf(const EverydayOptions& options) {
+    return ServerPathsOf(const_cast<EverydayOptions&>(options));
+}
+inline const std::vector<std::string>& LocalPathsOf(const EverydayOptions& options) {
+    return LocalPathsOf(const_cast<EverydayOptions&>(options));
+}
 
 // ---- The difference displays and comparisons (versions are 0 for the latest) -----------------
 

@@ -53,6 +53,20 @@ COperationOptionsRules::COperationOptionsRules(OptionDialogKind kind, OptionDial
                                                const CProjectTreeCache& cache)
     : m_kind(kind), m_input(std::move(input)), m_cache(cache) {
     m_workingFolder = m_cache.GetWorkingFolder(m_input.itemPath);
+    switch (m_kind) {
+        case OptionDialogKind::getLatest:
+            m_result.options = CGetLatestOptions{};
+            break;
+        case OptionDialogKind::checkOut:
+            m_result.options = CCheckOutOptions{};
+            break;
+        case OptionDialogKind::checkIn:
+            m_result.options = CCheckInOptions{};
+            break;
+        case OptionDialogKind::undoCheckOut:
+            m_result.options = CUndoCheckOutOptions{};
+            break;
+    }
 }
 
 bool COperationOptionsRules::ActsOnOneListedFile() const {
@@ -274,52 +288,77 @@ void COperationOptionsRules::SaveShowFlag(bool shiftOnly) {
     }
 }
 
+namespace {
+
+// The combo boxes' indexes as the units read them: the writable-file answer 0 Ask ... 3
+// Merge (none selected: Ask), the local copy 0 Replace, 1 Leave, 2 Delete.
+Answer WritableAnswerOf(int index) {
+    return index >= 0 && index <= 3 ? static_cast<Answer>(index + 1) : Answer::ask;
+}
+UndoLocalCopy LocalCopyOf(int index) {
+    switch (index) {
+        case 1:
+            return UndoLocalCopy::leave;
+        case 2:
+            return UndoLocalCopy::remove;
+        default:
+            return UndoLocalCopy::replace;
+    }
+}
+
+}  // namespace
+
 bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::string& refusal) {
     m_settingsFailure.clear();
-    OptionDialogResult result = m_result;
+    OptionDialogResult result;
     const bool tree = !m_input.listMode;
-    if (controls.replaceWritableIndex >= 0 && controls.replaceWritableIndex <= 3) {
-        result.replaceWritable = controls.replaceWritableIndex + 1;
-    }
-    result.recursive = tree && controls.recursive ? 1 : 0;
-    result.secondBox = tree && controls.secondBox ? 1 : 0;
+    result.recursive = tree && controls.recursive;
+    result.secondBox = tree && controls.secondBox;
     if (m_kind == OptionDialogKind::getLatest && m_input.historyGet) {
-        result.secondBox = 1;
+        result.secondBox = true;
     }
-    result.endOfLine = controls.endOfLine;
-    result.fileTime = controls.fileTime;
-    result.comment =
+    const auto endOfLine = static_cast<EndOfLine>(controls.endOfLine);
+    const auto fileTime = static_cast<FileTimeMode>(controls.fileTime);
+    const std::string comment =
         controls.comment.substr(0, m_kind == OptionDialogKind::checkIn ? kCheckInCommentMaxLength
                                                                        : kCheckOutCommentMaxLength);
     switch (m_kind) {
-        case OptionDialogKind::undoCheckOut:
-            switch (controls.localCopyIndex) {
-                case 0:
-                    result.localCopyAction = 1;
-                    break;
-                case 1:
-                    result.localCopyAction = 0;
-                    break;
-                case 2:
-                    result.localCopyAction = 2;
-                    break;
-                default:
-                    break;
-            }
+        case OptionDialogKind::undoCheckOut: {
+            CUndoCheckOutOptions options;
+            options.localCopy = LocalCopyOf(controls.localCopyIndex);
+            result.options = options;
             SaveShowFlag(controls.shiftOnly);
             m_result = result;
             return true;
-        case OptionDialogKind::getLatest:
-            result.makeWritable = controls.makeWritable ? 1 : 0;
+        }
+        case OptionDialogKind::getLatest: {
+            CGetLatestOptions options;
+            options.makeWritable = controls.makeWritable;
+            options.writableFile = WritableAnswerOf(controls.replaceWritableIndex);
+            options.endOfLine = endOfLine;
+            options.fileTime = fileTime;
+            result.options = options;
             SaveShowFlag(controls.shiftOnly);
             break;
-        case OptionDialogKind::checkOut:
-            result.dontGetLocalCopy = controls.dontGetLocalCopy ? 1 : 0;
+        }
+        case OptionDialogKind::checkOut: {
+            CCheckOutOptions options;
+            options.comment = comment;
+            options.getLocalCopy = !controls.dontGetLocalCopy;
+            options.writableFile = WritableAnswerOf(controls.replaceWritableIndex);
+            options.endOfLine = endOfLine;
+            options.fileTime = fileTime;
+            result.options = options;
             break;
-        case OptionDialogKind::checkIn:
-            result.keepCheckedOut = controls.keepCheckedOut ? 1 : 0;
-            result.removeLocalCopy = controls.removeLocalCopy ? 1 : 0;
+        }
+        case OptionDialogKind::checkIn: {
+            CCheckInOptions options;
+            options.comment = comment;
+            options.keepCheckedOut = controls.keepCheckedOut;
+            options.removeLocalCopy = controls.removeLocalCopy;
+            result.options = options;
             break;
+        }
     }
     const std::string path = CompletePath(controls.pathText);
     if (!IsAcceptablePath(path)) {

@@ -12,7 +12,14 @@
 // ".." component, so the path the engine writes to is the one shown.
 
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "client/engine/CheckInUnit.h"
+#include "client/engine/CheckOutUnit.h"
+#include "client/engine/GetLatestUnit.h"
+#include "client/engine/OperationTypes.h"
+#include "client/engine/UndoCheckOutUnit.h"
 
 namespace qst {
 
@@ -90,24 +97,21 @@ struct OptionDialogControls {
     bool shiftOnly = false;
 };
 
-// The values the caller reads after OK (GetOptions and the file-time member).
+// The options of the four everyday commands as their units read them, in the order of the
+// commands; the dialog's rules make them and they travel unchanged to the unit (the file
+// lists are filled from the selection on the way).
+using EverydayOptions =
+    std::variant<CGetLatestOptions, CCheckOutOptions, CCheckInOptions, CUndoCheckOutOptions>;
+
+// The values the caller reads after OK: where, how deep, and the command's own options. A
+// stored Cancel left unselected hands back Ask, so the user is asked rather than the
+// operation cancelled unasked.
 struct OptionDialogResult {
     std::string path;
-    std::string comment;
-    int recursive = 0;
+    bool recursive = false;
     // Build tree or override working folders.
-    int secondBox = 0;
-    int makeWritable = 0;
-    // 1 Ask, 2 Replace, 3 Skip, 4 Merge. A stored Cancel left unselected hands back Ask,
-    // so the user is asked rather than the operation cancelled unasked.
-    int replaceWritable = 1;
-    int endOfLine = 2;
-    int fileTime = 0;
-    int dontGetLocalCopy = 0;
-    int keepCheckedOut = 0;
-    int removeLocalCopy = 0;
-    // 1 Replace, 0 Leave, 2 Delete.
-    int localCopyAction = 1;
+    bool secondBox = false;
+    EverydayOptions options;
 };
 
 class COperationOptionsRules {

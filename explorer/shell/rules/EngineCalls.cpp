@@ -213,47 +213,21 @@ void CallRunner::CacheProjectChain(const std::string& path, std::vector<std::str
 }
 
 int CallRunner::operator()(const EverydayCall& call, CallOutput& out) {
-    std::string& message = out.message;
     COperationResultItemArray results;
-    switch (call.command) {
-        case EverydayCommand::getLatest:
-            if (call.listMode) {
-                return m_engine.GetLatestVersionOfItems(
-                    call.serverPaths, call.localPaths, call.makeWritable, call.replaceWritable,
-                    call.endOfLine, call.fileTimeMode, message, results);
+    return std::visit(
+        [&](const auto& options) {
+            using Options = std::decay_t<decltype(options)>;
+            if constexpr (std::is_same_v<Options, CGetLatestOptions>) {
+                return m_engine.GetLatestVersion(call.project, options, out.message, results);
+            } else if constexpr (std::is_same_v<Options, CCheckOutOptions>) {
+                return m_engine.CheckOut(call.project, options, out.message);
+            } else if constexpr (std::is_same_v<Options, CCheckInOptions>) {
+                return m_engine.CheckIn(call.project, options, out.message);
+            } else {
+                return m_engine.UndoCheckOut(call.project, options, out.message);
             }
-            return m_engine.GetLatestVersion(
-                call.project, call.folder, call.recursive, call.buildTree, call.makeWritable,
-                call.replaceWritable, call.endOfLine, call.fileTimeMode, message, results);
-        case EverydayCommand::checkOut:
-            if (call.listMode) {
-                return m_engine.CheckOutItems(call.serverPaths, call.localPaths, call.comment,
-                                              call.dontGetLocalCopy, call.replaceWritable,
-                                              call.endOfLine, call.fileTimeMode, message);
-            }
-            return m_engine.CheckOut(call.project, call.folder, call.comment, call.dontGetLocalCopy,
-                                     call.recursive, call.buildTree, call.replaceWritable,
-                                     call.endOfLine, call.fileTimeMode, message);
-        case EverydayCommand::checkIn:
-            if (call.listMode) {
-                return m_engine.CheckInItems(call.serverPaths, call.localPaths, call.keepCheckedOut,
-                                             call.removeLocalCopy, call.readOnly, call.endOfLine,
-                                             call.unchangedFile, call.comment, message);
-            }
-            return m_engine.CheckIn(call.project, call.folder, call.recursive, call.buildTree,
-                                    call.keepCheckedOut, call.removeLocalCopy, call.readOnly,
-                                    call.endOfLine, call.unchangedFile, call.comment, message);
-        case EverydayCommand::undoCheckOut:
-            if (call.listMode) {
-                return m_engine.UndoCheckOutItems(call.serverPaths, call.localPaths, call.localCopy,
-                                                  call.changedFile, call.readOnly, call.endOfLine,
-                                                  message);
-            }
-            return m_engine.UndoCheckOut(call.project, call.folder, call.recursive, call.buildTree,
-                                         call.localCopy, call.changedFile, call.readOnly,
-                                         call.endOfLine, message);
-    }
-    return 0;
+        },
+        call.options);
 }
 
 }  // namespace

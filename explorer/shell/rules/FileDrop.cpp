@@ -6,6 +6,7 @@
 #include "client/records/FileItem.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
 
 namespace qst {
@@ -121,23 +122,15 @@ int CFileDropHandler::CheckInDroppedFiles(const std::string& project, const std:
 
 int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
                                                     const FileLists& files) {
-    const std::optional<CheckInChoices> choices =
+    std::optional<CCheckInOptions> options =
         m_window.AskCheckIn(project, LocalFolderOf(files.localPaths.front()));
-    if (!choices) {
+    if (!options) {
         return 1;
     }
-    const CClientSettings settings = m_host.Settings();
-    EverydayCall checkIn;
-    checkIn.command = EverydayCommand::checkIn;
-    checkIn.listMode = true;
-    checkIn.serverPaths = files.serverPaths;
-    checkIn.localPaths = files.localPaths;
-    checkIn.keepCheckedOut = choices->keepCheckedOut;
-    checkIn.removeLocalCopy = choices->removeLocalCopy;
-    checkIn.readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    checkIn.endOfLine = settings.GetEndOfLine();
-    checkIn.unchangedFile = settings.GetCheckInUnchangedFiles();
-    checkIn.comment = choices->comment;
+    options->serverPaths = files.serverPaths;
+    options->localPaths = files.localPaths;
+    EverydayCall checkIn{std::nullopt, std::move(*options)};
+    ApplyCommandSettings(checkIn.options, CommandSettings::From(m_host.Settings()));
     return RunCall(m_host, checkIn) == 0 ? 1 : 0;
 }
 

@@ -56,7 +56,8 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
             return;
         }
         if (command == EverydayCommand::checkOut) {
-            memory.checkOutNoLocalCopy = options.dontGetLocalCopy != 0;
+            const auto* checkOut = std::get_if<CCheckOutOptions>(&options.options);
+            memory.checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
         }
     } else {
         options = SkippedDialogOptions(command, selection, workingFolder, settings);

@@ -357,6 +357,17 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 
 namespace {
 
+// What a Get Latest dialog chose, for the gets of a version.
+void TakeGetOptions(const OptionDialogResult& result, bool& makeWritable, int& replaceWritable,
+                    int& endOfLine, int& fileTime) {
+    if (const auto* get = std::get_if<CGetLatestOptions>(&result.options)) {
+        makeWritable = get->makeWritable;
+        replaceWritable = static_cast<int>(get->writableFile);
+        endOfLine = static_cast<int>(get->endOfLine);
+        fileTime = static_cast<int>(get->fileTime);
+    }
+}
+
 // One call on the explorer's worker with the window locked; its status.
 template <class Kind>
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call) {
@@ -431,10 +442,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
             return false;
         }
         target = result.path;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
+        TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
         // The server's name is not one this system can take as a file name.
         host.FailureLine(message);
@@ -555,11 +563,8 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
             return;
         }
         target = result.path;
-        recursive = result.recursive != 0;
-        makeWritable = result.makeWritable != 0;
-        replaceWritable = result.replaceWritable;
-        endOfLine = result.endOfLine;
-        fileTime = result.fileTime;
+        recursive = result.recursive;
+        TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     }
     if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
         host.FailureLine(failure);

@@ -22,12 +22,18 @@ std::string FolderOf(const std::string& path) {
     return folder;
 }
 
-void AddListPaths(EverydayCall& call, const CommandSelection& selection,
+void AddListPaths(EverydayOptions& options, const CommandSelection& selection,
                   const std::string& folder) {
     for (const std::string& name : selection.names) {
-        call.serverPaths.push_back(ServerPathOfFile(selection.project, name));
-        call.localPaths.push_back(JoinFolderAndName(folder, name));
+        ServerPathsOf(options).push_back(ServerPathOfFile(selection.project, name));
+        LocalPathsOf(options).push_back(JoinFolderAndName(folder, name));
     }
+}
+
+// The command's own options out of the dialog's result; its defaults when the result holds
+// another command's.
+EverydayOptions CommandOptionsOf(EverydayCommand command, const OptionDialogResult& result) {
+    return CommandOf(result.options) == command ? result.options : OptionsOf(command);
 }
 
 }  // namespace
@@ -36,13 +42,26 @@ CommandSettings CommandSettings::From(const CClientSettings& settings) {
     CommandSettings values;
     values.tree = settings.GetTreeCommandDialogFlags();
     values.list = settings.GetListCommandDialogFlags();
-    values.recursive = settings.GetRecursive();
-    values.endOfLine = settings.GetEndOfLine();
-    values.fileTimeMode = settings.GetLocalFileTimeMode();
-    values.readOnlyForNotCheckedOut = settings.GetReadOnlyFlagForNotCheckout();
-    values.checkInUnchangedFiles = settings.GetCheckInUnchangedFiles();
-    values.undoCheckOutChangedFile = settings.GetUndoCheckOutChangedFile();
+    values.recursive = settings.GetRecursive() != 0;
+    values.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
+    values.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+    values.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
+    values.unchangedFile = static_cast<Answer>(settings.GetCheckInUnchangedFiles());
+    // "Undo check out changed file": 0 undoes without asking.
+    values.changedFile = settings.GetUndoCheckOutChangedFile() == 0 ? Answer::yes : Answer::ask;
     return values;
+}
+
+void ApplyCommandSettings(EverydayOptions& options, const CommandSettings& settings) {
+    if (auto* checkIn = std::get_if<CCheckInOptions>(&options)) {
+        checkIn->makeReadOnly = settings.makeReadOnly;
+        checkIn->endOfLine = settings.endOfLine;
+        checkIn->unchangedFile = settings.unchangedFile;
+    } else if (auto* undo = std::get_if<CUndoCheckOutOptions>(&options)) {
+        undo->makeReadOnly = settings.makeReadOnly;
+        undo->endOfLine = settings.endOfLine;
+        undo->changedFile = settings.changedFile;
+    }
 }
 
 std::string ServerPathOfFile(const std::string& project, const std::string& name) {
@@ -98,7 +117,7 @@ OptionDialogInput OptionDialogInputFor(EverydayCommand command, const CommandSel
     OptionDialogInput input;
     input.itemPath = selection.project;
     input.listMode = selection.listMode;
-    input.defaultEndOfLine = settings.endOfLine;
+    input.defaultEndOfLine = static_cast<int>(settings.endOfLine);
     if (selection.listMode) {
         input.selectedNames = selection.names;
         // Get Latest counts the names itself.
@@ -113,46 +132,61 @@ OptionDialogInput OptionDialogInputFor(EverydayCommand command, const CommandSel
 OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSelection& selection,
                                         const std::string& workingFolder,
                                         const CommandSettings& settings) {
-    OptionDialogResult options;
+    OptionDialogResult result;
     const bool oneFile = selection.listMode && selection.names.size() == 1;
-    options.recursive = settings.recursive;
-    options.secondBox = 0;
-    options.makeWritable = 0;
-    options.replaceWritable = 1;
-    options.endOfLine = settings.endOfLine;
-    options.fileTime = settings.fileTimeMode;
-    options.path =
+    result.recursive = settings.recursive;
+    result.secondBox = false;
+    result.path =
         oneFile ? JoinFolderAndName(workingFolder, selection.names.front()) : workingFolder;
     switch (command) {
-        case EverydayCommand::checkOut:
-            options.comment.clear();
-            options.dontGetLocalCopy = 0;
+        case EverydayCommand::getLatest: {
+            CGetLatestOptions options;
+            options.endOfLine = settings.endOfLine;
+            options.fileTime = settings.fileTime;
+            result.options = options;
+            break;
+        }
+        case EverydayCommand::checkOut: {
+            CCheckOutOptions options;
+            options.endOfLine = settings.endOfLine;
+            options.fileTime = settings.fileTime;
+            result.options = options;
             if (oneFile) {
-                options.recursive = 0;
+                result.recursive = false;
             }
             break;
-        case EverydayCommand::undoCheckOut:
-            options.localCopyAction = 1;
-            options.path = workingFolder;
-            break;
-        case EverydayCommand::getLatest:
+        }
         case EverydayCommand::checkIn:
+            result.options = CCheckInOptions{};
+            break;
+        case EverydayCommand::undoCheckOut:
+            result.options = CUndoCheckOutOptions{};
+            result.path = workingFolder;
             break;
     }
-    return options;
+    return result;
 }
 
 std::optional<EverydayCall> PrepareEverydayCall(
     EverydayCommand command, const CommandSelection& selection, const OptionDialogResult& options,
     const std::string& workingFolder, const CommandSettings& settings, IExplorerHost& host) {
-    EverydayCall call = AssembleEverydayCall(
+    EverydayCallPlan plan = AssembleEverydayCall(
         command, selection, options, workingFolder, settings,
         [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    if (!call.folderToCreate.empty() && !host.CreateFolder(call.folderToCreate)) {
-        host.FailureLine(kTextErrorCreatingLocalFolder + call.folderToCreate);
+    if (!CreatePlannedFolders(plan, host)) {
         return std::nullopt;
     }
-    return call;
+    return std::move(plan.call);
+}
+
+bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host) {
+    for (const std::string& folder : plan.foldersToCreate) {
+        if (!host.CreateFolder(folder)) {
+            host.FailureLine(kTextErrorCreatingLocalFolder + folder);
+            return false;
+        }
+    }
+    return true;
 }
 
 FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
@@ -160,93 +194,91 @@ FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
     return {serverPath, settings.GetEndOfLine(), settings.GetLocalFileTimeMode()};
 }
 
-void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first) {
+void AppendEverydayCallPart(EverydayCallPlan& plan, EverydayCallPlan part, bool first) {
     if (first) {
-        call = std::move(part);
+        plan = std::move(part);
         return;
     }
-    call.serverPaths.insert(call.serverPaths.end(), part.serverPaths.begin(),
-                            part.serverPaths.end());
-    call.localPaths.insert(call.localPaths.end(), part.localPaths.begin(), part.localPaths.end());
+    std::vector<std::string>& serverPaths = ServerPathsOf(plan.call.options);
+    std::vector<std::string>& localPaths = LocalPathsOf(plan.call.options);
+    const std::vector<std::string>& moreServerPaths = ServerPathsOf(part.call.options);
+    const std::vector<std::string>& moreLocalPaths = LocalPathsOf(part.call.options);
+    serverPaths.insert(serverPaths.end(), moreServerPaths.begin(), moreServerPaths.end());
+    localPaths.insert(localPaths.end(), moreLocalPaths.begin(), moreLocalPaths.end());
+    plan.foldersToCreate.insert(plan.foldersToCreate.end(), part.foldersToCreate.begin(),
+                                part.foldersToCreate.end());
 }
 
-EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,
-                                  const OptionDialogResult& options,
-                                  const std::string& workingFolder, const CommandSettings& settings,
-                                  const CheckOutFolderLookup& localCheckOutFolder) {
-    EverydayCall call;
-    call.command = command;
-    call.listMode = selection.listMode;
-    call.project = selection.project;
-    call.recursive = options.recursive != 0;
-    call.buildTree = options.secondBox != 0;
-    call.readOnly = settings.readOnlyForNotCheckedOut != 0;
-    call.unchangedFile = settings.checkInUnchangedFiles;
-    call.changedFile = settings.undoCheckOutChangedFile == 0 ? 2 : 1;
+EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,
+                                      const OptionDialogResult& result,
+                                      const std::string& workingFolder,
+                                      const CommandSettings& settings,
+                                      const CheckOutFolderLookup& localCheckOutFolder) {
+    EverydayCallPlan plan;
+    EverydayCall& call = plan.call;
+    call.options = CommandOptionsOf(command, result);
+    ApplyCommandSettings(call.options, settings);
     const bool oneFile = selection.listMode && selection.names.size() == 1;
+    // Tree mode: the project into (or from) a folder, below it when recursive, its
+    // sub-projects into folders of their names with the second box.
+    const auto project = [&](const std::string& folder) {
+        call.project =
+            CProjectSelection{selection.project, folder, result.recursive, result.secondBox};
+    };
+    const auto oneListedFile = [&] {
+        ServerPathsOf(call.options)
+            .push_back(ServerPathOfFile(selection.project, selection.names.front()));
+        LocalPathsOf(call.options).push_back(result.path);
+    };
+    const auto createFolder = [&](const std::string& folder) {
+        if (!folder.empty()) {
+            plan.foldersToCreate.push_back(folder);
+        }
+    };
 
     switch (command) {
         case EverydayCommand::getLatest:
-            call.makeWritable = options.makeWritable != 0;
-            call.replaceWritable = options.replaceWritable;
-            call.endOfLine = options.endOfLine;
-            call.fileTimeMode = options.fileTime;
             if (oneFile) {
-                call.folderToCreate = FolderOf(options.path);
-                call.serverPaths.push_back(
-                    ServerPathOfFile(selection.project, selection.names.front()));
-                call.localPaths.push_back(options.path);
+                createFolder(FolderOf(result.path));
+                oneListedFile();
             } else {
-                call.folderToCreate = options.path;
+                createFolder(result.path);
                 if (selection.listMode) {
-                    AddListPaths(call, selection, options.path);
+                    AddListPaths(call.options, selection, result.path);
                 } else {
-                    call.folder = options.path;
+                    project(result.path);
                 }
             }
             break;
-        case EverydayCommand::checkOut:
-            call.comment = options.comment;
-            call.dontGetLocalCopy = options.dontGetLocalCopy != 0;
-            call.replaceWritable = options.replaceWritable;
-            call.endOfLine = options.endOfLine;
-            call.fileTimeMode = options.fileTime;
+        case EverydayCommand::checkOut: {
+            const bool getLocalCopy = std::get<CCheckOutOptions>(call.options).getLocalCopy;
             if (oneFile) {
-                if (!call.dontGetLocalCopy) {
-                    call.folderToCreate = FolderOf(options.path);
+                if (getLocalCopy) {
+                    createFolder(FolderOf(result.path));
                 }
-                call.serverPaths.push_back(
-                    ServerPathOfFile(selection.project, selection.names.front()));
-                call.localPaths.push_back(options.path);
+                oneListedFile();
             } else if (selection.listMode) {
                 // Several files: the target is made whatever "Don't get local copy" says.
-                call.folderToCreate = options.path;
-                AddListPaths(call, selection, options.path);
+                createFolder(result.path);
+                AddListPaths(call.options, selection, result.path);
             } else {
-                if (!call.dontGetLocalCopy) {
-                    call.folderToCreate = options.path;
+                if (getLocalCopy) {
+                    createFolder(result.path);
                 }
-                call.folder = options.path;
+                project(result.path);
             }
             break;
+        }
         case EverydayCommand::checkIn:
-            call.comment = options.comment;
-            call.keepCheckedOut = options.keepCheckedOut != 0;
-            call.removeLocalCopy = options.removeLocalCopy != 0;
-            call.endOfLine = settings.endOfLine;
             if (oneFile) {
-                call.serverPaths.push_back(
-                    ServerPathOfFile(selection.project, selection.names.front()));
-                call.localPaths.push_back(options.path);
+                oneListedFile();
             } else if (selection.listMode) {
-                AddListPaths(call, selection, options.path);
+                AddListPaths(call.options, selection, result.path);
             } else {
-                call.folder = options.path;
+                project(result.path);
             }
             break;
         case EverydayCommand::undoCheckOut:
-            call.localCopy = options.localCopyAction;
-            call.endOfLine = settings.endOfLine;
             if (selection.listMode) {
                 for (const std::string& name : selection.names) {
                     const std::string serverPath = ServerPathOfFile(selection.project, name);
@@ -256,15 +288,15 @@ EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelectio
                     if (folder.empty()) {
                         folder = workingFolder;
                     }
-                    call.serverPaths.push_back(serverPath);
-                    call.localPaths.push_back(JoinFolderAndName(folder, name));
+                    ServerPathsOf(call.options).push_back(serverPath);
+                    LocalPathsOf(call.options).push_back(JoinFolderAndName(folder, name));
                 }
             } else {
-                call.folder = workingFolder;
+                project(workingFolder);
             }
             break;
     }
-    return call;
+    return plan;
 }
 
 std::string CloakCommandText(bool cloaked) {

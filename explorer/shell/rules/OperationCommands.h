@@ -37,19 +37,25 @@ struct CommandSelection {
     std::vector<int> rows;
 };
 
-// The client settings the commands read at the moment of the call.
+// The client settings the commands read at the moment of the call, as the units read them.
 struct CommandSettings {
     TreeCommandDialogFlags tree;
     ListCommandDialogFlags list;
-    int recursive = 0;
-    int endOfLine = 2;
-    int fileTimeMode = 0;
-    int readOnlyForNotCheckedOut = 1;
-    int checkInUnchangedFiles = 1;
-    int undoCheckOutChangedFile = 0;
+    bool recursive = false;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
+    // Copies that end checked in, or undone as the server version, are made read-only.
+    bool makeReadOnly = true;
+    // The preset answers for a check-in of an unchanged file and an undo of a changed copy.
+    Answer unchangedFile = Answer::ask;
+    Answer changedFile = Answer::yes;
 
     static CommandSettings From(const CClientSettings& settings);
 };
+
+// What the settings decide of a command's options rather than its dialog: for Check In and
+// Undo Check Out the read-only attribute, the end of line and the preset answer.
+void ApplyCommandSettings(EverydayOptions& options, const CommandSettings& settings);
 
 // The server path of a file of a project.
 std::string ServerPathOfFile(const std::string& project, const std::string& name);
@@ -76,11 +82,22 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
 // computer's).
 using CheckOutFolderLookup = std::function<std::string(const std::string& serverPath)>;
 
-// The call from the selection and the dialog's (or the skipped dialog's) values.
-EverydayCall AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,
-                                  const OptionDialogResult& options,
-                                  const std::string& workingFolder, const CommandSettings& settings,
-                                  const CheckOutFolderLookup& localCheckOutFolder);
+// An everyday call and the folders it writes into, to be made before it runs.
+struct EverydayCallPlan {
+    EverydayCall call;
+    std::vector<std::string> foldersToCreate;
+};
+
+// The call from the selection and the dialog's (or the skipped dialog's) values; options
+// that are not the command's count as the command's defaults.
+EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSelection& selection,
+                                      const OptionDialogResult& options,
+                                      const std::string& workingFolder,
+                                      const CommandSettings& settings,
+                                      const CheckOutFolderLookup& localCheckOutFolder);
+
+// Makes the plan's folders; false, after the failure line of the first that cannot be made.
+bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host);
 
 // The call as AssembleEverydayCall makes it over the explorer's check-out folders, with the
 // folder it writes into made first; none, after its failure line, when that folder cannot be
@@ -93,9 +110,10 @@ std::optional<EverydayCall> PrepareEverydayCall(
 // folder, with the settings' end of line and file times.
 FetchForViewingCall ViewingCopyCall(const std::string& serverPath, const CClientSettings& settings);
 
-// Adds one file's call to a call over several files: the first part becomes the call, each
-// further one adds its server and local paths; the other values are the first part's.
-void AppendEverydayCallPart(EverydayCall& call, EverydayCall part, bool first);
+// Adds one file's plan to a plan over several files: the first part becomes the plan, each
+// further one adds its server and local paths and its folders; the other values are the
+// first part's.
+void AppendEverydayCallPart(EverydayCallPlan& plan, EverydayCallPlan part, bool first);
 
 // ---- Project commands
 // ----------------------------------------------------------------------------

@@ -384,7 +384,7 @@ EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
                                      const OptionDialogResult& options,
                                      const CommandSettings& settings,
                                      const CheckOutFolderLookup& localCheckOutFolder) {
-    EverydayCall call;
+    EverydayCallPlan plan;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const ProjectDiffFile& file = files[index];
         CommandSelection selection;
@@ -394,17 +394,17 @@ EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
         selection.names = {name};
         OptionDialogResult fileOptions = options;
         fileOptions.path = JoinFolderAndName(file.workingFolder, name);
-        EverydayCall part = AssembleEverydayCall(command, selection, fileOptions,
-                                                 file.workingFolder, settings, localCheckOutFolder);
+        EverydayCallPlan part = AssembleEverydayCall(
+            command, selection, fileOptions, file.workingFolder, settings, localCheckOutFolder);
         // The server path as the row holds it.
-        part.serverPaths = {file.serverPath};
-        AppendEverydayCallPart(call, std::move(part), index == 0);
+        ServerPathsOf(part.call.options) = {file.serverPath};
+        AppendEverydayCallPart(plan, std::move(part), index == 0);
     }
-    call.folderToCreate.clear();
-    if (command == EverydayCommand::getLatest && settings.readOnlyForNotCheckedOut == 0) {
-        call.makeWritable = true;
+    auto* get = std::get_if<CGetLatestOptions>(&plan.call.options);
+    if (get != nullptr && !settings.makeReadOnly) {
+        get->makeWritable = true;
     }
-    return call;
+    return plan.call;
 }
 
 // ---- The windows' flows -------------------------------------------------------------------
@@ -589,9 +589,19 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
         return {};
     }
     const CClientSettings settings = host.Settings();
+    // Without the dialog, the settings' end of line and file times.
     OptionDialogResult options;
-    options.endOfLine = settings.GetEndOfLine();
-    options.fileTime = settings.GetLocalFileTimeMode();
+    options.options = OptionsOf(command);
+    std::visit(
+        [&](auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (!std::is_same_v<Held, CCheckInOptions> &&
+                          !std::is_same_v<Held, CUndoCheckOutOptions>) {
+                held.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
+                held.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+            }
+        },
+        options.options);
     if (ShowsOptionDialog(command, true, CommandSettings::From(settings), window.ShiftDown())) {
         OptionDialogInput input;
         input.itemPath = firstProject;
@@ -674,15 +684,14 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
             return false;
         }
         const CClientSettings settings = host.Settings();
-        EverydayCall call;
-        call.command = EverydayCommand::getLatest;
-        call.listMode = true;
-        call.serverPaths = {item.fullPath};
-        call.localPaths = {file};
-        call.makeWritable = false;
-        call.replaceWritable = 2;
-        call.endOfLine = settings.GetEndOfLine();
-        call.fileTimeMode = settings.GetLocalFileTimeMode();
+        CGetLatestOptions options;
+        options.serverPaths = {item.fullPath};
+        options.localPaths = {file};
+        options.makeWritable = false;
+        options.writableFile = Answer::yes;
+        options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
+        options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+        const EverydayCall call{std::nullopt, options};
         if (window.Locked([&] { return RunCall(host, call); }) != 0) {
             return false;
         }

@@ -298,17 +298,12 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     if (!run.window.AskCheckIn(input, result)) {
         return 0;
     }
-    EverydayCall call;
-    call.command = EverydayCommand::checkIn;
-    call.listMode = true;
-    call.serverPaths = paths.serverPaths;
-    call.localPaths = paths.localPaths;
-    call.keepCheckedOut = result.keepCheckedOut != 0;
-    call.removeLocalCopy = result.removeLocalCopy != 0;
-    call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
-    call.endOfLine = run.settings.GetEndOfLine();
-    call.unchangedFile = run.settings.GetCheckInUnchangedFiles();
-    call.comment = result.comment;
+    const auto* chosen = std::get_if<CCheckInOptions>(&result.options);
+    CCheckInOptions options = chosen != nullptr ? *chosen : CCheckInOptions{};
+    options.serverPaths = paths.serverPaths;
+    options.localPaths = paths.localPaths;
+    EverydayCall call{std::nullopt, options};
+    ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return RunCall(run.host, call);
 }
 
@@ -359,30 +354,26 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
             paths.localPaths.push_back(local);
         }
     }
-    EverydayCall call;
-    call.command = EverydayCommand::getLatest;
-    call.makeWritable = run.settings.GetReadOnlyFlagForNotCheckout() == 0;
-    call.replaceWritable = 1;
-    call.endOfLine = run.settings.GetEndOfLine();
-    call.fileTimeMode = run.settings.GetLocalFileTimeMode();
+    const CommandSettings settings = CommandSettings::From(run.settings);
+    CGetLatestOptions options;
+    options.makeWritable = !settings.makeReadOnly;
+    options.writableFile = Answer::ask;
+    options.endOfLine = settings.endOfLine;
+    options.fileTime = settings.fileTime;
     int result = 0;
     if (!paths.serverPaths.empty()) {
-        EverydayCall files = call;
-        files.listMode = true;
+        CGetLatestOptions files = options;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = RunCall(run.host, files);
+        result = RunCall(run.host, EverydayCall{std::nullopt, files});
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
             break;
         }
         // A project missing from the folder is fetched with its tree.
-        EverydayCall folder = call;
-        folder.project = server;
-        folder.folder = local;
-        folder.recursive = run.settings.GetRecursive() != 0;
-        folder.buildTree = true;
+        const EverydayCall folder{CProjectSelection{server, local, settings.recursive, true},
+                                  options};
         const int status = RunCall(run.host, folder);
         result = result != 0 ? result : status;
     }
@@ -391,15 +382,12 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
 
 int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.undoCheckOut);
-    EverydayCall call;
-    call.command = EverydayCommand::undoCheckOut;
-    call.listMode = true;
-    call.serverPaths = paths.serverPaths;
-    call.localPaths = paths.localPaths;
-    call.localCopy = 1;
-    call.changedFile = run.settings.GetUndoCheckOutChangedFile() != 0 ? 1 : 2;
-    call.readOnly = run.settings.GetReadOnlyFlagForNotCheckout() != 0;
-    call.endOfLine = run.settings.GetEndOfLine();
+    CUndoCheckOutOptions options;
+    options.serverPaths = paths.serverPaths;
+    options.localPaths = paths.localPaths;
+    options.localCopy = UndoLocalCopy::replace;
+    EverydayCall call{std::nullopt, options};
+    ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return RunCall(run.host, call);
 }
 

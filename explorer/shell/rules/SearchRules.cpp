@@ -249,7 +249,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
             input.itemPath = command == EverydayCommand::getLatest ? groups.front().key
                                                                    : selections.front().project;
             input.listMode = true;
-            input.defaultEndOfLine = settings.endOfLine;
+            input.defaultEndOfLine = static_cast<int>(settings.endOfLine);
             input.fixedLocation = true;
         } else {
             input = OptionDialogInputFor(command, selections.front(), settings);
@@ -261,8 +261,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         options = SkippedDialogOptions(command, selections.front(), folders.front(), settings);
     }
 
-    EverydayCall call;
-    std::vector<std::string> foldersToCreate;
+    EverydayCallPlan plan;
     for (std::size_t index = 0; index < groups.size(); ++index) {
         const CommandSelection& selection = selections[index];
         OptionDialogResult groupOptions = options;
@@ -271,42 +270,38 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
                                     ? JoinFolderAndName(folders[index], selection.names.front())
                                     : folders[index];
         }
-        EverydayCall part = AssembleEverydayCall(
+        EverydayCallPlan part = AssembleEverydayCall(
             command, selection, groupOptions, folders[index], settings,
             [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
         // The server paths as selected (a group may mix the case of its project's name).
-        part.serverPaths.clear();
+        std::vector<std::string>& serverPaths = ServerPathsOf(part.call.options);
+        std::vector<std::string>& localPaths = LocalPathsOf(part.call.options);
+        serverPaths.clear();
         for (std::size_t file = 0; file < groups[index].entries.size(); ++file) {
             const CProjectItemEntry& entry = groups[index].entries[file];
-            part.serverPaths.push_back(entry.itemPath);
+            serverPaths.push_back(entry.itemPath);
             // Across projects no dialog names the folder: a file goes in from where it was
             // checked out on this computer, not from a copy in the working folder that may
             // be another.
             if (several && command == EverydayCommand::checkIn) {
                 const std::string checkOutFolder = host.LocalCheckOutFolder(entry.itemPath);
                 if (!checkOutFolder.empty()) {
-                    part.localPaths[file] = JoinFolderAndName(checkOutFolder, entry.name);
+                    localPaths[file] = JoinFolderAndName(checkOutFolder, entry.name);
                 }
             }
         }
-        if (part.dontGetLocalCopy) {
-            part.folderToCreate.clear();
+        const auto* checkOut = std::get_if<CCheckOutOptions>(&part.call.options);
+        if (checkOut != nullptr && !checkOut->getLocalCopy) {
+            part.foldersToCreate.clear();
         }
-        if (!part.folderToCreate.empty()) {
-            foldersToCreate.push_back(part.folderToCreate);
-        }
-        AppendEverydayCallPart(call, std::move(part), index == 0);
+        AppendEverydayCallPart(plan, std::move(part), index == 0);
     }
-    call.folderToCreate.clear();
-    for (const std::string& folder : foldersToCreate) {
-        if (!host.CreateFolder(folder)) {
-            host.FailureLine(kTextErrorCreatingLocalFolder + folder);
-            return outcome;
-        }
+    if (!CreatePlannedFolders(plan, host)) {
+        return outcome;
     }
 
     outcome.ran = true;
-    outcome.status = ui.Locked([&] { return RunCall(host, call); });
+    outcome.status = ui.Locked([&] { return RunCall(host, plan.call); });
     if (!ChangesCheckOuts(command)) {
         return outcome;
     }

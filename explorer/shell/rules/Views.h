@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/CheckInUnit.h"
 #include "client/foundation/TreeView.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/FileList.h"
@@ -21,13 +22,6 @@
 namespace qst {
 
 class CProjectTreeCache;
-
-// What the Check In dialog gives for dropped files.
-struct CheckInChoices {
-    std::string comment;
-    bool keepCheckedOut = false;
-    bool removeLocalCopy = false;
-};
 
 // What the views need of the window around them: its panes, commands and message boxes, and
 // the dialogs a drop of local paths (the add dialogs, Check In) and a project drag (a share
@@ -50,9 +44,10 @@ public:
     // The keyboard focus goes to the file list (true) or the project tree, which becomes the
     // pane the user works in.
     virtual void FocusPane(bool fileList) = 0;
-    // The Check In dialog for files dropped on the project from folder; none when cancelled.
-    virtual std::optional<CheckInChoices> AskCheckIn(const std::string& project,
-                                                     const std::string& folder) = 0;
+    // The Check In dialog for files dropped on the project from folder: the options it chose;
+    // none when cancelled.
+    virtual std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                                      const std::string& folder) = 0;
     // The share-under-a-new-name dialog of a project drag, opened with the proposed name;
     // none when cancelled.
     virtual std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) = 0;
