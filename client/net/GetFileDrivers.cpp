@@ -101,15 +101,18 @@ int CQSTClientSession::CancelTransfer(bool& cancelled, std::string& message) {
 void CQSTClientSession::ReceiveBodies(CTransferJobArray& jobs) {
     CConnectionInfo connection;
     GetConnectionInfo(connection);
-    GetTransferPool()->ReceiveFiles(jobs, m_compression, m_delta, m_loginId, m_timeZoneOffset,
-                                    m_connectionType, m_compressionFolder, connection, this);
+    // Each job's done flag and message tell its outcome; the pool's own result adds nothing.
+    static_cast<void>(GetTransferPool()->ReceiveFiles(jobs, m_compression, m_delta, m_loginId,
+                                                      m_timeZoneOffset, m_connectionType,
+                                                      m_compressionFolder, connection, this));
 }
 
 void CQSTClientSession::SendBodies(CTransferJobArray& jobs) {
     CConnectionInfo connection;
     GetConnectionInfo(connection);
-    GetTransferPool()->SendFiles(jobs, m_compression, m_delta, m_loginId, m_timeZoneOffset,
-                                 m_connectionType, m_compressionFolder, connection, this);
+    static_cast<void>(GetTransferPool()->SendFiles(jobs, m_compression, m_delta, m_loginId,
+                                                   m_timeZoneOffset, m_connectionType,
+                                                   m_compressionFolder, connection, this));
 }
 
 // ---- The get drivers ----------------------------------------------------------------

@@ -15,7 +15,6 @@ namespace qst {
 namespace {
 
 constexpr std::size_t kCopyPiece = 65536;
-constexpr unsigned kMoveOver = kMoveReplaceExisting | kMoveCopyAllowed;
 
 void Mark(CTransferJob& job, int done, std::string message) {
     job.done = done;
