@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -718,6 +718,24 @@ private:
     int m_fd = -1;
 };
 
+// Tells the reporter that an unreadable file was kept under another name and replaced:
+// what was said when it was read ("left unchanged") no longer holds.
+void ReportSetAside(const std::string& path, const std::string& aside) {
+    RegistryProblemReporter reporter;
+    {
+        ProblemReports& problems = Problems();
+        std::lock_guard<std::mutex> guard(problems.lock);
+        reporter = problems.reporter;
+    }
+    const std::string text = "The registry file " + path + " could not be read; it was kept as " +
+                             aside + " and a new file with the changed settings took its place";
+    if (reporter) {
+        reporter(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
 struct StoreFile {
     const std::string& path;
     mode_t fileMode;
@@ -774,10 +792,11 @@ int Modify(const StoreFile& store, Change change, std::string& error) {
         }
         std::string aside;
         if (const int kept = SetAside(store.path, aside); kept != 0) {
-            error = Describe("Cannot keep a copy of the unreadable registry file ", store.path,
-                             kept);
+            error =
+                Describe("Cannot keep a copy of the unreadable registry file ", store.path, kept);
             return kept;
         }
+        ReportSetAside(store.path, aside);
         error.clear();
     } else {
         root = current->root;

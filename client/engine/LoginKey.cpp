@@ -44,7 +44,9 @@ int ReadLoginUserKey(const CClientSettings& settings, int encryptionMode,
     if (store.ReadKey(cacheServer ? 1 : 0, user, server, key, keyLength, neverExpires, expires,
                       storeMessage) == 0) {
         key.fill(0);
-        message = BlowfishKeyRequiredMessage(cacheServer);
+        // A database that cannot be read is named: the user's key may well be in it.
+        const std::string unreadable = store.UnreadableDatabaseText();
+        message = unreadable.empty() ? BlowfishKeyRequiredMessage(cacheServer) : unreadable;
         return kStatusUserKeyMissing;
     }
     if (CUserKeyStore::IsExpired(neverExpires, expires, now)) {

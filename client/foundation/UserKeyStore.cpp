@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/DiskFile.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/SystemError.h"
 
 namespace qst {
 namespace {
@@ -172,6 +174,38 @@ int CUserKeyStore::WriteKey(const std::string& userName, const std::string& kind
     return 1;
 }
 
+namespace {
+
+std::string DatabaseUnreadableText(const std::string& path, int error) {
+    std::string why;
+    switch (error) {
+        case EISDIR:
+            why = " is a folder, not a file of keys";
+            break;
+        case ENXIO:
+            why = " is a pipe, a socket or a device, not a file of keys";
+            break;
+        case EFBIG:
+            why = " is over " + std::to_string(platform::CIniFile::kMaxFileSize >> 20) +
+                  " MiB, far beyond any file of keys";
+            break;
+        default:
+            why = " cannot be read: " + platform::SystemErrorText(error);
+            break;
+    }
+    return "The Blowfish user key database " + path + why +
+           "; it was left unchanged, and no key was read from it";
+}
+
+}  // namespace
+
+std::string CUserKeyStore::UnreadableDatabaseText() const {
+    const std::string path = GetDatabasePath();
+    platform::CIniFile ini;
+    const int error = path.empty() ? 0 : ini.Load(path);
+    return error == 0 ? std::string() : DatabaseUnreadableText(path, error);
+}
+
 int CUserKeyStore::ReadKey(int cacheServer, const std::string& userName,
                            const std::string& serverName,
                            std::span<std::uint8_t, kUserKeyLength> key, int& keyLength,
@@ -180,8 +214,12 @@ int CUserKeyStore::ReadKey(int cacheServer, const std::string& userName,
     const std::string section = MakeSectionName(kind, serverName, userName);
     platform::CIniFile ini;
     const std::string path = GetDatabasePath();
-    if (path.empty() || ini.Load(path) != 0) {
+    if (path.empty()) {
         message = kTextWrongStoredFormat;
+        return 0;
+    }
+    if (const int error = ini.Load(path); error != 0) {
+        message = DatabaseUnreadableText(path, error);
         return 0;
     }
     std::string entries[7];

@@ -70,6 +70,11 @@ public:
                               int& neverExpires, platform::COleDateTime& expires,
                               std::string& message) const;
 
+    // Why the database cannot be read, naming it, when something other than a readable
+    // file of keys stands in its place (a pipe, a device, a folder, an oversized or
+    // unreadable file); empty when it reads or does not exist.
+    std::string UnreadableDatabaseText() const;
+
     // A dated key counts as expired from its expiry moment on, "exactly now" included; a
     // date that is not valid counts as expired.
     static bool IsExpired(int neverExpires, const platform::COleDateTime& expires,

@@ -288,7 +288,10 @@ TEST(Program, APipeInPlaceOfADataFileIsRefusedAndNeverWaitedOn) {
          true},
         // The key database is read at the login.
         {CUserKeyStore().GetDatabasePath(), 1, "127.0.0.1", 1,
-         "A Blowfish user key file is required", false},
+         "The Blowfish user key database " + CUserKeyStore().GetDatabasePath() +
+             " is a pipe, a socket or a device, not a file of keys; it was left unchanged, and "
+             "no key was read from it",
+         false},
         {folder + "/ssl-ca-pins", 2, "localhost", 1,
          "The CA pin file " + folder + "/ssl-ca-pins is not a file", false},
     };
@@ -410,8 +413,8 @@ TEST(Program, ACommandStoppedWhileTheServerHoldsAReplyLeavesTheConnectionUsable)
     const std::string begun = "Getting files ... : ";
     if (const auto at = out.find(get + begun); at != std::string::npos)
         out.erase(at + get.size(), begun.size());
-    EXPECT_EQ(out, std::string(kConnected) + kLoggedIn + "QSTV>" + get + "Canceled\n\n" +
-                       "QSTV>" + get + "Completed\n\nQSTV>quit\n\n");
+    EXPECT_EQ(out, std::string(kConnected) + kLoggedIn + "QSTV>" + get + "Canceled\n\n" + "QSTV>" +
+                       get + "Completed\n\nQSTV>quit\n\n");
     EXPECT_EQ(test::ReadFile(work + "/a.txt"), "alpha\n");
     EXPECT_EQ(test::ReadFile(work + "/b.txt"), "beta\n");
 }

@@ -239,8 +239,12 @@ TEST_F(RegistryStoreTest, AChangeTheUserAskedForSetsAnUnreadableFileAside) {
         EXPECT_EQ(Store().QueryValue("A", "new", value, error), 0) << error;
         EXPECT_EQ(value, RegistryValue::Number(1));
         EXPECT_EQ(Store().QueryValue("A", "kept", value, error), ENOENT);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), "The registry file " + FilePath() +
+                                      " could not be read; it was kept as " + aside +
+                                      " and a new file with the changed settings took its place");
     }
-    EXPECT_EQ(reports.size(), 2u) << "one report for each file as it was";
+    EXPECT_EQ(reports.size(), 4u) << "for each file as it was: once unread, once set aside";
     platform::SetRegistryProblemReporter(nullptr);
 }
 
@@ -300,6 +304,11 @@ TEST_F(RegistryStoreTest, WhatIsNotAFileIsRefusedWithoutWaitingLikeADamagedFile)
             continue;
         }
         ASSERT_EQ(replaced, 0) << error;
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1], "The registry file " + FilePath() +
+                                  " could not be read; it was kept as " + FilePath() +
+                                  ".unreadable and a new file with the changed settings took "
+                                  "its place");
         struct stat info {};
         ASSERT_EQ(lstat(FilePath().c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));

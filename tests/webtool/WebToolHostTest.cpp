@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/UserKeyStore.h"
 #include "plugin/webtool/ScsApi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
@@ -406,6 +408,29 @@ TEST_F(WebToolHostTest, ALoginTheServerCannotServeIsReportedOnceAndNoRecordStays
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("box: A Blowfish user key file is required", 0) == 0;
     }));
+    EXPECT_EQ(Requests(blowfish, 1), 0U);
+}
+
+// A key database that is not a file is never waited on: the box names it and says what
+// was done with it, where a missing key would only be asked for.
+TEST_F(WebToolHostTest, AKeyDatabaseThatIsNotAFileIsNamedInTheBox) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", kFixture);
+    options.mode = 1;
+    const TestServer blowfish(options);
+    const std::string database = CUserKeyStore().GetDatabasePath();
+    std::filesystem::create_directories(std::filesystem::path(database).parent_path());
+    std::filesystem::remove(database);
+    ASSERT_EQ(mkfifo(database.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Answers(ConnectAnswers(blowfish));
+    void* data = nullptr;
+    EXPECT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site2"), 0);
+    std::filesystem::remove(database);
+    EXPECT_EQ(RecordCount("box: The Blowfish user key database " + database +
+                          " is a pipe, a socket or a device, not a file of keys; it was left "
+                          "unchanged, and no key was read from it"),
+              1U);
     EXPECT_EQ(Requests(blowfish, 1), 0U);
 }
 
