@@ -51,9 +51,9 @@ public:
 
     // Refills the list with the cached items of the cache's current project (items
     // brought up to date by the list first), then sorts by the list's sort column and
-    // direction, restores the selection and redraws. The server version shows as 0 while
-    // the local status is Unknown or Missing; the folder column is the check-out folder,
-    // with the computer in brackets in front when it is not this one.
+    // direction, restores the selection and redraws. The server version is the listing's,
+    // whatever the local copy's state; the folder column is the check-out folder, with the
+    // computer in brackets in front when it is not this one.
     static void PopulateFileList(CProjectTreeCache& cache, IFileListView& list,
                                  const std::string& loggedInUser, const std::string& localComputer);
     // Rewrites the given rows from the cached item named in their first column; a row

@@ -413,7 +413,8 @@ CDialogFileDifference::CDialogFileDifference(wxWindow* parent, const std::string
     m_ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
-    SetEscapeId(wxID_NONE);
+    // Escape presses Close: it closes the dialog, or cancels the comparison being prepared.
+    SetEscapeId(wxID_CANCEL);
     m_ok->Enable(!localPath.empty());
     m_to->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_ok->Enable(!m_to->GetValue().empty()); });
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
@@ -435,6 +436,11 @@ void CDialogFileDifference::Lock(bool locked) {
     }
     m_locked = locked;
     m_close->SetLabel(locked ? "Cancel" : "Close");
+    // The focus leaves the controls just greyed for the one that still answers, so that the
+    // keys (Escape among them) keep reaching the dialog.
+    if (locked) {
+        m_close->SetFocus();
+    }
 }
 
 void CDialogFileDifference::OnOk() {

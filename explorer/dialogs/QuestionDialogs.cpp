@@ -138,7 +138,11 @@ void CDialogQuestion::Press(QuestionButton button) {
 }
 
 CQuestionOutcome CWxQuestionDialogs::Ask(const CQuestion& question) {
-    wxWindow* parent = wxGetActiveWindow();
+    // Over the window the user works in: the toolkit names the control with the focus, whose
+    // own window owns the question (centred over the control, it would sit off the window's
+    // centre).
+    wxWindow* active = wxGetActiveWindow();
+    wxWindow* parent = active != nullptr ? wxGetTopLevelParent(active) : nullptr;
     if (parent == nullptr) {
         parent = m_fallback != nullptr ? m_fallback
                                        : (wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);

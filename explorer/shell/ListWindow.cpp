@@ -184,7 +184,8 @@ void CListWindow::FinishLayout(const std::string& exportName, int helpId,
     SetSizerAndFit(m_top);
     // Opened over the main window, as its other windows are.
     CentreOnParent();
-    SetEscapeId(wxID_NONE);
+    // Escape presses Close: it closes the window, or cancels the operation it runs.
+    SetEscapeId(m_close->GetId());
 
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     m_export->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
@@ -211,13 +212,6 @@ void CListWindow::FinishLayout(const std::string& exportName, int helpId,
             return;
         }
         Retire();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) {
-            OnCloseButton();
-            return;
-        }
-        event.Skip();
     });
 }
 

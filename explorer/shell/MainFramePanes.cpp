@@ -107,9 +107,10 @@ std::unique_ptr<wxAuiManager> CMainFrame::MakePaneManager(wxWindow& managed) {
             }
             if (click == CaptionClick::menu) {
                 ShowPaneMenu(name, *pane.frame, at);
-            } else if (pane.IsDockable()) {
-                // Back to the dock it left, as a docked pane's double click floats it.
-                pane.Dock();
+            } else {
+                // Back to the dock it left, as a docked pane's double click floats it: the
+                // user asks for the dock, so a pane kept floating may dock again.
+                pane.Dockable(true).Dock();
                 m_panes->Update();
             }
         });

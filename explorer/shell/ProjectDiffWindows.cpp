@@ -790,14 +790,8 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
         EndModal(wxID_CANCEL);
     };
     m_close->Bind(wxEVT_BUTTON, [close](wxCommandEvent&) { close(); });
-    SetEscapeId(wxID_NONE);
-    Bind(wxEVT_CHAR_HOOK, [close](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) {
-            close();
-            return;
-        }
-        event.Skip();
-    });
+    // Escape presses Close, whatever it reads.
+    SetEscapeId(wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this, close](wxCloseEvent& event) {
         if (m_close->GetLabel() == "Cancel" && event.CanVeto()) {
             event.Veto();
@@ -958,7 +952,8 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
     ok->SetDefault();
     SetSizerAndFit(top);
     CentreOnParent();
-    SetEscapeId(wxID_NONE);
+    // Escape presses Cancel.
+    SetEscapeId(wxID_CANCEL);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); });
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { SendHelpRequest(kReconcileHelpId, 0); });

@@ -350,11 +350,17 @@ TEST(PaneMenu, ChoicesFloatDockFoldAndHide) {
     PaneMenuFacts docked;
     const PaneMenuAction action = PaneMenuActionOf(kPaneFloating, docked);
     EXPECT_TRUE(action.floatPane);
-    // Floating never shuts the way back to the docks.
-    EXPECT_FALSE(action.noDocking.has_value());
+    // Floating keeps the pane floating when it is dragged over the frame.
+    EXPECT_EQ(action.noDocking, std::optional<bool>(true));
+    // A pane floated by a drag only stops docking.
+    PaneMenuFacts dragged;
+    dragged.floating = true;
+    EXPECT_FALSE(PaneMenuActionOf(kPaneFloating, dragged).floatPane);
+    EXPECT_EQ(PaneMenuActionOf(kPaneFloating, dragged).noDocking, std::optional<bool>(true));
     PaneMenuFacts floating;
     floating.floating = floating.noDocking = true;
     EXPECT_FALSE(PaneMenuActionOf(kPaneFloating, floating).floatPane);
+    EXPECT_FALSE(PaneMenuActionOf(kPaneFloating, floating).noDocking.has_value());
     EXPECT_EQ(PaneMenuActionOf(kPaneDockable, floating).noDocking, std::optional<bool>(false));
     EXPECT_FALSE(PaneMenuActionOf(kPaneDockable, floating).floatPane);
     EXPECT_TRUE(PaneMenuActionOf(kPaneAutoHide, docked).toggleAutoHide);
@@ -417,8 +423,9 @@ TEST(FileList, ColumnsAndTheirSavedWidths) {
     EXPECT_EQ(SortColumnWord(8), "");
 }
 
-// Widths nobody set fit the list as it first shows: what the columns have above their
-// minimum (heading, date, status names) goes first, each in proportion; no minimum is cut.
+// Widths nobody set fit the list as it first shows: what the columns after the names have
+// above their minimum (heading, date, status names) goes first, each in proportion; the names
+// keep their width and no minimum is cut.
 TEST(FileList, DefaultWidthsFitTheListWithoutCuttingAMinimum) {
     struct Case {
         const char* name;
@@ -430,12 +437,14 @@ TEST(FileList, DefaultWidthsFitTheListWithoutCuttingAMinimum) {
     const Case cases[] = {
         {"all fit", {200, 50, 120}, {40, 40, 100}, 400, {200, 50, 120}},
         {"a default under its minimum grows", {200, 50, 80}, {40, 40, 100}, 400, {200, 50, 100}},
-        // 370 wanted in 300: the 70 come from 160 + 10 above the minimums, in proportion.
-        {"shrunk in proportion", {200, 50, 120}, {40, 40, 120}, 300, {134, 46, 120}},
-        {"exactly the minimums", {200, 50, 120}, {40, 40, 120}, 200, {40, 40, 120}},
+        // 410 wanted in 360: the 50 come from 50 + 20 above the minimums, in proportion; the
+        // names give nothing.
+        {"the others give way in proportion", {200, 90, 120}, {40, 40, 100}, 360, {200, 54, 106}},
+        {"exactly the minimums", {200, 50, 120}, {40, 40, 120}, 360, {200, 40, 120}},
         // Narrower than the minimums: they stay whole and the list scrolls.
-        {"the minimums stay", {200, 50, 120}, {40, 40, 120}, 150, {40, 40, 120}},
-        {"rounding never overshoots", {101, 101, 101}, {0, 0, 0}, 100, {33, 33, 34}},
+        {"the names and the minimums stay", {200, 50, 120}, {40, 40, 120}, 150, {200, 40, 120}},
+        {"names narrower than their heading grow", {30, 50}, {45, 10}, 40, {45, 10}},
+        {"rounding never overshoots", {10, 101, 101, 101}, {0, 0, 0, 0}, 110, {10, 33, 33, 34}},
     };
     for (const Case& c : cases) {
         const std::vector<int> widths = FitColumnWidths(c.defaults, c.minimums, c.available);
@@ -465,9 +474,9 @@ TEST(FileList, RowTextsOfEveryStatus) {
         const FileListRowValues values = MakeFileListRowValues(row, now);
         EXPECT_EQ(values.image, status % 8);
         EXPECT_EQ(FileListCellText(values, kFileListStatusColumn), GetFileStatusName(status));
-        // Either version shows only above 0: a version nobody gave is not shown as 0.
+        // The server's version always shows, 0 included; the local one only above 0.
         EXPECT_EQ(FileListCellText(values, kFileListRemoteVersionColumn),
-                  status - 1 > 0 ? std::to_string(status - 1) : "");
+                  std::to_string(status - 1));
         EXPECT_EQ(FileListCellText(values, kFileListLocalVersionColumn),
                   status - 1 > 0 ? std::to_string(status - 1) : "");
         EXPECT_EQ(FileListCellText(values, kFileListDateColumn), "2024-01-02 03:04:05");

@@ -548,7 +548,8 @@ TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
     rightClickCaption(kOutputPaneName, "&Floating");
     wxAuiPaneInfo& output = panes.GetPane(kOutputPaneName);
     ASSERT_TRUE(output.IsFloating());
-    EXPECT_TRUE(output.IsDockable());
+    // Kept floating: a drag over the frame does not dock it.
+    EXPECT_FALSE(output.IsDockable());
     ASSERT_NE(output.frame, nullptr);
     ASSERT_TRUE(test::WaitUntilReady(*output.frame));
     // It floats where it was docked, at its size there, not over the menus at the corner.
@@ -570,14 +571,31 @@ TEST_F(CommandRouting, PaneCaptionsOpenThePaneMenu) {
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(test::RunEventsUntil([&] { return !shown.empty(); }))
         << "no menu from the floating caption";
-    EXPECT_EQ(shown, (V{"&Floating", "Doc&kable*", "&Auto Hide-", "&Hide"}));
+    EXPECT_EQ(shown, (V{"&Floating*", "Doc&kable", "&Auto Hide-", "&Hide"}));
     test::RunPendingEvents();
+    // Dockable lets it dock again; it stays floating until docked.
+    shown.clear();
+    pick = "Doc&kable";
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !shown.empty(); }))
+        << "no menu from the floating caption";
+    test::RunPendingEvents();
+    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsFloating());
+    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsDockable());
+    // Floating again, then the double click docks it even so.
+    shown.clear();
+    pick = "&Floating";
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !shown.empty(); }));
+    test::RunPendingEvents();
+    EXPECT_FALSE(panes.GetPane(kOutputPaneName).IsDockable());
     mouse.MouseDblClick();
     EXPECT_TRUE(test::RunEventsUntil([&] {
         return panes.GetPane(kOutputPaneName).IsDocked() &&
                panes.GetPane(kOutputPaneName).frame == nullptr;
     })) << "a double click on the floating caption did not dock the pane";
     EXPECT_EQ(panes.GetPane(kOutputPaneName).dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_TRUE(panes.GetPane(kOutputPaneName).IsDockable());
 }
 
 // Tools > Customize, or its ribbon button, opens the sheet; its Toolbars page hides and shows

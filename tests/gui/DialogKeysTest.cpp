@@ -28,6 +28,7 @@
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
 #include "tests/gui/ViewsTestFixture.h"
 
 namespace qst {
@@ -291,6 +292,13 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
             }
             asked = question->Question().text;
             question->CallAfter([&, question] {
+                if (test::WaitUntilReady(*question)) {
+                    // Over the main window, as every other dialog of the explorer opens.
+                    EXPECT_EQ(question->GetParent(), frame);
+                    for (const std::string& fault : test::FindLayoutFaults(*question)) {
+                        EXPECT_EQ(fault.find("centred"), std::string::npos) << fault;
+                    }
+                }
                 if (test::WaitUntilReady(*question) &&
                     test::ActivateWindow(test::XWindowOf(*question))) {
                     if (auto* chosen = dynamic_cast<wxButton*>(question->GetDefaultItem())) {

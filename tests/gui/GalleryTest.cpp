@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
@@ -27,6 +28,7 @@
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/ShellControls.h"
+#include "explorer/shell/rules/FrameLayout.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/ComparisonTestWindow.h"
 #include "tests/gui/DiffViewSamples.h"
@@ -136,7 +138,9 @@ TEST(Gallery, ProjectTreeAndFileList) {
     test::TempDir work;
     auto* frame = test::NewExplorerFrame();
     wxTheApp->SetTopWindow(frame);
-    frame->SetClientSize(1100, 660);
+    // Wide enough for every column at its first width: a narrower window gives way in the
+    // columns after the names, down to their headings.
+    frame->SetClientSize(1400, 660);
     frame->Show();
     // The copies lie in the test's own folder; where a path shows, the picture shows a fixed
     // one, so that it looks the same on every machine.
@@ -159,6 +163,18 @@ TEST(Gallery, ProjectTreeAndFileList) {
     frame->GetListFormView()->SetProgress(40);
     ExpectPicture(frame, "explorer-list-progress");
     frame->GetListFormView()->ShowProgress(false);
+
+    // The Output pane floated off the frame, in a frame of its own.
+    wxAuiPaneInfo& output = frame->PaneManager().GetPane(kOutputPaneName);
+    ASSERT_TRUE(output.IsOk());
+    output.FloatingPosition(frame->GetScreenPosition() + wxPoint(120, 160))
+        .FloatingSize(640, 220)
+        .Float();
+    frame->PaneManager().Update();
+    ASSERT_NE(output.frame, nullptr);
+    ExpectPicture(output.frame, "explorer-floating-output");
+    output.Dock();
+    frame->PaneManager().Update();
 
     test::ControllerOf(frame).SetConnected(false);
     frame->Close();
@@ -204,6 +220,9 @@ TEST(Gallery, SortableListAndAddFileList) {
     column->Add(lists, 1, wxEXPAND);
     column->Add(tip, 0, wxEXPAND | wxALL, 4);
     frame->SetSizer(column);
+    wxSize client = frame->GetClientSize();
+    client.IncTo(column->GetMinSize());
+    frame->SetClientSize(client);
     frame->Show();
     ExpectPicture(frame, "sortable-and-add-file-lists");
     frame->Destroy();
@@ -237,6 +256,11 @@ TEST(Gallery, CustomizeSheet) {
     ExpectDialogPicture(commands, "customize-commands");
     CCustomizeSheet keys(nullptr, 1, true, {});
     ExpectDialogPicture(keys, "customize-keyboard");
+    // The page the classic presentation adds, where the toolbar is shown or hidden.
+    CCustomizeSheet toolbars(nullptr, 1, true, [](bool) {});
+    ASSERT_EQ(toolbars.Pages()->GetPageText(1), "Toolbars");
+    ASSERT_EQ(toolbars.Pages()->GetSelection(), 1);
+    ExpectDialogPicture(toolbars, "customize-toolbars");
 }
 
 TEST(Gallery, HelpMessageBox) {

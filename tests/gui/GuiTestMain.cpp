@@ -11,6 +11,7 @@
 #include <wx/debug.h>
 #include <wx/init.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,11 +125,24 @@ int main(int argc, char** argv) {
                 setenv("DISPLAY", originalDisplay.c_str(), 1);
             }
             std::fprintf(stderr, "Starting the test process again.\n");
+            std::printf(
+                "The toolkit did not start on display %s: starting the test process "
+                "again.\n",
+                std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "(none)");
+            std::fflush(stdout);
             std::error_code ignored;
             std::filesystem::remove_all(home.Path(), ignored);  // the new start makes its own
             execv("/proc/self/exe", originalArgv.data());
         }
         return 1;
+    }
+    if (std::getenv("QST_GUI_TOOLKIT_RETRY") != nullptr) {
+        // Said on the standard output too, which a run's log keeps for a passing test: a
+        // second start that passes still tells of a first that failed.
+        std::printf(
+            "The toolkit started on the second try: the first start of this test "
+            "process failed (see its standard error).\n");
+        std::fflush(stdout);
     }
     // A blinking caret would keep a window from ever looking the same twice.
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);

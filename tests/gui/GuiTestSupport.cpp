@@ -2,6 +2,7 @@
 
 #include "tests/gui/LayoutCheck.h"
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -17,6 +18,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
@@ -788,6 +790,20 @@ unsigned long ActiveWindow() {
     return active.empty() ? 0 : active.front();
 }
 
+bool PressEscapeInto(wxDialog& dialog) {
+    if (!ActivateWindow(XWindowOf(dialog))) {
+        return false;
+    }
+    const bool focused = RunEventsUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && wxGetTopLevelParent(focus) == &dialog;
+    });
+    if (focused) {
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    }
+    return focused;
+}
+
 bool ActivateWindow(unsigned long window) {
     if (!WindowManagerRuns()) {
         // Without one the keys go to the window under the pointer.
@@ -970,7 +986,64 @@ void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name) {
     }
 }
 
-void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, GalleryShot shot) {
+namespace {
+
+// The dialog's Cancel or Close button, whatever its id; null when it shows none.
+wxButton* CancelOrCloseButtonOf(wxWindow& window) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) {
+            continue;
+        }
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
+            const wxString label = button->GetLabelText();
+            if (label == "Cancel" || label == "Close") {
+                return button;
+            }
+        }
+        if (wxButton* inner = CancelOrCloseButtonOf(*child)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+// Takes the clicks of one button before anything acts on them.
+class CClickTaker final : public wxEventFilter {
+public:
+    explicit CClickTaker(wxButton& button) : m_button(button) { wxEvtHandler::AddFilter(this); }
+    ~CClickTaker() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_BUTTON && event.GetEventObject() == &m_button) {
+            ++clicks;
+            return Event_Processed;
+        }
+        return Event_Skip;
+    }
+    int clicks = 0;
+
+private:
+    wxButton& m_button;
+};
+
+// Escape does in a dialog what its Cancel or Close button does, in any state: it presses it.
+void ExpectEscapePressesCancelOrClose(wxDialog& dialog, const std::string& name) {
+    wxButton* button = CancelOrCloseButtonOf(dialog);
+    if (button == nullptr || !button->IsEnabled()) {
+        return;
+    }
+    CClickTaker taker(*button);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(escape);
+    EXPECT_EQ(taker.clicks, 1) << name << ": Escape does not press \""
+                               << button->GetLabelText().utf8_string() << "\"";
+}
+
+}  // namespace
+
+void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, GalleryShot shot,
+                          GalleryEscape escape) {
     // A focus frame still fading in would make the picture differ from run to run: the window
     // is drawn without the toolkit's animations while it is pictured.
     GtkSettings* settings = gtk_settings_get_default();
@@ -983,6 +1056,10 @@ void ExpectGalleryPicture(wxWindow& window, const std::string& fileName, Gallery
         shot == GalleryShot::asOpened ? LayoutMoment::opening : LayoutMoment::afterChange;
     for (const std::string& fault : FindLayoutFaults(window, moment)) {
         ADD_FAILURE() << fileName << ": " << fault;
+    }
+    if (auto* dialog = dynamic_cast<wxDialog*>(&window);
+        dialog != nullptr && escape == GalleryEscape::pressesCancelOrClose) {
+        ExpectEscapePressesCancelOrClose(*dialog, fileName);
     }
 }
 

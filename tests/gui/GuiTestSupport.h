@@ -94,9 +94,15 @@ void ExpectWindowPicture(wxWindow* window, const std::string& path, const std::s
 // toggle that shows or hides rows, another page), when it is not checked for being centred.
 enum class GalleryShot { asOpened, afterChange };
 // A gallery picture: the window made ready, checked by the layout check, and saved as
-// <gallery>/<fileName>.png (build/gallery).
+// <gallery>/<fileName>.png (build/gallery). A dialog with a Cancel or Close button must also
+// answer Escape with a press of that button (taken before it acts: the dialog stays).
+// What Escape does in a pictured dialog: it presses the dialog's Cancel or Close button; or
+// it is the dialog's own (a progress window that ends only with its operation, a sheet that
+// Escape confirms), shown by that dialog's own tests.
+enum class GalleryEscape { pressesCancelOrClose, ownRule };
 void ExpectGalleryPicture(wxWindow& window, const std::string& fileName,
-                          GalleryShot shot = GalleryShot::asOpened);
+                          GalleryShot shot = GalleryShot::asOpened,
+                          GalleryEscape escape = GalleryEscape::pressesCancelOrClose);
 // The layout check alone once the window is ready, after a control that shows or hides rows
 // was toggled; name tells a failure apart.
 void ExpectLayoutHoldsWhenReady(wxWindow& window, const std::string& name);
@@ -174,6 +180,9 @@ unsigned long ActiveWindow();
 // Makes the window active as a user does: waits a moment for the window manager to make a
 // window just shown active, else clicks its title bar; whether it became active.
 bool ActivateWindow(unsigned long window);
+// Presses Escape into a shown dialog as a user does, through the X server once the window
+// manager made it the active window and the focus is inside it; whether it could.
+bool PressEscapeInto(wxDialog& dialog);
 // Where the window manager stacks a top-level window it manages, counted from the bottom;
 // -1 when it manages no such window (or no window manager runs).
 int StackingPlace(unsigned long window);

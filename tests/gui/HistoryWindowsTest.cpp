@@ -29,6 +29,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
@@ -577,8 +578,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
             shareTitle = share->GetTitle().utf8_string();
             listShown = share->FileList()->IsShown();
             share->CallAfter([this, share] {
-                share->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(),
-                                             "$/");
+                share->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(), "$/");
                 test::PressButton(share->OkButton());
                 test::PressButton(share->CloseButton());
             });
@@ -616,8 +616,7 @@ TEST_F(CHistoryWindowsTest, AProjectsHistorySharesTheProjectAtAVersion) {
     test::PressButton(window.ShareButton());
     EXPECT_EQ(shareTitle, "Share from $/P");
     EXPECT_FALSE(listShown);
-    EXPECT_TRUE(test::EngineOf(frame).GetProjectTreeCache().HasProject("$/Old"))
-        << OutputText();
+    EXPECT_TRUE(test::EngineOf(frame).GetProjectTreeCache().HasProject("$/Old")) << OutputText();
     EXPECT_FALSE(server
                      ->FindLogLines({"ShareProjectByVersion",
                                      "\"version\": " + std::to_string(entries[projectRow].version)})
@@ -705,9 +704,9 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         EXPECT_TRUE(window.Flags().showDifference);
         EXPECT_TRUE(window.ViewFile());
         viewed = launcher.files.empty() ? std::string() : ReadFile(launcher.files.back());
-        viewedInTemp = !launcher.files.empty() &&
-                       launcher.files.back().rfind(
-                           test::EngineOf(frame).GetTempFolder() + "/", 0) == 0;
+        viewedInTemp =
+            !launcher.files.empty() &&
+            launcher.files.back().rfind(test::EngineOf(frame).GetTempFolder() + "/", 0) == 0;
         fs::remove(data.Path() + "/tool-args");
         EXPECT_TRUE(window.ShowDifference()) << OutputText();
         differenceShown =
@@ -908,8 +907,8 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     fs::remove(sub + "/x.txt");
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(test::EngineOf(frame).GetLatestVersionOfItems(
-                  {"$/P/S/x.txt"}, {sub + "/x.txt"}, false, 1, 1, 0, message, results),
+    EXPECT_EQ(test::EngineOf(frame).GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"},
+                                                            false, 1, 1, 0, message, results),
               0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
@@ -1200,8 +1199,7 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
         if (auto* select = dynamic_cast<CDialogSelectProject*>(&dialog)) {
             select->CallAfter([this, select, &chose] {
-                select->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(),
-                                              "$/P");
+                select->Tree()->SelectProject(test::EngineOf(frame).GetProjectTreeCache(), "$/P");
                 test::PressButton(select->OkButton());
                 chose = true;
             });
@@ -1213,6 +1211,50 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     EXPECT_TRUE(chose);
     EXPECT_EQ(setup.ToProjectEdit()->GetValue(), "$/P");
     EXPECT_TRUE(setup.OkButton()->IsEnabled());
+}
+
+// Escape pressed into File Difference as a user presses it closes it as Close does; while the
+// comparison is prepared it cancels it, as Close (then reading "Cancel") does, and the dialog
+// stays for another try.
+TEST_F(CHistoryWindowsTest, EscapeClosesFileDifferenceOrCancelsItsComparison) {
+    {
+        CDialogFileDifference difference(
+            nullptr, "$/P/a.txt", "/home/user/work/P/a.txt", [](const std::string&) { return 0; },
+            [] {});
+        difference.CallAfter([&difference] {
+            ASSERT_TRUE(test::WaitUntilReady(difference));
+            EXPECT_TRUE(test::PressEscapeInto(difference));
+            if (!test::RunEventsUntil([&] { return !difference.IsModal(); })) {
+                difference.EndModal(wxID_ABORT);
+            }
+        });
+        EXPECT_EQ(difference.ShowModal(), wxID_CANCEL);
+    }
+    int cancels = 0;
+    bool stayedWhileComparing = false;
+    CDialogFileDifference* shown = nullptr;
+    CDialogFileDifference difference(
+        nullptr, "$/P/a.txt", "/home/user/work/P/a.txt",
+        [&](const std::string&) {
+            EXPECT_TRUE(test::PressEscapeInto(*shown));
+            EXPECT_TRUE(test::RunEventsUntil([&] { return cancels == 1; }))
+                << "Escape did not cancel the comparison";
+            stayedWhileComparing = shown->IsModal();
+            return kStatusCanceledByUser;
+        },
+        [&] { ++cancels; });
+    shown = &difference;
+    difference.CallAfter([&difference] {
+        ASSERT_TRUE(test::WaitUntilReady(difference));
+        test::PressButton(difference.OkButton());
+        // The comparison failed: the dialog is there for another try.
+        EXPECT_TRUE(difference.IsModal());
+        EXPECT_EQ(difference.CloseButton()->GetLabel(), "Close");
+        difference.EndModal(wxID_ABORT);
+    });
+    EXPECT_EQ(difference.ShowModal(), wxID_ABORT);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(stayedWhileComparing);
 }
 
 TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {

@@ -14,6 +14,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -32,7 +33,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
 namespace qst::test {
@@ -95,25 +95,6 @@ int TextWidthIn(const wxWindow& window, const wxString& text, int* height = null
         *height = lines;
     }
     return width;
-}
-
-bool HeaderNamesMeasure(const wxString& header) {
-    std::string lower = header.Lower().utf8_string();
-    for (const char* word : {"date", "time", "size", "user", "by"}) {
-        std::string::size_type at = lower.find(word);
-        while (at != std::string::npos) {
-            const std::size_t end = at + std::char_traits<char>::length(word);
-            const bool wordStart =
-                at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
-            const bool wordEnd =
-                end == lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
-            if (wordStart && wordEnd) {
-                return true;
-            }
-            at = lower.find(word, at + 1);
-        }
-    }
-    return false;
 }
 
 // The best height wx gives a new single-line field in the font and the border of this one (a
@@ -213,6 +194,8 @@ public:
             CheckOnScreen(*dialog);
             CheckStacking(*dialog);
             CheckDialogSize(*dialog);
+        } else if (dynamic_cast<wxFrame*>(&window) != nullptr) {
+            CheckFrameSize(window);
         }
         CheckWindow(window, window);
     }
@@ -321,6 +304,21 @@ private:
         }
     }
 
+    // A frame too small for what its sizer holds cuts its controls, as a dialog would.
+    void CheckFrameSize(wxWindow& frame) {
+        wxSizer* sizer = frame.GetSizer();
+        if (sizer == nullptr) {
+            return;
+        }
+        const wxSize needed = sizer->GetMinSize();
+        const wxSize client = frame.GetClientSize();
+        if (client.x < needed.x || client.y < needed.y) {
+            Fault(frame, "smaller than its best size: client area " + std::to_string(client.x) +
+                             "x" + std::to_string(client.y) + ", its controls need " +
+                             std::to_string(needed.x) + "x" + std::to_string(needed.y));
+        }
+    }
+
     void CheckWindow(wxWindow& top, wxWindow& window) {
         std::vector<wxWindow*> shown;
         for (wxWindow* child : window.GetChildren()) {
@@ -391,6 +389,9 @@ private:
                     row.push_back(buttons[other]);
                 }
             }
+            if (row.size() == 1) {
+                continue;  // a column's button, read below
+            }
             std::sort(row.begin(), row.end(), [](wxButton* one, wxButton* other) {
                 return one->GetScreenPosition().x < other->GetScreenPosition().x;
             });
@@ -404,15 +405,112 @@ private:
                 }
             }
         }
+        CheckColumnOrder(buttons);
         if (auto* dialog = dynamic_cast<wxDialog*>(&top)) {
-            const bool answers = std::any_of(buttons.begin(), buttons.end(), [](wxButton* button) {
-                const AnswerRole role = RoleOf(*button);
-                return role != AnswerRole::further && role != AnswerRole::help;
-            });
-            wxWindow* chosen = dialog->GetDefaultItem();
-            if (answers && (chosen == nullptr || !chosen->IsShown())) {
-                Fault(*dialog, "no default button: Enter answers nothing");
+            CheckDefaultAnswer(*dialog, buttons);
+        }
+    }
+
+    // Buttons stacked in a column, read from its bottom, follow the order of a row read from
+    // its start: Help lowest, the dismissing button above the answers that decline, those that
+    // go ahead at the top. Further buttons may stand anywhere between.
+    void CheckColumnOrder(const std::vector<wxButton*>& buttons) {
+        std::vector<bool> taken(buttons.size(), false);
+        for (std::size_t first = 0; first < buttons.size(); ++first) {
+            if (taken[first]) {
+                continue;
             }
+            const wxRect band = buttons[first]->GetScreenRect();
+            std::vector<wxButton*> column;
+            for (std::size_t other = first; other < buttons.size(); ++other) {
+                const wxRect rect = buttons[other]->GetScreenRect();
+                if (!taken[other] && buttons[other]->GetParent() == buttons[first]->GetParent() &&
+                    rect.x < band.GetRight() && band.x < rect.GetRight()) {
+                    taken[other] = true;
+                    if (RoleOf(*buttons[other]) != AnswerRole::further) {
+                        column.push_back(buttons[other]);
+                    }
+                }
+            }
+            std::sort(column.begin(), column.end(), [](wxButton* one, wxButton* other) {
+                return one->GetScreenPosition().y > other->GetScreenPosition().y;
+            });
+            for (std::size_t at = 1; at < column.size(); ++at) {
+                const AnswerRole below = RoleOf(*column[at - 1]);
+                const AnswerRole above = RoleOf(*column[at]);
+                const bool sameRow =
+                    column[at]->GetScreenRect().GetBottom() > column[at - 1]->GetScreenPosition().y;
+                if (!sameRow && above < below) {
+                    Fault(*column[at], "out of the desktop's order in its column: " +
+                                           std::string(RoleName(above)) + " above " +
+                                           Describe(*column[at - 1]) + ", " + RoleName(below));
+                }
+            }
+        }
+    }
+
+    // The texts a dialog shows, lower-cased.
+    static void CollectTexts(wxWindow& window, std::string& texts) {
+        for (wxWindow* child : window.GetChildren()) {
+            if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+                texts += label->GetLabelText().Lower().utf8_string() + "\n";
+            }
+            if (!child->IsTopLevel()) {
+                CollectTexts(*child, texts);
+            }
+        }
+    }
+
+    // Whether one of the dialog's answers throws something away: it offers to replace, or
+    // its question speaks of losing or overwriting.
+    static bool OffersALoss(wxDialog& dialog, const std::vector<wxButton*>& buttons) {
+        for (wxButton* button : buttons) {
+            if (button->GetLabelText().Lower().StartsWith("replace")) {
+                return true;
+            }
+        }
+        std::string texts;
+        CollectTexts(dialog, texts);
+        for (const char* word : {"lose", "overwrite", "discard"}) {
+            if (texts.find(word) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Enter answers a dialog with its default button, which GTK must hold as the window's
+    // default; where one answer throws something away and another (Leave, No) loses nothing,
+    // Enter gives the one that loses nothing, or Cancel.
+    void CheckDefaultAnswer(wxDialog& dialog, const std::vector<wxButton*>& buttons) {
+        bool answers = false;
+        bool declines = false;
+        for (wxButton* button : buttons) {
+            const AnswerRole role = RoleOf(*button);
+            answers = answers || (role != AnswerRole::further && role != AnswerRole::help);
+            declines = declines || role == AnswerRole::decline;
+        }
+        auto* chosen = dynamic_cast<wxButton*>(dialog.GetDefaultItem());
+        if (!answers) {
+            return;
+        }
+        if (chosen == nullptr || !chosen->IsShown()) {
+            Fault(dialog, "no default button: Enter answers nothing");
+            return;
+        }
+        // The window's own default, which a button with the focus only stands in for.
+        GtkWidget* top = dialog.GetHandle();
+        if (chosen->GetHandle() != nullptr && top != nullptr && GTK_IS_WINDOW(top) &&
+            gtk_window_get_default_widget(GTK_WINDOW(top)) != chosen->GetHandle()) {
+            Fault(*chosen, "marked default, but not the window's default for GTK");
+        }
+        const AnswerRole role = RoleOf(*chosen);
+        if (declines && role != AnswerRole::decline && role != AnswerRole::dismiss &&
+            OffersALoss(dialog, buttons)) {
+            Fault(*chosen,
+                  "the default answer loses something where another does not: Enter "
+                  "gives " +
+                      std::string(RoleName(role)));
         }
     }
 
@@ -499,6 +597,20 @@ private:
             CheckFieldValue(control,
                             GTK_IS_ENTRY(control.GetHandle()) ? control.GetHandle() : nullptr,
                             text->GetValue());
+        } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(&control)) {
+            GtkWidget* entry = control.GetHandle();
+            CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
+                            wxString::Format("%d", spin->GetValue()));
+        } else if (dynamic_cast<wxDatePickerCtrlBase*>(&control) != nullptr) {
+            // The picker shows its date in a field of its own.
+            if (wxTextCtrl* shown = InnerField(control)) {
+                GtkWidget* entry = shown->GetHandle();
+                CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
+                                shown->GetValue());
+            }
+        } else if (auto* choice = dynamic_cast<wxChoice*>(&control);
+                   choice != nullptr && dynamic_cast<wxComboBox*>(&control) == nullptr) {
+            CheckChoiceValue(*choice);
         } else if (auto* combo = dynamic_cast<wxComboBox*>(&control)) {
             GtkWidget* entry = GTK_IS_BIN(control.GetHandle())
                                    ? gtk_bin_get_child(GTK_BIN(control.GetHandle()))
@@ -521,9 +633,42 @@ private:
         int width = 0;
         int height = 0;
         pango_layout_get_pixel_size(layout, &width, &height);
-        if (area.width > 0 && width > area.width) {
+        if (gtk_widget_get_allocated_width(entry) > 0 && width > area.width) {
             Fault(field, "narrower than its value \"" + value.utf8_string().substr(0, 60) +
                              "\": " + std::to_string(area.width) + " for " + std::to_string(width));
+        }
+    }
+
+    static wxTextCtrl* InnerField(wxWindow& window) {
+        for (wxWindow* child : window.GetChildren()) {
+            if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+                return text;
+            }
+            if (wxTextCtrl* inner = InnerField(*child)) {
+                return inner;
+            }
+        }
+        return nullptr;
+    }
+
+    // A drop-down's chosen text shown whole in the room GTK gives the drop-down's text.
+    void CheckChoiceValue(wxChoice& choice) {
+        GtkWidget* widget = choice.GetHandle();
+        if (widget == nullptr || !GTK_IS_BIN(widget) || choice.GetSelection() == wxNOT_FOUND ||
+            !gtk_widget_get_mapped(widget)) {
+            return;
+        }
+        GtkWidget* shown = gtk_bin_get_child(GTK_BIN(widget));
+        if (shown == nullptr || !gtk_widget_get_mapped(shown)) {
+            return;
+        }
+        // The text's cell keeps a small padding on either side.
+        const wxString value = choice.GetStringSelection();
+        const int needed = TextWidthIn(choice, value) + 2 * kChoiceCellPadding;
+        const int room = gtk_widget_get_allocated_width(shown);
+        if (room < needed) {
+            Fault(choice, "narrower than its value \"" + value.utf8_string().substr(0, 60) +
+                              "\": " + std::to_string(room) + " for " + std::to_string(needed));
         }
     }
 
@@ -606,32 +751,57 @@ private:
         }
     }
 
+    // Every cell whole in its column, with the picture the first column draws before its
+    // text, and every heading whole in the header's own font.
     void CheckColumns(wxListCtrl& list) {
+        wxWindow* rows = list.GetTargetWindow() != nullptr ? list.GetTargetWindow() : &list;
+        wxWindow* header = nullptr;
+        for (wxWindow* child : list.GetChildren()) {
+            if (child != rows && child->IsShown()) {
+                header = child;
+            }
+        }
+        int pictureWidth = 0;
+        if (wxImageList* pictures = list.GetImageList(wxIMAGE_LIST_SMALL); pictures != nullptr) {
+            int height = 0;
+            pictures->GetSize(0, pictureWidth, height);
+        }
+        // A list of thousands of rows is read by its first ones.
+        const long shownRows = std::min<long>(list.GetItemCount(), 500);
         for (int column = 0; column < list.GetColumnCount(); ++column) {
             wxListItem item;
             item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
             list.GetColumn(column, item);
-            const wxString header = item.GetText();
+            const wxString heading = item.GetText();
             const int width = list.GetColumnWidth(column);
             if (width <= 0) {
                 continue;  // a column the window hides
             }
-            int needed = TextWidthIn(list, header) + kListHeaderMargin;
+            int needed =
+                TextWidthIn(header != nullptr ? *header : list, heading) + kListHeaderMargin;
             if (item.GetImage() >= 0) {
                 needed += 16 + 2;
             }
-            if (!header.empty() && width < needed) {
-                Fault(list, "column \"" + header.utf8_string() + "\" cuts its header: " +
+            if (!heading.empty() && width < needed) {
+                Fault(list, "column \"" + heading.utf8_string() + "\" cuts its header: " +
                                 std::to_string(width) + " wide, needs " + std::to_string(needed));
             }
-            if (!HeaderNamesMeasure(header)) {
-                continue;
-            }
-            for (long row = 0; row < list.GetItemCount(); ++row) {
+            for (long row = 0; row < shownRows; ++row) {
                 const wxString cell = list.GetItemText(row, column);
-                const int cellNeeded = TextWidthIn(list, cell) + kListCellMargin;
-                if (!cell.empty() && width < cellNeeded) {
-                    Fault(list, "column \"" + header.utf8_string() + "\" cuts \"" +
+                if (cell.empty()) {
+                    continue;
+                }
+                int cellNeeded = TextWidthIn(*rows, cell) + kListCellMargin;
+                if (column == 0 && pictureWidth > 0) {
+                    wxListItem first;
+                    first.SetId(row);
+                    first.SetMask(wxLIST_MASK_IMAGE);
+                    if (list.GetItem(first) && first.GetImage() >= 0) {
+                        cellNeeded += pictureWidth + kListPictureMargin;
+                    }
+                }
+                if (width < cellNeeded) {
+                    Fault(list, "column \"" + heading.utf8_string() + "\" cuts \"" +
                                     cell.utf8_string() + "\": " + std::to_string(width) +
                                     " wide, needs " + std::to_string(cellNeeded));
                     break;

@@ -4,7 +4,7 @@
 // client area, no two visible siblings overlapping, buttons, check boxes, radio buttons and
 // fields at least their best height (one-line text fields not much more), no label, column
 // header, status-bar field, group-box caption or tab label cut, fields as wide as their
-// values, date, size and user columns as wide as their widest cell; dialogs centred on their
+// values, every column as wide as its widest cell; dialogs centred on their
 // owner (or the screen), on the screen, above their owner and the program's main window, never
 // below their best size nor far above it; answer buttons in the desktop's order whatever their
 // ids, and a default button in every dialog that answers. Run on a ready window
@@ -28,6 +28,10 @@ std::vector<std::string> FindLayoutFaults(wxWindow& window,
 // The space a list draws around a cell's text and a header's label: a text wider than its
 // column less these is cut with an ellipsis.
 inline constexpr int kListCellMargin = 8;
+// The padding a drop-down keeps on either side of its chosen text.
+inline constexpr int kChoiceCellPadding = 2;
+// The room between the picture a list draws before a row's first cell and its text.
+inline constexpr int kListPictureMargin = 5;
 inline constexpr int kListHeaderMargin = 10;
 // How much taller than its best height a one-line text field may be drawn.
 inline constexpr int kFieldStretchTolerance = 2;

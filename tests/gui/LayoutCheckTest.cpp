@@ -4,11 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -202,6 +206,41 @@ TEST(LayoutCheck, FindsEachKnownFault) {
         {"a dialog far larger than its contents",
          [](CSoundDialog& dialog) { dialog.SetClientSize(wxSize(900, 640)); },
          "far larger than its contents"},
+        {"OK the default where No loses nothing",
+         [](CSoundDialog& dialog) {
+             dialog.label->SetLabel("Undo the check-out and lose the changes?");
+             dialog.GetSizer()->Insert(0, new wxButton(&dialog, wxID_ANY, "&No"));
+         },
+         "the default answer loses something"},
+        {"a default button GTK does not hold as the default",
+         [](CSoundDialog& dialog) { dialog.SetDefaultItem(dialog.FindWindow(wxID_CANCEL)); },
+         "not the window's default for GTK"},
+        {"Help above Close in a column",
+         [](CSoundDialog& dialog) {
+             auto* column = new wxBoxSizer(wxVERTICAL);
+             column->Add(new wxButton(&dialog, wxID_ANY, "&Help"), 0, wxEXPAND);
+             column->Add(new wxButton(&dialog, wxID_ANY, "&View"), 0, wxEXPAND);
+             column->Add(new wxButton(&dialog, wxID_ANY, "Close"), 0, wxEXPAND);
+             dialog.GetSizer()->Insert(0, column, 0, wxALL, 8);
+         },
+         "out of the desktop's order in its column: Help above"},
+        {"a drop-down narrower than its value",
+         [](CSoundDialog& dialog) {
+             auto* choice = new wxChoice(&dialog, wxID_ANY);
+             choice->Append("Check out the newest version of every file");
+             choice->SetSelection(0);
+             choice->SetMaxSize(wxSize(90, -1));
+             dialog.GetSizer()->Insert(0, choice, 0, wxALL, 8);
+         },
+         "narrower than its value \"Check out"},
+        {"a date picker narrower than its date",
+         [](CSoundDialog& dialog) {
+             auto* picker =
+                 new wxDatePickerCtrl(&dialog, wxID_ANY, wxDateTime(14, wxDateTime::Dec, 2026));
+             picker->SetMaxSize(wxSize(40, -1));
+             dialog.GetSizer()->Insert(0, picker, 0, wxALL, 8);
+         },
+         "narrower than its value \""},
     };
     // A squashed control makes GTK complain too; here that is the point.
     test::CToolkitMessagesAllowed squashing;
@@ -216,6 +255,32 @@ TEST(LayoutCheck, FindsEachKnownFault) {
         ASSERT_TRUE(test::WaitUntilReady(dialog)) << fault.name;
         const std::vector<std::string> found = test::FindLayoutFaults(dialog);
         EXPECT_THAT(found, testing::Contains(testing::HasSubstr(fault.fault))) << fault.name;
+    }
+}
+
+// A frame is held to what its controls need, as a dialog is.
+TEST(LayoutCheck, FindsAFrameSmallerThanItsControls) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Small");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(frame, wxID_ANY, "A label that needs its whole width to read"), 0,
+                wxALL, 8);
+    column->Add(new wxTextCtrl(frame, wxID_ANY, "value"), 0, wxEXPAND | wxALL, 8);
+    frame->SetSizer(column);
+    frame->SetClientSize(column->GetMinSize());
+    frame->CentreOnScreen();
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    EXPECT_THAT(test::FindLayoutFaults(*frame),
+                testing::Not(testing::Contains(testing::HasSubstr("smaller than its best size"))));
+    {
+        // Squashed controls make GTK complain too; here that is the point.
+        test::CToolkitMessagesAllowed squashing;
+        frame->SetClientSize(wxSize(60, 30));
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
+        EXPECT_THAT(test::FindLayoutFaults(*frame),
+                    testing::Contains(testing::HasSubstr("smaller than its best size")));
+        frame->Destroy();
+        test::RunPendingEvents();
     }
 }
 
@@ -304,7 +369,8 @@ TEST(LayoutCheck, AnswerOrderIsTheDesktops) {
     }
     answers->Realize();
     dialog.SetSizerAndFit(answers);
-    dialog.SetDefaultItem(dialog.FindWindow(wxID_YES));
+    // Enter gives the answer that loses nothing.
+    static_cast<wxButton*>(dialog.FindWindow(wxID_NO))->SetDefault();
     dialog.CentreOnScreen();
     dialog.Show();
     ASSERT_TRUE(test::WaitUntilReady(dialog));
@@ -361,16 +427,23 @@ TEST(LayoutCheck, FindsCutStatusFieldsAndTabs) {
     test::RunPendingEvents();
 }
 
+// Every column's cells are measured, names and versions as much as dates: a name cut to a
+// few letters is as unreadable as a cut date. The first column's text starts after its picture.
 TEST(LayoutCheck, FindsCutColumns) {
     CSoundDialog dialog;
     auto* list =
         new wxListCtrl(&dialog, wxID_ANY, wxDefaultPosition, wxSize(400, 120), wxLC_REPORT);
-    list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 120);
+    auto* pictures = new wxImageList(16, 16);
+    pictures->Add(wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_OTHER, wxSize(16, 16)));
+    list->AssignImageList(pictures, wxIMAGE_LIST_SMALL);
+    list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 60);
     list->InsertColumn(1, "Date", wxLIST_FORMAT_LEFT, 40);
     list->InsertColumn(2, "Comment of the version", wxLIST_FORMAT_LEFT, 30);
-    list->InsertItem(0, "a rather long file name that may be cut.txt");
+    list->InsertColumn(3, "Version", wxLIST_FORMAT_LEFT, 70);
+    list->InsertItem(0, "orders.cpp", 0);
     list->SetItem(0, 1, "2026-12-14 11:17:39");
     list->SetItem(0, 2, "x");
+    list->SetItem(0, 3, "1234567890123");
     dialog.GetSizer()->Insert(0, list, 1, wxEXPAND | wxALL, 8);
     // Its least size follows what it now holds, as a window that grows keeps it.
     dialog.GetSizer()->SetSizeHints(&dialog);
@@ -378,15 +451,23 @@ TEST(LayoutCheck, FindsCutColumns) {
     dialog.Show();
     ASSERT_TRUE(test::WaitUntilReady(dialog));
     const std::vector<std::string> found = test::FindLayoutFaults(dialog);
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr("column \"Name\" cuts \"orders.cpp")));
     EXPECT_THAT(found, testing::Contains(testing::HasSubstr("column \"Date\" cuts \"2026-12-14")));
+    EXPECT_THAT(found, testing::Contains(testing::HasSubstr("column \"Version\" cuts \"123")));
     EXPECT_THAT(
         found,
         testing::Contains(testing::HasSubstr("column \"Comment of the version\" cuts its header")));
-    // A name may be longer than its column: the user widens it.
-    EXPECT_THAT(found, testing::Not(testing::Contains(testing::HasSubstr("\"Name\""))));
 
-    list->SetColumnWidth(1, wxLIST_AUTOSIZE);
-    list->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
+    // Wide enough for the text but not for the picture before it: still cut.
+    const int text = list->GetTextExtent("orders.cpp").GetWidth();
+    list->SetColumnWidth(0, text + test::kListCellMargin + 2);
+    ASSERT_TRUE(test::WaitUntilReady(dialog));
+    EXPECT_THAT(test::FindLayoutFaults(dialog),
+                testing::Contains(testing::HasSubstr("column \"Name\" cuts \"orders.cpp")));
+
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        list->SetColumnWidth(column, column == 2 ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+    }
     ASSERT_TRUE(test::WaitUntilReady(dialog));
     EXPECT_THAT(test::FindLayoutFaults(dialog), testing::IsEmpty());
 }

@@ -28,6 +28,9 @@
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
+#include "tests/gui/ViewFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -275,6 +278,36 @@ TEST_F(MainFrame, DefaultColumnWidthsFitTheListAsFirstShown) {
         EXPECT_EQ(again.GetColumnWidth(column), chosen[static_cast<std::size_t>(column)]) << column;
     }
     CloseFrame(next);
+}
+
+// A newcomer's window of 1000 pixels: every file name reads whole, the names keeping their
+// width while the columns after them give way down to what they must show; past that the
+// list scrolls sideways.
+TEST_F(MainFrame, EveryFileNameReadsWholeInASmallWindow) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    test::TempDir work;
+    auto* frame = test::NewExplorerFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->SetClientSize(1000, 640);
+    frame->Show();
+    test::FillSampleCache(test::EngineOf(frame).GetProjectTreeCache(), work / "client");
+    test::ControllerOf(frame).SetConnected(true);
+    frame->FillViewsAfterLogin();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    CFileListCtrl& list = *frame->GetFileListCtrl();
+    ASSERT_GT(list.GetItemCount(), 0);
+    EXPECT_GE(list.GetColumnWidth(kFileListNameColumn), 200);
+    int total = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        total += list.GetColumnWidth(column);
+    }
+    EXPECT_GT(total, list.GetClientSize().GetWidth()) << "the list had room for every column";
+    for (const std::string& fault : test::FindLayoutFaults(*frame)) {
+        EXPECT_EQ(fault.find("column \"Name\""), std::string::npos) << fault;
+        EXPECT_EQ(fault.find("cuts its header"), std::string::npos) << fault;
+    }
+    test::ControllerOf(frame).SetConnected(false);
+    CloseFrame(frame);
 }
 
 TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {

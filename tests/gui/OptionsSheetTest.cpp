@@ -26,9 +26,9 @@
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
 #include "tests/engine/ServerFixture.h"
+#include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
-#include "tests/gui/CommandPaths.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -220,7 +220,9 @@ TEST_F(COptionsSheetTest, GalleryOfTheOptionsPages) {
         std::transform(name.begin(), name.end(), name.begin(), [](char c) {
             return c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         });
-        test::ExpectGalleryPicture(sheet, "options-" + name);
+        // Escape confirms the sheet, as OK does.
+        test::ExpectGalleryPicture(sheet, "options-" + name, test::GalleryShot::asOpened,
+                                   test::GalleryEscape::ownRule);
         // A whole page with its tabs, not a collapsed sheet.
         const test::PictureFacts facts =
             test::ReadPictureFacts(test::GalleryFolder() + "/options-" + name + ".png");

@@ -84,7 +84,11 @@ protected:
 TEST_F(SccGallery, ProgressAndQuestions) {
     scc::CSccProgressDialog progress(nullptr);
     progress.OnStatus("Getting $/Orders/Client/Forms/OrderEntry.frm...", 1);
-    ExpectPicture(&progress, "progress");
+    // It ends with its operation, which only Cancel stops.
+    progress.Show();
+    test::ExpectGalleryPicture(progress, "scc-progress", test::GalleryShot::asOpened,
+                               test::GalleryEscape::ownRule);
+    progress.Hide();
     // The first percent shows the bar in the room kept for it: the dialog keeps its size and
     // place.
     progress.Show();
@@ -93,7 +97,8 @@ TEST_F(SccGallery, ProgressAndQuestions) {
     progress.OnPercent(45);
     ASSERT_TRUE(progress.Bar()->IsShown());
     EXPECT_EQ(progress.GetScreenRect(), before);
-    test::ExpectGalleryPicture(progress, "scc-progress-bar");
+    test::ExpectGalleryPicture(progress, "scc-progress-bar", test::GalleryShot::asOpened,
+                               test::GalleryEscape::ownRule);
     progress.Hide();
 
     const std::string file = "/home/mara/work/orders/Client/main.cpp";

@@ -115,7 +115,7 @@ TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
 }
 
 // A file never fetched shows the version the server's listing gave, with or without a
-// working folder; a version nobody gave shows nothing.
+// working folder; a version 0 shows as 0, as the server gave it.
 TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
     ASSERT_NO_FATAL_FAILURE(LogIn(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/P", "$/Q"],
@@ -143,6 +143,13 @@ TEST_F(ViewsTest, AFileNeverFetchedShowsTheServersVersion) {
         EXPECT_EQ(list().CellText(0, kFileListRemoteVersionColumn), c.remote);
         EXPECT_EQ(list().CellText(0, kFileListLocalVersionColumn), "");
     }
+    FileListRow zero;
+    zero.name = "zero.txt";
+    zero.serverVersion = 0;
+    zero.statusText = "Missing";
+    const int row = list().AddFileItem(zero);
+    EXPECT_EQ(list().CellText(row, kFileListRemoteVersionColumn), "0");
+    EXPECT_EQ(list().CellText(row, kFileListLocalVersionColumn), "");
 }
 
 // The status bar holds its texts whole: the user, the connection's encryption, the sort word

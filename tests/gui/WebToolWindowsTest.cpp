@@ -593,7 +593,11 @@ TEST_F(WebToolWindows, Gallery) {
     {
         CProcessingDialog dialog(nullptr);
         dialog.SetStatusText("Getting $/Site/index.html ...");
-        ExpectPicture(&dialog, "processing");
+        // It ends with its operation, which only Cancel stops.
+        dialog.Show();
+        test::ExpectGalleryPicture(dialog, "webtool-processing", test::GalleryShot::asOpened,
+                                   test::GalleryEscape::ownRule);
+        dialog.Hide();
     }
     {
         auto* status = new CDlgSourceControlStatus(nullptr);

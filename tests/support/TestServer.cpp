@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr auto kStopGrace = std::chrono::seconds(3);
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
+// A start slower than this is reported.
+constexpr auto kSlowStart = std::chrono::seconds(3);
 
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -211,15 +214,22 @@ TestServer::~TestServer() {
 }
 
 void TestServer::ReadPort(int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::milliseconds(timeoutMs);
+    const auto waited = [started] {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count()) +
+               " ms";
+    };
     std::string line;
     while (line.find('\n') == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())
                         .count();
         if (left <= 0) {
-            throw std::runtime_error("the test server printed no port in time; stderr: " +
-                                     ReadText(m_stderrPath));
+            throw std::runtime_error("the test server printed no port within " + waited() +
+                                     "; stderr: " + ReadText(m_stderrPath));
         }
         pollfd readable{m_stdoutFd, POLLIN, 0};
         int ready = poll(&readable, 1, static_cast<int>(left));
@@ -235,10 +245,14 @@ void TestServer::ReadPort(int timeoutMs) {
             continue;
         }
         if (count <= 0) {
-            throw std::runtime_error("the test server exited before it listened; stderr: " +
-                                     ReadText(m_stderrPath));
+            throw std::runtime_error("the test server exited before it listened, after " +
+                                     waited() + "; stderr: " + ReadText(m_stderrPath));
         }
         line.append(buffer, static_cast<std::size_t>(count));
+    }
+    // A slow start is the machine's load, worth seeing beside a test that fails for time.
+    if (std::chrono::steady_clock::now() - started > kSlowStart) {
+        std::fprintf(stderr, "the test server listened after %s\n", waited().c_str());
     }
     line.resize(line.find('\n'));
     constexpr std::string_view kPrefix = "PORT ";

@@ -47,7 +47,9 @@ struct TestServerOptions {
     int serverExtension = 0;             // the handshake's server-extension flag
     std::string now;                     // fixed server time, ISO 8601; empty: the clock
     std::vector<std::string> extraArgs;  // further command-line arguments
-    int startTimeoutMs = 15000;          // for the "PORT <n>" line
+    // For the "PORT <n>" line: a server starts in well under a second on an idle machine and
+    // in 8 to 12 s on one loaded many times over.
+    int startTimeoutMs = 60000;
 };
 
 class TestServer {

@@ -141,8 +141,9 @@ std::vector<std::string> FileListColumnMustFit(int column) {
 
 std::vector<int> FitColumnWidths(const std::vector<int>& defaults, const std::vector<int>& minimums,
                                  int available) {
-    const auto minimumOf = [&minimums](std::size_t column) {
-        return column < minimums.size() ? minimums[column] : 0;
+    const auto minimumOf = [&](std::size_t column) {
+        const int minimum = column < minimums.size() ? minimums[column] : 0;
+        return column == 0 ? std::max(minimum, defaults[0]) : minimum;
     };
     std::vector<int> widths(defaults.size());
     long total = 0;
@@ -215,8 +216,9 @@ std::string FileListCellText(const FileListRowValues& row, int column) {
         case kFileListLocalModificationColumn:
             return FileListKnownDateText(row.shownLocalModification);
         case kFileListRemoteVersionColumn:
-            // A version the listing did not give shows nothing rather than a made-up 0.
-            return row.remoteVersion > 0 ? std::to_string(row.remoteVersion) : std::string();
+            // The server's version always shows, 0 included; the local one only once there
+            // is a local copy.
+            return std::to_string(row.remoteVersion);
         case kFileListLocalVersionColumn:
             return row.localVersion > 0 ? std::to_string(row.localVersion) : std::string();
         case kFileListStatusColumn:
@@ -266,8 +268,8 @@ bool IsFileKind(std::string_view kind) {
     if (first == std::string_view::npos) {
         return false;
     }
-    return platform::EqualsNoCaseAscii(
-        kind.substr(first, kind.find_last_not_of(" \t") - first + 1), kFileRowKind);
+    return platform::EqualsNoCaseAscii(kind.substr(first, kind.find_last_not_of(" \t") - first + 1),
+                                       kFileRowKind);
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ bool HasDefaultColumnWidths(const CExplorerState& state);
 // for the status column every status.
 std::vector<std::string> FileListColumnMustFit(int column);
 // Widths that fit a list of the given width: the defaults when they all fit; else every
-// column gives up width above its minimum, in proportion to what it has above it, until
-// they fit. No column goes below its minimum (the list then scrolls sideways).
+// column after the first gives up width above its minimum, in proportion to what it has
+// above it, until they fit. The first column (the names, which a user reads the list by)
+// keeps its default width, and no column goes below its minimum: past that the list
+// scrolls sideways.
 std::vector<int> FitColumnWidths(const std::vector<int>& defaults, const std::vector<int>& minimums,
                                  int available);
 

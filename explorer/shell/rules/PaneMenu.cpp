@@ -16,7 +16,10 @@ PaneMenuAction PaneMenuActionOf(int command, const PaneMenuFacts& pane) {
     PaneMenuAction action;
     switch (command) {
         case kPaneFloating:
-            action.floatPane = !pane.floating;
+            if (!pane.noDocking) {
+                action.floatPane = !pane.floating;
+                action.noDocking = true;
+            }
             break;
         case kPaneDockable:
             action.noDocking = false;

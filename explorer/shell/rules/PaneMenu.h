@@ -33,9 +33,9 @@ struct PaneMenuEntry {
 };
 std::vector<PaneMenuEntry> PaneMenuEntries(const PaneMenuFacts& pane);
 
-// What choosing an entry does to the pane. Floating leaves docking allowed: a floating pane's
-// caption is its floating frame's own and opens no menu, so the pane must stay able to be
-// dragged back. Dockable clears a no-docking mark a saved layout may carry.
+// What choosing an entry does to the pane. Floating, unless the pane already stays floating,
+// floats it and forbids docking, so that a drag over the frame leaves it floating; Dockable
+// allows docking again (the floating pane's caption opens this same menu).
 struct PaneMenuAction {
     bool floatPane = false;
     std::optional<bool> noDocking;
