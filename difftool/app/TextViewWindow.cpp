@@ -1,5 +1,7 @@
 #include "difftool/app/TextViewWindow.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -89,6 +91,12 @@ CTextViewWindow::CTextViewWindow(wxWindow* parent, wxWindowID id, std::unique_pt
       m_view(std::move(view)),
       m_timer(this) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // GTK lays its scroll bars over the text by default, and the horizontal one then hides
+    // the bottom of the last row, the very row a found match or the caret is scrolled to.
+    // Here they take room of their own, so that every row the view counts as shown is seen.
+    if (GtkWidget* widget = GetHandle(); widget != nullptr && GTK_IS_SCROLLED_WINDOW(widget)) {
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+    }
     m_font = ViewFont();
     SetFont(m_font);
     MeasureFont();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -14,6 +15,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -240,6 +242,89 @@ TEST(SeamwrightKeyboard, FindTypedIntoTheDialogSelectsTheMatchAndF3TheNextOne) {
     EXPECT_TRUE(user.leftOpen->findNextEnabled);
     EXPECT_EQ(SelectionOf(left->View()), before);
     CloseMainFrame(frame);
+}
+
+// The part of a view's window the user sees, from the top: its client height, less a
+// scroll bar the toolkit lays over the window's bottom edge.
+int SeenHeight(wxWindow& window) {
+    int seen = window.GetClientSize().GetHeight();
+    GtkWidget* widget = window.GetHandle();
+    if (widget != nullptr && GTK_IS_SCROLLED_WINDOW(widget)) {
+        GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget));
+        int x = 0;
+        int y = 0;
+        if (bar != nullptr && gtk_widget_get_mapped(bar) &&
+            gtk_widget_translate_coordinates(bar, widget, 0, 0, &x, &y) != 0) {
+            seen = std::min(seen, y);
+        }
+    }
+    return seen;
+}
+
+// A match found below the rows shown scrolls into view whole, in a side view and in a
+// merge's result: its row's bottom edge stands within the part of the view the user sees,
+// not under its edge or a scroll bar, at heights where a part of one more row shows.
+TEST(SeamwrightKeyboard, FindShowsAMatchBelowTheShownRowsWhole) {
+    for (const SampleKind kind : {SampleKind::diff, SampleKind::twoWayMerge}) {
+        const bool inResult = kind == SampleKind::twoWayMerge;
+        SCOPED_TRACE(inResult ? "in the result" : "in a side view");
+        CSampleComparison sample(kind);
+        ASSERT_TRUE(sample.ok);
+        CMainFrame* frame = ShowMainFrame(sample.app);
+        ASSERT_NE(frame->Comparison(), nullptr);
+        CTextViewWindow* window =
+            inResult ? static_cast<CTextViewWindow*>(frame->Comparison()->MergedWindow())
+                     : frame->Comparison()->LeftWindow();
+        CTextView& view = window->View();
+        const CDynamicTextBuffer& text = sample.app.Buffer(inResult ? kPaneMerged : kPaneBase);
+        const TextPosition needle = Within(text, u"// The second needle, far below.", u"needle");
+        // Every height over one row's height and then some: wherever the last row ends.
+        for (int extra = 0; extra < 18; ++extra) {
+            SCOPED_TRACE(extra);
+            // The side views grow with the window; the result's bar keeps a height of its
+            // own, set here through the layout that dragging its edge would give.
+            if (inResult) {
+                wxAuiManager* aui = wxAuiManager::GetManager(window);
+                ASSERT_NE(aui, nullptr);
+                const wxAuiPaneInfo& pane = aui->GetPane(kMergeViewBarPane);
+                ASSERT_TRUE(pane.IsOk());
+                // The bar's dock takes the new height as a saved layout gives it.
+                const std::string dock = "dock_size(" + std::to_string(pane.dock_direction) + "," +
+                                         std::to_string(pane.dock_layer) + "," +
+                                         std::to_string(pane.dock_row) + ")=";
+                std::string layout = aui->SavePerspective().utf8_string();
+                const std::size_t at = layout.find(dock);
+                ASSERT_NE(at, std::string::npos) << layout;
+                const std::size_t end = layout.find('|', at);
+                layout.replace(at, end - at, dock + std::to_string(190 + extra));
+                ASSERT_TRUE(aui->LoadPerspective(wxString::FromUTF8(layout)));
+            } else {
+                frame->SetSize(1100, 600 + extra);
+            }
+            // The view has taken its window's new height.
+            ASSERT_TRUE(RunEventsUntil([&] {
+                const int lineHeight = view.GetLineHeight();
+                return (inResult || frame->GetSize().GetHeight() == 600 + extra) &&
+                       lineHeight > 0 &&
+                       view.GetScreenLines() == window->GetClientSize().GetHeight() / lineHeight;
+            }));
+            RunPendingEvents();
+            ClickAt(window, TextPosition{0, view.GetTopLine()});
+            Press(WXK_HOME, wxMOD_CONTROL);
+            ASSERT_LT(view.GetTopLine() + view.GetScreenLines(), needle.line);
+            CFindDialogUser user;
+            user.Expect({"far below", {}});
+            Press('F', wxMOD_CONTROL);
+            ASSERT_TRUE(user.opened);
+            ASSERT_EQ(SelectionOf(view).start.line, needle.line);
+            RunPendingEvents();
+            const int bottom = (needle.line - view.GetTopLine() + 1) * view.GetLineHeight();
+            EXPECT_LE(bottom, SeenHeight(*window))
+                << "client " << window->GetClientSize().GetHeight() << " line "
+                << view.GetLineHeight() << " top " << view.GetTopLine();
+        }
+        CloseMainFrame(frame);
+    }
 }
 
 TEST(SeamwrightKeyboard, FindWorksInAMergesResult) {
