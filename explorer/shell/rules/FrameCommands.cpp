@@ -48,27 +48,21 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
         }
     }
 
-    const CommandSettings settings = CommandSettings::From(host.Settings());
-    OptionDialogResult options;
-    if (ShowsOptionDialog(command, selection.listMode, settings, window.ShiftDown())) {
-        if (!window.AskOptions(command, OptionDialogInputFor(command, selection, settings),
-                               options)) {
-            return;
-        }
-        if (command == EverydayCommand::checkOut) {
-            const auto* checkOut = std::get_if<CCheckOutOptions>(&options.options);
-            memory.checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
-        }
-    } else {
-        options = SkippedDialogOptions(command, selection, workingFolder, settings);
+    EverydayFlow flow;
+    flow.command = command;
+    flow.parts = {{selection, workingFolder}};
+    flow.listFlags = selection.listMode;
+    const EverydayOutcome outcome =
+        RunEverydayFlow(flow, host, window,
+                        [&host](const EverydayCall& call) { return host.RunEverydayCall(call); });
+    if (outcome.confirmed && command == EverydayCommand::checkOut) {
+        const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);
+        memory.checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
     }
-
-    const std::optional<EverydayCall> call =
-        PrepareEverydayCall(command, selection, options, workingFolder, settings, host);
-    if (!call) {
+    if (!outcome.ran) {
         return;
     }
-    memory.lastCommandStatus = host.RunEverydayCall(*call);
+    memory.lastCommandStatus = outcome.status;
     IExplorerViews& views = host.Views();
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);

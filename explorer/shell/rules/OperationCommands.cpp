@@ -167,18 +167,6 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
     return result;
 }
 
-std::optional<EverydayCall> PrepareEverydayCall(
-    EverydayCommand command, const CommandSelection& selection, const OptionDialogResult& options,
-    const std::string& workingFolder, const CommandSettings& settings, IExplorerHost& host) {
-    EverydayCallPlan plan = AssembleEverydayCall(
-        command, selection, options, workingFolder, settings,
-        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    if (!CreatePlannedFolders(plan, host)) {
-        return std::nullopt;
-    }
-    return std::move(plan.call);
-}
-
 bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host) {
     for (const std::string& folder : plan.foldersToCreate) {
         if (!host.CreateFolder(folder)) {
@@ -297,6 +285,63 @@ EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSele
             break;
     }
     return plan;
+}
+
+EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDialogResult& options,
+                                      const CommandSettings& settings,
+                                      const CheckOutFolderLookup& localCheckOutFolder) {
+    EverydayCallPlan plan;
+    for (std::size_t index = 0; index < flow.parts.size(); ++index) {
+        const EverydayPart& part = flow.parts[index];
+        OptionDialogResult partOptions = options;
+        if (flow.eachInItsFolder) {
+            const std::vector<std::string>& names = part.selection.names;
+            partOptions.path = part.selection.listMode && names.size() == 1
+                                   ? JoinFolderAndName(part.workingFolder, names.front())
+                                   : part.workingFolder;
+        }
+        EverydayCallPlan made =
+            AssembleEverydayCall(flow.command, part.selection, partOptions, part.workingFolder,
+                                 settings, localCheckOutFolder);
+        if (flow.partRule) {
+            flow.partRule(made, index);
+        }
+        AppendEverydayCallPart(plan, std::move(made), index == 0);
+    }
+    return plan;
+}
+
+EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
+                                IOperationDialogs& dialogs,
+                                const std::function<int(const EverydayCall&)>& run) {
+    EverydayOutcome outcome;
+    if (flow.parts.empty()) {
+        return outcome;
+    }
+    const EverydayPart& first = flow.parts.front();
+    const CommandSettings settings = CommandSettings::From(host.Settings());
+    // The defaults, which the dialog replaces when it shows.
+    OptionDialogResult options =
+        SkippedDialogOptions(flow.command, first.selection, first.workingFolder, settings);
+    if (ShowsOptionDialog(flow.command, flow.listFlags, settings, dialogs.ShiftDown())) {
+        const OptionDialogInput input =
+            flow.dialogInput ? *flow.dialogInput
+                             : OptionDialogInputFor(flow.command, first.selection, settings);
+        if (!dialogs.AskOptions(flow.command, input, options)) {
+            return outcome;
+        }
+        outcome.confirmed = true;
+        outcome.options = options.options;
+    }
+    const EverydayCallPlan plan = AssembleEverydayFlow(
+        flow, options, settings,
+        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    if (!CreatePlannedFolders(plan, host)) {
+        return outcome;
+    }
+    outcome.ran = true;
+    outcome.status = run(plan.call);
+    return outcome;
 }
 
 std::string CloakCommandText(bool cloaked) {

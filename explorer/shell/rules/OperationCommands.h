@@ -22,6 +22,7 @@
 namespace qst {
 
 class IExplorerHost;
+class IOperationDialogs;
 
 inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
 inline constexpr char kWorkingFolderQuestion[] =
@@ -99,12 +100,49 @@ EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSele
 // Makes the plan's folders; false, after the failure line of the first that cannot be made.
 bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host);
 
-// The call as AssembleEverydayCall makes it over the explorer's check-out folders, with the
-// folder it writes into made first; none, after its failure line, when that folder cannot be
-// made.
-std::optional<EverydayCall> PrepareEverydayCall(
-    EverydayCommand command, const CommandSelection& selection, const OptionDialogResult& options,
-    const std::string& workingFolder, const CommandSettings& settings, IExplorerHost& host);
+// ---- The everyday flow ------------------------------------------------------------------------
+//
+// What every window's everyday command does, written once: the option dialog (or its
+// defaults), each part's call assembled and joined, the folders made, the call run. The
+// caller gathers the parts with their working folders first and refreshes its views after.
+
+// One part of an everyday command: a selection and the working folder it goes to or comes
+// from.
+struct EverydayPart {
+    CommandSelection selection;
+    std::string workingFolder;
+};
+
+struct EverydayFlow {
+    EverydayCommand command = EverydayCommand::getLatest;
+    std::vector<EverydayPart> parts;
+    // Whether the list's show-dialog flags decide (else the tree's).
+    bool listFlags = true;
+    // The dialog's input; none: the first part's.
+    std::optional<OptionDialogInput> dialogInput;
+    // Each part goes to (or from) its own working folder, whatever the dialog's location.
+    bool eachInItsFolder = false;
+    // What a window does to each part's plan once it is assembled (the part's index).
+    std::function<void(EverydayCallPlan& part, std::size_t index)> partRule;
+};
+
+struct EverydayOutcome {
+    // Whether the call ran, and its status.
+    bool ran = false;
+    int status = 0;
+    // Whether the option dialog showed and was confirmed, and the options it chose.
+    bool confirmed = false;
+    EverydayOptions options;
+};
+
+// The flow's call from the dialog's (or its defaults') values.
+EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDialogResult& options,
+                                      const CommandSettings& settings,
+                                      const CheckOutFolderLookup& localCheckOutFolder);
+// The whole flow; run runs the call (with the window locked, say) and gives its status.
+EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
+                                IOperationDialogs& dialogs,
+                                const std::function<int(const EverydayCall&)>& run);
 
 // The fetch of a server file's latest version into a fresh folder of the private temporary
 // folder, with the settings' end of line and file times.

@@ -379,32 +379,40 @@ bool SaveProjectDiffReport(const std::string& path, const CCompareResultList& le
     return false;
 }
 
-EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
-                                     const std::vector<ProjectDiffFile>& files,
-                                     const OptionDialogResult& options,
-                                     const CommandSettings& settings,
-                                     const CheckOutFolderLookup& localCheckOutFolder) {
-    EverydayCallPlan plan;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const ProjectDiffFile& file = files[index];
+EverydayFlow ProjectDiffFlowOf(EverydayCommand command, const std::vector<ProjectDiffFile>& files,
+                               const CommandSettings& settings) {
+    EverydayFlow flow;
+    flow.command = command;
+    flow.listFlags = true;
+    flow.eachInItsFolder = true;
+    for (const ProjectDiffFile& file : files) {
         CommandSelection selection;
         selection.listMode = true;
         std::string name;
         SplitItemPath(file.serverPath, selection.project, name);
         selection.names = {name};
-        OptionDialogResult fileOptions = options;
-        fileOptions.path = JoinFolderAndName(file.workingFolder, name);
-        EverydayCallPlan part = AssembleEverydayCall(
-            command, selection, fileOptions, file.workingFolder, settings, localCheckOutFolder);
+        flow.parts.push_back({selection, file.workingFolder});
+    }
+    const bool writable = !settings.makeReadOnly;
+    flow.partRule = [files, writable](EverydayCallPlan& part, std::size_t index) {
         // The server path as the row holds it.
-        ServerPathsOf(part.call.options) = {file.serverPath};
-        AppendEverydayCallPart(plan, std::move(part), index == 0);
-    }
-    auto* get = std::get_if<CGetLatestOptions>(&plan.call.options);
-    if (get != nullptr && !settings.makeReadOnly) {
-        get->makeWritable = true;
-    }
-    return plan.call;
+        ServerPathsOf(part.call.options) = {files[index].serverPath};
+        part.foldersToCreate.clear();
+        if (auto* get = std::get_if<CGetLatestOptions>(&part.call.options); get && writable) {
+            get->makeWritable = true;
+        }
+    };
+    return flow;
+}
+
+EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
+                                     const std::vector<ProjectDiffFile>& files,
+                                     const OptionDialogResult& options,
+                                     const CommandSettings& settings,
+                                     const CheckOutFolderLookup& localCheckOutFolder) {
+    return AssembleEverydayFlow(ProjectDiffFlowOf(command, files, settings), options, settings,
+                                localCheckOutFolder)
+        .call;
 }
 
 // ---- The windows' flows -------------------------------------------------------------------
@@ -525,22 +533,15 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
     }
     CommandSelection selection;
     selection.project = project;
-    const CommandSettings settings = CommandSettings::From(host.Settings());
-    OptionDialogResult options;
-    if (ShowsOptionDialog(command, true, settings, window.ShiftDown())) {
-        if (!window.AskOptions(command, OptionDialogInputFor(command, selection, settings),
-                               options)) {
-            return {};
-        }
-    } else {
-        options = SkippedDialogOptions(command, selection, workingFolder, settings);
-    }
-    const std::optional<EverydayCall> call =
-        PrepareEverydayCall(command, selection, options, workingFolder, settings, host);
-    if (!call) {
-        return {};
-    }
-    return AfterOperation(window.Locked([&] { return RunCall(host, *call); }), host);
+    EverydayFlow flow;
+    flow.command = command;
+    flow.parts = {{selection, workingFolder}};
+    flow.listFlags = true;
+    const EverydayOutcome outcome =
+        RunEverydayFlow(flow, host, window, [&](const EverydayCall& call) {
+            return window.Locked([&] { return RunCall(host, call); });
+        });
+    return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
 }
 
 }  // namespace
@@ -589,37 +590,22 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
         return {};
     }
     const CClientSettings settings = host.Settings();
-    // Without the dialog, the settings' end of line and file times.
-    OptionDialogResult options;
-    options.options = OptionsOf(command);
-    std::visit(
-        [&](auto& held) {
-            using Held = std::decay_t<decltype(held)>;
-            if constexpr (!std::is_same_v<Held, CCheckInOptions> &&
-                          !std::is_same_v<Held, CUndoCheckOutOptions>) {
-                held.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
-                held.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
-            }
-        },
-        options.options);
-    if (ShowsOptionDialog(command, true, CommandSettings::From(settings), window.ShiftDown())) {
-        OptionDialogInput input;
-        input.itemPath = firstProject;
-        input.listMode = true;
-        input.singleFile = names.size() == 1;
-        input.fileName = names.front();
-        input.selectedNames = names;
-        input.defaultEndOfLine = settings.GetEndOfLine();
-        // The paths are the working folders': the dialog's own location is not used.
-        input.fixedLocation = true;
-        if (!window.AskOptions(command, input, options)) {
-            return {};
-        }
-    }
-    const EverydayCall call = ProjectDiffEverydayCall(
-        command, files, options, CommandSettings::From(settings),
-        [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
+    EverydayFlow flow = ProjectDiffFlowOf(command, files, CommandSettings::From(settings));
+    OptionDialogInput input;
+    input.itemPath = firstProject;
+    input.listMode = true;
+    input.singleFile = names.size() == 1;
+    input.fileName = names.front();
+    input.selectedNames = names;
+    input.defaultEndOfLine = settings.GetEndOfLine();
+    // The paths are the working folders': the dialog's own location is not used.
+    input.fixedLocation = true;
+    flow.dialogInput = input;
+    const EverydayOutcome outcome =
+        RunEverydayFlow(flow, host, window, [&](const EverydayCall& call) {
+            return window.Locked([&] { return RunCall(host, call); });
+        });
+    return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,

@@ -124,6 +124,8 @@ struct ProjectDiffFile {
 // file of its list: in its project's working folder under its own name (an undo where the
 // file is checked out on this computer, when it is). The window makes no folders. Its Get
 // leaves the files writable when the settings do not make unchecked-out files read-only.
+EverydayFlow ProjectDiffFlowOf(EverydayCommand command, const std::vector<ProjectDiffFile>& files,
+                               const CommandSettings& settings);
 EverydayCall ProjectDiffEverydayCall(EverydayCommand command,
                                      const std::vector<ProjectDiffFile>& files,
                                      const OptionDialogResult& options,

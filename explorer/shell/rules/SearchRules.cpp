@@ -239,40 +239,26 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         selections.push_back(std::move(selection));
     }
 
-    const CommandSettings settings = CommandSettings::From(host.Settings());
-    OptionDialogResult options;
-    if (ShowsOptionDialog(command, true, settings, ui.ShiftDown())) {
-        OptionDialogInput input;
-        if (several) {
-            // One dialog for every project: its location is not used, each project's
-            // working folder is.
-            input.itemPath = command == EverydayCommand::getLatest ? groups.front().key
-                                                                   : selections.front().project;
-            input.listMode = true;
-            input.defaultEndOfLine = static_cast<int>(settings.endOfLine);
-            input.fixedLocation = true;
-        } else {
-            input = OptionDialogInputFor(command, selections.front(), settings);
-        }
-        if (!ui.AskOptions(command, input, options)) {
-            return outcome;
-        }
-    } else {
-        options = SkippedDialogOptions(command, selections.front(), folders.front(), settings);
+    EverydayFlow flow;
+    flow.command = command;
+    for (std::size_t index = 0; index < selections.size(); ++index) {
+        flow.parts.push_back({selections[index], folders[index]});
     }
-
-    EverydayCallPlan plan;
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        const CommandSelection& selection = selections[index];
-        OptionDialogResult groupOptions = options;
-        if (several) {
-            groupOptions.path = selection.names.size() == 1
-                                    ? JoinFolderAndName(folders[index], selection.names.front())
-                                    : folders[index];
-        }
-        EverydayCallPlan part = AssembleEverydayCall(
-            command, selection, groupOptions, folders[index], settings,
-            [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
+    flow.listFlags = true;
+    // Across projects each file goes to (or from) its project's working folder.
+    flow.eachInItsFolder = several;
+    if (several) {
+        // One dialog for every project: its location is not used, each project's working
+        // folder is.
+        OptionDialogInput input;
+        input.itemPath =
+            command == EverydayCommand::getLatest ? groups.front().key : selections.front().project;
+        input.listMode = true;
+        input.defaultEndOfLine = host.Settings().GetEndOfLine();
+        input.fixedLocation = true;
+        flow.dialogInput = input;
+    }
+    flow.partRule = [&](EverydayCallPlan& part, std::size_t index) {
         // The server paths as selected (a group may mix the case of its project's name).
         std::vector<std::string>& serverPaths = ServerPathsOf(part.call.options);
         std::vector<std::string>& localPaths = LocalPathsOf(part.call.options);
@@ -294,14 +280,15 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         if (checkOut != nullptr && !checkOut->getLocalCopy) {
             part.foldersToCreate.clear();
         }
-        AppendEverydayCallPart(plan, std::move(part), index == 0);
-    }
-    if (!CreatePlannedFolders(plan, host)) {
+    };
+    const EverydayOutcome run = RunEverydayFlow(flow, host, ui, [&](const EverydayCall& call) {
+        return ui.Locked([&] { return RunCall(host, call); });
+    });
+    if (!run.ran) {
         return outcome;
     }
-
     outcome.ran = true;
-    outcome.status = ui.Locked([&] { return RunCall(host, plan.call); });
+    outcome.status = run.status;
     if (!ChangesCheckOuts(command)) {
         return outcome;
     }
