@@ -379,13 +379,15 @@ constexpr int kWindowLines = 400;
 // one side with no more changes of its own apart than the first reading did. So a reading
 // serves only to make both sides' changes meet as one; it never splits two different
 // changes so that both are taken.
+// entries receives the merge entries of the readings as they are left.
 void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBound,
-                       Reading& readTheirs, Reading& readYours) {
-    const MergeEntryArray entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
+                       Reading& readTheirs, Reading& readYours, MergeEntryArray& entries) {
+    entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
     const std::vector<GroupSummary> groups = SummarizeGroups(entries, theirs, yours);
     if (groups.empty()) {
         return;
     }
+    bool changed = false;
     const std::vector<int> pairedTheirs = PairedLines(readTheirs);
     const std::vector<int> pairedYours = PairedLines(readYours);
     const int baseCount = static_cast<int>(base.size());
@@ -490,6 +492,10 @@ void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBoun
         };
         put(readTheirs, *bestTheirs, ws, tFrom);
         put(readYours, *bestYours, ws, yFrom);
+        changed = true;
+    }
+    if (changed) {
+        entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
     }
 }
 
@@ -954,27 +960,29 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
                                        RunPlacement::besideOtherChanges);
             }
         }
-        ReconcileReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1]);
-        CDiffHunkArray hunksTheirs;
-        CDiffHunkArray hunksYours;
-        CDiffHunkArray* const hunks[] = {&hunksTheirs, &hunksYours};
-        for (int s = 0; s < 2; ++s) {
-            if (identical[s]) {
-                // Identical files give no hunk: one common run over all lines stands for
-                // them.
-                AddIdenticalHunk(*hunks[s], base.GetLineCount(),
-                                 static_cast<int>(sideKeys[s]->size()));
-            } else {
-                HunksOfReading(readings[s], keysBase, *sideKeys[s], *hunks[s]);
+        MergeEntryArray entries;
+        ReconcileReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1],
+                          entries);
+        if (identical[0] || identical[1]) {
+            // Identical files give no hunk: one common run over all lines stands for them.
+            CDiffHunkArray hunksTheirs;
+            CDiffHunkArray hunksYours;
+            CDiffHunkArray* const hunks[] = {&hunksTheirs, &hunksYours};
+            for (int s = 0; s < 2; ++s) {
+                if (identical[s]) {
+                    AddIdenticalHunk(*hunks[s], base.GetLineCount(),
+                                     static_cast<int>(sideKeys[s]->size()));
+                } else {
+                    HunksOfReading(readings[s], keysBase, *sideKeys[s], *hunks[s]);
+                }
             }
+            MergeDiffLists(hunksTheirs, hunksYours, entries);
         }
         // The keys are not needed any more, and the result is built next.
         std::vector<std::uint32_t>().swap(keysBase);
         std::vector<std::uint32_t>().swap(keysTheirs);
         std::vector<std::uint32_t>().swap(keysYours);
         message.clear();
-        MergeEntryArray entries;
-        MergeDiffLists(hunksTheirs, hunksYours, entries);
         CDiffBlockArray blocks;
         BuildThreeWayMerge(base, theirs, yours, result, entries, blocks);
         m_blocks = std::move(blocks.m_blocks);
