@@ -496,7 +496,7 @@ TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes)
             EXPECT_EQ(ReadIfExists(result), expected);
         }
     }
-    EXPECT_EQ(folders, 5);
+    EXPECT_EQ(folders, 6);
 }
 
 // On a desktop, a run that needs the user becomes SeamwrightWindows beside the program (the
