@@ -31,10 +31,12 @@
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
+#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/ListWindow.h"
 #include "explorer/shell/ShellControls.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
+#include "explorer/shell/rules/ShellCommands.h"
 
 namespace qst {
 namespace {
@@ -115,25 +117,37 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_FLAT | wxTB_HORIZONTAL);
-    const std::pair<int, std::pair<const char*, const wxArtID>> tools[] = {
-        {kCmdAddFiles, {"Add Files", wxART_NEW}},
-        {kCmdDelete, {"Delete Files/Project", wxART_DELETE}},
-        {kCmdGet, {"Get Latest Version", wxART_GO_DOWN}},
-        {kCmdCheckOut, {"Check Out Files/Project", wxART_GO_UP}},
-        {kCmdCheckIn, {"Check In Files/Project", wxART_GO_BACK}},
-        {kCmdUndoCheckOut, {"Undo Check Out", wxART_UNDO}},
-        {kCmdViewFile, {"View File", wxART_FIND}},
-        {kCmdShowDifference, {"File Difference", wxART_REPORT_VIEW}},
-        {kCmdRefresh, {"Refresh", wxART_REDO}},
-        {kCmdReconcileAll, {"Reconcile All", wxART_EXECUTABLE_FILE}},
-        {kCmdReport, {"Report", wxART_FILE_SAVE_AS}},
-        {kCmdHelp, {"Help", wxART_HELP}},
-        {kCmdStop, {"Stop Current Operation", wxART_CROSS_MARK}},
+    // The commands the main window has too take their texts and pictures from its registry,
+    // so the two windows show them alike; the window's own two have their own.
+    const std::pair<int, int> shared[] = {
+        {kCmdAddFiles, cmd::kAddFiles},
+        {kCmdDelete, cmd::kDelete},
+        {kCmdGet, cmd::kGetLatestVersion},
+        {kCmdCheckOut, cmd::kCheckOut},
+        {kCmdCheckIn, cmd::kCheckIn},
+        {kCmdUndoCheckOut, cmd::kUndoCheckOut},
+        {kCmdViewFile, cmd::kViewFile},
+        {kCmdShowDifference, cmd::kShowDifferences},
+        {kCmdRefresh, cmd::kRefresh},
+        {kCmdReconcileAll, 0},
+        {kCmdReport, 0},
+        {kCmdHelp, cmd::kHelpContents},
+        {kCmdStop, cmd::kStopOperation},
     };
-    for (const auto& [id, tool] : tools) {
-        m_toolbar->AddTool(
-            id, tool.first,
-            wxArtProvider::GetBitmapBundle(tool.second, wxART_TOOLBAR, wxSize(16, 16)), tool.first);
+    const wxSize size(16, 16);
+    for (const auto& [id, command] : shared) {
+        if (const CommandRow* row = FindCommand(command)) {
+            const wxBitmap bitmap = CommandBitmap(command, size);
+            m_toolbar->AddTool(id, WxText(CommandCaption(command)), bitmap,
+                               DisabledCommandBitmap(bitmap), wxITEM_NORMAL, WxText(row->tooltip));
+            continue;
+        }
+        const char* text = id == kCmdReconcileAll ? "Reconcile All" : "Report";
+        m_toolbar->AddTool(id, text,
+                           wxArtProvider::GetBitmapBundle(
+                               id == kCmdReconcileAll ? wxART_EXECUTABLE_FILE : wxART_FILE_SAVE_AS,
+                               wxART_TOOLBAR, size),
+                           text);
     }
     m_toolbar->Realize();
     top->Add(m_toolbar, 0, wxEXPAND);

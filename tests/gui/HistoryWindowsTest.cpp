@@ -38,6 +38,7 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/PropertyDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
+#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -691,6 +692,21 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         EXPECT_FALSE(window.ToolBar()->GetToolEnabled(CDialogShowProjectDiff::kDeleteCommand));
         EXPECT_FALSE(window.ToolBar()->GetToolEnabled(32920 /* Stop */));
         EXPECT_TRUE(window.ToolBar()->GetToolEnabled(CDialogShowProjectDiff::kReconcileAllCommand));
+        // The commands the main window has show its texts and pictures there too.
+        for (const auto& [tool, command] : {std::pair{32993 /* Check Out */, cmd::kCheckOut},
+                                            std::pair{32994 /* Check In */, cmd::kCheckIn},
+                                            std::pair{32992 /* Get */, cmd::kGetLatestVersion}}) {
+            const wxToolBarToolBase* shown = window.ToolBar()->FindById(tool);
+            ASSERT_NE(shown, nullptr) << command;
+            EXPECT_EQ(shown->GetShortHelp().utf8_string(), FindCommand(command)->tooltip);
+            const wxImage picture = shown->GetNormalBitmap().ConvertToImage();
+            const wxImage registry = CommandBitmap(command, wxSize(16, 16)).ConvertToImage();
+            ASSERT_EQ(picture.GetSize(), registry.GetSize()) << command;
+            EXPECT_TRUE(std::equal(picture.GetData(),
+                                   picture.GetData() + picture.GetWidth() * picture.GetHeight() * 3,
+                                   registry.GetData()))
+                << command;
+        }
 
         // View File and Show Difference of the changed file from the project side.
         std::size_t changed = 0;
