@@ -192,8 +192,14 @@ bool CMainFrame::Show(bool show) {
 }
 
 void CMainFrame::RestoreLayout() {
-    m_panes->AddPane(m_listView,
-                     wxAuiPaneInfo().Name(kFileListPaneName).CenterPane().PaneBorder(false));
+    // The list's own best size is that of all its rows, which would squeeze the docks around
+    // it to their least: the list takes what the docks leave.
+    m_panes->AddPane(m_listView, wxAuiPaneInfo()
+                                     .Name(kFileListPaneName)
+                                     .CenterPane()
+                                     .PaneBorder(false)
+                                     .BestSize(FromDIP(wxSize(400, 200)))
+                                     .MinSize(FromDIP(wxSize(200, 100))));
     m_panes->AddPane(m_treeWindow, wxAuiPaneInfo()
                                        .Name(kProjectTreePaneName)
                                        .Caption("Project Tree")

@@ -21,6 +21,7 @@
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/ribbon/control.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -297,6 +298,22 @@ void ForgetHover(GtkWidget* widget, gpointer) {
     }
 }
 
+// The same for the controls that draw their own hover (the ribbon's tabs, panels and buttons),
+// told the pointer left them: GTK's state does not reach them.
+void ForgetOwnHover(wxWindow& window) {
+    if (dynamic_cast<wxRibbonControl*>(&window) != nullptr) {
+        wxMouseEvent left(wxEVT_LEAVE_WINDOW);
+        left.SetEventObject(&window);
+        left.SetPosition(wxPoint(-1, -1));
+        window.GetEventHandler()->ProcessEvent(left);
+    }
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsTopLevel()) {
+            ForgetOwnHover(*child);
+        }
+    }
+}
+
 // What the window's top-level window still lacks to look as a user sees it while working in
 // it: made active by the window manager, drawn by GTK as the active window, and its focused
 // control told so (GTK's focus ring and wx's own lists and trees, which draw their focus and
@@ -350,6 +367,7 @@ bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& 
     for (;;) {
         if (look == Look::settled && window.GetHandle() != nullptr) {
             ForgetHover(window.GetHandle(), nullptr);
+            ForgetOwnHover(window);
         }
         RunPendingEvents();
         missing = NotYet(window);

@@ -1,6 +1,7 @@
 // Window tests that move the display's one pointer: a project dragged with the mouse onto
 // another (shared on the test server), a project whose name is not UTF-8 clicked in the
-// tree, and the sortable list's clicks and keys. They run one at a time (RUN_SERIAL), since
+// tree, a right click on a file while an operation runs, and the sortable list's clicks and
+// keys. They run one at a time (RUN_SERIAL), since
 // tests side by side on one display would move each other's pointer.
 
 #include <gtest/gtest.h>
@@ -12,11 +13,17 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/ui/UiThread.h"
 #include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/SortListCtrl.h"
@@ -28,6 +35,7 @@
 #include "tests/gui/ContextMenuChoice.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/ViewFixtures.h"
 #include "tests/gui/ViewsTestFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -187,6 +195,67 @@ TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles
     EXPECT_EQ(frame->GetDialogBar()->LocationEdit()->GetValue().utf8_string(), "$/Pr\xC3\xB8ject");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), project);
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
+}
+
+// ---- A right click during an operation -------------------------------------------------------
+
+using RightClickDuringWorkTest = test::CViewsTest;
+
+// Whether a popup menu is up on the display: GTK shows one in a window of its own.
+bool PopupMenuShown() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each != nullptr; each = each->next) {
+        auto* window = static_cast<GtkWidget*>(each->data);
+        GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+        shown = shown || (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(window));
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+// A right click on a file while an operation runs opens no menu, then or once the operation
+// has ended: the user asked while the commands could not run.
+TEST_F(RightClickDuringWorkTest, ARightClickWhileAnOperationRunsOpensNoMenuLater) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_GT(list().GetItemCount(), 1);
+    wxRect row;
+    ASSERT_TRUE(list().GetItemRect(1, row));
+    wxWindow* rows = list().GetTargetWindow();
+    ASSERT_NE(rows, nullptr);
+    const wxPoint at = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
+    CPointerWatch watch(*rows);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    watch.WaitFor(wxEVT_MOTION, at, "move onto a file");
+
+    std::atomic<bool> clicked{false};
+    bool menuWhileRunning = false;
+    rows->Bind(wxEVT_RIGHT_UP, [&](wxMouseEvent& event) {
+        clicked = true;
+        event.Skip();
+    });
+    const int status = test::ControllerOf(frame).RunOperation([&] {
+        PostToUiThread([&] { wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); });
+        const auto end = std::chrono::steady_clock::now() + test::kWindowWait;
+        while (!clicked && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        menuWhileRunning = CallOnUiThread([] { return PopupMenuShown() ? 1 : 0; }) != 0;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(clicked) << "the right click never reached the list";
+    EXPECT_FALSE(menuWhileRunning);
+    // Whatever the click left queued has run once a later move has come through.
+    const wxPoint later = at + wxPoint(6, 0);
+    mouse.MouseMove(later);
+    watch.WaitFor(wxEVT_MOTION, later, "move after the operation");
+    test::RunPendingEvents();
+    EXPECT_FALSE(PopupMenuShown()) << "the click opened its menu after the operation";
 }
 
 // ---- The working-folder question --------------------------------------------------------------
