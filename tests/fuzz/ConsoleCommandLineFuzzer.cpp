@@ -34,32 +34,33 @@ void CheckWords(const std::vector<std::string>& words) {
     }
 }
 
-// A password given on a command-file line is masked in its echo: where the value stood,
-// the echo shows the mask, after the same text as the line's echo up to there. (Whether
-// the value's bytes show anywhere else in the echo proves nothing: the mask and the text
-// around it can spell them by chance.) Only a value that stands once on the line can be
-// placed.
+// A password given on a command-file line is masked in its echo: the echo is the same as
+// that of the line with other bytes where the value stood (blanks kept, so the words split
+// alike), which holds only when the mask covers that place. (Whether the value's bytes
+// show anywhere in the echo proves nothing: the mask and the text around it can spell them
+// by chance.) Only a value that stands once on the line can be placed.
 void CheckEcho(const std::string& line, const std::vector<std::string>& words) {
     const std::string echo = MaskCommandLineEcho(line);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string name = Lower(words[i]);
         const std::string& value = words[i + 1];
+        const std::string valueName = Lower(value);
+        // A value named like the parameter would change what the next word is.
         if ((name != "-pwd" && name != "-ppwd") || value.empty() ||
-            value.find('"') != std::string::npos) {
+            value.find('"') != std::string::npos || valueName == "-pwd" || valueName == "-ppwd") {
             continue;
         }
         const std::size_t at = line.find(value);
         if (at == std::string::npos || line.find(value, at + 1) != std::string::npos) {
             continue;
         }
-        // The words before the value's own are echoed as a line of them alone would be;
-        // what stands between the last blank and the value (an opening quote) is kept.
-        const std::size_t blank = at == 0 ? std::string::npos : line.rfind(' ', at - 1);
-        const std::size_t cut = blank == std::string::npos ? 0 : blank + 1;
-        const std::string before =
-            MaskCommandLineEcho(line.substr(0, cut)) + line.substr(cut, at - cut);
-        Require(echo.compare(0, before.size(), before) == 0);
-        Require(echo.compare(before.size(), 8, "********") == 0);
+        std::string other = line;
+        for (std::size_t k = at; k < at + value.size(); ++k) {
+            if (other[k] != ' ') {
+                other[k] = other[k] == 'Z' ? 'Y' : 'Z';
+            }
+        }
+        Require(MaskCommandLineEcho(other) == echo);
     }
 }
 
