@@ -117,6 +117,11 @@ std::string ItemLine(const COperationResultItem& item) {
     return item.itemName + ": " + item.message;
 }
 
+// A failed save of the cache file, said as the step it was.
+std::string CacheSaveFailureText(const std::string& failure) {
+    return "The command's work was done, but saving the local cache file failed: " + failure;
+}
+
 // What went wrong, each thing once: the reports of the items that failed or were left out,
 // then the failed records and the operation's own message where no report said them. A
 // bare "Completed" is never the last word of an operation that did not complete.
@@ -129,6 +134,9 @@ void PrintFailures(CCmdLineParams& params, int status, const std::string& messag
     };
     for (const std::string& report : params.FailureReports()) {
         say(report);
+    }
+    for (const std::string& failure : params.CacheSaveFailures()) {
+        say(CacheSaveFailureText(failure));
     }
     for (const COperationResultItem& item : results) {
         if (item.status != 0 && !item.message.empty() && !SaidIn(said, item.message)) {
@@ -415,8 +423,17 @@ void PrintOutcome(CCmdLineParams& params, int status, const std::string& message
         itemFailed = itemFailed || item.status != 0;
     }
     if (status == 0 && !itemFailed && params.FailureReports().empty()) {
-        params.SetStatus(0);
         params.PrintResult(message);
+        if (params.CacheSaveFailures().empty()) {
+            params.SetStatus(kExitDone);
+            return;
+        }
+        // The work is done, on the server and in the working folder: only the local record
+        // of it is behind, which a script must not take for a failed change.
+        for (const std::string& failure : params.CacheSaveFailures()) {
+            params.PrintResult(CacheSaveFailureText(failure));
+        }
+        params.SetStatus(kExitCacheNotSaved);
         return;
     }
     PrintFailures(params, status, message, results);

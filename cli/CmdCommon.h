@@ -97,6 +97,13 @@ void FinishListing(CCmdLineParams& params, const std::string& message);
 // What the console says of an operation that failed without saying why.
 inline constexpr char kTextNotCompleted[] = "The operation did not complete.";
 
+// The exit status of a command (the help text states the rule): its work done; failed,
+// wholly or in part; its work done, on the server and in the working folder, with only
+// the save of the local cache file failing after it.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitCacheNotSaved = 2;
+
 // Carries an engine call's cancel into the parameter object.
 void NoteCancel(CCmdLineParams& params, bool cancelled);
 
@@ -107,6 +114,7 @@ template <typename Result = void, typename Operation>
 void RunOperation(CCmdLineParams& params, Operation&& operation) {
     params.Cancelled() = 0;
     params.FailureReports().clear();
+    params.CacheSaveFailures().clear();
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     if constexpr (std::is_void_v<Result>) {

@@ -66,7 +66,7 @@ void CCmdDrivers::RequestCancel() {
 
 void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
     m_engine.SetVerbose(params.Values().verbose != 0);
-    m_engine.SetFailureReports(&params.FailureReports());
+    m_engine.SetFailureReports(&params.FailureReports(), &params.CacheSaveFailures());
     switch (command) {
         case CmdCommand::about:
             CmdAbout(params);

@@ -29,9 +29,26 @@ std::string JoinActionAndFailure(const std::string& action, const std::string& f
 
 }  // namespace
 
-void CQSTCmdEngine::SetFailureReports(std::vector<std::string>* reports) {
+void CQSTCmdEngine::SetFailureReports(std::vector<std::string>* reports,
+                                      std::vector<std::string>* cacheSaveFailures) {
     std::lock_guard guard(m_outputLock);
     m_reports = reports;
+    m_cacheSaveFailures = cacheSaveFailures;
+}
+
+void CQSTCmdEngine::ShowCacheSaveFailure(const std::string& message) {
+    {
+        std::lock_guard guard(m_outputLock);
+        // Kept apart from the work's own failures: the exit status tells them apart.
+        if (m_cacheSaveFailures != nullptr) {
+            m_cacheSaveFailures->push_back(message);
+            if (m_verbose) {
+                m_io.out << ShownText(message, LineBreaks::indent) << "\n";
+            }
+            return;
+        }
+    }
+    CQSTPluginEngine::ShowCacheSaveFailure(message);
 }
 
 void CQSTCmdEngine::ShowStatusMessages(const CRequestResultArray& lines) {

@@ -31,10 +31,13 @@ public:
     void SetVerbose(bool verbose) { m_verbose = verbose; }
     // The cancel-key watcher that the questions hold off the console; may be null.
     void SetInputGuard(IConsoleInputGuard* guard) { m_guard = guard; }
-    // Where failure lines go as reports (the running command's list); may be null.
-    void SetFailureReports(std::vector<std::string>* reports);
+    // Where failure lines go as reports (the running command's list), and where a failed
+    // save of the cache file goes; may be null.
+    void SetFailureReports(std::vector<std::string>* reports,
+                           std::vector<std::string>* cacheSaveFailures);
 
     void ShowStatusMessages(const CRequestResultArray& lines) override;
+    void ShowCacheSaveFailure(const std::string& message) override;
     void SetProgressPercent(int percent) override;
     void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
                                            const std::string& question) override;
@@ -53,6 +56,7 @@ private:
     bool m_verbose = false;
     IConsoleInputGuard* m_guard = nullptr;
     std::vector<std::string>* m_reports = nullptr;
+    std::vector<std::string>* m_cacheSaveFailures = nullptr;
 };
 
 }  // namespace qst

@@ -164,6 +164,7 @@ void CCmdLineParams::Reset() {
     m_cancelled = 0;
     m_operationRunning = 0;
     m_failureReports.clear();
+    m_cacheSaveFailures.clear();
     v.deleteLocal = 0;
     v.command.clear();
     v.project.clear();

@@ -198,6 +198,8 @@ public:
     // one line each), kept by the console engine whether or not -verb prints it at once.
     // The commands print it, so an operation that skipped items never reads as complete.
     std::vector<std::string>& FailureReports() { return m_failureReports; }
+    // Saves of the cache file that failed after the operation's own work was done.
+    std::vector<std::string>& CacheSaveFailures() { return m_cacheSaveFailures; }
 
 private:
     struct ParamEntry {
@@ -226,6 +228,7 @@ private:
     int m_interactive = 0;
     std::string m_commandFile;
     std::vector<std::string> m_failureReports;
+    std::vector<std::string> m_cacheSaveFailures;
 };
 
 // Creates every missing folder of a local path, parents first. 1 when the path is a

@@ -99,6 +99,7 @@ bool HistoryRange(CCmdLineParams& params, platform::COleDateTime& from,
 void BeginListing(CCmdLineParams& params) {
     params.Cancelled() = 0;
     params.FailureReports().clear();
+    params.CacheSaveFailures().clear();
 }
 
 // After a read from the server: carries its cancel into the parameters; when it failed,

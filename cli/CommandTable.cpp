@@ -215,6 +215,12 @@ const CmdExclusionGroup kFileTypeGroup{{kParamAuto, kParamText, kParamBin},
 
 constexpr std::string_view kCommandListHeader = "QST for VSS command:\n";
 
+// What a script reads from the exit status; at the prompt, that of the last command.
+constexpr std::string_view kExitStatusText =
+    "\nExit status: 0 when the command did all its work; 2 when it did its work, on the server\n"
+    "and in the working folder, but could not save the local cache file afterwards; 1 when\n"
+    "it failed or was cancelled, wholly or for some items (its messages say which).\n";
+
 // The program's list; the prompt's list swaps Dir and Delete.
 constexpr std::array<std::string_view, kCommandCount> kListedCommands = {
     "About",
@@ -320,6 +326,7 @@ std::string CommandListText() {
     for (const std::string_view name : kListedCommands) {
         text.append(name).append("\n");
     }
+    text.append(kExitStatusText);
     return text;
 }
 

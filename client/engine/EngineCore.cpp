@@ -217,7 +217,7 @@ int CEngineCore::SaveAndCloseCache(std::string& message) const {
     }
     int status = kStatusSuccess;
     if (m_cache.SaveCacheFile(message) == 0) {
-        ReportStatus({}, message, kLineFailure);
+        m_sink.ShowCacheSaveFailure(message);
         status = m_policy.cacheWriteFailureStatus;
     }
     m_cache.CloseCacheFile();

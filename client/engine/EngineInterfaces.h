@@ -389,6 +389,12 @@ public:
     // Status lines in order; a line's status word is its kind (kLineInformation or
     // kLineFailure).
     virtual void ShowStatusLines(const CRequestResultArray& lines) = 0;
+    // The cache file could not be saved after the operation's own work was done: a failure
+    // line unless the front end tells this step apart from the work (the console's exit
+    // status does).
+    virtual void ShowCacheSaveFailure(const std::string& message) {
+        ShowStatusLines({{kLineFailure, message}});
+    }
 
     // The sub-range and the last position a step's percent was mapped to.
     const CProgressSubRange& Range() const { return m_range; }

@@ -24,6 +24,9 @@ public:
     void ShowStatusLines(const CRequestResultArray& lines) override {
         m_engine.ShowStatusMessages(lines);
     }
+    void ShowCacheSaveFailure(const std::string& message) override {
+        m_engine.ShowCacheSaveFailure(message);
+    }
 
     CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
                                                const std::string& question) override {

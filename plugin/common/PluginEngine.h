@@ -61,6 +61,11 @@ public:
     // Slot 2: shows every line in order; a line's status word is its kind (1 information
     // or success, 0 failure). May be called on a transfer thread, one call at a time.
     void ShowStatusMessages(const CRequestResultArray& lines) override = 0;
+    // The cache file could not be saved after an operation's own work: a failure line
+    // unless a front end tells this step apart.
+    virtual void ShowCacheSaveFailure(const std::string& message) {
+        ShowStatusMessages({{kLineFailure, message}});
+    }
     // Slot 3: shows the bar at that percent (0 to 100).
     virtual void SetProgressPercent(int percent) = 0;
     // Slots 4 to 8: the questions. Each returns when the user has answered: it writes the

@@ -141,6 +141,51 @@ TEST(CommandsDisk, AGetOnAFullFileSystemLeavesTheOldCopyAsItWas) {
         [&] { disk.Empty(); }, "There is not enough space on the disk");
 }
 
+// A project of many files, whose cache file is far larger than any one of them.
+std::string ManyFilesFixture() {
+    std::string files;
+    for (int i = 0; i < 400; ++i) {
+        files +=
+            std::string(i == 0 ? "" : ",") + "\"$/P/file" + std::to_string(i) +
+            ".txt\": {\"versions\": [{\"text\": \"x\\n\", \"date\": \"2024-01-02T08:00:00\"}]}";
+    }
+    return R"({"databases": {"Main": {
+  "projects": [{"path": "$/P", "date": "2024-01-01T08:00:00"}],
+  "files": {)" +
+           files + "}}}}";
+}
+
+// The command's work done (the file checked out on the server and put in the working
+// folder) and only the save of the cache file afterwards failing: the output says which
+// step failed, and the exit status tells a script the change was made.
+TEST(CommandsDisk, AFailedCacheSaveAfterTheWorkIsSaidAsSuchWithItsOwnExitStatus) {
+    CommandSession session(ManyFilesFixture());
+    const std::string work = session.Folder() / "work";
+    const ProgramResult got = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+    ASSERT_EQ(got.exitCode, 0) << got.out;
+
+    ProgramResult checkedOut;
+    {
+        // Room for the file and the settings, not for the cache of 400 files.
+        const test::CFileSizeLimit limit(4096);
+        checkedOut =
+            session.Run({"CheckOutFile", "-prj", "$/P", "-file", "file7.txt", "-workdir", work});
+    }
+    EXPECT_EQ(checkedOut.exitCode, 2) << checkedOut.out;
+    const std::string said = session.LoginLines() + "Completed\n" +
+                             "The command's work was done, but saving the local cache file "
+                             "failed: ";
+    EXPECT_EQ(checkedOut.out.substr(0, said.size()), said) << checkedOut.out;
+    EXPECT_NE(checkedOut.out.find("File too large"), std::string::npos) << checkedOut.out;
+    struct stat info {};
+    ASSERT_EQ(stat((work + "/file7.txt").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & 0200, 0u) << "checked out: writable";
+
+    // A failure of the work itself still ends with 1.
+    const ProgramResult again =
+        session.Run({"CheckOutFile", "-prj", "$/P", "-file", "nothing.txt", "-workdir", work});
+    EXPECT_EQ(again.exitCode, 1) << again.out;
+}
 
 // The folders below the settings whose names carry the process id.
 std::vector<std::string> FoldersOf(pid_t pid) {
