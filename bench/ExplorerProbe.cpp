@@ -31,6 +31,8 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <sys/stat.h>
@@ -78,8 +80,21 @@ void MarkForTracer(const char* moment) {
     access(path.c_str(), F_OK);
 }
 
-// Answers the dialogs as the user would; any dialog it does not expect is cancelled and
-// remembered, which fails the run.
+// The texts a dialog shows (a message box's message among them), one line each.
+std::string DialogTexts(wxWindow* window) {
+    std::string texts;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            texts += label->GetLabel().utf8_string() + "\n";
+        }
+        texts += DialogTexts(child);
+    }
+    return texts;
+}
+
+// Answers the dialogs as the user would; any dialog it does not expect (the box of a failed
+// connect or login among them) is cancelled and remembered with what it said, and the
+// Connect or Login dialog under it is given up, so that the run ends and fails.
 class CProbeAnswers final : public wxModalDialogHook {
 public:
     explicit CProbeAnswers(std::string port) : m_port(std::move(port)) { Register(); }
@@ -91,6 +106,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override {
         if (auto* connect = dynamic_cast<CDialogConnectServer*>(dialog)) {
+            m_loginStep = connect;
             connect->CallAfter([connect, port = m_port] {
                 connect->ServerBox()->SetValue("127.0.0.1");
                 connect->PortBox()->SetValue(port);
@@ -99,6 +115,7 @@ protected:
             return wxID_NONE;
         }
         if (auto* login = dynamic_cast<CDialogLogin*>(dialog)) {
+            m_loginStep = login;
             login->CallAfter([login] {
                 login->UserEdit()->SetValue("admin");
                 login->PasswordEdit()->SetValue("admin");
@@ -118,13 +135,28 @@ protected:
             });
             return wxID_NONE;
         }
-        unexpected += dialog->GetTitle().utf8_string() + "; ";
+        std::string said;
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            said = box->GetMessage().utf8_string();
+        } else {
+            said = DialogTexts(dialog);
+        }
+        unexpected += dialog->GetTitle().utf8_string() + ": " + said + "; ";
+        if (wxDialog* step = m_loginStep) {
+            // Left open, it would wait for a user who never comes.
+            step->CallAfter([step] { step->EndModal(wxID_CANCEL); });
+        }
         return wxID_CANCEL;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_loginStep) {
+            m_loginStep = nullptr;
+        }
+    }
 
 private:
     std::string m_port;
+    wxDialog* m_loginStep = nullptr;
 };
 
 // The command as its menu item carries it. Where the item's event reaches no handler, the
@@ -269,9 +301,9 @@ int Run(int argc, char** argv) {
     }
     // The program's controller, kept at hand to read its state.
     CExplorerController* controller = nullptr;
-    auto* app = new CQuillStoneApp(
-        [&controller](IExplorerWindow& window, IQuestionDialogs* questions,
-                      IOperationSink* reports) {
+    auto* app =
+        new CQuillStoneApp([&controller](IExplorerWindow& window, IQuestionDialogs* questions,
+                                         IOperationSink* reports) {
             std::unique_ptr<CExplorerController> made =
                 CExplorerController::Make(window, questions, reports);
             controller = made.get();
@@ -287,7 +319,8 @@ int Run(int argc, char** argv) {
     if (wxTheApp->CallOnInit()) {
         CMainFrame& frame = *app->MainFrame();
         if (!controller->IsConnected()) {
-            std::fprintf(stderr, "not connected\n");
+            std::fprintf(stderr, "not connected: %s\n", answers.unexpected.c_str());
+            answers.unexpected.clear();
         } else if (mode == "list") {
             result = ListFill(frame, project);
         } else {

@@ -107,16 +107,25 @@ def runs_for(args, lines):
     return args.runs * max(1, min(5, 100000 // lines))
 
 
-def measure_pair(ours, theirs, runs, ours_out=None, theirs_out=None):
+def windowless_environment():
+    """The benchmark's environment without a display: a program that would show a message
+    box prints the message and ends instead of waiting for someone to press OK."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    return env
+
+
+def measure_pair(ours, theirs, runs, ours_out=None, theirs_out=None, env=None):
     """Interleaved runs after one warm-up of each; medians and peaks."""
-    run_once(ours, ours_out)
-    run_once(theirs, theirs_out)
+    run_once(ours, ours_out, env=env)
+    run_once(theirs, theirs_out, env=env)
     times = {"ours": [], "theirs": []}
     peaks = {"ours": 0, "theirs": 0}
     results = {}
     for _ in range(runs):
         for name, command, out in (("ours", ours, ours_out), ("theirs", theirs, theirs_out)):
-            elapsed, peak, code, captured = run_once(command, out)
+            elapsed, peak, code, captured = run_once(command, out, env=env)
             times[name].append(elapsed)
             peaks[name] = max(peaks[name], peak)
             results[name] = (code, captured)
@@ -236,7 +245,7 @@ def binary(args, folder):
             out.truncate(2 << 30)
         write_lines(small, ["a small text file"])
     row = measure_pair([args.seamwright, "-Diff", sparse, small], ["diff", sparse, small],
-                       args.runs)
+                       args.runs, env=windowless_environment())
     refused = row["results"]["ours"][0] == 1 and row["results"]["theirs"][0] in (1, 2)
     check = "ok" if refused else "NOT REFUSED"
     if refused:
