@@ -363,8 +363,9 @@ std::vector<int> PairedLines(const Reading& reading) {
     return paired;
 }
 
-// Groups with at most this many unchanged base lines between them are read again together.
-constexpr int kWindowGap = 3;
+// Groups with at most this many unchanged base lines between them are read again together:
+// the two comparisons may place a shared run at either end of a run of repeated lines.
+constexpr int kWindowGap = 8;
 // Unchanged lines around them that a new reading may pair differently.
 constexpr int kWindowContext = 2;
 // Windows larger than this (base and both sides together) keep their first reading.
