@@ -1,5 +1,7 @@
 #include "explorer/shell/OperationRunner.h"
 
+#include <algorithm>
+
 #include "client/foundation/ui/UiThread.h"
 
 namespace qst {
@@ -8,8 +10,24 @@ CUiOperationSink::CUiOperationSink(wxEvtHandler& owner, IOperationSink& target)
     : m_target(target), m_queue([&owner, this] {
           // CallAfter queues a thread-safe event of owner's: it never runs once owner is
           // gone.
-          owner.CallAfter([this] { Drain(); });
-      }) {}
+          owner.CallAfter([this] { DrainWhenDue(); });
+      }) {
+    // Without an owner the timer's events go to the timer itself.
+    m_frameTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Drain(); });
+}
+
+void CUiOperationSink::DrainWhenDue() {
+    const auto since = std::chrono::steady_clock::now() - m_lastDrain;
+    if (since >= kFrame) {
+        Drain();
+        return;
+    }
+    // The queue stays as it is, so no report wakes the window again before the timer.
+    if (!m_frameTimer.IsRunning()) {
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kFrame - since);
+        m_frameTimer.StartOnce(static_cast<int>(std::max<long long>(1, rest.count())));
+    }
+}
 
 namespace {
 
@@ -40,6 +58,8 @@ private:
 }  // namespace
 
 void CUiOperationSink::Drain() {
+    m_frameTimer.Stop();
+    m_lastDrain = std::chrono::steady_clock::now();
     CLineGatheringSink gathering(m_target);
     m_queue.Drain(gathering);
     gathering.Flush();

@@ -5,10 +5,15 @@
 // queued call on the owning window, and the engine's questions are shown on the window
 // thread while the worker waits for the answer. The lines of one drain reach the target
 // as one batch after the other reports, in their order: nothing is painted within a drain,
-// so the window shows the same, and its output is written once.
+// so the window shows the same, and its output is written once. The queued drains come at
+// most once a frame: a window that keeps up with a worker would otherwise take and draw
+// its reports one file at a time, which for thousands of small files cost more than the
+// files.
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <memory>
 
 #include "client/engine/QueuedOperationSink.h"
@@ -29,12 +34,21 @@ public:
         m_queue.ShowStatusLines(lines);
     }
 
-    // Replays what is queued now (the queued call does this too).
+    // Replays what is queued now.
     void Drain();
 
+    // The least time between two queued drains.
+    static constexpr std::chrono::milliseconds kFrame{30};
+
 private:
+    // The queued call: drains when a frame has passed since the last drain, else once the
+    // frame is over.
+    void DrainWhenDue();
+
     IOperationSink& m_target;
     CQueuedOperationSink m_queue;
+    wxTimer m_frameTimer;
+    std::chrono::steady_clock::time_point m_lastDrain{};
 };
 
 // The explorer's question dialogs as a worker asks them: shown on the window thread, the

@@ -154,6 +154,47 @@ TEST(UiOperationSink, ADrainHandsOverItsLinesAsOneBatch) {
     EXPECT_TRUE(target.calls.empty());
 }
 
+// Lines a worker reports one at a time, faster than a window draws, reach the window in
+// batches, at most one a frame, all of them and in their order.
+TEST(UiOperationSink, LinesReportedOneAtATimeArriveInABatchAFrame) {
+    class CRecorder final : public IOperationSink {
+    public:
+        std::size_t batches = 0;
+        std::vector<std::string> lines;
+        void ShowProgressPosition(int) override {}
+        void EndProgress() override {}
+        void ShowStatusLines(const CRequestResultArray& batch) override {
+            ++batches;
+            for (const RequestResult& line : batch) {
+                lines.push_back(line.message);
+            }
+        }
+    };
+    wxEvtHandler owner;
+    CRecorder target;
+    CUiOperationSink sink(owner, target);
+    constexpr int kLines = 3000;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) {
+            sink.ShowStatusLines({{1, "Getting $/P/file" + std::to_string(i) + "..."}});
+            if (i % 100 == 0) {
+                // A file's own work between some of the lines.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    EXPECT_TRUE(test::RunEventsUntil([&] { return target.lines.size() == kLines; }));
+    worker.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(target.lines.size(), static_cast<std::size_t>(kLines));
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_EQ(target.lines[i], "Getting $/P/file" + std::to_string(i) + "...");
+    }
+    EXPECT_LE(target.batches, static_cast<std::size_t>(took / CUiOperationSink::kFrame) + 2)
+        << "one batch a frame at most";
+}
+
 TEST(DialogBar, EnterAsksTheMainWindowToGoThereAndTextsAreTrimmed) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
     wxTheApp->SetTopWindow(frame);
