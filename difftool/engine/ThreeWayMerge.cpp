@@ -392,11 +392,6 @@ void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBoun
     const std::vector<int> pairedTheirs = PairedLines(readTheirs);
     const std::vector<int> pairedYours = PairedLines(readYours);
     const int baseCount = static_cast<int>(base.size());
-    struct Change {
-        int baseFirst, baseEnd;
-        Reading theirs, yours;
-    };
-    std::vector<Change> changes;
     int previousEnd = 0;  // base lines before this belong to an earlier window
     for (std::size_t i = 0; i < groups.size();) {
         std::size_t last = i;
@@ -471,9 +466,8 @@ void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBoun
                     SummarizeGroups(sub, subTheirs, subYours);
                 const GroupCounts after =
                     CountGroups(subGroups.data(), subGroups.data() + subGroups.size());
-                const bool apart = after.theirsOnly <= before.theirsOnly ||
-                                   after.yoursOnly <= before.yoursOnly || after.theirsOnly == 0 ||
-                                   after.yoursOnly == 0;
+                const bool apart =
+                    after.theirsOnly <= before.theirsOnly || after.yoursOnly <= before.yoursOnly;
                 // More changes met as one, then fewer groups, is better.
                 const int score = after.shared * kWindowLines - static_cast<int>(subGroups.size());
                 if (after.conflicts == 0 && after.shared > before.shared && apart &&
