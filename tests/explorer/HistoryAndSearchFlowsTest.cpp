@@ -61,7 +61,6 @@ public:
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
     FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
     std::string LoggedInUser() const override { return "admin"; }
-    CommandSelection Selection() const override { return selection; }
     std::string AskWorkingFolder(const std::string& project) override {
         log.push_back("folder " + project);
         const auto folder = folders.find(project);
@@ -316,7 +315,7 @@ TEST_F(FlowsWithoutServer, ShowHistoryAsksTheSelectionsFormThenOpensWhatWasRead)
         host.fileEntries.resize(2);
         host.projectEntries.resize(1);
         window.optionsOk = c.optionsOk;
-        RunShowHistory(host, window);
+        RunShowHistory(host.selection, host, window);
         EXPECT_EQ(host.log, c.hostLog) << c.what;
         EXPECT_EQ(window.log, c.windowLog) << c.what;
     }
@@ -324,13 +323,13 @@ TEST_F(FlowsWithoutServer, ShowHistoryAsksTheSelectionsFormThenOpensWhatWasRead)
 
 TEST_F(FlowsWithoutServer, DifferencesOfAProjectOpenItsSetUpAndOtherCountsDoNothing) {
     host.selection = {"$/P", false, {}, {}};
-    RunShowDifferences(host, window);
+    RunShowDifferences(host.selection, host, window);
     EXPECT_EQ(window.log, (Strings{"project difference $/P"}));
     EXPECT_TRUE(host.log.empty());
 
     window.log.clear();
     host.selection = {"$/P", true, {"a.txt", "b.txt", "c.txt"}, {0, 1, 2}};
-    RunShowDifferences(host, window);
+    RunShowDifferences(host.selection, host, window);
     DiffFileHistoryVersions(host, window, "$/P/a.txt", {});
     ShowSearchDifference(host, window, {});
     ShowSearchDifference(host, window, {"$/P/a.txt", "$/P/b.txt", "$/Q/q.txt"});

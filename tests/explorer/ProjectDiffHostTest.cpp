@@ -47,7 +47,6 @@ public:
     void StateChanged() override {}
     void AppendOutput(const std::string& text, int) override { lines.push_back(text); }
     void ClearViews() override {}
-    CommandSelection Selection() const override { return {}; }
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}
     void RefillFileList() override { ++refills; }
@@ -123,8 +122,7 @@ protected:
         // The tree view has read the projects before a comparison is asked for.
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), 0)
-            << message;
+        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), 0) << message;
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetEndOfLine(1);
         settings.SetReadOnlyFlagForNotCheckout(0);

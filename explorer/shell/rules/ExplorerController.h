@@ -87,8 +87,6 @@ public:
     void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
     platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
     std::string CurrentProject() const;
-    // What a command of the frame acts on now.
-    CommandSelection Selection() const override { return m_window.Selection(); }
 
     // ---- Work --------------------------------------------------------------------------
     // Runs work on a worker thread with the operation-running flag set, the window handling

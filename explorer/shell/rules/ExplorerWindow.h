@@ -2,9 +2,10 @@
 
 // The explorer's main window as the explorer and the frame's commands reach it: the event
 // loop its workers run under, the engine's reports, the views and the output window, its
-// message boxes, the File Difference dialog and the selection (IExplorerWindow); and, beside
-// those, the dialogs and window actions the frame's commands open (IFrameCommandUi). The
-// main window implements both itself; nothing here reaches the engine.
+// message boxes and the File Difference dialog (IExplorerWindow); and, beside those, the
+// selection, the dialogs and the window actions the frame's commands open
+// (IFrameCommandUi). The main window implements both itself; nothing here reaches the
+// engine.
 
 #include <functional>
 #include <string>
@@ -37,9 +38,6 @@ public:
     virtual void AppendOutput(const std::string& text, int kind) = 0;
     // No login: the tree, the file list and its location line emptied.
     virtual void ClearViews() = 0;
-    // What a command of the frame acts on: the current project, and the file list's selected
-    // files when the list is the pane the user works in.
-    virtual CommandSelection Selection() const = 0;
     // The working-folder question for a project that has none and, on OK, the Set Working
     // Folder dialog; whether a folder was set.
     virtual bool AskToSetWorkingFolder(const std::string& project) = 0;
@@ -59,6 +57,9 @@ enum class HelpPage { contents, index, search };
 // list's rows, and the actions that change only the window.
 class IFrameCommandUi : public IExplorerWindow, public IOperationDialogs {
 public:
+    // What a command of the frame acts on: the current project, and the file list's selected
+    // files when the list is the pane the user works in.
+    virtual CommandSelection Selection() const = 0;
     // Web Deploy's dialog for the project and its deployment folder: whether to make the
     // files writable; false when it was cancelled.
     virtual bool AskDeployOptions(const std::string& project, const std::string& folder,

@@ -684,8 +684,8 @@ bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
     return true;
 }
 
-void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
-    const CommandSelection selection = host.Selection();
+void RunShowHistory(const CommandSelection& selection, IHistoryWindowHost& host,
+                    IHistoryCommandUi& ui) {
     HistoryQuery query;
     query.target = TargetOf(selection.listMode, selection.project, selection.names);
     if (query.target.kind == ItemTarget::none) {
@@ -703,8 +703,8 @@ void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
     }
 }
 
-void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui) {
-    const CommandSelection selection = host.Selection();
+void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& host,
+                        IHistoryCommandUi& ui) {
     switch (DifferenceKindOf(selection.listMode, static_cast<int>(selection.names.size()))) {
         case DifferenceKind::project:
             ui.ShowProjectDifference(selection.project);

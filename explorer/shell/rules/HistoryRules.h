@@ -353,14 +353,12 @@ private:
 // ---- What the history windows work through -----------------------------------------------
 
 // What the history windows, the search result windows and their commands need of the
-// explorer beside them besides its common host: the history options of the run, the
-// frame's selection and the history reads.
+// explorer beside them besides its common host: the history options of the run and the
+// history reads.
 class IHistoryWindowHost : public virtual IExplorerHost {
 public:
     // The options last chosen in the History Options dialogs, for this run.
     virtual FrameHistoryOptions& HistoryOptions() = 0;
-    // What a command of the frame acts on now.
-    virtual CommandSelection Selection() const = 0;
 };
 
 // The entries of a history, read on the explorer's worker with the output lines of Show
@@ -438,11 +436,13 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
 bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const HistoryQuery& query);
 // Show History for the frame's selection: its History Options (the project form for the
 // project), the history read, and the window that shows it.
-void RunShowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui);
+void RunShowHistory(const CommandSelection& selection, IHistoryWindowHost& host,
+                    IHistoryCommandUi& ui);
 // Show Differences for the frame's selection: the project difference set-up for a project,
 // File Difference of the latest version against the local copy for one file, the two files'
 // latest versions side by side for two (by digest only when both are binary).
-void RunShowDifferences(IHistoryWindowHost& host, IHistoryCommandUi& ui);
+void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& host,
+                        IHistoryCommandUi& ui);
 // What the engine's File Difference dialog runs: the local file to against the server
 // file's version in the comparison tool; its status.
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,

@@ -73,13 +73,13 @@ void DeltaTransfer(FrameCommandContext& c) {
 
 // The project commands act only while the tree is the pane in use.
 void CloakProject(FrameCommandContext& c) {
-    if (!c.controller.Selection().listMode) {
+    if (!c.frame.Selection().listMode) {
         RunToggleCloak(c.controller);
     }
 }
 
 void WebDeploy(FrameCommandContext& c) {
-    if (!c.controller.Selection().listMode) {
+    if (!c.frame.Selection().listMode) {
         RunWebDeploy(c.controller, c.frame);
     }
 }
@@ -102,7 +102,7 @@ void ExploreWorkingFolder(FrameCommandContext& c) {
 
 template <ItemCommand command>
 void Item(FrameCommandContext& c) {
-    const CommandSelection selection = c.controller.Selection();
+    const CommandSelection selection = c.frame.Selection();
     ItemCommandSelection items{selection.project, selection.listMode, {}, {}};
     if (items.listMode) {
         items.files = selection.names;
@@ -112,11 +112,11 @@ void Item(FrameCommandContext& c) {
 }
 
 void ShowHistory(FrameCommandContext& c) {
-    RunShowHistory(c.controller, c.history);
+    RunShowHistory(c.frame.Selection(), c.controller, c.history);
 }
 
 void ShowDifferences(FrameCommandContext& c) {
-    RunShowDifferences(c.controller, c.history);
+    RunShowDifferences(c.frame.Selection(), c.controller, c.history);
 }
 
 void StatusSearch(FrameCommandContext& c) {
