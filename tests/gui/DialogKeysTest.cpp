@@ -1,7 +1,8 @@
 // The explorer's dialogs answered with the keyboard as a user answers them: keys pressed
 // through the X server into the window the window manager made active, each waited for
 // until the toolkit has handled its release, never for a fixed time. Connect to Server's
-// drop-down list of servers, and Enter at the question that would lose a changed file.
+// drop-down list of servers, Escape in File Difference, and Enter at the question that would
+// lose a changed file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "client/foundation/ExplorerState.h"
+#include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/QuestionDialogs.h"
@@ -226,6 +229,52 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
     EXPECT_EQ(connect.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(host.connects, 1);
     EXPECT_EQ(messages, 1);
+}
+
+// ---- Escape in File Difference --------------------------------------------------------------
+
+// Escape pressed into File Difference as a user presses it closes it as Close does; while the
+// comparison is prepared it cancels it, as Close (then reading "Cancel") does, and the dialog
+// stays for another try.
+TEST(FileDifferenceKeysTest, EscapeClosesFileDifferenceOrCancelsItsComparison) {
+    {
+        CDialogFileDifference difference(
+            nullptr, "$/P/a.txt", "/home/user/work/P/a.txt", [](const std::string&) { return 0; },
+            [] {});
+        difference.CallAfter([&difference] {
+            ASSERT_TRUE(test::WaitUntilReady(difference));
+            EXPECT_TRUE(test::PressEscapeInto(difference));
+            if (!test::RunEventsUntil([&] { return !difference.IsModal(); })) {
+                difference.EndModal(wxID_ABORT);
+            }
+        });
+        EXPECT_EQ(difference.ShowModal(), wxID_CANCEL);
+    }
+    int cancels = 0;
+    bool stayedWhileComparing = false;
+    CDialogFileDifference* shown = nullptr;
+    CDialogFileDifference difference(
+        nullptr, "$/P/a.txt", "/home/user/work/P/a.txt",
+        [&](const std::string&) {
+            EXPECT_TRUE(test::PressEscapeInto(*shown));
+            EXPECT_TRUE(test::RunEventsUntil([&] { return cancels == 1; }))
+                << "Escape did not cancel the comparison";
+            stayedWhileComparing = shown->IsModal();
+            return kStatusCanceledByUser;
+        },
+        [&] { ++cancels; });
+    shown = &difference;
+    difference.CallAfter([&difference] {
+        ASSERT_TRUE(test::WaitUntilReady(difference));
+        test::PressButton(difference.OkButton());
+        // The comparison failed: the dialog is there for another try.
+        EXPECT_TRUE(difference.IsModal());
+        EXPECT_EQ(difference.CloseButton()->GetLabel(), "Close");
+        difference.EndModal(wxID_ABORT);
+    });
+    EXPECT_EQ(difference.ShowModal(), wxID_ABORT);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(stayedWhileComparing);
 }
 
 // ---- Enter at the undo question ------------------------------------------------------------

@@ -29,7 +29,6 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
-#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
@@ -1227,50 +1226,6 @@ TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     EXPECT_TRUE(chose);
     EXPECT_EQ(setup.ToProjectEdit()->GetValue(), "$/P");
     EXPECT_TRUE(setup.OkButton()->IsEnabled());
-}
-
-// Escape pressed into File Difference as a user presses it closes it as Close does; while the
-// comparison is prepared it cancels it, as Close (then reading "Cancel") does, and the dialog
-// stays for another try.
-TEST_F(CHistoryWindowsTest, EscapeClosesFileDifferenceOrCancelsItsComparison) {
-    {
-        CDialogFileDifference difference(
-            nullptr, "$/P/a.txt", "/home/user/work/P/a.txt", [](const std::string&) { return 0; },
-            [] {});
-        difference.CallAfter([&difference] {
-            ASSERT_TRUE(test::WaitUntilReady(difference));
-            EXPECT_TRUE(test::PressEscapeInto(difference));
-            if (!test::RunEventsUntil([&] { return !difference.IsModal(); })) {
-                difference.EndModal(wxID_ABORT);
-            }
-        });
-        EXPECT_EQ(difference.ShowModal(), wxID_CANCEL);
-    }
-    int cancels = 0;
-    bool stayedWhileComparing = false;
-    CDialogFileDifference* shown = nullptr;
-    CDialogFileDifference difference(
-        nullptr, "$/P/a.txt", "/home/user/work/P/a.txt",
-        [&](const std::string&) {
-            EXPECT_TRUE(test::PressEscapeInto(*shown));
-            EXPECT_TRUE(test::RunEventsUntil([&] { return cancels == 1; }))
-                << "Escape did not cancel the comparison";
-            stayedWhileComparing = shown->IsModal();
-            return kStatusCanceledByUser;
-        },
-        [&] { ++cancels; });
-    shown = &difference;
-    difference.CallAfter([&difference] {
-        ASSERT_TRUE(test::WaitUntilReady(difference));
-        test::PressButton(difference.OkButton());
-        // The comparison failed: the dialog is there for another try.
-        EXPECT_TRUE(difference.IsModal());
-        EXPECT_EQ(difference.CloseButton()->GetLabel(), "Close");
-        difference.EndModal(wxID_ABORT);
-    });
-    EXPECT_EQ(difference.ShowModal(), wxID_ABORT);
-    EXPECT_EQ(cancels, 1);
-    EXPECT_TRUE(stayedWhileComparing);
 }
 
 TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
