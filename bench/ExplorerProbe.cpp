@@ -10,11 +10,12 @@
 //   qst_explorer_probe get PORT PROJECT FOLDER
 //       Logs in, makes FOLDER the project's working folder, selects the project and runs
 //       Get Latest Version (recursive); prints "<seconds> <status> <idle KiB> <after KiB>
-//       <peak KiB> <tail seconds>": from OK in the dialog to the visible end (the views
-//       refreshed, every event the get left behind handled, the "Working Folder:" caption
-//       back), the resident size just before the command and after its end, the process's
-//       peak, and the tail from the last file put in place below FOLDER (the latest change
-//       time of a file there: the rename that put it in place) to the visible end.
+//       <peak KiB> <tail seconds> <CPU seconds>": from OK in the dialog to the visible end
+//       (the views refreshed, every event the get left behind handled, the "Working
+//       Folder:" caption back), the resident size just before the command and after its
+//       end, the process's peak, the tail from the last file put in place below FOLDER (the
+//       latest change time of a file there: the rename that put it in place) to the
+//       visible end, and the CPU time of every thread of the process over the same span.
 //
 // It needs a display (Xvfb) and works in the settings and cache folders its environment
 // names. Under strace, the get lies between looks at "/qst-probe-marker/get-begins" and
@@ -35,6 +36,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,8 @@ void MarkForTracer(const char* moment) {
     access(path.c_str(), F_OK);
 }
 
+double ProcessCpuSeconds();
+
 // The texts a dialog shows (a message box's message among them), one line each.
 std::string DialogTexts(wxWindow* window) {
     std::string texts;
@@ -101,6 +105,7 @@ public:
     ~CProbeAnswers() override { Unregister(); }
 
     std::optional<Clock::time_point> okPressed;
+    double cpuAtOk = 0;
     std::string unexpected;
 
 protected:
@@ -131,6 +136,7 @@ protected:
                 }
                 MarkForTracer("get-begins");
                 okPressed = Clock::now();
+                cpuAtOk = ProcessCpuSeconds();
                 Press(options->FindWindow(wxID_OK));
             });
             return wxID_NONE;
@@ -172,6 +178,14 @@ void ChooseFromMenu(CMainFrame& frame, int command) {
     }
     std::fprintf(stderr, "the menu item of command %d reached no handler; dispatched\n", command);
     frame.RunCommand(command);
+}
+
+// User and system time of every thread of the process so far.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Seconds(Clock::duration span) {
@@ -266,6 +280,7 @@ int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::str
     frame.GetFileListCtrl()->Update();
     HandleWaitingEvents();
     const Clock::time_point end = Clock::now();
+    const double cpu = ProcessCpuSeconds() - answers.cpuAtOk;
     const std::chrono::system_clock::time_point endOnSystemClock = std::chrono::system_clock::now();
     MarkForTracer("get-ends");
     if (!answers.okPressed) {
@@ -274,9 +289,9 @@ int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::str
     }
     const long after = StatusKib("VmRSS");
     const long peak = StatusKib("VmHWM");
-    std::printf("%.6f %d %ld %ld %ld %.6f\n", Seconds(end - *answers.okPressed),
+    std::printf("%.6f %d %ld %ld %ld %.6f %.6f\n", Seconds(end - *answers.okPressed),
                 controller.CommandMemory().lastCommandStatus, idle, after, peak,
-                Seconds(endOnSystemClock - LatestFileChange(folder)));
+                Seconds(endOnSystemClock - LatestFileChange(folder)), cpu);
     return controller.CommandMemory().lastCommandStatus == 0 ? 0 : 1;
 }
 

@@ -7,7 +7,8 @@
  *   qst_peak_run OUTPUT COMMAND [ARGUMENT...]
  *
  * The command's standard output goes to OUTPUT ("-" keeps it); the last line printed is
- * "<seconds> <peak KiB> <exit code>". */
+ * "<seconds> <peak KiB> <exit code> <CPU seconds>", the last the command's user and system
+ * time, its threads' and children's included. */
 
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
     const double seconds =
         (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
     fflush(stdout);
-    printf("%.6f %ld %d\n", seconds, usage.ru_maxrss,
-           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    printf("%.6f %ld %d %.6f\n", seconds, usage.ru_maxrss,
+           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), cpu);
     return 0;
 }

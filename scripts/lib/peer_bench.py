@@ -92,12 +92,19 @@ def write_lines(path, lines):
             out.write(line + "\n")
 
 
+# CPU seconds (user and system, threads included) of the last command run_once ran.
+LAST_CPU_SECONDS = 0.0
+
+
 def run_once(command, stdout_path=None, env=None):
-    """Runs a command through qst_peak_run; (wall seconds, peak KiB, exit code, stdout)."""
+    """Runs a command through qst_peak_run; (wall seconds, peak KiB, exit code, stdout).
+    Its CPU time is left in LAST_CPU_SECONDS."""
+    global LAST_CPU_SECONDS
     result = subprocess.run([PEAK_RUN, stdout_path or "-"] + command, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, check=True, env=env)
     lines = result.stdout.rsplit(b"\n", 2)
-    seconds, peak, code = lines[-2].split()
+    seconds, peak, code, cpu = lines[-2].split()
+    LAST_CPU_SECONDS = float(cpu)
     return float(seconds), int(peak), int(code), lines[0] if len(lines) > 2 else b""
 
 
@@ -438,6 +445,8 @@ def traced_stat_calls(args, folder, server, files, target, explorer, full):
 
 # The list shows the state after a get within this time of the get's last file on disk.
 TAIL_GOAL_MS = 200
+# The explorer's get costs at most this many times the console's whole process in CPU.
+CPU_RATIO_GOAL = 1.3
 
 
 def explorer_get(args, folder, server, files):
@@ -447,6 +456,7 @@ def explorer_get(args, folder, server, files):
         login_arguments(server)
     times = {"ours": [], "theirs": []}
     peaks = {"ours": 0, "theirs": 0}
+    cpus = {"ours": [], "theirs": []}
     idle = []
     after = []
     tails = []
@@ -457,10 +467,11 @@ def explorer_get(args, folder, server, files):
         _, peak, code, output = run_once([args.explorer_probe, "get", server.port, "$/Big",
                                           target], env=env)
         fields = output.split()
-        if code != 0 or len(fields) != 6 or len(os.listdir(target)) != files:
+        if code != 0 or len(fields) != 7 or len(os.listdir(target)) != files:
             ok = False
         elif run > 0:
             times["ours"].append(float(fields[0]))
+            cpus["ours"].append(float(fields[6]))
             idle.append(int(fields[2]))
             after.append(int(fields[3]))
             tails.append(float(fields[5]))
@@ -472,6 +483,7 @@ def explorer_get(args, folder, server, files):
             ok = False
         if run > 0:
             times["theirs"].append(elapsed)
+            cpus["theirs"].append(LAST_CPU_SECONDS)
             peaks["theirs"] = max(peaks["theirs"], peak)
     # The console's footprint without the files: a get of a project of one file.
     env = private_environment(os.path.join(folder, "user"))
@@ -493,6 +505,13 @@ def explorer_get(args, folder, server, files):
           ("explorer get %d files" % files, ours, theirs, ours / theirs, tail, TAIL_GOAL_MS,
            " ".join("%.0f" % (value * 1000) for value in tails),
            "ok" if tail <= TAIL_GOAL_MS else "GOAL MISSED"), flush=True)
+    cpu_ours = statistics.median(cpus["ours"]) * 1000
+    cpu_theirs = statistics.median(cpus["theirs"]) * 1000
+    cpu_ratio = cpu_ours / cpu_theirs if cpu_theirs > 0 else float("inf")
+    print("%-32s CPU %9.1f ms (OK to visible end, every thread)  GetProj whole process "
+          "%9.1f ms  ratio %5.2f (goal <= %.1f)  %s" %
+          ("", cpu_ours, cpu_theirs, cpu_ratio, CPU_RATIO_GOAL,
+           "ok" if cpu_ratio <= CPU_RATIO_GOAL else "GOAL MISSED"), flush=True)
     print("%-32s peak %7.1f MiB (goal <= %.1f: idle %.1f + 1.5 x console growth %.1f)  "
           "after %7.1f MiB (goal <= %.1f)  console peak %.1f MiB  %s" %
           ("", peaks["ours"] / 1024, peak_goal / 1024, idle_kib / 1024, growth / 1024,
@@ -551,7 +570,8 @@ def main():
     parser.add_argument("--explorer-probe", help="qst_explorer_probe; needs a display")
     parser.add_argument("--qstvcmd")
     parser.add_argument("--test-server")
-    parser.add_argument("--explorer-files", type=int, nargs="*", default=[1000, 5000, 20000])
+    parser.add_argument("--explorer-files", type=int, nargs="*",
+                        default=[1000, 5000, 20000, 50000])
     parser.add_argument("--only",
                         choices=["compare", "paint", "merge", "binary", "compress", "zip",
                                  "explorer"],
