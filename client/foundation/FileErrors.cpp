@@ -24,8 +24,9 @@ constexpr const char* kFileErrorTexts[] = {
     "The drive cannot locate a specific area or track on the disk",
     "The system cannot find the device specified",
     "The process cannot access the file because it is being used by another process",
-    "The process cannot access the file because another process has locked a portion of the "
-    "file",
+    // One text over two lines: the parentheses say the joined literals are meant.
+    ("The process cannot access the file because another process has locked a portion of the "
+     "file"),
     "There is not enough space on the disk",
     "Reached the end of the file",
     "A required privilege is not held by the client",

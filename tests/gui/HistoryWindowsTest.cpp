@@ -692,10 +692,10 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         EXPECT_FALSE(window.ToolBar()->GetToolEnabled(32920 /* Stop */));
         EXPECT_TRUE(window.ToolBar()->GetToolEnabled(CDialogShowProjectDiff::kReconcileAllCommand));
         // The commands the main window has show its texts and pictures there too.
-        for (const auto& [tool, command] : {std::pair{32993 /* Check Out */, cmd::kCheckOut},
-                                            std::pair{32994 /* Check In */, cmd::kCheckIn},
-                                            std::pair{32992 /* Get */, cmd::kGetLatestVersion}}) {
-            const wxToolBarToolBase* shown = window.ToolBar()->FindById(tool);
+        for (const auto& [toolId, command] : {std::pair{32993 /* Check Out */, cmd::kCheckOut},
+                                              std::pair{32994 /* Check In */, cmd::kCheckIn},
+                                              std::pair{32992 /* Get */, cmd::kGetLatestVersion}}) {
+            const wxToolBarToolBase* shown = window.ToolBar()->FindById(toolId);
             ASSERT_NE(shown, nullptr) << command;
             EXPECT_EQ(shown->GetShortHelp().utf8_string(), FindCommand(command)->tooltip);
             const wxImage picture = shown->GetNormalBitmap().ConvertToImage();
