@@ -317,7 +317,7 @@ int Run(int argc, char** argv) {
     // The program's controller, kept at hand to read its state.
     CExplorerController* controller = nullptr;
     auto* app =
-        new CQuillStoneApp([&controller](IExplorerWindow& window, IQuestionDialogs* questions,
+        new CQuillStoneApp([&controller](IFrameForExplorer& window, IQuestionDialogs* questions,
                                          IOperationSink* reports) {
             std::unique_ptr<CExplorerController> made =
                 CExplorerController::Make(window, questions, reports);

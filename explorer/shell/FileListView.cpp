@@ -49,7 +49,7 @@ std::string Trimmed(const std::string& text) {
 // The list as the client library fills it.
 class CFileListCtrl::CViewAdapter final : public IFileListView {
 public:
-    CViewAdapter(CFileListCtrl& list, IFrameHost& host) : m_list(list), m_host(host) {}
+    CViewAdapter(CFileListCtrl& list, IExplorerForViews& host) : m_list(list), m_host(host) {}
 
     void LoadProjectFileItems(CProjectTreeCache& cache) override {
         qst::LoadProjectFileItems(cache, m_host.LoggedInUser());
@@ -75,7 +75,7 @@ public:
 
 private:
     CFileListCtrl& m_list;
-    IFrameHost& m_host;
+    IExplorerForViews& m_host;
 };
 
 // Local files dragged from the desktop onto the list.
@@ -103,8 +103,8 @@ private:
     CFileListCtrl& m_list;
 };
 
-CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host,
-                             IViewsWindow& window)
+CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
+                             IFrameForViews& window)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
       m_host(host),
       m_window(window),
@@ -371,7 +371,7 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
 
 // ---- The view ----------------------------------------------------------------------------
 
-CListFormView::CListFormView(wxWindow* parent, IFrameHost& host, IViewsWindow& window)
+CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window)
     : wxPanel(parent, wxID_ANY), m_host(host), m_window(window) {
     m_locationCaption = new wxStaticText(this, wxID_ANY, "Working Folder:");
     m_link = new CHyperLinkStatic(this, wxID_ANY, "");

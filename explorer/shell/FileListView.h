@@ -7,8 +7,8 @@
 // decides their texts and order; the window draws them, keeps the selection across refills
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
 // project of the tree, which shares them there. What a click, a drag or a drop does is
-// decided in rules/Views.h, over the explorer it is given (IFrameHost) and the window around
-// it (IViewsWindow); the context menus' entries are the command rows' (rules/ShellCommands.h).
+// decided in rules/Views.h, over the explorer it is given (IExplorerForViews) and the window around
+// it (IFrameForViews); the context menus' entries are the command rows' (rules/ShellCommands.h).
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
@@ -36,7 +36,7 @@ class CProjectTreeCtrl;
 
 class CFileListCtrl final : public wxListCtrl, public IFileListRows {
 public:
-    CFileListCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host, IViewsWindow& window);
+    CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host, IFrameForViews& window);
     ~CFileListCtrl() override;
 
     // The list as the client library fills it (CClientUiTools::PopulateFileList).
@@ -97,8 +97,8 @@ private:
     void FitUserColumnTo(int row);
     void SelectOnly(const std::vector<int>& rows);
 
-    IFrameHost& m_host;
-    IViewsWindow& m_window;
+    IExplorerForViews& m_host;
+    IFrameForViews& m_window;
     CFileListModel m_model;
     std::string m_selectionText;
     std::unique_ptr<CViewAdapter> m_view;
@@ -113,7 +113,7 @@ private:
 
 class CListFormView final : public wxPanel {
 public:
-    CListFormView(wxWindow* parent, IFrameHost& host, IViewsWindow& window);
+    CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window);
 
     CFileListCtrl* GetFileListCtrl() const { return m_list; }
     wxGauge* GetProgressCtrl() const { return m_progress; }
@@ -151,8 +151,8 @@ private:
     void EndDrag();
     void OnPaint(wxPaintEvent& event);
 
-    IFrameHost& m_host;
-    IViewsWindow& m_window;
+    IExplorerForViews& m_host;
+    IFrameForViews& m_window;
     wxStaticText* m_progressCaption = nullptr;
     CHyperLinkStatic* m_link = nullptr;
     wxGauge* m_progress = nullptr;

@@ -20,7 +20,7 @@ class wxButton;
 
 namespace qst {
 
-class IMainWindowHost;
+class IExplorerForFrame;
 class IProjectDiffHost;
 class CTipStatic;
 class IExplorerEngineWindows;
@@ -179,8 +179,7 @@ CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& h
 
 // What the frame's Show History and Show Differences show, over parent (the main window).
 // The project difference set-up works through differences.
-std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
-                                                        IHistoryWindowHost& host,
+std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
                                                         IProjectDiffHost& differences);
 // While the main window closes: every history window closed (CDialogFileHistory::CloseAll),
 // false while one of them still runs an operation.

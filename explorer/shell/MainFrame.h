@@ -3,8 +3,8 @@
 // The explorer's main window: the commands as menus and toolbar or as a ribbon, the "Source
 // location:" bar, the docking panes around the file list in the saved layout, the status
 // bar, and the routing of every command to its handler. It owns the explorer it works for
-// (rules/FrameHost.h's IMainWindowHost, the controller a maker gives), and lends it,
-// the views and the commands what only a window has (rules/ExplorerWindow.h, rules/Views.h)
+// (rules/ExplorerForFrame.h's IExplorerForFrame, the controller a maker gives), and lends it,
+// the views and the commands what only a window has (rules/FrameForExplorer.h, rules/Views.h)
 // itself. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
 // FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
@@ -20,8 +20,8 @@
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
-#include "explorer/shell/rules/ExplorerWindow.h"
-#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
+#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
 #include "explorer/shell/rules/LoginCommands.h"
@@ -47,12 +47,12 @@ class CQSTTreeView;
 
 // Makes the explorer the main window works for, over the window, the question dialogs the
 // engine asks through and the sink its reports go to (the program's main gives it).
-using ExplorerMaker = std::function<std::unique_ptr<IMainWindowHost>(
-    IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports)>;
+using ExplorerMaker = std::function<std::unique_ptr<IExplorerForFrame>(
+    IFrameForExplorer& window, IQuestionDialogs* questions, IOperationSink* reports)>;
 
 class CMainFrame final : public wxFrame,
-                         private IViewsWindow,
-                         private IFrameCommandUi,
+                         private IFrameForViews,
+                         private IFrameForCommands,
                          private ILoginCommandUi,
                          private IOperationSink {
 public:
@@ -274,7 +274,7 @@ private:
     // The engine's reports queued for this window's thread; a drain still queued when the
     // window goes is dropped with it.
     std::unique_ptr<CUiOperationSink> m_engineSink;
-    std::unique_ptr<IMainWindowHost> m_controller;
+    std::unique_ptr<IExplorerForFrame> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;

@@ -159,14 +159,13 @@ void CMainFrame::CreateCommandParts() {
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
-    m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, static_cast<IFrameCommandUi&>(*this), *m_itemDialogs, *m_historyUi,
-        *m_searchUi, static_cast<ILoginCommandUi&>(*this), *GetFileListCtrl(),
-        static_cast<IViewsWindow&>(*this)});
-    Bind(EVT_QST_GO_TO_LOCATION,
-         [this](wxCommandEvent&) {
-             RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
-         });
+    m_commandContext = std::make_unique<FrameCommandContext>(
+        FrameCommandContext{*m_controller, static_cast<IFrameForCommands&>(*this), *m_itemDialogs,
+                            *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this),
+                            *GetFileListCtrl(), static_cast<IFrameForViews&>(*this)});
+    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
+        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
+    });
 }
 
 void CMainFrame::OpenOptionsSheet() {

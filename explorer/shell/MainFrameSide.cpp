@@ -29,7 +29,7 @@ void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
     // The engine's reports come back to this window on its own thread.
     m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
     m_controller =
-        makeExplorer(static_cast<IExplorerWindow&>(*this), &m_questions, m_engineSink.get());
+        makeExplorer(static_cast<IFrameForExplorer&>(*this), &m_questions, m_engineSink.get());
 }
 
 // ---- The controller's side ---------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The main frame as its views see it: the shared state the views set (the active pane, the
-// status-bar panes, the location bar; rules/Views.h's IViewsWindow) and the views filled
+// status-bar panes, the location bar; rules/Views.h's IFrameForViews) and the views filled
 // from the cache after a login.
 
 #include <wx/statusbr.h>

@@ -52,8 +52,8 @@ private:
     CProjectTreeCtrl& m_tree;
 };
 
-CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host,
-                                   IViewsWindow& window)
+CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
+                                   IFrameForViews& window)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
       m_host(host),
@@ -278,7 +278,7 @@ void CProjectTreeCtrl::ShowOperationRunning(bool running) {
     SetCursor(running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
-CQSTTreeView::CQSTTreeView(wxWindow* parent, IFrameHost& host, IViewsWindow& window)
+CQSTTreeView::CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window)
     : wxPanel(parent, wxID_ANY) {
     m_tree = new CProjectTreeCtrl(this, kTreeControlId, host, window);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -26,7 +26,8 @@ namespace qst {
 
 class CProjectTreeCtrl final : public wxTreeCtrl {
 public:
-    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IFrameHost& host, IViewsWindow& window);
+    CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
+                     IFrameForViews& window);
     ~CProjectTreeCtrl() override;
 
     // The tree as the client library fills it.
@@ -68,8 +69,8 @@ private:
     void OnDragEnd(wxMouseEvent& event);
     void EndDrag();
 
-    IFrameHost& m_host;
-    IViewsWindow& m_window;
+    IExplorerForViews& m_host;
+    IFrameForViews& m_window;
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
     bool m_dragging = false;
@@ -80,7 +81,7 @@ private:
 
 class CQSTTreeView final : public wxPanel {
 public:
-    CQSTTreeView(wxWindow* parent, IFrameHost& host, IViewsWindow& window);
+    CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window);
 
     CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
 

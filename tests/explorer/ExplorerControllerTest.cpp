@@ -41,7 +41,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 
 // The frame as the controller sees it: work runs at once on this thread, dialogs answer as
 // the test says, and what the controller asked the window to show is recorded.
-class CRecordingWindow final : public IFrameCommandUi {
+class CRecordingWindow final : public IFrameForCommands {
 public:
     int RunWithEventLoop(const std::function<int()>& work) override {
         runningSeen.push_back(controller->IsOperationRunning());
@@ -441,7 +441,7 @@ class COtherCommandParts final : public IItemCommandDialogs,
                                  public ISearchCommandUi,
                                  public ILoginCommandUi,
                                  public IFileListRows,
-                                 public IViewsWindow {
+                                 public IFrameForViews {
 public:
     ItemDialogAnswer Open(const ItemDialogRequest&) override {
         ++reached;

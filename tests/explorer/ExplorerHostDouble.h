@@ -92,7 +92,7 @@ private:
     }
 };
 
-class CExplorerHostDouble : public virtual IExplorerHost, public IExplorerViews {
+class CExplorerHostDouble : public virtual IExplorerHost, public IFrameForFlows {
 public:
     CExplorerHostDouble() { cache.Reset(); }
 
@@ -121,7 +121,7 @@ public:
     CClientSettings Settings() override { return settings; }
     bool IsConnected() const override { return connected; }
     std::string LoggedInUser() const override { return user; }
-    IExplorerViews& Views() override { return *this; }
+    IFrameForFlows& Views() override { return *this; }
     void FailureLine(const std::string& text) override { Note("failure " + text); }
     void InfoLine(const std::string& text) override { Note("info " + text); }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
@@ -156,7 +156,7 @@ public:
         return viewerOk;
     }
 
-    // IExplorerViews
+    // IFrameForFlows
     void RebuildProjectItem(const std::string& path) override { Note("rebuild " + path); }
     void FillTreeAt(const std::string& path, bool includeTarget) override {
         Note("fill " + path + (includeTarget ? "" : " above"));

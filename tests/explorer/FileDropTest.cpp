@@ -38,7 +38,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin", "bob": "b"},
 
 // The explorer and the window that took the drop: the engine runs its calls at once;
 // dialogs and questions answer from scripts; what it was asked to show is recorded.
-class CDropHost final : public test::CExplorerHostDouble, public IViewsWindow {
+class CDropHost final : public test::CExplorerHostDouble, public IFrameForViews {
 public:
     explicit CDropHost(CTestExplorerEngine& engine) : m_engine(engine) {}
 

@@ -71,7 +71,7 @@ std::string Lines(const std::vector<ItemDialogRequest>& opened) {
 
 // The explorer and the dialogs: the dialogs opened, and what the explorer was asked.
 class CCommandDouble final : public test::CExplorerHostDouble,
-                             public IFrameHost,
+                             public IExplorerForViews,
                              public IItemCommandDialogs {
 public:
     ItemCommandSelection selection{"$/p", false, {}, {}};
@@ -98,7 +98,7 @@ public:
     int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
-                            IViewsWindow&) override {
+                            IFrameForViews&) override {
         return false;
     }
 

@@ -40,7 +40,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The frame's side of the controller without a window: work runs at once, lines are kept.
-class CPlainWindow final : public IExplorerWindow {
+class CPlainWindow final : public IFrameForExplorer {
 public:
     int RunWithEventLoop(const std::function<int()>& work) override { return work(); }
     void DrainReports() override {}

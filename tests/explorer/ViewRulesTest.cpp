@@ -176,7 +176,7 @@ TEST(FrameCommands, ContextMenusForwardToTheFramesCommands) {
 
 // The frame as the context menus ask it: each command enabled by its row's rule over the
 // state, in the pane the menu makes the one in use.
-class CFrameRule final : public IViewsWindow {
+class CFrameRule final : public IFrameForViews {
 public:
     bool IsFileListActive() const override { return state.fileListActive; }
     void SetFileListActive(bool active) override { state.fileListActive = active; }

@@ -39,12 +39,12 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 // The explorer around the views: state and settings as the test sets them, the engine real
 // (when given) and run at once, every view refresh and window call written to the log.
 class CViewsDouble final : public test::CExplorerHostDouble,
-                           public IFrameHost,
-                           public IViewsWindow {
+                           public IExplorerForViews,
+                           public IFrameForViews {
 public:
     explicit CViewsDouble(CTestExplorerEngine* engine = nullptr) : m_engine(engine) {}
 
-    // IFrameHost.
+    // IExplorerForViews.
     CProjectTreeCache& Cache() override {
         return m_engine != nullptr ? m_engine->GetProjectTreeCache() : cache;
     }
@@ -72,14 +72,14 @@ public:
     int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal, IViewsWindow& window) override {
-        EXPECT_EQ(&window, static_cast<IViewsWindow*>(this));
+                            const std::string& rootRefusal, IFrameForViews& window) override {
+        EXPECT_EQ(&window, static_cast<IFrameForViews*>(this));
         log.push_back("drop " + std::to_string(paths.size()) + " on " + project + " [" +
                       rootRefusal + "]");
         return takeDrops;
     }
 
-    // IViewsWindow.
+    // IFrameForViews.
     bool IsFileListActive() const override { return listActive; }
     void SetFileListActive(bool active) override { listActive = active; }
     void ShowStatusPane(int pane, const std::string& text) override {

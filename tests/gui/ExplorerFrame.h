@@ -18,8 +18,8 @@ namespace qst::test {
 // ask the questions an operation asks.
 class CEngineWithCore final : public CQSTOperationEngine {
 public:
-    using CQSTOperationEngine::CQSTOperationEngine;
     using CQSTOperationEngine::Core;
+    using CQSTOperationEngine::CQSTOperationEngine;
 };
 
 struct ExplorerOfFrame {
@@ -37,15 +37,15 @@ inline std::map<const CMainFrame*, ExplorerOfFrame>& MadeExplorers() {
 // A new main window (not shown) over a new controller and engine.
 inline CMainFrame* NewExplorerFrame() {
     ExplorerOfFrame parts;
-    auto* frame = new CMainFrame(
-        [&parts](IExplorerWindow& window, IQuestionDialogs* questions, IOperationSink* reports) {
-            auto engine = std::make_unique<CEngineWithCore>();
-            parts.engine = engine.get();
-            auto controller = std::make_unique<CExplorerController>(window, std::move(engine),
-                                                                    questions, reports);
-            parts.controller = controller.get();
-            return controller;
-        });
+    auto* frame = new CMainFrame([&parts](IFrameForExplorer& window, IQuestionDialogs* questions,
+                                          IOperationSink* reports) {
+        auto engine = std::make_unique<CEngineWithCore>();
+        parts.engine = engine.get();
+        auto controller =
+            std::make_unique<CExplorerController>(window, std::move(engine), questions, reports);
+        parts.controller = controller.get();
+        return controller;
+    });
     MadeExplorers()[frame] = parts;
     return frame;
 }

@@ -9,8 +9,9 @@
 
 namespace {
 
-std::unique_ptr<qst::IMainWindowHost> MakeNoExplorer(qst::IExplorerWindow&, qst::IQuestionDialogs*,
-                                                     qst::IOperationSink*) {
+std::unique_ptr<qst::IExplorerForFrame> MakeNoExplorer(qst::IFrameForExplorer&,
+                                                       qst::IQuestionDialogs*,
+                                                       qst::IOperationSink*) {
     return nullptr;
 }
 

@@ -28,10 +28,10 @@ namespace qst {
 
 class CProjectTreeCache;
 
-// The explorer's views filled again from the cache, as the main window does it.
-class IExplorerViews {
+// The main window's views as any window's flow has them filled again from the cache.
+class IFrameForFlows {
 public:
-    virtual ~IExplorerViews() = default;
+    virtual ~IFrameForFlows() = default;
 
     // The project's tree item rebuilt from the cache.
     virtual void RebuildProjectItem(const std::string& path) = 0;
@@ -60,7 +60,7 @@ public:
     virtual bool IsConnected() const = 0;
     // The logged-in user, as the engine knows it.
     virtual std::string LoggedInUser() const = 0;
-    virtual IExplorerViews& Views() = 0;
+    virtual IFrameForFlows& Views() = 0;
     // A failure line, and an information line, of the output window.
     virtual void FailureLine(const std::string& text) = 0;
     virtual void InfoLine(const std::string& text) = 0;

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "explorer/shell/rules/ExplorerWindow.h"
-#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
+#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ItemCommands.h"
@@ -20,14 +20,14 @@ namespace qst {
 
 // The context every handler gets; the frame builds it once, over parts it owns.
 struct FrameCommandContext {
-    IMainWindowHost& controller;
-    IFrameCommandUi& frame;
+    IExplorerForFrame& controller;
+    IFrameForCommands& frame;
     IItemCommandDialogs& items;
     IHistoryCommandUi& history;
     ISearchCommandUi& search;
     ILoginCommandUi& login;
     IFileListRows& rows;
-    IViewsWindow& views;
+    IFrameForViews& views;
 };
 
 }  // namespace qst

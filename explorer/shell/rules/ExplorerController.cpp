@@ -53,7 +53,7 @@ private:
     IQuestionDialogs* m_questions;
 };
 
-CExplorerController::CExplorerController(IExplorerWindow& window,
+CExplorerController::CExplorerController(IFrameForExplorer& window,
                                          std::unique_ptr<CQSTOperationEngine> engine,
                                          IQuestionDialogs* questions, IOperationSink* reports)
     : m_window(window),
@@ -71,7 +71,7 @@ CExplorerController::CExplorerController(IExplorerWindow& window,
 
 CExplorerController::~CExplorerController() = default;
 
-std::unique_ptr<CExplorerController> CExplorerController::Make(IExplorerWindow& window,
+std::unique_ptr<CExplorerController> CExplorerController::Make(IFrameForExplorer& window,
                                                                IQuestionDialogs* questions,
                                                                IOperationSink* reports) {
     return std::make_unique<CExplorerController>(window, std::make_unique<CQSTOperationEngine>(),
@@ -294,7 +294,7 @@ bool CExplorerController::CanTakeDrops() const {
 bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& paths,
                                              const std::string& project,
                                              const std::string& rootRefusal,
-                                             IViewsWindow& window) {
+                                             IFrameForViews& window) {
     if (!CanTakeDrops()) {
         return false;
     }

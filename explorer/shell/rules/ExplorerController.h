@@ -4,7 +4,7 @@
 // its work on a worker thread (RunOperation) while the window keeps handling events; it
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
 // runs the searches, the history reads and the dropped files. The main frame
-// owns it and lends it the window side (IExplorerWindow): the event loop the workers run
+// owns it and lends it the window side (IFrameForExplorer): the event loop the workers run
 // under, the output window, the views and the message boxes. The other windows reach it
 // through the narrow interfaces of their rules; none of them reaches the engine.
 
@@ -18,8 +18,8 @@
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/ExplorerWindow.h"
-#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
+#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
@@ -34,17 +34,17 @@ class IQuestionDialogs;
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
-class CExplorerController final : public IMainWindowHost {
+class CExplorerController final : public IExplorerForFrame {
 public:
     // The controller works on engine, which reports through reports and asks its questions
     // through questions (both outliving the controller; null questions answer Cancel). What
     // the engine shows for its worker, the questions and the window's boxes and File
     // Difference dialog, is shown on the window's thread inside the wait (CEngineWaitScope).
-    CExplorerController(IExplorerWindow& window, std::unique_ptr<CQSTOperationEngine> engine,
+    CExplorerController(IFrameForExplorer& window, std::unique_ptr<CQSTOperationEngine> engine,
                         IQuestionDialogs* questions, IOperationSink* reports);
     // The controller over a new engine that asks its questions through questions: what the
     // program gives its main window.
-    static std::unique_ptr<CExplorerController> Make(IExplorerWindow& window,
+    static std::unique_ptr<CExplorerController> Make(IFrameForExplorer& window,
                                                      IQuestionDialogs* questions,
                                                      IOperationSink* reports);
     ~CExplorerController() override;
@@ -58,7 +58,7 @@ public:
     CClientSettings Settings() override;
     std::string LoggedInUser() const override;
     // The window's views themselves.
-    IExplorerViews& Views() override { return m_window; }
+    IFrameForFlows& Views() override { return m_window; }
     void FailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
     void InfoLine(const std::string& text) override { m_window.AppendOutput(text, 1); }
     // RunOperation with the engine's calls.
@@ -171,7 +171,7 @@ public:
     // or checked in (FileDrop.h) with the operation-running flag set. False when nothing can
     // be taken now (no connection, an operation running).
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal, IViewsWindow& window) override;
+                            const std::string& rootRefusal, IFrameForViews& window) override;
 
 private:
     class CShownForWorker;
@@ -180,7 +180,7 @@ private:
     void WhileEngineWaits(const std::function<void()>& show);
     void ApplyTempFolderSetting();
 
-    IExplorerWindow& m_window;
+    IFrameForExplorer& m_window;
     bool m_connected = false;
     bool m_operationRunning = false;
     // Workers running now, and how many of them wait for a window of the window's thread.

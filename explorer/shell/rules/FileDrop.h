@@ -18,7 +18,8 @@ namespace qst {
 
 class CFileDropHandler {
 public:
-    CFileDropHandler(IExplorerHost& host, IViewsWindow& window) : m_host(host), m_window(window) {}
+    CFileDropHandler(IExplorerHost& host, IFrameForViews& window)
+        : m_host(host), m_window(window) {}
 
     // The folders, then the files.
     void HandleFileDrop(const std::vector<std::string>& folders,
@@ -60,7 +61,7 @@ private:
     void RecordWorkingFolder(const std::string& project, const std::string& folder);
 
     IExplorerHost& m_host;
-    IViewsWindow& m_window;
+    IFrameForViews& m_window;
 };
 
 }  // namespace qst

@@ -9,23 +9,24 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
-#include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
 
 namespace qst {
 namespace {
 
-bool CheckedOutByMe(IFrameHost& host, const std::string& serverPath) {
+bool CheckedOutByMe(IExplorerForViews& host, const std::string& serverPath) {
     return CheckOutStateOf(host.Cache().GetItemByPath(serverPath), host.LoggedInUser())
         .checkedOutByMe;
 }
 
 }  // namespace
 
-void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommandUi& window) {
+void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
+                        IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     memory.lastCommandStatus = 0;
     const CommandSelection selection = window.Selection();
@@ -63,7 +64,7 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
         return;
     }
     memory.lastCommandStatus = outcome.status;
-    IExplorerViews& views = host.Views();
+    IFrameForFlows& views = host.Views();
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);
     } else {
@@ -75,11 +76,11 @@ void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommand
     malloc_trim(0);
 }
 
-void RefreshCurrentProject(IFrameHost& host) {
+void RefreshCurrentProject(IExplorerForViews& host) {
     CProjectTreeCache& cache = host.Cache();
     const RefreshProjectCall refresh{cache.GetCurrentProject()};
     const int status = RunCall(host, refresh);
-    IExplorerViews& views = host.Views();
+    IFrameForFlows& views = host.Views();
     views.RefillFileList();
     if (status == 0) {
         // The refresh has read the web projects again with it.
@@ -89,7 +90,7 @@ void RefreshCurrentProject(IFrameHost& host) {
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
 }
 
-void RunToggleCloak(IFrameHost& host) {
+void RunToggleCloak(IExplorerForViews& host) {
     CProjectTreeCache& cache = host.Cache();
     const std::string project = cache.GetCurrentProject();
     const auto failure = [&host](const std::string& text) { host.FailureLine(text); };
@@ -105,7 +106,7 @@ void RunToggleCloak(IFrameHost& host) {
     host.Views().RefillFileList();
 }
 
-void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window) {
+void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     const std::string project = host.Cache().GetCurrentProject();
     WebProjectsOutput listed;
@@ -129,8 +130,8 @@ void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window) {
     ResultLine(host, memory.lastCommandStatus, deployed.message);
 }
 
-void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFrameHost& host,
-                       IFrameCommandUi& window) {
+void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
+                       IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     const std::string project = host.Cache().GetCurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
@@ -190,7 +191,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFram
     }
 }
 
-void RunGoToLocation(const std::string& path, IFrameHost& host, IFrameCommandUi& window) {
+void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameForCommands& window) {
     if (!host.IsConnected() || host.IsOperationRunning() || !IsGoToLocationText(path)) {
         return;
     }

@@ -2,8 +2,8 @@
 
 // The frame's own commands as the main window's handlers run them: the everyday commands of
 // the window's selection, Refresh, Cloak, Web Deploy, View File and Edit File, and the jump
-// to a typed location. Each works over the explorer (IFrameHost) and the main window
-// (IFrameCommandUi), makes its engine calls as records through the host, shows its failures
+// to a typed location. Each works over the explorer (IExplorerForViews) and the main window
+// (IFrameForCommands), makes its engine calls as records through the host, shows its failures
 // and refreshes the views itself.
 
 #include <string>
@@ -12,29 +12,30 @@
 
 namespace qst {
 
-class IFrameCommandUi;
-class IFrameHost;
+class IFrameForCommands;
+class IExplorerForViews;
 
 // Get Latest, Check Out, Check In or Undo Check Out of the window's selection: the working
 // folder asked for when the command needs one, the option dialog when the settings or Shift
 // ask for it, the engine call, then the rows or the project's views refreshed. The host's
 // CommandMemory() keeps the engine call's status.
-void RunEverydayCommand(EverydayCommand command, IFrameHost& host, IFrameCommandUi& window);
+void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
+                        IFrameForCommands& window);
 // The cache's current project read again from the server, the views following it.
-void RefreshCurrentProject(IFrameHost& host);
+void RefreshCurrentProject(IExplorerForViews& host);
 // Cloak Project or Uncloak Project of the current project: only the local cache changes.
-void RunToggleCloak(IFrameHost& host);
+void RunToggleCloak(IExplorerForViews& host);
 // Web Deploy of the current project: its deployment folder from the server, the dialog when
 // the settings or Shift ask for it, the deploy with its lines.
-void RunWebDeploy(IFrameHost& host, IFrameCommandUi& window);
+void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window);
 // View File (view) or Edit File of the current project's file name; alwaysAsk shows the
 // View/Edit choice whatever the settings say. A viewed file is the server's copy in the
 // private temporary folder; an edited one is checked out first when it is not the user's,
 // then opened where it is checked out.
-void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IFrameHost& host,
-                       IFrameCommandUi& window);
+void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
+                       IFrameForCommands& window);
 // Goes to a server path typed in the location bar (while connected and idle): the projects
 // the cache lacks on the way are added, the last one made current, the tree following.
-void RunGoToLocation(const std::string& path, IFrameHost& host, IFrameCommandUi& window);
+void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameForCommands& window);
 
 }  // namespace qst

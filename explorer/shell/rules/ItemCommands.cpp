@@ -21,7 +21,7 @@ ItemCommandItems ItemsOf(const ItemCommandSelection& selection) {
 namespace {
 
 void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems& items,
-                   IFrameHost& host, IItemCommandDialogs& dialogs) {
+                   IExplorerForViews& host, IItemCommandDialogs& dialogs) {
     // The current project (tree), the one selected file, or the one selected sub-project.
     if (selection.listMode && items.names.size() != 1) {
         return;
@@ -44,7 +44,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
 }
 
 void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& items,
-               IFrameHost& host, IItemCommandDialogs& dialogs) {
+               IExplorerForViews& host, IItemCommandDialogs& dialogs) {
     // Only shared files can be branched.
     std::vector<std::string> paths;
     const std::vector<SelectedFileFacts> facts = host.FileFactsOf(items.names);
@@ -60,8 +60,8 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
 
 }  // namespace
 
-void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, IFrameHost& host,
-                    IItemCommandDialogs& dialogs) {
+void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
+                    IExplorerForViews& host, IItemCommandDialogs& dialogs) {
     const ItemCommandItems items = ItemsOf(selection);
     // Delete, Label and Move in the file list need a selected item.
     const bool nothingSelected = selection.listMode && items.names.empty();

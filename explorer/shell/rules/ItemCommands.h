@@ -11,7 +11,7 @@
 
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/FrameHost.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
 
 namespace qst {
 
@@ -132,7 +132,7 @@ ItemCommandItems ItemsOf(const ItemCommandSelection& selection);
 // What the frame runs for an item command on the selection: the dialog it opens with what,
 // if any, with what it reads of the explorer first (a property read, the files' facts) and
 // the views after a project was created.
-void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection, IFrameHost& host,
-                    IItemCommandDialogs& dialogs);
+void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
+                    IExplorerForViews& host, IItemCommandDialogs& dialogs);
 
 }  // namespace qst

@@ -83,7 +83,7 @@ int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
     return 1;
 }
 
-void LoadTreeAfterLogin(IMainWindowHost& host) {
+void LoadTreeAfterLogin(IExplorerForFrame& host) {
     CProjectTreeCache& cache = host.Cache();
     CProjectInfoArray below;
     const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&

@@ -95,7 +95,7 @@ void ExpandProject(IExplorerHost& host, const std::string& path, int autoRefresh
 void SelectProject(IExplorerHost& host, const std::string& path, int autoRefreshOption,
                    bool anotherWasSelected) {
     CProjectTreeCache& cache = host.Cache();
-    IExplorerViews& views = host.Views();
+    IFrameForFlows& views = host.Views();
     const TreeRefresh refresh =
         TreeRefreshFor(autoRefreshOption, cache.GetProjectInfo(path).subProjectsFetched);
     if (refresh == TreeRefresh::fromServer) {

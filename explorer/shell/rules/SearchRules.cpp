@@ -417,7 +417,7 @@ bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int ar
     if (status != 0 || result.cancelled) {
         return false;
     }
-    IExplorerViews& views = host.Views();
+    IFrameForFlows& views = host.Views();
     views.RefillFileList();
     if (whole) {
         views.RebuildProjectItem(project);

@@ -78,11 +78,11 @@ std::string SelectionTextOnActivation(const CFileListModel& model, const std::st
     return text;
 }
 
-void ShowSortColumn(IViewsWindow& window, int column) {
+void ShowSortColumn(IFrameForViews& window, int column) {
     window.ShowStatusPane(kSortPane, SortPaneText(SortColumnWord(column)));
 }
 
-void ShowItemCount(IViewsWindow& window, int count) {
+void ShowItemCount(IFrameForViews& window, int count) {
     window.ShowStatusPane(kItemCountPane, ItemCountPaneText(count));
 }
 
@@ -93,7 +93,7 @@ std::optional<SortOrder> SavedSortOrder(const CExplorerState& state) {
     return SortOrder{state.m_fileListSortColumn, state.m_sortAscending != 0};
 }
 
-std::optional<SortOrder> SortOnHeaderClick(const IFrameHost& host, int column,
+std::optional<SortOrder> SortOnHeaderClick(const IExplorerForViews& host, int column,
                                            const SortOrder& current) {
     if (host.IsOperationRunning() || column < 0) {
         return std::nullopt;
@@ -101,14 +101,15 @@ std::optional<SortOrder> SortOnHeaderClick(const IFrameHost& host, int column,
     return SortOrder{column, column == current.column ? !current.ascending : true};
 }
 
-void ActivateFileListRow(IFrameHost& host, IViewsWindow& window, const std::string& rowKind) {
+void ActivateFileListRow(IExplorerForViews& host, IFrameForViews& window,
+                         const std::string& rowKind) {
     if (host.IsOperationRunning() || !ProjectNamesEqual(rowKind, kFileRowKind)) {
         return;
     }
     DoubleClickFile(host, window);
 }
 
-void DoubleClickFile(IFrameHost& host, IViewsWindow& window) {
+void DoubleClickFile(IExplorerForViews& host, IFrameForViews& window) {
     const CClientSettings settings = host.Settings();
     const std::string tool = settings.GetEditorAndViewer();
     switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
@@ -132,7 +133,7 @@ void DoubleClickFile(IFrameHost& host, IViewsWindow& window) {
 namespace {
 
 std::vector<ContextMenuItem> ContextMenuNow(const std::vector<ContextMenuEntry>& entries,
-                                            const IViewsWindow& window, bool usable) {
+                                            const IFrameForViews& window, bool usable) {
     // Facts worked out for an earlier selection or state would decide the entries otherwise.
     window.ForgetSelectionFacts();
     std::vector<ContextMenuItem> items;
@@ -145,7 +146,7 @@ std::vector<ContextMenuItem> ContextMenuNow(const std::vector<ContextMenuEntry>&
 
 }  // namespace
 
-std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
+std::vector<ContextMenuItem> FileListContextMenuNow(IFrameForViews& window,
                                                     const FileListSelection& selection) {
     window.SetFileListActive(true);
     const bool files = selection.files > 0;
@@ -154,23 +155,23 @@ std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
                           onlyFiles);
 }
 
-bool CanDragListFiles(const IFrameHost& host, const FileListSelection& selection) {
+bool CanDragListFiles(const IExplorerForViews& host, const FileListSelection& selection) {
     return !host.IsOperationRunning() && selection.files > 0;
 }
 
-bool CanDropListFilesOn(IFrameHost& host, const std::string& project,
+bool CanDropListFilesOn(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection) {
     return host.IsConnected() && !host.IsOperationRunning() &&
            CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
 }
 
-bool ShareListFilesInto(IFrameHost& host, const std::string& project,
+bool ShareListFilesInto(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection) {
     return CanDropListFilesOn(host, project, selection) &&
            ShareDraggedFiles(host, project, selection.fileNames) == 0;
 }
 
-bool DropLocalPathsOnList(IFrameHost& host, IViewsWindow& window,
+bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
                           const std::vector<std::string>& paths) {
     if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal,
                                  window)) {
@@ -182,7 +183,7 @@ bool DropLocalPathsOnList(IFrameHost& host, IViewsWindow& window,
     return true;
 }
 
-void SelectAllFiles(IFileListRows& list, IViewsWindow& window) {
+void SelectAllFiles(IFileListRows& list, IFrameForViews& window) {
     const int rows = list.RowCount();
     for (int row = 0; row < rows; ++row) {
         list.SelectRow(row, true);
@@ -190,7 +191,7 @@ void SelectAllFiles(IFileListRows& list, IViewsWindow& window) {
     window.FocusPane(rows > 0);
 }
 
-void InvertFileSelection(IFileListRows& list, IViewsWindow& window) {
+void InvertFileSelection(IFileListRows& list, IFrameForViews& window) {
     const int rows = list.RowCount();
     std::vector<bool> wasSelected(static_cast<std::size_t>(std::max(rows, 0)), false);
     for (const int row : list.SelectedRows()) {
@@ -208,13 +209,13 @@ void InvertFileSelection(IFileListRows& list, IViewsWindow& window) {
 
 namespace {
 
-bool Idle(const IFrameHost& host) {
+bool Idle(const IExplorerForViews& host) {
     return host.IsConnected() && !host.IsOperationRunning();
 }
 
 }  // namespace
 
-void ShowViewsOfLogin(IExplorerViews& views, const CProjectTreeCache& cache) {
+void ShowViewsOfLogin(IFrameForFlows& views, const CProjectTreeCache& cache) {
     views.RebuildProjectItem(kRootProjectPath);
     views.FillTreeAt(cache.GetCurrentProject(), false);
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
@@ -240,34 +241,35 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
     return current;
 }
 
-void ExpandTreeProject(IFrameHost& host, const std::string& path, std::optional<int> fillerOption) {
+void ExpandTreeProject(IExplorerForViews& host, const std::string& path,
+                       std::optional<int> fillerOption) {
     if (!Idle(host) || path.empty()) {
         return;
     }
     ExpandProject(host, path, fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
 }
 
-void SelectTreeProject(IFrameHost& host, const std::string& path, bool anotherWasSelected) {
+void SelectTreeProject(IExplorerForViews& host, const std::string& path, bool anotherWasSelected) {
     if (!Idle(host) || path.empty()) {
         return;
     }
     SelectProject(host, path, host.Settings().GetAutoRefreshOption(), anotherWasSelected);
 }
 
-bool CanOpenViewMenu(const IFrameHost& host) {
+bool CanOpenViewMenu(const IExplorerForViews& host) {
     return !host.IsOperationRunning();
 }
 
-std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IViewsWindow& window) {
+std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IFrameForViews& window) {
     window.SetFileListActive(false);
     return ContextMenuNow(ProjectTreeContextMenu(), window, true);
 }
 
-bool CanDragProjects(const IFrameHost& host) {
+bool CanDragProjects(const IExplorerForViews& host) {
     return Idle(host);
 }
 
-int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::string& source,
+int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const std::string& source,
                          const std::string& target) {
     CProjectTreeCache& cache = host.Cache();
     const std::string previous = cache.GetCurrentProject();
@@ -302,8 +304,8 @@ int DropProjectOnProject(IFrameHost& host, IViewsWindow& window, const std::stri
     return status;
 }
 
-bool DropLocalPathsOnProject(IFrameHost& host, IViewsWindow& window, const std::string& target,
-                             const std::vector<std::string>& paths) {
+bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
+                             const std::string& target, const std::vector<std::string>& paths) {
     if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
         return false;
     }

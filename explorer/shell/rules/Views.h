@@ -1,8 +1,8 @@
 #pragma once
 
 // What the explorer's two views do, apart from their windows: the file list (FileList.h)
-// and the project tree (ProjectTree.h) ask the explorer through IFrameHost and the window
-// around them through IViewsWindow. These functions decide when a
+// and the project tree (ProjectTree.h) ask the explorer through IExplorerForViews and the window
+// around them through IFrameForViews. These functions decide when a
 // click, a drag or a drop does anything, what it runs, what is refreshed afterwards and
 // which texts the status bar shows; the windows keep their controls and events.
 
@@ -14,8 +14,8 @@
 #include "client/engine/CheckInUnit.h"
 #include "client/foundation/TreeView.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/FrameHost.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "explorer/shell/rules/ShellCommands.h"
 
@@ -26,7 +26,7 @@ class CProjectTreeCache;
 // What the views need of the window around them: its panes, commands and message boxes, and
 // the dialogs a drop of local paths (the add dialogs, Check In) and a project drag (a share
 // under a new name) ask.
-class IViewsWindow : public IAddDialogs, public IMessageBoxPrompt {
+class IFrameForViews : public IAddDialogs, public IMessageBoxPrompt {
 public:
     // The pane the user works in: the file list (true) or the project tree.
     virtual bool IsFileListActive() const = 0;
@@ -77,8 +77,8 @@ std::vector<int> RowsToSelectAgain(const CFileListModel& model, const std::strin
 std::string SelectionTextOnActivation(const CFileListModel& model, const std::string& text);
 
 // The status bar's sort pane for a column ("Sort: Name") and its item-count pane.
-void ShowSortColumn(IViewsWindow& window, int column);
-void ShowItemCount(IViewsWindow& window, int count);
+void ShowSortColumn(IFrameForViews& window, int column);
+void ShowItemCount(IFrameForViews& window, int count);
 
 struct SortOrder {
     int column = 0;
@@ -90,15 +90,16 @@ std::optional<SortOrder> SavedSortOrder(const CExplorerState& state);
 
 // A click on a column's header: the list sorted by that column, ascending, or the other way
 // round when it is sorted by it already; nothing while an operation runs.
-std::optional<SortOrder> SortOnHeaderClick(const IFrameHost& host, int column,
+std::optional<SortOrder> SortOnHeaderClick(const IExplorerForViews& host, int column,
                                            const SortOrder& current);
 
 // A row was double-clicked (or Enter pressed on it): a file's row does what the "Double
 // Click On File" setting says; other rows, and any row while an operation runs, nothing.
-void ActivateFileListRow(IFrameHost& host, IViewsWindow& window, const std::string& rowKind);
+void ActivateFileListRow(IExplorerForViews& host, IFrameForViews& window,
+                         const std::string& rowKind);
 // A double click on a file: View, Edit or, when the setting asks, the View/Edit choice; an
 // "Editor And Viewer" path that is too long is reported instead.
-void DoubleClickFile(IFrameHost& host, IViewsWindow& window);
+void DoubleClickFile(IExplorerForViews& host, IFrameForViews& window);
 
 // An entry of a view's context menu as it shows now: a separator (id 0), or the entry's id
 // and text and whether it is enabled.
@@ -111,21 +112,21 @@ struct ContextMenuItem {
 // selected files' facts are read afresh, so each entry is enabled exactly as its command is
 // on the menus, bars and keys. With no file selected the menu is the project tree's; then,
 // and with rows of other kinds among the selection, every entry is greyed.
-std::vector<ContextMenuItem> FileListContextMenuNow(IViewsWindow& window,
+std::vector<ContextMenuItem> FileListContextMenuNow(IFrameForViews& window,
                                                     const FileListSelection& selection);
 
 // A drag of the list's selected files may start while no operation runs and files are
 // selected; they may be dropped on any project but the list's own, while connected.
-bool CanDragListFiles(const IFrameHost& host, const FileListSelection& selection);
-bool CanDropListFilesOn(IFrameHost& host, const std::string& project,
+bool CanDragListFiles(const IExplorerForViews& host, const FileListSelection& selection);
+bool CanDropListFilesOn(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection);
 // The selected files dropped on a project: shared there (ShareDraggedFiles); false when the
 // drop is refused or the share failed.
-bool ShareListFilesInto(IFrameHost& host, const std::string& project,
+bool ShareListFilesInto(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection);
 // Local paths dropped on the list go to the current project, through the window's dialogs;
 // afterwards its item and the tree show what the cache holds. False when nothing was taken.
-bool DropLocalPathsOnList(IFrameHost& host, IViewsWindow& window,
+bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
                           const std::vector<std::string>& paths);
 
 // The file list's rows as Select All and Invert Selection change them.
@@ -138,17 +139,17 @@ public:
 };
 // Every row selected; the list becomes the pane the user works in when it has rows, else
 // the tree does.
-void SelectAllFiles(IFileListRows& list, IViewsWindow& window);
+void SelectAllFiles(IFileListRows& list, IFrameForViews& window);
 // Every row's selection turned over; the list becomes the pane when some row ends up
 // selected, else the tree does.
-void InvertFileSelection(IFileListRows& list, IViewsWindow& window);
+void InvertFileSelection(IFileListRows& list, IFrameForViews& window);
 
 // ---- The project tree --------------------------------------------------------------------
 
 // The views of a new login, once the tree shows only "$/": the cache's tree below it, down
 // to the current project, which is selected (filling the list), and that project's working
 // folder.
-void ShowViewsOfLogin(IExplorerViews& views, const CProjectTreeCache& cache);
+void ShowViewsOfLogin(IFrameForFlows& views, const CProjectTreeCache& cache);
 
 // The item of a project's path, found by its names (ASCII case aside) without inserting
 // anything; none when the tree does not show it.
@@ -156,27 +157,28 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
 
 // A project's item was expanded by the user (or by filling the tree, which gives its own
 // option): read as the "Auto Refresh Option" says, while connected and idle.
-void ExpandTreeProject(IFrameHost& host, const std::string& path, std::optional<int> fillerOption);
+void ExpandTreeProject(IExplorerForViews& host, const std::string& path,
+                       std::optional<int> fillerOption);
 // A project was selected in the tree: made current, read as the option says, the list
 // filled (SelectProject), while connected and idle.
-void SelectTreeProject(IFrameHost& host, const std::string& path, bool anotherWasSelected);
+void SelectTreeProject(IExplorerForViews& host, const std::string& path, bool anotherWasSelected);
 // The tree's context menu opens while no operation runs.
-bool CanOpenViewMenu(const IFrameHost& host);
+bool CanOpenViewMenu(const IExplorerForViews& host);
 // The project tree's context menu: the tree becomes the pane in use, and each entry is
 // enabled as its command is.
-std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IViewsWindow& window);
+std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IFrameForViews& window);
 // A project drag may start while connected and idle.
-bool CanDragProjects(const IFrameHost& host);
+bool CanDragProjects(const IExplorerForViews& host);
 // A project dropped on another: the share under the name the window's dialog confirms,
 // refused with a failure line when Recursive would put the project below itself; after a
 // share the server is read again for both projects. The tree is filled again from the
 // cache. The share's status; 30016 when the dialog was cancelled (nothing changes then).
-[[nodiscard]] int DropProjectOnProject(IFrameHost& host, IViewsWindow& window,
+[[nodiscard]] int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window,
                                        const std::string& source, const std::string& target);
 // Local paths dropped on a project of the tree, through the window's dialogs; afterwards that
 // project's item and the tree down to the current project show what the cache holds. False
 // when nothing was taken.
-bool DropLocalPathsOnProject(IFrameHost& host, IViewsWindow& window, const std::string& target,
-                             const std::vector<std::string>& paths);
+bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
+                             const std::string& target, const std::vector<std::string>& paths);
 
 }  // namespace qst

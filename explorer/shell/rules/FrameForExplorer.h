@@ -1,11 +1,11 @@
 #pragma once
 
-// The explorer's main window as the explorer and the frame's commands reach it: the event
-// loop its workers run under, the engine's reports, the views and the output window, its
-// message boxes and the File Difference dialog (IExplorerWindow); and, beside those, the
-// selection, the dialogs and the window actions the frame's commands open
-// (IFrameCommandUi). The main window implements both itself; nothing here reaches the
-// engine.
+// The main window as the explorer and the frame's commands reach it, named by the side each
+// seam serves. IFrameForExplorer: the event loop its workers run under, the engine's
+// reports, the views and the output window, its message boxes and the File Difference
+// dialog. IFrameForCommands: that, with the selection, the dialogs and the window actions
+// the frame's commands open. The main window implements both itself; nothing here reaches
+// the engine.
 
 #include <functional>
 #include <string>
@@ -23,7 +23,7 @@ namespace qst {
 // What the explorer needs of the window it works for, on the window's thread, with what the
 // engine shows from inside an operation (its boxes and the File Difference dialog), which the
 // explorer shows through OnWindowThread.
-class IExplorerWindow : public IExplorerViews, public IExplorerEngineWindows {
+class IFrameForExplorer : public IFrameForFlows, public IExplorerEngineWindows {
 public:
     // Runs work on a worker thread while the window keeps handling its events; work's result.
     [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
@@ -55,7 +55,7 @@ enum class HelpPage { contents, index, search };
 // What the frame's commands ask of the main window: what the explorer asks of it, the
 // everyday commands' dialogs and Shift, the other operation commands' dialogs, the file
 // list's rows, and the actions that change only the window.
-class IFrameCommandUi : public IExplorerWindow, public IOperationDialogs {
+class IFrameForCommands : public IFrameForExplorer, public IOperationDialogs {
 public:
     // What a command of the frame acts on: the current project, and the file list's selected
     // files when the list is the pane the user works in.

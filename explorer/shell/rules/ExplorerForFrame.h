@@ -1,12 +1,13 @@
 #pragma once
 
-// What the main window, its views and its commands ask of the explorer, beside what every
-// window family has of it (IExplorerHost): whether it is busy, the cached facts of the
-// selected files, the local paths dropped on a view, and what the frame's commands
-// (FrameCommands.h) keep and run (IFrameHost); and what the frame asks besides, with the
-// hosts of the families whose windows the frame opens (IMainWindowHost; the login the frame
-// shows is the login host's Connection()). The explorer's controller implements both; the
-// main window holds the explorer as IMainWindowHost and nothing here reaches the engine.
+// The explorer as the main window reaches it, named by the side each seam serves.
+// IExplorerForViews: what the views and the frame's commands (FrameCommands.h) ask of it
+// beside what every window family has (IExplorerHost): whether it is busy, the cached facts
+// of the selected files, the local paths dropped on a view, and what the commands keep and
+// run. IExplorerForFrame: all the frame holds it as, that part with the hosts of the families
+// whose windows the frame opens and the engine's switches the frame shows (the login the
+// frame shows is the login host's Connection()). The explorer's controller implements both;
+// nothing here reaches the engine.
 
 #include <string>
 #include <vector>
@@ -14,13 +15,13 @@
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/ExplorerWindow.h"
+#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/SearchRules.h"
 
 namespace qst {
 
-class IViewsWindow;
+class IFrameForViews;
 
 // What the frame's commands keep for the rest of the run.
 struct FrameCommandMemory {
@@ -32,7 +33,7 @@ struct FrameCommandMemory {
     std::string viewerArguments;
 };
 
-class IFrameHost : public virtual IExplorerHost {
+class IExplorerForViews : public virtual IExplorerHost {
 public:
     virtual bool IsOperationRunning() const = 0;
     // The cached facts of files of the current project, by name.
@@ -45,7 +46,7 @@ public:
     // dialogs (FileDrop.h). False when nothing can be taken now.
     virtual bool HandleDroppedPaths(const std::vector<std::string>& paths,
                                     const std::string& project, const std::string& rootRefusal,
-                                    IViewsWindow& window) = 0;
+                                    IFrameForViews& window) = 0;
     // What the frame's commands keep for the rest of the run (FrameCommands.h).
     virtual FrameCommandMemory& CommandMemory() = 0;
     // An everyday command's call run as RunCall runs it, with the cache file written in the
@@ -57,10 +58,10 @@ public:
 // The explorer as the main window holds it: the views' and commands' part, the hosts of the
 // login, history, search and project difference windows the frame opens, and the engine's
 // switches and temporary folder the frame shows and sets.
-class IMainWindowHost : public IFrameHost,
-                        public IHistoryWindowHost,
-                        public IProjectDiffHost,
-                        public ILoginHost {
+class IExplorerForFrame : public IExplorerForViews,
+                          public IHistoryWindowHost,
+                          public IProjectDiffHost,
+                          public ILoginHost {
 public:
     // The Delta Transfer switch as it is now, and turned over.
     virtual bool IsDeltaTransfer() const = 0;
