@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -284,6 +286,44 @@ CountCheck CheckLineCounts(const Triple& triple, const std::string& merged,
     return check;
 }
 
+// How many lines one text must lose and gain to become the other (no pairing of lines is
+// chosen, so no comparison's way of breaking ties plays a part).
+int Distance(const std::string& from, const std::string& to) {
+    const Strings a = Split(from);
+    const Strings b = Split(to);
+    std::vector<int> row(b.size() + 1, 0);
+    for (const std::string& line : a) {
+        int diagonal = 0;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const int above = row[j + 1];
+            row[j + 1] = line == b[j] ? diagonal + 1 : std::max(row[j], above);
+            diagonal = above;
+        }
+    }
+    return static_cast<int>(a.size() + b.size()) - 2 * row[b.size()];
+}
+
+// A merge's distances from theirs and from yours. One that holds each side's changes once
+// is no farther from theirs than yours is from the base (it is theirs with yours' changes
+// made), and the other way round; a change both made taken twice or a line lost adds to
+// both distances, so of two clean merges the one nearer both sides holds less that the
+// sides do not justify. Between: the merge lies on a shortest way from theirs to yours.
+struct Distances {
+    int theirs = 0;
+    int yours = 0;
+    bool withinSides = false;
+    bool between = false;
+};
+Distances DistancesOf(const Triple& triple, const std::string& merged) {
+    Distances d;
+    d.theirs = Distance(triple.theirs, merged);
+    d.yours = Distance(triple.yours, merged);
+    d.withinSides = d.theirs <= Distance(triple.base, triple.yours) &&
+                    d.yours <= Distance(triple.base, triple.theirs);
+    d.between = d.theirs + d.yours == Distance(triple.theirs, triple.yours);
+    return d;
+}
+
 // A clean merge that holds each side's changes once gains nothing from either side again:
 // merged with theirs over the base, and with yours, it comes out unchanged and clean. A
 // change taken twice or a line lost would stand against the side there.
@@ -297,45 +337,114 @@ bool HoldsEachSideOnce(const Triple& triple, const std::string& merged) {
     return true;
 }
 
+// The same check with diff3 as the one who merges again, so that it does not rest on our
+// own comparisons: the merges of (merged, side) over the base, both sides, for a batch.
+class Diff3MergesAgain {
+public:
+    void Add(const Triple& triple, const std::string& merged) {
+        m_triples.push_back({triple.base, merged, triple.theirs});
+        m_triples.push_back({triple.base, merged, triple.yours});
+    }
+    void Run() { m_results = RunDiff3Batch(m_triples, false); }
+    // Of the k-th merge added.
+    bool HeldOnce(std::size_t k) const {
+        for (const std::size_t i : {2 * k, 2 * k + 1}) {
+            if (m_results[i].exitCode != 0 || m_results[i].merged != m_triples[i].theirs) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<Triple> m_triples;
+    std::vector<PeerResult> m_results;
+};
+
 struct Tally {
     int triples = 0;
     int peerClean = 0;
     int listingDiffers = 0;  // diff3 -m -E and its own listing disagree; ours is the listing's
     int peerTookTwice = 0;   // diff3 kept copies of a line both sides added, ours fewer
+    int peerFarther = 0;     // diff3's merge farther from the sides than ours, ours within them
+    int equallyNear = 0;     // two readings, both within the sides and equally near each
+    int conflictPeerNotOnce = 0;  // a conflict here; diff3's merge, merged again, changes
     int cleanHerePeerConflict = 0;
     int heldOnce = 0;  // of those, merged with either side again they stay as they are
+    int between = 0;   // or lying between theirs and yours, or keeping each line's count
     int bothConflict = 0;
-    std::vector<std::string> unexplained;  // a conflict here or other bytes than diff3's
+    std::vector<std::string> conflicts;   // a conflict here, left unexplained
+    std::vector<std::string> cleanHere;   // clean here, a diff3 conflict, left unexplained
+    std::vector<std::string> otherBytes;  // other bytes than diff3's, left unexplained
 };
 
 std::string Show(const Triple& triple) {
     return "base:\n" + triple.base + "theirs:\n" + triple.theirs + "yours:\n" + triple.yours;
 }
 
-// Ties broken otherwise than diff3 breaks them, out of the triples diff3 merges cleanly: one
-// comparison could pair a repeated line with either of two copies, and diff3's choice sets
-// the two sides' changes apart where ours lets them touch (a conflict here: a reading is
-// never chosen here to set changes apart), or leads to other bytes (mostly a change both
-// sides made that diff3 takes twice while a side's own edit of the same line hides it from
-// the counts), or ours sets them apart where diff3's lets them touch. They are printed; on
-// ten seeds they stay under one in a hundred, and a fault that writes lines twice or loses
-// them shows as many more.
-constexpr double kTiesAllowed = 0.01;
+std::string Describe(bool here, bool peer, const Distances& d) {
+    return std::string("merged again with either side, it stays as it is: here ") +
+           (here ? "yes" : "no") + ", by diff3 " + (peer ? "yes" : "no") + "; lines from theirs " +
+           std::to_string(d.theirs) + ", from yours " + std::to_string(d.yours) +
+           (d.withinSides ? "" : ", farther than the other side from the base") +
+           (d.between ? ", between them" : "") + "\n";
+}
+
+// Whether each line stands in the merge as often as base, theirs' and yours' changes of it
+// together make: when no line shows a change both sides made, a merge that takes each side's
+// changes once keeps these counts.
+bool KeepsEachLinesCount(const Triple& triple, const std::string& merged) {
+    std::map<std::string, int> b = LineCounts(triple.base);
+    std::map<std::string, int> t = LineCounts(triple.theirs);
+    std::map<std::string, int> y = LineCounts(triple.yours);
+    std::map<std::string, int> m = LineCounts(merged);
+    for (const auto* counts : {&b, &t, &y, &m}) {
+        for (const auto& [line, unused] : *counts) {
+            if (m[line] != t[line] + y[line] - b[line]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the two tools call a conflict is left open for a few triples. diff3 merges some
+// cleanly that ours calls a conflict, with nothing shown against diff3's merge: one
+// comparison can pair a repeated line with either of two copies, and diff3's choice sets the
+// two sides' changes apart where ours lets them touch. A reading is never chosen here to set
+// two changes apart (a / a X a / a Y a must stay a conflict), so these stay conflicts: safe,
+// the user decides. And ours merges a few cleanly that diff3 calls a conflict where a side's
+// own edit of the same line hides a change both made from every check here; they must still
+// lie within the sides. On ten seeds the two together stay under one in a hundred of
+// diff3's clean merges. Other bytes than diff3's must all be explained.
+constexpr double kConflictsAllowed = 0.01;
 
 // Every triple diff3 merges cleanly merges cleanly here, to the same bytes, except where the
 // bytes differ and diff3 is shown to be the wrong one: its -m -E output differs from the
-// merge its own plain listing describes and ours is that merge, or diff3 kept every copy of a
+// merge its own plain listing describes and ours is that merge; or diff3 kept every copy of a
 // line both sides added (a change both made, taken twice) where ours keeps as many as the
-// side with more. A triple merged cleanly here that diff3 calls a conflict must hold a change
-// both sides made (diff3 read it in two places): a line both sides added or removed copies
-// of, or a merge that stays as it is when merged with either side again.
+// side with more; or ours lies within the sides and is no farther than diff3's from either
+// side and nearer to one. Two merges within the sides and equally near each are two readings
+// of one tie; any other bytes fail. A conflict here where diff3 merges cleanly is explained
+// when diff3's merge, merged again with a side over the base (by our merge or by diff3
+// itself), does not stay as it is, or counted against a small budget. A triple merged
+// cleanly here that diff3 calls a conflict must hold a change both sides made (diff3 read it
+// in two places): a line both sides added or removed copies of, a merge that stays as it is
+// when merged with either side again, or one within the sides that lies between them or
+// keeps each line's count; the rest go to the same budget.
 TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
     if (!test::HaveTool("diff3")) {
         GTEST_SKIP() << "GNU diff3 is not installed";
     }
     constexpr int kBatch = 250;
     constexpr int kBatches = 8;
-    for (const std::uint32_t seed : {71u, 20261215u}) {
+    std::vector<std::uint32_t> seeds = {71u, 20261215u};
+    if (const char* more = std::getenv("QST_MERGE_SEEDS")) {
+        // Further seeds to try by hand, separated by spaces.
+        std::istringstream in(more);
+        seeds.assign(std::istream_iterator<std::uint32_t>(in), {});
+    }
+    for (const std::uint32_t seed : seeds) {
         TripleMaker maker(seed);
         Tally tally;
         for (int batch = 0; batch < kBatches; ++batch) {
@@ -361,6 +470,14 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
             for (std::size_t k = 0; k < differing.size(); ++k) {
                 peers[differingAt[k]].listing = listings[k].listing;
             }
+            // What the counts and diff3's listing leave open is merged again, by diff3 too.
+            struct Open {
+                std::size_t at;
+                std::size_t peerAgain = 0;  // index in again, of diff3's merge
+                std::size_t oursAgain = 0;  // and of ours
+            };
+            std::vector<Open> open;
+            Diff3MergesAgain again;
             for (std::size_t i = 0; i < triples.size(); ++i) {
                 const Triple& triple = triples[i];
                 const PeerResult& peer = peers[i];
@@ -373,8 +490,7 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                 }
                 if (!written) {
                     if (peer.exitCode == 0) {
-                        tally.unexplained.push_back(Show(triple) + "a conflict here; diff3:\n" +
-                                                    peer.merged);
+                        open.push_back({i});
                     } else {
                         ++tally.bothConflict;
                     }
@@ -386,8 +502,7 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                     const bool heldOnce = HoldsEachSideOnce(triple, *written);
                     tally.heldOnce += heldOnce ? 1 : 0;
                     if (!heldOnce && !counts.sharedChange) {
-                        tally.unexplained.push_back(Show(triple) + "merged here:\n" + *written +
-                                                    "diff3: a conflict\n");
+                        open.push_back({i});
                     }
                     continue;
                 }
@@ -400,25 +515,106 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                 } else if (counts.twiceBy) {
                     ++tally.peerTookTwice;
                 } else {
-                    tally.unexplained.push_back(Show(triple) + "merged here:\n" + *written +
-                                                "diff3:\n" + peer.merged);
+                    open.push_back({i});
+                }
+            }
+            std::size_t added = 0;
+            for (Open& item : open) {
+                if (peers[item.at].exitCode == 0) {
+                    again.Add(triples[item.at], peers[item.at].merged);
+                    item.peerAgain = added++;
+                }
+                if (merged[item.at]) {
+                    again.Add(triples[item.at], *merged[item.at]);
+                    item.oursAgain = added++;
+                }
+            }
+            again.Run();
+            for (const Open& item : open) {
+                const Triple& triple = triples[item.at];
+                const PeerResult& peer = peers[item.at];
+                const std::optional<std::string>& written = merged[item.at];
+                const bool peerClean = peer.exitCode == 0;
+                const bool peerHere = peerClean && HoldsEachSideOnce(triple, peer.merged);
+                const bool peerByDiff3 = peerClean && again.HeldOnce(item.peerAgain);
+                const bool oursHere = written && HoldsEachSideOnce(triple, *written);
+                const bool oursByDiff3 = written && again.HeldOnce(item.oursAgain);
+                const Distances ours = written ? DistancesOf(triple, *written) : Distances{};
+                const Distances peerDist =
+                    peerClean ? DistancesOf(triple, peer.merged) : Distances{};
+                std::string text = Show(triple);
+                if (written) {
+                    text += "merged here:\n" + *written + Describe(oursHere, oursByDiff3, ours);
+                } else {
+                    text += "a conflict here\n";
+                }
+                if (peerClean) {
+                    text += "diff3:\n" + peer.merged + Describe(peerHere, peerByDiff3, peerDist);
+                } else {
+                    text += "diff3: a conflict\n";
+                }
+                const bool peerHeldOnce = peerHere && peerByDiff3;
+                if (!written) {
+                    if (!peerHeldOnce) {
+                        ++tally.conflictPeerNotOnce;
+                        std::cout << "-- a conflict here; diff3's merge, merged again, changes:\n"
+                                  << text;
+                    } else {
+                        tally.conflicts.push_back(text);
+                    }
+                    continue;
+                }
+                if (!ours.withinSides) {
+                    tally.otherBytes.push_back(text);  // a fault of ours, whatever diff3 says
+                } else if (!peerClean) {
+                    if (ours.between || KeepsEachLinesCount(triple, *written)) {
+                        ++tally.between;
+                    } else {
+                        tally.cleanHere.push_back(text);
+                    }
+                } else if (ours.theirs <= peerDist.theirs && ours.yours <= peerDist.yours &&
+                           ours.theirs + ours.yours < peerDist.theirs + peerDist.yours) {
+                    ++tally.peerFarther;
+                } else if (peerDist.withinSides && ours.theirs == peerDist.theirs &&
+                           ours.yours == peerDist.yours) {
+                    ++tally.equallyNear;
+                    std::cout << "-- other bytes, equally near both sides:\n" << text;
+                } else {
+                    tally.otherBytes.push_back(text);
                 }
             }
         }
-        const int unexplained = static_cast<int>(tally.unexplained.size());
+        const int conflicts = static_cast<int>(tally.conflicts.size());
+        const int cleanHere = static_cast<int>(tally.cleanHere.size());
+        const int otherBytes = static_cast<int>(tally.otherBytes.size());
         std::cout << "seed " << seed << ": " << tally.triples << " triples; diff3 -m -E clean "
                   << tally.peerClean << ", of which here byte-equal "
-                  << tally.peerClean - tally.listingDiffers - tally.peerTookTwice - unexplained
+                  << tally.peerClean - tally.listingDiffers - tally.peerTookTwice -
+                         tally.peerFarther - tally.equallyNear - tally.conflictPeerNotOnce -
+                         conflicts - otherBytes
                   << ", as diff3's own listing " << tally.listingDiffers
                   << ", diff3 taking a change twice " << tally.peerTookTwice
-                  << ", ties broken otherwise " << unexplained
+                  << ", diff3 farther from both sides " << tally.peerFarther << ", equally near "
+                  << tally.equallyNear
+                  << ", a conflict here where diff3's merge changes merged again "
+                  << tally.conflictPeerNotOnce << ", a conflict here otherwise " << conflicts
+                  << ", other bytes otherwise " << otherBytes
                   << "; clean here but a diff3 conflict " << tally.cleanHerePeerConflict
                   << " (staying as they are when merged again " << tally.heldOnce
-                  << "); conflicts on both " << tally.bothConflict << "\n";
-        for (const std::string& text : tally.unexplained) {
-            std::cout << "-- a tie broken otherwise than diff3 does:\n" << text;
+                  << ", between the sides or keeping line counts " << tally.between
+                  << ", otherwise " << cleanHere << "); conflicts on both " << tally.bothConflict
+                  << "\n";
+        for (const std::string& text : tally.conflicts) {
+            std::cout << "-- a conflict here where diff3 merges:\n" << text;
         }
-        EXPECT_LE(unexplained, static_cast<int>(kTiesAllowed * tally.peerClean));
+        for (const std::string& text : tally.cleanHere) {
+            std::cout << "-- clean here, a diff3 conflict, no change both made shown:\n" << text;
+        }
+        for (const std::string& text : tally.otherBytes) {
+            std::cout << "-- other bytes than diff3's, ours not nearer the sides:\n" << text;
+        }
+        EXPECT_LE(conflicts + cleanHere, static_cast<int>(kConflictsAllowed * tally.peerClean));
+        EXPECT_EQ(otherBytes, 0);
         EXPECT_GT(tally.peerClean, tally.triples / 4);
         EXPECT_GT(tally.bothConflict, tally.triples / 10);
     }
