@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "explorer/shell/MainFrameParts.h"
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
@@ -50,11 +51,7 @@ class CQSTTreeView;
 using ExplorerMaker = std::function<std::unique_ptr<IExplorerForFrame>(
     IFrameForExplorer& window, IQuestionDialogs* questions, IOperationSink* reports)>;
 
-class CMainFrame final : public wxFrame,
-                         private IFrameForViews,
-                         private IFrameForCommands,
-                         private ILoginCommandUi,
-                         private IOperationSink {
+class CMainFrame final : public wxFrame, private IFrameForViews, private IFrameForCommands {
 public:
     // Makes its explorer, loads the settings, asks for the default style on the first run,
     // and builds the window at the saved place (not shown yet).
@@ -128,7 +125,7 @@ public:
     };
     Seams& TestSeams() { return m_seams; }
     // Whether an operation's progress shows.
-    bool IsProgressShown() const { return m_progressShown; }
+    bool IsProgressShown() const { return m_reports->IsProgressShown(); }
 
 private:
     void CreateController(const ExplorerMaker& makeExplorer);
@@ -147,12 +144,6 @@ private:
     bool AskToSetWorkingFolder(const std::string& project) override;
     void ClearFileListSelection() override;
     void ShowWorkingFolder(const std::string& folder) override;
-
-    // The engine's reports, replayed on this window's thread (MainFrameSide.cpp).
-    void ShowProgressPosition(int position) override;
-    void BeginProgress() override;
-    void EndProgress() override;
-    void ShowStatusLines(const CRequestResultArray& lines) override;
 
     // What the views ask of this window (MainFrameSide.cpp, MainFrameViews.cpp).
     void ShowStatusPane(int pane, const std::string& text) override { ShowPaneText(pane, text); }
@@ -193,18 +184,9 @@ private:
     void ApplyStyle(int command) override;
     void OpenFolder(const std::string& folder) override;
 
-    // What the login commands ask of this window: their dialogs and boxes over it
-    // (LoginCommands.cpp), and the login shown (MainFrameCommands.cpp). The controller's
-    // boxes are these too.
+    // The boxes over this window, the controller's among them.
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
-    bool RunConnectDialog(LoginTarget& target) override;
-    bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) override;
-    bool RunChangePasswordDialog() override;
-    std::string ChooseFileToOpen(const std::string& filter) override;
-    void SetUpLogin(const std::string& address, const std::string& encryptionName) override;
-    void ShowLoggedOut() override;
-    bool UsesRibbon() const override { return m_ribbonAtCreation; }
 
     FrameCommandState CommandState(int command) const;
 
@@ -247,7 +229,6 @@ private:
     FramePlacement m_placement;
     bool m_fileListActive = false;
     Seams m_seams;
-    bool m_progressShown = false;
     bool m_shiftedCommand = false;
     std::vector<std::string> m_paneTexts;
     // The floating panes of the saved layout, shown once the frame is.
@@ -273,13 +254,18 @@ private:
     CUiThreadQuestionDialogs m_questions;
     // The engine's reports queued for this window's thread; a drain still queued when the
     // window goes is dropped with it.
+    std::unique_ptr<CFrameReports> m_reports;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<IExplorerForFrame> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
     std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
     std::unique_ptr<IHistoryCommandUi> m_historyUi;
     std::unique_ptr<ISearchCommandUi> m_searchUi;
+    std::unique_ptr<CFrameLoginUi> m_loginUi;
     std::unique_ptr<FrameCommandContext> m_commandContext;
+
+    friend class CFrameReports;
+    friend class CFrameLoginUi;
 };
 
 }  // namespace qst

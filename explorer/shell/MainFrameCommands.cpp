@@ -1,6 +1,6 @@
 // The main frame's side of its commands (the rows and handlers are rules/ShellCommands.cpp's):
 // the operation commands' dialogs, the window's own actions, the parts the handlers act on,
-// the jump to a typed server path, Tools Options, and the login's set-up of the frame.
+// the jump to a typed server path and Tools Options.
 
 #include <wx/aui/framemanager.h>
 #include <wx/filedlg.h>
@@ -157,12 +157,12 @@ void CMainFrame::OpenFolder(const std::string& folder) {
 
 void CMainFrame::CreateCommandParts() {
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
+    m_loginUi = std::make_unique<CFrameLoginUi>(*this);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
-    m_commandContext = std::make_unique<FrameCommandContext>(
-        FrameCommandContext{*m_controller, static_cast<IFrameForCommands&>(*this), *m_itemDialogs,
-                            *m_historyUi, *m_searchUi, static_cast<ILoginCommandUi&>(*this),
-                            *GetFileListCtrl(), static_cast<IFrameForViews&>(*this)});
+    m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
+        *m_controller, static_cast<IFrameForCommands&>(*this), *m_itemDialogs, *m_historyUi,
+        *m_searchUi, *m_loginUi, *GetFileListCtrl(), static_cast<IFrameForViews&>(*this)});
     Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
         RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
     });
@@ -179,33 +179,6 @@ void CMainFrame::OpenOptionsSheet() {
             static_cast<int>(settings.GetLinesInStatusWindow()));
     }
     m_controller->ApplySettings();
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-// ---- The login -------------------------------------------------------------------------------
-
-void CMainFrame::ShowLoggedOut() {
-    SetTitle(kMainWindowTitle);
-    for (int pane = 1; pane < kStatusBarPanes; ++pane) {
-        ShowPaneText(pane, "");
-    }
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-void CMainFrame::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    SetTitle(WxText(LoginTitle(address, m_controller->Connection().database)));
-    ShowPaneText(kEncryptionPane, encryptionName);
-
-    m_controller->ApplySettings();
-    ShowPaneText(kUserPane, m_controller->Connection().userName);
-
-    LoadTreeAfterLogin(*m_controller);
-    FillViewsAfterLogin();
-    // The user goes on in the tree: choosing a project is the next step.
-    if (m_treeView != nullptr) {
-        m_treeView->GetTreeCtrl()->SetFocus();
-        SetFileListActive(false);
-    }
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 

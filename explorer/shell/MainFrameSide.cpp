@@ -27,7 +27,8 @@ namespace qst {
 
 void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
     // The engine's reports come back to this window on its own thread.
-    m_engineSink = std::make_unique<CUiOperationSink>(*this, static_cast<IOperationSink&>(*this));
+    m_reports = std::make_unique<CFrameReports>(*this);
+    m_engineSink = std::make_unique<CUiOperationSink>(*this, *m_reports);
     m_controller =
         makeExplorer(static_cast<IFrameForExplorer&>(*this), &m_questions, m_engineSink.get());
 }
@@ -112,28 +113,29 @@ void CMainFrame::ShowWorkingFolder(const std::string& folder) {
 
 // ---- The engine's reports ----------------------------------------------------------------------
 
-void CMainFrame::ShowProgressPosition(int position) {
-    if (m_listView != nullptr) {
-        m_listView->SetProgress(position);
+void CFrameReports::ShowProgressPosition(int position) {
+    if (m_frame.m_listView != nullptr) {
+        m_frame.m_listView->SetProgress(position);
     }
 }
 
-void CMainFrame::BeginProgress() {
-    m_progressShown = true;
-    if (m_listView != nullptr) {
-        m_listView->ShowProgress(true);
+void CFrameReports::BeginProgress() {
+    ShowProgress(true);
+}
+
+void CFrameReports::EndProgress() {
+    ShowProgress(false);
+}
+
+void CFrameReports::ShowProgress(bool shown) {
+    m_progressShown = shown;
+    if (m_frame.m_listView != nullptr) {
+        m_frame.m_listView->ShowProgress(shown);
     }
 }
 
-void CMainFrame::EndProgress() {
-    m_progressShown = false;
-    if (m_listView != nullptr) {
-        m_listView->ShowProgress(false);
-    }
-}
-
-void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
-    if (m_outputView == nullptr) {
+void CFrameReports::ShowStatusLines(const CRequestResultArray& lines) {
+    if (m_frame.m_outputView == nullptr) {
         return;
     }
     std::vector<OutputMessage> messages;
@@ -141,7 +143,7 @@ void CMainFrame::ShowStatusLines(const CRequestResultArray& lines) {
     for (const RequestResult& line : lines) {
         messages.push_back({line.message, line.status});
     }
-    m_outputView->AppendMessages(messages);
+    m_frame.m_outputView->AppendMessages(messages);
 }
 
 // ---- The views' side ---------------------------------------------------------------------------
