@@ -18,13 +18,13 @@ CUiOperationSink::CUiOperationSink(wxEvtHandler& owner, IOperationSink& target)
 
 void CUiOperationSink::DrainWhenDue() {
     const auto since = std::chrono::steady_clock::now() - m_lastDrain;
-    if (since >= kFrame) {
+    if (since >= kDrainInterval) {
         Drain();
         return;
     }
     // The queue stays as it is, so no report wakes the window again before the timer.
     if (!m_frameTimer.IsRunning()) {
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kFrame - since);
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kDrainInterval - since);
         m_frameTimer.StartOnce(static_cast<int>(std::max<long long>(1, rest.count())));
     }
 }

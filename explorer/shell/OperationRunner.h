@@ -6,9 +6,10 @@
 // thread while the worker waits for the answer. The lines of one drain reach the target
 // as one batch after the other reports, in their order: nothing is painted within a drain,
 // so the window shows the same, and its output is written once. The queued drains come at
-// most once a frame: a window that keeps up with a worker would otherwise take and draw
-// its reports one file at a time, which for thousands of small files cost more than the
-// files.
+// most ten times a second: a window that keeps up with a worker would otherwise take and
+// draw its reports one file at a time, which for thousands of small files cost more than
+// the files; and a batch of a tenth of a second holds more lines than the Output pane
+// keeps, so those that would go again at once are never laid out.
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -37,8 +38,8 @@ public:
     // Replays what is queued now.
     void Drain();
 
-    // The least time between two queued drains.
-    static constexpr std::chrono::milliseconds kFrame{30};
+    // The least time between two queued drains: still live to the eye.
+    static constexpr std::chrono::milliseconds kDrainInterval{100};
 
 private:
     // The queued call: drains when a frame has passed since the last drain, else once the

@@ -155,7 +155,7 @@ TEST(UiOperationSink, ADrainHandsOverItsLinesAsOneBatch) {
 }
 
 // Lines a worker reports one at a time, faster than a window draws, reach the window in
-// batches, at most one a frame, all of them and in their order.
+// batches, at most one each interval, all of them and in their order.
 TEST(UiOperationSink, LinesReportedOneAtATimeArriveInABatchAFrame) {
     class CRecorder final : public IOperationSink {
     public:
@@ -191,8 +191,8 @@ TEST(UiOperationSink, LinesReportedOneAtATimeArriveInABatchAFrame) {
     for (int i = 0; i < kLines; ++i) {
         ASSERT_EQ(target.lines[i], "Getting $/P/file" + std::to_string(i) + "...");
     }
-    EXPECT_LE(target.batches, static_cast<std::size_t>(took / CUiOperationSink::kFrame) + 2)
-        << "one batch a frame at most";
+    EXPECT_LE(target.batches, static_cast<std::size_t>(took / CUiOperationSink::kDrainInterval) + 2)
+        << "one batch an interval at most";
 }
 
 TEST(DialogBar, EnterAsksTheMainWindowToGoThereAndTextsAreTrimmed) {
