@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
@@ -371,7 +372,7 @@ struct Tally {
     int conflictPeerNotOnce = 0;  // a conflict here; diff3's merge, merged again, changes
     int cleanHerePeerConflict = 0;
     int heldOnce = 0;  // of those, merged with either side again they stay as they are
-    int between = 0;   // or lying between theirs and yours, or keeping each line's count
+    int between = 0;   // or between the sides, keeping line counts, or as two diffs merge
     int bothConflict = 0;
     std::vector<std::string> conflicts;   // a conflict here, left unexplained
     std::vector<std::string> cleanHere;   // clean here, a diff3 conflict, left unexplained
@@ -388,6 +389,69 @@ std::string Describe(bool here, bool peer, const Distances& d) {
            std::to_string(d.theirs) + ", from yours " + std::to_string(d.yours) +
            (d.withinSides ? "" : ", farther than the other side from the base") +
            (d.between ? ", between them" : "") + "\n";
+}
+
+// The merge that GNU diff's own two comparisons with the base describe, when no change of
+// one side overlaps or touches a change of the other (an insertion at the edge of the other
+// side's change touches it); a change both made alike is taken once.
+std::optional<std::string> MergeOfTwoDiffs(const Triple& triple) {
+    struct Hunk {
+        int first = 0;  // 0-based, in the base
+        int count = 0;
+        Strings lines;
+        bool operator==(const Hunk&) const = default;
+    };
+    TempDir dir;
+    dir.WriteFile("b", triple.base);
+    std::vector<Hunk> hunks[2];
+    for (int side = 0; side < 2; ++side) {
+        dir.WriteFile("s", side == 0 ? triple.theirs : triple.yours);
+        const test::ToolResult diff = test::RunTool({"diff", dir / "b", dir / "s"});
+        EXPECT_TRUE(diff.exitCode == 0 || diff.exitCode == 1);
+        std::istringstream in(diff.output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("> ", 0) == 0 && !hunks[side].empty()) {
+                hunks[side].back().lines.push_back(line.substr(2));
+            } else if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+                // "l,hc...", "ld...", "la...": lines l..h of the base (1-based).
+                Hunk& hunk = hunks[side].emplace_back();
+                const std::size_t op = line.find_first_of("acd");
+                const std::string range = line.substr(0, op);
+                const std::size_t comma = range.find(',');
+                const int low = std::stoi(range.substr(0, comma));
+                const int high =
+                    comma == std::string::npos ? low : std::stoi(range.substr(comma + 1));
+                hunk.first = line[op] == 'a' ? low : low - 1;
+                hunk.count = line[op] == 'a' ? 0 : high - low + 1;
+            }
+        }
+    }
+    for (const Hunk& x : hunks[0]) {
+        for (const Hunk& y : hunks[1]) {
+            const bool touch = y.first <= x.first + x.count && x.first <= y.first + y.count;
+            if (touch && !(x == y)) {
+                return std::nullopt;
+            }
+        }
+    }
+    std::vector<Hunk> all = hunks[0];
+    for (const Hunk& y : hunks[1]) {
+        if (std::find(all.begin(), all.end(), y) == all.end()) {
+            all.push_back(y);
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Hunk& x, const Hunk& y) { return x.first < y.first; });
+    const Strings base = Split(triple.base);
+    Strings out;
+    int copied = 0;
+    for (const Hunk& hunk : all) {
+        out.insert(out.end(), base.begin() + copied, base.begin() + hunk.first);
+        out.insert(out.end(), hunk.lines.begin(), hunk.lines.end());
+        copied = hunk.first + hunk.count;
+    }
+    out.insert(out.end(), base.begin() + copied, base.end());
+    return Join(out);
 }
 
 // Whether each line stands in the merge as often as base, theirs' and yours' changes of it
@@ -413,11 +477,11 @@ bool KeepsEachLinesCount(const Triple& triple, const std::string& merged) {
 // comparison can pair a repeated line with either of two copies, and diff3's choice sets the
 // two sides' changes apart where ours lets them touch. A reading is never chosen here to set
 // two changes apart (a / a X a / a Y a must stay a conflict), so these stay conflicts: safe,
-// the user decides. And ours merges a few cleanly that diff3 calls a conflict where a side's
-// own edit of the same line hides a change both made from every check here; they must still
-// lie within the sides. On ten seeds the two together stay under one in a hundred of
-// diff3's clean merges. Other bytes than diff3's must all be explained.
-constexpr double kConflictsAllowed = 0.01;
+// the user decides. A clean merge here that diff3 calls a conflict and no check explains
+// goes to the same budget, but must still lie within the sides. On ten seeds there were at
+// most one of them per seed, in about a thousand clean merges of diff3; a fault that writes
+// lines twice or loses them shows as other bytes, which must all be explained.
+constexpr double kConflictsAllowed = 0.005;
 
 // Every triple diff3 merges cleanly merges cleanly here, to the same bytes, except where the
 // bytes differ and diff3 is shown to be the wrong one: its -m -E output differs from the
@@ -430,8 +494,9 @@ constexpr double kConflictsAllowed = 0.01;
 // itself), does not stay as it is, or counted against a small budget. A triple merged
 // cleanly here that diff3 calls a conflict must hold a change both sides made (diff3 read it
 // in two places): a line both sides added or removed copies of, a merge that stays as it is
-// when merged with either side again, or one within the sides that lies between them or
-// keeps each line's count; the rest go to the same budget.
+// when merged with either side again, or one within the sides that lies between them, keeps
+// each line's count or is the merge GNU diff's own two comparisons describe; the rest go to
+// the same budget.
 TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
     if (!test::HaveTool("diff3")) {
         GTEST_SKIP() << "GNU diff3 is not installed";
@@ -567,7 +632,8 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                 if (!ours.withinSides) {
                     tally.otherBytes.push_back(text);  // a fault of ours, whatever diff3 says
                 } else if (!peerClean) {
-                    if (ours.between || KeepsEachLinesCount(triple, *written)) {
+                    if (ours.between || KeepsEachLinesCount(triple, *written) ||
+                        MergeOfTwoDiffs(triple) == written) {
                         ++tally.between;
                     } else {
                         tally.cleanHere.push_back(text);
@@ -601,9 +667,9 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                   << ", other bytes otherwise " << otherBytes
                   << "; clean here but a diff3 conflict " << tally.cleanHerePeerConflict
                   << " (staying as they are when merged again " << tally.heldOnce
-                  << ", between the sides or keeping line counts " << tally.between
-                  << ", otherwise " << cleanHere << "); conflicts on both " << tally.bothConflict
-                  << "\n";
+                  << ", between the sides, keeping line counts or as two diffs merge "
+                  << tally.between << ", otherwise " << cleanHere << "); conflicts on both "
+                  << tally.bothConflict << "\n";
         for (const std::string& text : tally.conflicts) {
             std::cout << "-- a conflict here where diff3 merges:\n" << text;
         }
