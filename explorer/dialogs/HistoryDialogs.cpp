@@ -1,8 +1,9 @@
 #include "explorer/dialogs/HistoryDialogs.h"
 
+#include "client/foundation/ui/DateField.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -93,15 +94,10 @@ CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
         m_radios[choice] = new wxRadioButton(this, wxID_ANY, labels[choice], wxDefaultPosition,
                                              wxDefaultSize, choice == 0 ? wxRB_GROUP : 0);
     }
-    const long pickerStyle = wxDP_DROPDOWN | wxDP_SHOWCENTURY;
-    m_before = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition,
-                                    wxDefaultSize, pickerStyle);
-    m_after = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition,
-                                   wxDefaultSize, pickerStyle);
-    m_from = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition,
-                                  wxDefaultSize, pickerStyle);
-    m_to = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                pickerStyle);
+    m_before = new CDateField(this, wxID_ANY, wxDefaultDateTime);
+    m_after = new CDateField(this, wxID_ANY, wxDefaultDateTime);
+    m_from = new CDateField(this, wxID_ANY, wxDefaultDateTime);
+    m_to = new CDateField(this, wxID_ANY, wxDefaultDateTime);
     grid->Add(m_radios[0], 0, wxALIGN_CENTER_VERTICAL);
     grid->AddSpacer(0);
     grid->Add(m_radios[1], 0, wxALIGN_CENTER_VERTICAL);
@@ -163,7 +159,7 @@ CDialogHistoryOptions::CDialogHistoryOptions(wxWindow* parent, bool projectForm,
         if (!event.IsShown()) {
             return;
         }
-        for (wxDatePickerCtrl* picker : {m_before, m_after, m_from, m_to}) {
+        for (CDateField* picker : {m_before, m_after, m_from, m_to}) {
             picker->InvalidateBestSize();
         }
         const wxSize needed = GetSizer()->GetMinSize();

@@ -17,13 +17,14 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDatePickerCtrl;
 class wxListCtrl;
 class wxRadioButton;
 class wxSpinButton;
 class wxTextCtrl;
 
 namespace qst {
+
+class CDateField;
 
 // The file form (caption "History Options") or the project form ("Project History Options",
 // with Recursive and Include file history). It starts from the run's remembered options,
@@ -49,10 +50,10 @@ public:
     wxCheckBox* IncludeLabelsBox() const { return m_includeLabels; }
     wxCheckBox* LabelsOnlyBox() const { return m_labelsOnly; }
     wxRadioButton* DateRadio(int choice) const { return m_radios.at(choice); }
-    wxDatePickerCtrl* BeforePicker() const { return m_before; }
-    wxDatePickerCtrl* AfterPicker() const { return m_after; }
-    wxDatePickerCtrl* FromPicker() const { return m_from; }
-    wxDatePickerCtrl* ToPicker() const { return m_to; }
+    CDateField* BeforePicker() const { return m_before; }
+    CDateField* AfterPicker() const { return m_after; }
+    CDateField* FromPicker() const { return m_from; }
+    CDateField* ToPicker() const { return m_to; }
     wxTextCtrl* DaysEdit() const { return m_days; }
     wxTextCtrl* UserEdit() const { return m_user; }
 
@@ -70,10 +71,10 @@ private:
     wxCheckBox* m_includeLabels = nullptr;
     wxCheckBox* m_labelsOnly = nullptr;
     std::array<wxRadioButton*, 5> m_radios{};
-    wxDatePickerCtrl* m_before = nullptr;
-    wxDatePickerCtrl* m_after = nullptr;
-    wxDatePickerCtrl* m_from = nullptr;
-    wxDatePickerCtrl* m_to = nullptr;
+    CDateField* m_before = nullptr;
+    CDateField* m_after = nullptr;
+    CDateField* m_from = nullptr;
+    CDateField* m_to = nullptr;
     wxTextCtrl* m_days = nullptr;
     wxSpinButton* m_spin = nullptr;
     wxTextCtrl* m_user = nullptr;

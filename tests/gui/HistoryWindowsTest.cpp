@@ -12,8 +12,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combo.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -29,6 +29,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/ui/DateField.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
@@ -1248,7 +1249,14 @@ TEST_F(CHistoryWindowsTest, HistoryOptionsCheckTheDayCountAndRememberOnOk) {
         EXPECT_EQ(boxes.size(), 1u);
         EXPECT_EQ(remembered.dateFilter, kHistoryNoDateFilter);
         options.DaysEdit()->SetValue("30");
-        options.AfterPicker()->SetValue(wxDateTime(6, wxDateTime::May, 2010));
+        options.AfterPicker()->SetValue(wxDateTime(6, wxDateTime::May, 2011));
+        // Shown as the lists show dates, and read back from what the user types there; a
+        // text that is no date keeps the last date.
+        EXPECT_EQ(options.AfterPicker()->Combo()->GetValue(), "2011-05-06");
+        options.AfterPicker()->Combo()->SetValue("2010-05-06");
+        const wxDateTime before = options.BeforePicker()->GetValue();
+        options.BeforePicker()->Combo()->SetValue("06/05/2010");
+        EXPECT_TRUE(options.BeforePicker()->GetValue().IsSameDate(before));
         options.UserEdit()->SetValue("alice");
         EXPECT_TRUE(options.OnOk(platform::COleDateTime(2026, 3, 10, 9, 0, 0)));
         EXPECT_EQ(options.GetStartDate(), platform::COleDateTime(2010, 5, 6, 0, 0, 0));

@@ -608,6 +608,11 @@ private:
                 CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
                                 shown->GetValue());
             }
+        } else if (auto* combo = dynamic_cast<wxComboCtrlBase*>(&control);
+                   combo != nullptr && combo->GetTextCtrl() != nullptr) {
+            GtkWidget* entry = combo->GetTextCtrl()->GetHandle();
+            CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
+                            combo->GetValue());
         } else if (auto* choice = dynamic_cast<wxChoice*>(&control);
                    choice != nullptr && dynamic_cast<wxComboBox*>(&control) == nullptr) {
             CheckChoiceValue(*choice);

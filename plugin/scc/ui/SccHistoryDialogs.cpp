@@ -3,8 +3,6 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
-#include <wx/dateevt.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -19,6 +17,7 @@
 
 #include <algorithm>
 
+#include "client/foundation/ui/DateField.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/HistoryImages.h"
@@ -52,8 +51,8 @@ CDialogSccHistoryOptions::CDialogSccHistoryOptions(wxWindow* parent, CSccHistory
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1, 1);
-    m_from = new wxDatePickerCtrl(this, wxID_ANY, ToWx(m_rules.InitialFrom()));
-    m_to = new wxDatePickerCtrl(this, wxID_ANY, ToWx(m_rules.InitialTo()));
+    m_from = new CDateField(this, wxID_ANY, ToWx(m_rules.InitialFrom()));
+    m_to = new CDateField(this, wxID_ANY, ToWx(m_rules.InitialTo()));
     m_user = new wxTextCtrl(this, wxID_ANY);
     for (auto [label, control] : {std::pair<const char*, wxWindow*>{"&From:", m_from},
                                   {"&To:", m_to},

@@ -15,13 +15,14 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDatePickerCtrl;
 class wxListCtrl;
 class wxListEvent;
 class wxRadioButton;
 class wxTextCtrl;
 
 namespace qst {
+
+class CDateField;
 class CTipEdit;
 class CTipLabel;
 }  // namespace qst
@@ -33,14 +34,14 @@ public:
     CDialogSccHistoryOptions(wxWindow* parent, CSccHistoryOptionsRules& rules);
     void OnOk();
 
-    wxDatePickerCtrl* FromPicker() const { return m_from; }
-    wxDatePickerCtrl* ToPicker() const { return m_to; }
+    CDateField* FromPicker() const { return m_from; }
+    CDateField* ToPicker() const { return m_to; }
     wxTextCtrl* UserEdit() const { return m_user; }
 
 private:
     CSccHistoryOptionsRules& m_rules;
-    wxDatePickerCtrl* m_from = nullptr;
-    wxDatePickerCtrl* m_to = nullptr;
+    CDateField* m_from = nullptr;
+    CDateField* m_to = nullptr;
     wxTextCtrl* m_user = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dirdlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 
+#include "client/foundation/ui/DateField.h"
 #include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HistoryImages.h"
 #include "client/foundation/ui/ListSelection.h"
@@ -75,8 +75,8 @@ CHistoryOptionsDialog::CHistoryOptionsDialog(wxWindow* parent, bool project,
     }
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1, 1);
-    m_from = new wxDatePickerCtrl(this, 1108, ToWx(options.from));
-    m_to = new wxDatePickerCtrl(this, 1109, ToWx(options.to));
+    m_from = new CDateField(this, 1108, ToWx(options.from));
+    m_to = new CDateField(this, 1109, ToWx(options.to));
     m_user = new wxTextCtrl(this, 1110, WxText(options.userFilter));
     KeepEditText(*m_user, options.userFilter);
     grid->Add(new wxStaticText(this, wxID_ANY, "&From:"), 0, wxALIGN_CENTER_VERTICAL);

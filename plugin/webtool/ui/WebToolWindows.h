@@ -29,7 +29,6 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxComboBox;
-class wxDatePickerCtrl;
 class wxListBox;
 class wxListCtrl;
 class wxStaticBoxSizer;
@@ -37,6 +36,8 @@ class wxStaticText;
 class wxTextCtrl;
 
 namespace qst {
+
+class CDateField;
 class CHyperLinkStatic;
 class CPluginProjectTreeCtrl;
 }  // namespace qst
@@ -191,16 +192,16 @@ class CHistoryOptionsDialog final : public CDialogBase {
 public:
     CHistoryOptionsDialog(wxWindow* parent, bool project, CHistoryOptions& options);
     void OnOk();
-    wxDatePickerCtrl* FromPicker() const { return m_from; }
-    wxDatePickerCtrl* ToPicker() const { return m_to; }
+    CDateField* FromPicker() const { return m_from; }
+    CDateField* ToPicker() const { return m_to; }
     wxTextCtrl* UserEdit() const { return m_user; }
     wxCheckBox* FilesBox() const { return m_files; }
     wxCheckBox* RecursiveBox() const { return m_recursive; }
 
 private:
     CHistoryOptions& m_options;
-    wxDatePickerCtrl* m_from = nullptr;
-    wxDatePickerCtrl* m_to = nullptr;
+    CDateField* m_from = nullptr;
+    CDateField* m_to = nullptr;
     wxTextCtrl* m_user = nullptr;
     wxCheckBox* m_files = nullptr;
     wxCheckBox* m_recursive = nullptr;
