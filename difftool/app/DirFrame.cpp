@@ -221,7 +221,7 @@ void CDirFrame::OpenRow(long row) {
                     OwnProgramPath());
     if (plan) {
         // Not waited for; a start that fails says nothing, as the shell's start did not.
-        m_launcher->Launch(plan->program, plan->arguments);
+        static_cast<void>(m_launcher->Launch(plan->program, plan->arguments));
     }
 }
 

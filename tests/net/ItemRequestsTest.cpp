@@ -379,8 +379,6 @@ constexpr char kFixture[] = R"({
 // day) ahead of the server's.
 constexpr char kServerNow[] = "2024-05-01T00:00:00";
 constexpr float kZoneHours = 8.0F;
-// 2024-05-01 in days since 1899-12-30.
-constexpr std::int32_t kNowDays = 45413;
 
 test::TestServerOptions FixtureServer(const test::TempDir& folder,
                                       std::vector<std::string> faults = {}) {

@@ -650,11 +650,11 @@ TEST_F(PoolTest, AConnectionThatCannotBeMadeFailsEveryJob) {
     m_server->Stop();
     for (const bool sending : {false, true}) {
         if (sending) {
-            Pool().SendFiles(jobs, 0, 0, m_session.GetLoginId(), 0, 0, m_temp.Path(), info,
-                             &m_session);
+            static_cast<void>(Pool().SendFiles(jobs, 0, 0, m_session.GetLoginId(), 0, 0,
+                                               m_temp.Path(), info, &m_session));
         } else {
-            Pool().ReceiveFiles(jobs, 0, 0, m_session.GetLoginId(), 0, 0, m_temp.Path(), info,
-                                &m_session);
+            static_cast<void>(Pool().ReceiveFiles(jobs, 0, 0, m_session.GetLoginId(), 0, 0,
+                                                  m_temp.Path(), info, &m_session));
         }
         EXPECT_EQ(jobs[0].done, 0);
         const CRequestResultArray lines = m_session.Lines();

@@ -126,7 +126,7 @@ TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
     fs::create_directory(folder / "folder.txt");
     ServerFile("$/P/folder.txt", "x");
     AnswerInfoAndStatus();
-    requests.filesStatus = [this](CServerFileStatusArray& items) {
+    requests.filesStatus = [](CServerFileStatusArray& items) {
         for (CServerFileStatus& item : items) {
             item.exists = item.path != "$/P/gone.txt";
             item.checkedOutByMe = item.path == "$/P/mine.txt";

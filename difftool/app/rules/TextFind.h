@@ -62,7 +62,6 @@ private:
 
     std::u16string m_compiledPattern;
     std::unique_ptr<CRegexProgram> m_program;
-    bool m_patternBad = false;
     CRegexMatcher m_matcher;
 };
 

@@ -333,7 +333,7 @@ void CHistoryDialogBase::OnExport() {
         paths.empty()) {
         return;
     }
-    Export(paths.front());
+    static_cast<void>(Export(paths.front()));
 }
 
 CFileHistoryDialog::CFileHistoryDialog(wxWindow* parent, CFileHistoryRules& rules)
