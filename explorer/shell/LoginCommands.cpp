@@ -16,11 +16,6 @@
 
 namespace qst {
 
-MessageBoxResult CMainFrame::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
-                                            MessageBoxButtons buttons) {
-    return CHelpMessageBox::Show(this, text, icon, buttons);
-}
-
 MessageBoxResult CFrameLoginUi::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                                MessageBoxButtons buttons) {
     return CHelpMessageBox::Show(&m_frame, text, icon, buttons);

@@ -92,7 +92,7 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        ForgetSelectionFacts();
+        m_selectionFacts.reset();
         event.Skip();
     });
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
@@ -173,8 +173,8 @@ void CMainFrame::CreateClientArea() {
     m_client->SetSizer(column);
 
     m_panes = MakePaneManager(*m_dock);
-    m_listView = new CListFormView(m_dock, *m_controller, *this);
-    m_treeView = new CQSTTreeView(m_dock, *m_controller, *this);
+    m_listView = new CListFormView(m_dock, *m_controller, m_viewsSide);
+    m_treeView = new CQSTTreeView(m_dock, *m_controller, m_viewsSide);
     m_treeWindow = m_treeView;
     m_outputView = new CQSTRichEditView(m_dock);
 }

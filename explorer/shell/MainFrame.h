@@ -4,8 +4,8 @@
 // location:" bar, the docking panes around the file list in the saved layout, the status
 // bar, and the routing of every command to its handler. It owns the explorer it works for
 // (rules/ExplorerForFrame.h's IExplorerForFrame, the controller a maker gives), and lends it,
-// the views and the commands what only a window has (rules/FrameForExplorer.h, rules/Views.h)
-// itself. Its rules: ShellCommands.h (the command tables), FrameStyle.h,
+// the views and the commands what only a window has through parts it owns
+// (MainFrameParts.h). Its rules: ShellCommands.h (the command tables), FrameStyle.h,
 // FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
 #include <wx/frame.h>
@@ -51,7 +51,7 @@ class CQSTTreeView;
 using ExplorerMaker = std::function<std::unique_ptr<IExplorerForFrame>(
     IFrameForExplorer& window, IQuestionDialogs* questions, IOperationSink* reports)>;
 
-class CMainFrame final : public wxFrame, private IFrameForViews, private IFrameForCommands {
+class CMainFrame final : public wxFrame {
 public:
     // Makes its explorer, loads the settings, asks for the default style on the first run,
     // and builds the window at the saved place (not shown yet).
@@ -61,8 +61,8 @@ public:
     bool Show(bool show = true) override;
 
     // The pane the user works in: the file list (true) or the project tree.
-    bool IsFileListActive() const override { return m_fileListActive; }
-    void SetFileListActive(bool active) override;
+    bool IsFileListActive() const { return m_fileListActive; }
+    void SetFileListActive(bool active);
     const FrameStyle& Style() const { return m_style; }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_ribbonAtCreation; }
@@ -79,7 +79,7 @@ public:
     CFileListCtrl* GetFileListCtrl() const;
 
     // The location bar shows a server path.
-    void SetLocationBarText(const std::string& path) override;
+    void SetLocationBarText(const std::string& path);
     // A status-bar pane after the first shows a text; the panes are sized to what they show.
     void ShowPaneText(int pane, const std::string& text);
 
@@ -94,23 +94,23 @@ public:
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
     // The file list again from the cache (PopulateFileList).
-    void RefillFileList() override;
+    void RefillFileList();
     // The project's tree item rebuilt from the cache, and the tree filled down to the cache's
     // current project.
-    void RebuildProjectItem(const std::string& path) override;
-    void FillTreeAt(const std::string& path, bool includeTarget) override;
+    void RebuildProjectItem(const std::string& path);
+    void FillTreeAt(const std::string& path, bool includeTarget);
     // A line of the output window (kind 1 information, 0 failure).
-    void AppendOutput(const std::string& text, int kind) override;
+    void AppendOutput(const std::string& text, int kind);
     // The help of a dialog or message number and variant.
     void OpenHelpFor(int number, int variant);
     // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
     // command ends here.
-    void RunCommand(int command) override;
+    void RunCommand(int command);
     // Whether Shift is down for the command that runs: held now, or part of the key that
     // gave the command.
     bool IsShiftDownForCommand() const;
     // Whether a command is enabled now, and checked.
-    bool IsCommandEnabled(int command) const override;
+    bool IsCommandEnabled(int command) const;
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
     std::string CommandMenuText(int command) const;
     bool IsCommandChecked(int command) const;
@@ -129,64 +129,6 @@ public:
 
 private:
     void CreateController(const ExplorerMaker& makeExplorer);
-
-    // What the controller asks of this window (MainFrameSide.cpp, MainFrameViews.cpp).
-    [[nodiscard]] int RunWithEventLoop(const std::function<int()>& work) override;
-    void OnWindowThread(const std::function<void()>& show) override;
-    // The engine's File Difference dialog, modal over this window.
-    void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
-                                  int version) override;
-    void DrainReports() override;
-    void StateChanged() override;
-    // No login: the tree, the file list and its location line emptied.
-    void ClearViews() override;
-    CommandSelection Selection() const override;
-    bool AskToSetWorkingFolder(const std::string& project) override;
-    void ClearFileListSelection() override;
-    void ShowWorkingFolder(const std::string& folder) override;
-
-    // What the views ask of this window (MainFrameSide.cpp, MainFrameViews.cpp).
-    void ShowStatusPane(int pane, const std::string& text) override { ShowPaneText(pane, text); }
-    // The View/Edit choice for the file list's first selected file.
-    void AskViewOrEdit() override;
-    // The enabling keeps the selected files' facts until the views say the selection, the
-    // list or the state changed.
-    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
-    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
-                                                 const std::string& project) override;
-    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
-                                               const std::string& firstServerPath,
-                                               bool singleFile) override;
-    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
-                                              const std::string& folder) override;
-    std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
-    void FocusPane(bool fileList) override;
-
-    // What the frame's commands ask of this window (MainFrameCommands.cpp).
-    bool ShiftDown() override { return IsShiftDownForCommand(); }
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override;
-    bool ChooseViewer(const std::string& shownPath, std::string& program,
-                      std::string& arguments) override;
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override;
-    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                       std::string& arguments) override;
-    void RewriteFileListRows(const std::vector<int>& rows) override;
-    std::string FirstSelectedFile() const override;
-    std::vector<std::string> SelectedListProjects() const override;
-    void CloseWindow() override { Close(); }
-    void ShowFrameDialog(FrameDialog dialog) override;
-    void ShowHelp(HelpPage page) override;
-    // The pane shown, with the focus.
-    void ShowPane(FramePane pane) override;
-    void ClearOutput() override;
-    void ApplyStyle(int command) override;
-    void OpenFolder(const std::string& folder) override;
-
-    // The boxes over this window, the controller's among them.
-    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
-                                    MessageBoxButtons buttons) override;
 
     FrameCommandState CommandState(int command) const;
 
@@ -252,9 +194,12 @@ private:
     CFrameProfile m_profile;
     std::unique_ptr<CHelpViewer> m_help;
     CUiThreadQuestionDialogs m_questions;
+    // The sides the explorer, the commands and the views reach this window through.
+    CFrameCommandSide m_commandSide{*this};
+    CFrameViewsSide m_viewsSide{*this};
+    std::unique_ptr<CFrameReports> m_reports;
     // The engine's reports queued for this window's thread; a drain still queued when the
     // window goes is dropped with it.
-    std::unique_ptr<CFrameReports> m_reports;
     std::unique_ptr<CUiOperationSink> m_engineSink;
     std::unique_ptr<IExplorerForFrame> m_controller;
     // What the command handlers act on (CreateCommandParts), and their context over it.
@@ -264,6 +209,8 @@ private:
     std::unique_ptr<CFrameLoginUi> m_loginUi;
     std::unique_ptr<FrameCommandContext> m_commandContext;
 
+    friend class CFrameCommandSide;
+    friend class CFrameViewsSide;
     friend class CFrameReports;
     friend class CFrameLoginUi;
 };

@@ -37,19 +37,20 @@ namespace qst {
 
 // ---- What the commands ask of the window ---------------------------------------------------
 
-bool CMainFrame::AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                            OptionDialogResult& result) {
-    return AskOperationOptions(this, DialogKindOf(command), m_controller->Cache(), input, result);
+bool CFrameCommandSide::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                                   OptionDialogResult& result) {
+    return AskOperationOptions(&m_frame, DialogKindOf(command), m_frame.m_controller->Cache(),
+                               input, result);
 }
 
-bool CMainFrame::ChooseViewer(const std::string& shownPath, std::string& program,
-                              std::string& arguments) {
-    return qst::ChooseViewer(this, shownPath, program, arguments);
+bool CFrameCommandSide::ChooseViewer(const std::string& shownPath, std::string& program,
+                                     std::string& arguments) {
+    return qst::ChooseViewer(&m_frame, shownPath, program, arguments);
 }
 
-bool CMainFrame::AskDeployOptions(const std::string& project, const std::string& folder,
-                                  bool& makeWritable) {
-    CDialogDeployWebProject dialog(this, project, folder);
+bool CFrameCommandSide::AskDeployOptions(const std::string& project, const std::string& folder,
+                                         bool& makeWritable) {
+    CDialogDeployWebProject dialog(&m_frame, project, folder);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -57,9 +58,9 @@ bool CMainFrame::AskDeployOptions(const std::string& project, const std::string&
     return true;
 }
 
-bool CMainFrame::AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                               std::string& arguments) {
-    CDialogViewEditChoice dialog(this);
+bool CFrameCommandSide::AskViewOrEdit(const std::string& serverPath, bool& view,
+                                      std::string& program, std::string& arguments) {
+    CDialogViewEditChoice dialog(&m_frame);
     dialog.SetOptions(serverPath, view, arguments);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
@@ -70,8 +71,8 @@ bool CMainFrame::AskViewOrEdit(const std::string& serverPath, bool& view, std::s
     return true;
 }
 
-std::string CMainFrame::FirstSelectedFile() const {
-    const CFileListCtrl* list = GetFileListCtrl();
+std::string CFrameCommandSide::FirstSelectedFile() const {
+    const CFileListCtrl* list = m_frame.GetFileListCtrl();
     const std::vector<int> rows = list != nullptr ? list->SelectedRows() : std::vector<int>();
     if (rows.empty()) {
         return {};
@@ -82,73 +83,73 @@ std::string CMainFrame::FirstSelectedFile() const {
     return name;
 }
 
-void CMainFrame::RewriteFileListRows(const std::vector<int>& rows) {
-    CFileListCtrl* list = GetFileListCtrl();
+void CFrameCommandSide::RewriteFileListRows(const std::vector<int>& rows) {
+    CFileListCtrl* list = m_frame.GetFileListCtrl();
     if (list == nullptr) {
         return;
     }
-    CClientUiTools::PopulateFileListItems(m_controller->Cache(), list->View(), rows,
-                                          m_controller->LoggedInUser(),
+    CClientUiTools::PopulateFileListItems(m_frame.m_controller->Cache(), list->View(), rows,
+                                          m_frame.m_controller->LoggedInUser(),
                                           CClientUiTools::GetLocalComputerName());
 }
 
-void CMainFrame::ShowFrameDialog(FrameDialog dialog) {
+void CFrameCommandSide::ShowFrameDialog(FrameDialog dialog) {
     switch (dialog) {
         case FrameDialog::about:
-            CDialogAbout(this).ShowModal();
+            CDialogAbout(&m_frame).ShowModal();
             break;
         case FrameDialog::customize:
-            ShowCustomizeSheet(0);
+            m_frame.ShowCustomizeSheet(0);
             break;
         case FrameDialog::sleepTime:
-            CDialogSetSleepTime(this).ShowModal();
+            CDialogSetSleepTime(&m_frame).ShowModal();
             break;
         case FrameDialog::options:
-            OpenOptionsSheet();
+            m_frame.OpenOptionsSheet();
             break;
     }
 }
 
-void CMainFrame::ShowHelp(HelpPage page) {
+void CFrameCommandSide::ShowHelp(HelpPage page) {
     switch (page) {
         case HelpPage::contents:
-            m_help->ShowContents(this);
+            m_frame.m_help->ShowContents(&m_frame);
             break;
         case HelpPage::index:
-            m_help->ShowIndex(this);
+            m_frame.m_help->ShowIndex(&m_frame);
             break;
         case HelpPage::search:
-            m_help->ShowSearch(this);
+            m_frame.m_help->ShowSearch(&m_frame);
             break;
     }
 }
 
-void CMainFrame::ShowPane(FramePane which) {
-    wxAuiPaneInfo& pane =
-        m_panes->GetPane(which == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
+void CFrameCommandSide::ShowPane(FramePane which) {
+    wxAuiPaneInfo& pane = m_frame.m_panes->GetPane(
+        which == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
     if (!pane.IsOk()) {
         return;
     }
     pane.Show();
-    m_panes->Update();
+    m_frame.m_panes->Update();
     pane.window->SetFocus();
 }
 
-void CMainFrame::ClearOutput() {
-    m_outputView->GetRichEditCtrl()->Clear();
+void CFrameCommandSide::ClearOutput() {
+    m_frame.m_outputView->GetRichEditCtrl()->Clear();
 }
 
-void CMainFrame::ApplyStyle(int command) {
+void CFrameCommandSide::ApplyStyle(int command) {
     if (command == cmd::kRightToLeft) {
-        OnRightToLeft();
+        m_frame.OnRightToLeft();
     } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
-        OnStyleColour(command);
+        m_frame.OnStyleColour(command);
     } else {
-        OnStyle(command);
+        m_frame.OnStyle(command);
     }
 }
 
-void CMainFrame::OpenFolder(const std::string& folder) {
+void CFrameCommandSide::OpenFolder(const std::string& folder) {
     // A failure shows nothing.
     wxLaunchDefaultApplication(WxText(folder));
 }
@@ -160,11 +161,11 @@ void CMainFrame::CreateCommandParts() {
     m_loginUi = std::make_unique<CFrameLoginUi>(*this);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);
-    m_commandContext = std::make_unique<FrameCommandContext>(FrameCommandContext{
-        *m_controller, static_cast<IFrameForCommands&>(*this), *m_itemDialogs, *m_historyUi,
-        *m_searchUi, *m_loginUi, *GetFileListCtrl(), static_cast<IFrameForViews&>(*this)});
+    m_commandContext = std::make_unique<FrameCommandContext>(
+        FrameCommandContext{*m_controller, m_commandSide, *m_itemDialogs, *m_historyUi, *m_searchUi,
+                            *m_loginUi, *GetFileListCtrl(), m_viewsSide});
     Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
-        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
+        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, m_commandSide);
     });
 }
 

@@ -29,54 +29,53 @@ void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
     // The engine's reports come back to this window on its own thread.
     m_reports = std::make_unique<CFrameReports>(*this);
     m_engineSink = std::make_unique<CUiOperationSink>(*this, *m_reports);
-    m_controller =
-        makeExplorer(static_cast<IFrameForExplorer&>(*this), &m_questions, m_engineSink.get());
+    m_controller = makeExplorer(m_commandSide, &m_questions, m_engineSink.get());
 }
 
 // ---- The controller's side ---------------------------------------------------------------------
 
-int CMainFrame::RunWithEventLoop(const std::function<int()>& work) {
+int CFrameCommandSide::RunWithEventLoop(const std::function<int()>& work) {
     return qst::RunWithEventLoop(work);
 }
 
-void CMainFrame::OnWindowThread(const std::function<void()>& show) {
+void CFrameCommandSide::OnWindowThread(const std::function<void()>& show) {
     CallOnUiThread(show);
 }
 
-void CMainFrame::ShowFileDifferenceDialog(const std::string& serverPath,
-                                          const std::string& localFile, int version) {
-    IHistoryWindowHost& host = *m_controller;
+void CFrameCommandSide::ShowFileDifferenceDialog(const std::string& serverPath,
+                                                 const std::string& localFile, int version) {
+    IHistoryWindowHost& host = *m_frame.m_controller;
     CDialogFileDifference dialog(
-        this, serverPath, localFile,
+        &m_frame, serverPath, localFile,
         [&](const std::string& to) { return CompareWithVersion(host, to, serverPath, version); },
         [&host] { host.CancelOperation(); });
     dialog.ShowModal();
 }
 
-void CMainFrame::DrainReports() {
-    m_engineSink->Drain();
+void CFrameCommandSide::DrainReports() {
+    m_frame.m_engineSink->Drain();
 }
 
-void CMainFrame::StateChanged() {
+void CFrameCommandSide::StateChanged() {
     // A login or an operation changes what the cache says of the files.
-    ForgetSelectionFacts();
-    const bool running = m_controller->IsOperationRunning();
-    if (m_treeView != nullptr) {
-        m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
+    m_frame.m_selectionFacts.reset();
+    const bool running = m_frame.m_controller->IsOperationRunning();
+    if (m_frame.m_treeView != nullptr) {
+        m_frame.m_treeView->GetTreeCtrl()->ShowOperationRunning(running);
     }
-    if (m_listView != nullptr) {
-        m_listView->GetFileListCtrl()->ShowOperationRunning(running);
+    if (m_frame.m_listView != nullptr) {
+        m_frame.m_listView->GetFileListCtrl()->ShowOperationRunning(running);
     }
     // The bars follow at once rather than at the next idle time.
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
-CommandSelection CMainFrame::Selection() const {
+CommandSelection CFrameCommandSide::Selection() const {
     CommandSelection selection;
-    selection.project = m_controller->Cache().GetCurrentProject();
-    selection.listMode = m_fileListActive;
+    selection.project = m_frame.m_controller->Cache().GetCurrentProject();
+    selection.listMode = m_frame.m_fileListActive;
     if (selection.listMode) {
-        if (const CFileListCtrl* list = GetFileListCtrl()) {
+        if (const CFileListCtrl* list = m_frame.GetFileListCtrl()) {
             FileListSelection collected = list->CollectSelection();
             selection.names = std::move(collected.fileNames);
             selection.rows = std::move(collected.fileRows);
@@ -85,29 +84,29 @@ CommandSelection CMainFrame::Selection() const {
     return selection;
 }
 
-std::vector<std::string> CMainFrame::SelectedListProjects() const {
-    const CFileListCtrl* list = GetFileListCtrl();
-    if (!m_fileListActive || list == nullptr) {
+std::vector<std::string> CFrameCommandSide::SelectedListProjects() const {
+    const CFileListCtrl* list = m_frame.GetFileListCtrl();
+    if (!m_frame.m_fileListActive || list == nullptr) {
         return {};
     }
     return list->CollectSelection().projectNames;
 }
 
-bool CMainFrame::AskToSetWorkingFolder(const std::string& project) {
-    return CHelpMessageBox::Show(this, kWorkingFolderQuestion, MessageBoxIcon::question,
+bool CFrameCommandSide::AskToSetWorkingFolder(const std::string& project) {
+    return CHelpMessageBox::Show(&m_frame, kWorkingFolderQuestion, MessageBoxIcon::question,
                                  MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-           m_itemDialogs->Open(SetWorkingFolderDialog{project}).ok;
+           m_frame.m_itemDialogs->Open(SetWorkingFolderDialog{project}).ok;
 }
 
-void CMainFrame::ClearFileListSelection() {
-    if (CFileListCtrl* list = GetFileListCtrl()) {
+void CFrameCommandSide::ClearFileListSelection() {
+    if (CFileListCtrl* list = m_frame.GetFileListCtrl()) {
         list->SetSelectionText("");
     }
 }
 
-void CMainFrame::ShowWorkingFolder(const std::string& folder) {
-    if (m_listView != nullptr) {
-        m_listView->SetLocationText(folder);
+void CFrameCommandSide::ShowWorkingFolder(const std::string& folder) {
+    if (m_frame.m_listView != nullptr) {
+        m_frame.m_listView->SetLocationText(folder);
     }
 }
 
@@ -148,40 +147,41 @@ void CFrameReports::ShowStatusLines(const CRequestResultArray& lines) {
 
 // ---- The views' side ---------------------------------------------------------------------------
 
-void CMainFrame::AskViewOrEdit() {
-    RunViewOrEditFile(FirstSelectedFile(), true, true, *m_controller, *this);
+void CFrameViewsSide::AskViewOrEdit() {
+    RunViewOrEditFile(m_frame.m_commandSide.FirstSelectedFile(), true, true, *m_frame.m_controller,
+                      m_frame.m_commandSide);
 }
 
 // The dialogs of the views' drops and project drags.
-std::optional<AddFolderChoices> CMainFrame::AskAddFolder(const std::string& folder,
-                                                         const std::string& project) {
-    return AskAddFolderChoices(this, folder, project);
+std::optional<AddFolderChoices> CFrameViewsSide::AskAddFolder(const std::string& folder,
+                                                              const std::string& project) {
+    return AskAddFolderChoices(&m_frame, folder, project);
 }
 
-std::optional<AddFilesChoices> CMainFrame::AskAddFiles(const std::string& lastFileName,
-                                                       const std::string& firstServerPath,
-                                                       bool singleFile) {
-    return AskAddFilesChoices(this, lastFileName, firstServerPath, singleFile);
+std::optional<AddFilesChoices> CFrameViewsSide::AskAddFiles(const std::string& lastFileName,
+                                                            const std::string& firstServerPath,
+                                                            bool singleFile) {
+    return AskAddFilesChoices(&m_frame, lastFileName, firstServerPath, singleFile);
 }
 
-std::optional<CCheckInOptions> CMainFrame::AskCheckIn(const std::string& project,
-                                                      const std::string& /*folder*/) {
+std::optional<CCheckInOptions> CFrameViewsSide::AskCheckIn(const std::string& project,
+                                                           const std::string& /*folder*/) {
     OptionDialogInput input;
     input.itemPath = project;
     input.listMode = true;
     // The dropped files come from where they lie.
     input.fixedLocation = true;
     OptionDialogResult result;
-    if (!AskOperationOptions(this, OptionDialogKind::checkIn, m_controller->Cache(), input,
-                             result)) {
+    if (!AskOperationOptions(&m_frame, OptionDialogKind::checkIn, m_frame.m_controller->Cache(),
+                             input, result)) {
         return std::nullopt;
     }
     const auto* options = std::get_if<CCheckInOptions>(&result.options);
     return options != nullptr ? *options : CCheckInOptions{};
 }
 
-std::optional<ShareNameChoices> CMainFrame::AskShareRename(const std::string& proposedName) {
-    return AskShareNewName(this, proposedName);
+std::optional<ShareNameChoices> CFrameViewsSide::AskShareRename(const std::string& proposedName) {
+    return AskShareNewName(&m_frame, proposedName);
 }
 
 CMainFrame::~CMainFrame() {
@@ -196,6 +196,70 @@ CMainFrame::~CMainFrame() {
     m_listView = nullptr;
     m_treeWindow = nullptr;
     m_controller.reset();
+}
+
+// ---- What only forwards to the frame ---------------------------------------------------------
+
+void CFrameCommandSide::RebuildProjectItem(const std::string& path) {
+    m_frame.RebuildProjectItem(path);
+}
+
+void CFrameCommandSide::FillTreeAt(const std::string& path, bool includeTarget) {
+    m_frame.FillTreeAt(path, includeTarget);
+}
+
+void CFrameCommandSide::RefillFileList() {
+    m_frame.RefillFileList();
+}
+
+void CFrameCommandSide::SetLocationBarText(const std::string& path) {
+    m_frame.SetLocationBarText(path);
+}
+
+void CFrameCommandSide::AppendOutput(const std::string& text, int kind) {
+    m_frame.AppendOutput(text, kind);
+}
+
+MessageBoxResult CFrameCommandSide::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                   MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(&m_frame, text, icon, buttons);
+}
+
+bool CFrameCommandSide::ShiftDown() {
+    return m_frame.IsShiftDownForCommand();
+}
+
+void CFrameCommandSide::CloseWindow() {
+    m_frame.Close();
+}
+
+bool CFrameViewsSide::IsFileListActive() const {
+    return m_frame.IsFileListActive();
+}
+
+void CFrameViewsSide::SetFileListActive(bool active) {
+    m_frame.SetFileListActive(active);
+}
+
+void CFrameViewsSide::ShowStatusPane(int pane, const std::string& text) {
+    m_frame.ShowPaneText(pane, text);
+}
+
+bool CFrameViewsSide::IsCommandEnabled(int command) const {
+    return m_frame.IsCommandEnabled(command);
+}
+
+void CFrameViewsSide::RunCommand(int command) {
+    m_frame.RunCommand(command);
+}
+
+void CFrameViewsSide::ForgetSelectionFacts() const {
+    m_frame.m_selectionFacts.reset();
+}
+
+MessageBoxResult CFrameViewsSide::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                                 MessageBoxButtons buttons) {
+    return CHelpMessageBox::Show(&m_frame, text, icon, buttons);
 }
 
 }  // namespace qst

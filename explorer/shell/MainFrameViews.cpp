@@ -56,16 +56,16 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    FocusPane(PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList);
+    m_viewsSide.FocusPane(PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList);
 }
 
-void CMainFrame::FocusPane(bool fileList) {
+void CFrameViewsSide::FocusPane(bool fileList) {
     if (fileList) {
-        GetFileListCtrl()->SetFocus();
+        m_frame.GetFileListCtrl()->SetFocus();
     } else {
-        m_treeWindow->SetFocus();
+        m_frame.m_treeWindow->SetFocus();
     }
-    SetFileListActive(fileList);
+    m_frame.SetFileListActive(fileList);
 }
 
 void CMainFrame::SetLocationBarText(const std::string& path) {
@@ -129,21 +129,21 @@ void CMainFrame::FillViewsAfterLogin() {
     }
 }
 
-void CMainFrame::ClearViews() {
-    if (m_treeView != nullptr) {
-        m_treeView->GetTreeCtrl()->DeleteAllItems();
+void CFrameCommandSide::ClearViews() {
+    if (m_frame.m_treeView != nullptr) {
+        m_frame.m_treeView->GetTreeCtrl()->DeleteAllItems();
     }
-    if (m_listView != nullptr) {
-        m_listView->GetFileListCtrl()->RemoveAllItems();
-        m_listView->SetLocationText("");
+    if (m_frame.m_listView != nullptr) {
+        m_frame.m_listView->GetFileListCtrl()->RemoveAllItems();
+        m_frame.m_listView->SetLocationText("");
     }
-    if (m_outputView != nullptr) {
-        m_outputView->GetRichEditCtrl()->Clear();
+    if (m_frame.m_outputView != nullptr) {
+        m_frame.m_outputView->GetRichEditCtrl()->Clear();
     }
 }
 
 void CMainFrame::RefillFileList() {
-    ForgetSelectionFacts();
+    m_selectionFacts.reset();
     if (!m_controller || GetFileListCtrl() == nullptr) {
         return;
     }
