@@ -261,6 +261,24 @@ int SeenHeight(wxWindow& window) {
     return seen;
 }
 
+// Whether GTK has laid out the view's window at its present size: its horizontal scroll bar,
+// if shown, stands at the window's bottom edge. Under load wx may report the new client size
+// while the bar still stands where the old size put it.
+bool ScrollBarsLaidOut(wxWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    if (widget == nullptr || !GTK_IS_SCROLLED_WINDOW(widget)) {
+        return true;
+    }
+    GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget));
+    if (bar == nullptr || !gtk_widget_get_mapped(bar)) {
+        return true;
+    }
+    int x = 0;
+    int y = 0;
+    return gtk_widget_translate_coordinates(bar, widget, 0, 0, &x, &y) != 0 &&
+           y + gtk_widget_get_allocated_height(bar) == gtk_widget_get_allocated_height(widget);
+}
+
 // A match found below the rows shown scrolls into view whole, in a side view and in a
 // merge's result: its row's bottom edge stands within the part of the view the user sees,
 // not under its edge or a scroll bar, at heights where a part of one more row shows.
@@ -305,7 +323,7 @@ TEST(SeamwrightKeyboard, FindShowsAMatchBelowTheShownRowsWhole) {
             ASSERT_TRUE(RunEventsUntil([&] {
                 const int lineHeight = view.GetLineHeight();
                 return (inResult || frame->GetSize().GetHeight() == 600 + extra) &&
-                       lineHeight > 0 &&
+                       lineHeight > 0 && ScrollBarsLaidOut(*window) &&
                        view.GetScreenLines() == window->GetClientSize().GetHeight() / lineHeight;
             }));
             RunPendingEvents();
