@@ -3,13 +3,11 @@
 #include "explorer/shell/QuillStoneApp.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
-namespace {
-
+// Outside an anonymous namespace: the application macro defines wxGetApp() for it, which
+// nothing here calls and which would otherwise be an unused function of this file.
 class CQuillstoneExplorerApp final : public qst::CQuillStoneApp {
 public:
     CQuillstoneExplorerApp() : CQuillStoneApp(&qst::CExplorerController::Make) {}
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(CQuillstoneExplorerApp);
