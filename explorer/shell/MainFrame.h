@@ -18,15 +18,11 @@
 #include <vector>
 
 #include "explorer/shell/MainFrameParts.h"
-#include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
-#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
-#include "explorer/shell/rules/LoginCommands.h"
-#include "explorer/shell/rules/Views.h"
 
 class wxAuiManager;
 class wxMenu;
