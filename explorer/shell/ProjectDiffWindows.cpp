@@ -233,7 +233,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
         event.Skip();
     });
     Bind(
-        wxEVT_TOOL, [this](wxCommandEvent&) { Refresh(); }, kCmdRefresh);
+        wxEVT_TOOL, [this](wxCommandEvent&) { CompareAgain(); }, kCmdRefresh);
     Bind(
         wxEVT_TOOL, [](wxCommandEvent&) { SendHelpRequest(kShowProjectDiffHelpId, 0); }, kCmdHelp);
     Bind(
@@ -289,7 +289,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
             return;
         }
         if (event.GetKeyCode() == WXK_F5) {
-            Refresh();
+            CompareAgain();
             return;
         }
         if (event.GetKeyCode() == WXK_DELETE) {
@@ -514,7 +514,7 @@ int CDialogShowProjectDiff::Locked(const std::function<int()>& work) {
     return status;
 }
 
-bool CDialogShowProjectDiff::Refresh() {
+bool CDialogShowProjectDiff::CompareAgain() {
     if (m_busy) {
         return false;
     }
@@ -536,7 +536,7 @@ bool CDialogShowProjectDiff::Refresh() {
 
 int CDialogShowProjectDiff::Follow(const ProjectDiffOutcome& outcome) {
     if (outcome.compareAgain) {
-        Refresh();
+        CompareAgain();
     }
     return outcome.status;
 }
@@ -591,7 +591,7 @@ bool CDialogShowProjectDiff::ShowProperties() {
     bool compareAgain = false;
     const bool shown = RunProjectDiffProperties(m_selection, m_host, *this, compareAgain);
     if (compareAgain) {
-        Refresh();
+        CompareAgain();
     }
     return shown;
 }
@@ -692,7 +692,7 @@ int CDialogShowProjectDiff::ReconcileAll() {
     }
     const int answer = dialog.ShowModal();
     if (answer != wxID_CANCEL) {
-        Refresh();
+        CompareAgain();
     }
     return answer;
 }

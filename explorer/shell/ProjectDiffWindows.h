@@ -49,7 +49,7 @@ public:
     void ToggleOption(Option option);
     bool OptionValue(Option option) const;
     // Compares again; false after the error box.
-    bool Refresh();
+    bool CompareAgain();
     // Get, Check Out, Check In or Undo Check Out of the selected files (the server side's),
     // or of a single selected folder's project as a whole, through the command's option
     // dialog when the settings say so, then compared again; the engine's status (-1 when

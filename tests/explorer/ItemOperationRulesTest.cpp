@@ -64,10 +64,16 @@ CallFields FieldsOf(const EngineCall& call) {
     CallFields f;
     std::visit(Overloaded{
                    [&](const RenameItemCall& c) {
-                       f = {"renameItem", c.project, {}, c.oldName, c.newName};
+                       f.kind = "renameItem";
+                       f.path = c.project;
+                       f.name = c.oldName;
+                       f.newName = c.newName;
                    },
                    [&](const RenameProjectCall& c) {
-                       f = {"renameProject", c.parent, {}, c.oldName, c.newName};
+                       f.kind = "renameProject";
+                       f.path = c.parent;
+                       f.name = c.oldName;
+                       f.newName = c.newName;
                    },
                    [&](const DeleteProjectsCall& c) {
                        f.kind = "deleteProjects";
@@ -108,7 +114,8 @@ CallFields FieldsOf(const EngineCall& call) {
                        f.destination = c.destination;
                    },
                    [&](const RefreshFileListCall& c) {
-                       f = {"refreshFileList", c.project};
+                       f.kind = "refreshFileList";
+                       f.path = c.project;
                    },
                    [&](const CreateProjectCall& c) {
                        f.kind = "createProject";
@@ -117,7 +124,8 @@ CallFields FieldsOf(const EngineCall& call) {
                        f.comment = c.comment;
                    },
                    [&](const RefreshProjectCall& c) {
-                       f = {"refreshProject", c.project};
+                       f.kind = "refreshProject";
+                       f.path = c.project;
                    },
                    [&](const RefreshProjectTreeCall& c) {
                        f.kind = "refreshProjectTree";

@@ -616,12 +616,12 @@ private:
         } else if (auto* choice = dynamic_cast<wxChoice*>(&control);
                    choice != nullptr && dynamic_cast<wxComboBox*>(&control) == nullptr) {
             CheckChoiceValue(*choice);
-        } else if (auto* combo = dynamic_cast<wxComboBox*>(&control)) {
+        } else if (auto* comboBox = dynamic_cast<wxComboBox*>(&control)) {
             GtkWidget* entry = GTK_IS_BIN(control.GetHandle())
                                    ? gtk_bin_get_child(GTK_BIN(control.GetHandle()))
                                    : nullptr;
             CheckFieldValue(control, entry != nullptr && GTK_IS_ENTRY(entry) ? entry : nullptr,
-                            combo->GetValue());
+                            comboBox->GetValue());
         }
         (void)top;
     }

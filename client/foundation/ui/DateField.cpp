@@ -26,8 +26,9 @@ wxDateTime ParseDate(const wxString& text) {
 class CCalendarPopup final : public wxCalendarCtrl, public wxComboPopup {
 public:
     bool Create(wxWindow* parent) override {
+        const long style = long{wxCAL_SHOW_HOLIDAYS} | long{wxBORDER_SIMPLE};
         if (!wxCalendarCtrl::Create(parent, wxID_ANY, wxDateTime::Today(), wxDefaultPosition,
-                                    wxDefaultSize, wxCAL_SHOW_HOLIDAYS | wxBORDER_SIMPLE)) {
+                                    wxDefaultSize, style)) {
             return false;
         }
         Bind(wxEVT_CALENDAR_DOUBLECLICKED, [this](wxCalendarEvent&) { Choose(); });
