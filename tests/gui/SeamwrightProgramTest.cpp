@@ -234,9 +234,16 @@ TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOn
         EXPECT_TRUE(GetWindowScreenRect(shown, x, y, width, height));
         return wxPoint(x + width / 2, y + height / 2);
     };
-    const wxPoint boxCentre = centre(box);
-    const wxPoint windowCentre = centre(window);
-    // A window manager's frame may move a window by its title bar's height.
+    // A window manager's frame may move a window by its title bar's height. On a loaded
+    // machine the manager may still be placing the two windows when they first show.
+    wxPoint boxCentre;
+    wxPoint windowCentre;
+    RunEventsUntil([&] {
+        boxCentre = centre(box);
+        windowCentre = centre(window);
+        return std::abs(boxCentre.x - windowCentre.x) <= 40 &&
+               std::abs(boxCentre.y - windowCentre.y) <= 40;
+    });
     EXPECT_LE(std::abs(boxCentre.x - windowCentre.x), 40) << boxCentre.x << " " << windowCentre.x;
     EXPECT_LE(std::abs(boxCentre.y - windowCentre.y), 40) << boxCentre.y << " " << windowCentre.y;
     Activate(box);
