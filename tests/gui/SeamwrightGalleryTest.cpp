@@ -1,21 +1,31 @@
 // Gallery pictures of Seamwright's own windows: the main window with a three-way merge, a
-// diff, a folder comparison and nothing compared, and its dialogs, each with sample data,
-// saved under build/gallery for people to judge the layout; the main window's layout checked
-// again as its bars are hidden and shown and its options change what it shows.
+// diff, a folder comparison and nothing compared, its dialogs and its message boxes (each
+// reached as a user reaches it), each with sample data, saved under build/gallery for people
+// to judge the layout; the main window's layout checked again as its bars are hidden and shown
+// and its options change what it shows.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "difftool/app/ChildFrame.h"
 #include "difftool/app/DirFrame.h"
 #include "difftool/app/MainFrame.h"
 #include "difftool/app/SelectDialogs.h"
+#include "difftool/app/WindowFrontEnd.h"
+#include "difftool/app/rules/ComparisonFrame.h"
+#include "difftool/app/rules/SelectionDialogs.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SeamwrightMenuChoice.h"
@@ -180,6 +190,210 @@ TEST(SeamwrightGallery, MainWindowStartedAlone) {
     EXPECT_EQ(frame->FolderWindow(), nullptr);
     ExpectLayoutWithBarsToggled(*frame, "seamwright-started-alone", {"Toolbar", "Status Bar"});
     CloseMainFrame(frame);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A message box is GTK's own dialog, which wx neither lays out nor shows itself: the layout
+// check has no controls of ours to read in it. Its picture waits until GTK has mapped and
+// painted it (two pictures alike) and is checked for being one, for being whole on the screen
+// and centred over the window it belongs to, and for having a default answer.
+void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
+    GtkWidget* widget = box.GetHandle();
+    ASSERT_NE(widget, nullptr) << name;
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    const std::string path = test::GalleryFolder() + "/" + name + ".png";
+    std::string previous;
+    const bool settled = test::RunEventsUntil([&] {
+        GdkWindow* window = gtk_widget_get_window(widget);
+        if (!gtk_widget_get_mapped(widget) || window == nullptr ||
+            !gdk_window_is_viewable(window) || !test::SaveWindowPicture(&box, path)) {
+            previous.clear();
+            return false;
+        }
+        std::string current = FileBytes(path);
+        const bool alike = !previous.empty() && current == previous;
+        previous = std::move(current);
+        return alike;
+    });
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+    ASSERT_TRUE(settled) << name << ": the box was not shown and painted";
+    const test::PictureFacts facts = test::ReadPictureFacts(path);
+    EXPECT_GT(facts.width, 150) << name;
+    EXPECT_GT(facts.height, 80) << name;
+    EXPECT_GT(facts.distinctColours, 8) << name << ": the picture is nearly blank";
+
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    const wxRect placed(x, y, gtk_widget_get_allocated_width(widget),
+                        gtk_widget_get_allocated_height(widget));
+    const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    EXPECT_TRUE(screen.Contains(placed)) << name << ": off the screen at " << placed.x << ","
+                                         << placed.y << " " << placed.width << "x" << placed.height;
+    wxWindow* owner = box.GetParent() != nullptr ? wxGetTopLevelParent(box.GetParent()) : nullptr;
+    if (owner != nullptr) {
+        const wxRect around = owner->GetScreenRect();
+        // The owner's place may be read with or without its title bar, as the window manager
+        // had told the toolkit its frame or not.
+        const int title = test::FrameSizeOf(test::XWindowOf(*owner)).y;
+        constexpr int kTolerance = 8;
+        const wxPoint centre(placed.x + placed.width / 2, placed.y + placed.height / 2);
+        const wxPoint wanted(around.x + around.width / 2, around.y + around.height / 2);
+        EXPECT_LE(std::abs(centre.x - wanted.x), kTolerance) << name << ": not centred";
+        EXPECT_LE(std::abs(centre.y - wanted.y), kTolerance + title) << name << ": not centred";
+    }
+    EXPECT_NE(gtk_window_get_default_widget(GTK_WINDOW(widget)), nullptr)
+        << name << ": no default answer";
+}
+
+// The message boxes the steps bring up, each pictured as it stands over its window and then
+// answered as the test says; their texts in the order they came. A box is GTK's own dialog,
+// run by GTK: the answer is its response.
+class CBoxPictures {
+public:
+    struct Box {
+        std::string picture;
+        GtkResponseType answer;
+    };
+    explicit CBoxPictures(std::vector<Box> boxes)
+        : m_boxes(std::move(boxes)), m_hook([this](wxDialog& dialog) {
+              auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+              if (box == nullptr || texts.size() >= m_boxes.size()) {
+                  ADD_FAILURE() << "an unexpected dialog: " << dialog.GetTitle().utf8_string();
+                  return wxID_CANCEL;
+              }
+              texts.push_back(box->GetMessage().utf8_string());
+              const Box expected = m_boxes[texts.size() - 1];
+              box->CallAfter([box, expected] {
+                  ExpectBoxPicture(*box, expected.picture);
+                  gtk_dialog_response(GTK_DIALOG(box->GetHandle()), expected.answer);
+              });
+              return wxID_NONE;
+          }) {}
+
+    std::vector<std::string> texts;
+
+private:
+    std::vector<Box> m_boxes;
+    test::CModalAnswerer m_hook;
+};
+
+// The index of the first block whose sides both changed, or -1.
+int FirstConflict(CSeamwrightApp& app) {
+    for (std::size_t index = 0; index < app.Blocks().size(); ++index) {
+        if (app.Blocks()[index].IsTwoSided()) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+// A merged result whose conflict is left while a change of one side is taken out of it: saved
+// through the File menu to the result file, asked about, and refused for its conflict.
+TEST(SeamwrightGallery, SavingAResultWithAConflictLeft) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge, "orders");
+    ASSERT_TRUE(sample.ok);
+    ASSERT_NE(sample.sampleFolder, nullptr);
+    // The result file the starting client named, next to the three it gave.
+    sample.app.Paths().push_back(sample.sampleFolder->Path() + "/orders.cpp");
+    CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff and Merge");
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    CDiffTextBuffer& result = sample.app.Buffer(kPaneMerged);
+    for (std::size_t index = 0; index < sample.app.Blocks().size() && !result.IsModified();
+         ++index) {
+        if (!sample.app.Blocks()[index].IsTwoSided()) {
+            for (CDiffTextViewWindow* side :
+                 {comparison->LeftWindow(), comparison->RightWindow()}) {
+                if (!result.IsModified()) {
+                    comparison->Rules().OnRemoveChange(static_cast<int>(index), side->DiffView());
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(result.IsModified()) << "no change of one side could be taken out";
+    ASSERT_GE(FirstConflict(sample.app), 0);
+    CBoxPictures boxes({{"seamwright-save-question", GTK_RESPONSE_YES},
+                        {"seamwright-save-refused", GTK_RESPONSE_OK}});
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdSave));
+    EXPECT_EQ(boxes.texts,
+              (std::vector<std::string>{FormatText(kTextSaveChangesTo, {sample.app.Paths()[3]}),
+                                        FormatText(kTextConflictsRemaining, {"1"})}));
+    EXPECT_FALSE(std::filesystem::exists(sample.app.Paths()[3]))
+        << "a result with a conflict was written";
+    EXPECT_TRUE(result.IsModified());
+    frame->Destroy();
+    test::RunPendingEvents();
+}
+
+// Closing the window with a merged result never saved asks first; Cancel keeps it open.
+TEST(SeamwrightGallery, ClosingWithAnUnsavedResult) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge, "orders");
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff and Merge");
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    const int conflict = FirstConflict(sample.app);
+    ASSERT_GE(conflict, 0);
+    comparison->Rules().OnApplyChange(conflict, comparison->LeftWindow()->DiffView());
+    ASSERT_TRUE(sample.app.Buffer(kPaneMerged).IsModified());
+    {
+        CBoxPictures boxes({{"seamwright-close-unsaved", GTK_RESPONSE_CANCEL}});
+        // As the window manager's close button asks it.
+        EXPECT_FALSE(frame->Close());
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{kTextSaveTheChanges});
+    }
+    EXPECT_EQ(frame->Comparison(), comparison) << "Cancel closed the comparison";
+    EXPECT_TRUE(sample.app.Buffer(kPaneMerged).IsModified());
+    CloseMainFrame(frame);
+}
+
+// The Select Files dialog given one file under both names refuses it with a box over itself.
+TEST(SeamwrightGallery, TheSameFileSelectedTwice) {
+    test::CSampleFolder dir("orders-select");
+    const std::string path = dir.Path() + "/orders.cpp";
+    dir.WriteFile("orders.cpp", "int main() { return 0; }\n");
+    test::CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    CSelectFilesDlg files(nullptr, app, kCaptionSelectFiles, true);
+    files.Show();
+    ASSERT_TRUE(test::WaitUntilReady(files));
+    files.OriginalEdit()->SetValue(path);
+    files.DestinationEdit()->SetValue(dir.Path() + "//orders.cpp");
+    ASSERT_TRUE(files.OkButton()->IsEnabled());
+    CBoxPictures boxes({{"seamwright-same-file-refused", GTK_RESPONSE_OK}});
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(files.OkButton());
+    files.OkButton()->ProcessWindowEvent(click);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{kTextSameFileSelected});
+    EXPECT_TRUE(files.IsShown()) << "the refused selection closed the dialog";
+    files.Hide();
+}
+
+// Seamwright started on a file with binary content tells so in a box of its own, before any
+// window of it opens, and compares nothing.
+TEST(SeamwrightGallery, AFileThatIsNotText) {
+    test::CSampleFolder dir("orders-binary");
+    const std::string binary = dir.WriteFile("orders.db", std::string("SQLite\0\x01\x02\0", 10));
+    const std::string text = dir.WriteFile("orders.txt", "orders\n");
+    CWindowFrontEnd frontEnd("Seamwright");
+    CSeamwrightApp app(frontEnd);
+    CBoxPictures boxes({{"seamwright-not-a-text-file", GTK_RESPONSE_OK}});
+    bool conflicts = false;
+    if (app.InitInstance({binary, text})) {
+        EXPECT_FALSE(app.RunFileCompare(&conflicts));
+    }
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"\"" + binary + "\" " + kTextNotText});
+    EXPECT_EQ(frontEnd.MainFrame(), nullptr);
 }
 
 void ExpectDialogPicture(wxDialog& dialog, const std::string& name) {
