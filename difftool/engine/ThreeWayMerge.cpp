@@ -15,7 +15,8 @@
 // lines is put in one place by a fixed rule, the same in both comparisons; and where a
 // conflict, or changes of both sides close together, may still hide such a change, that
 // stretch is read again in other ways, and a reading in which the two sides' changes meet as
-// one is taken (ReconcileReadings says when).
+// one is taken (ReconcileReadings says when). Where one side's stretch holds every change of
+// the other's, a reading that puts each of those changes where both made it comes first.
 //
 // Worth knowing:
 // - An insertion covers no base line: its base range is empty (last = first - 1) and its
@@ -363,6 +364,99 @@ std::vector<int> PairedLines(const Reading& reading) {
     return paired;
 }
 
+// A longest common subsequence of two short key arrays, by dynamic programming: for every
+// line of a the line of b it pairs with, -1 where none. Of equally long ones, the one that
+// pairs lines as early as it can (late: as late as it can).
+std::vector<int> Alignment(Keys a, Keys b, bool late = false) {
+    if (late) {
+        const std::vector<std::uint32_t> ra(a.rbegin(), a.rend());
+        const std::vector<std::uint32_t> rb(b.rbegin(), b.rend());
+        const std::vector<int> reversed = Alignment(ra, rb);
+        std::vector<int> paired(a.size(), -1);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const int p = reversed[a.size() - 1 - i];
+            paired[i] = p < 0 ? -1 : static_cast<int>(b.size()) - 1 - p;
+        }
+        return paired;
+    }
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
+    // length[i * (m + 1) + j]: the longest common subsequence of a[i..] and b[j..].
+    std::vector<int> length((n + 1) * (m + 1), 0);
+    const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t j = m; j-- > 0;) {
+            length[at(i, j)] = a[i] == b[j] ? length[at(i + 1, j + 1)] + 1
+                                            : std::max(length[at(i + 1, j)], length[at(i, j + 1)]);
+        }
+    }
+    std::vector<int> paired(n, -1);
+    for (std::size_t i = 0, j = 0; i < n && j < m;) {
+        if (a[i] == b[j] && length[at(i, j)] == length[at(i + 1, j + 1)] + 1) {
+            paired[i++] = static_cast<int>(j++);
+        } else if (length[at(i + 1, j)] >= length[at(i, j + 1)]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return paired;
+}
+
+int PairCount(const std::vector<int>& paired) {
+    return static_cast<int>(
+        std::count_if(paired.begin(), paired.end(), [](int p) { return p >= 0; }));
+}
+
+Reading ReadingOfPairs(const std::vector<int>& paired, std::size_t sideCount) {
+    Reading reading;
+    reading.base.assign(paired.size(), 1);
+    reading.side.assign(sideCount, 1);
+    for (std::size_t i = 0; i < paired.size(); ++i) {
+        if (paired[i] >= 0) {
+            reading.base[i] = 0;
+            reading.side[static_cast<std::size_t>(paired[i])] = 0;
+        }
+    }
+    return reading;
+}
+
+// Readings in which outer holds every change inner made to the base, where it does: inner
+// lies on a shortest way of single-line insertions and deletions from the base to outer. Then
+// a best pairing of the base with inner, followed by one of inner with outer, pairs the base
+// with outer as well as it can be paired, and each of inner's changes stands where outer
+// makes it too. Each given reading of inner is followed by the pairings of inner with outer
+// that pair early and late, and so are inner's own such pairings with the base.
+void AddContainedReadings(Keys base, Keys inner, Keys outer, std::vector<Reading> readings,
+                          std::vector<std::pair<Reading, Reading>>& found) {
+    const int bestInner = PairCount(Alignment(base, inner));
+    for (const bool late : {false, true}) {
+        readings.push_back(ReadingOfPairs(Alignment(base, inner, late), inner.size()));
+    }
+    const int bestOuter = PairCount(Alignment(base, outer));
+    for (const bool late : {false, true}) {
+        const std::vector<int> innerOuter = Alignment(inner, outer, late);
+        if (bestOuter != bestInner + PairCount(innerOuter) - static_cast<int>(inner.size())) {
+            return;  // outer does not hold all of inner's changes
+        }
+        for (const Reading& reading : readings) {
+            const std::vector<int> baseInner = PairedLines(reading);
+            if (PairCount(baseInner) != bestInner) {
+                continue;
+            }
+            std::vector<int> baseOuter(base.size(), -1);
+            for (std::size_t i = 0; i < base.size(); ++i) {
+                if (baseInner[i] >= 0) {
+                    baseOuter[i] = innerOuter[static_cast<std::size_t>(baseInner[i])];
+                }
+            }
+            if (PairCount(baseOuter) == bestOuter) {
+                found.emplace_back(reading, ReadingOfPairs(baseOuter, outer.size()));
+            }
+        }
+    }
+}
+
 // Groups with at most this many unchanged base lines between them are read again together:
 // the two comparisons may place a shared run at either end of a run of repeated lines.
 constexpr int kWindowGap = 8;
@@ -375,11 +469,12 @@ constexpr int kWindowLines = 400;
 // lines around it repeat, and then shows as a conflict or as two one-sided changes. Where
 // that may be so (a conflict, or changes of both sides close together), the window around
 // them is read again in other ways: by either algorithm, forwards or backwards, with either
-// placement rule. A pair of readings replaces the first only when it merges the window
-// without conflict, holds more changes both sides made to the same lines, and leaves at least
-// one side with no more changes of its own apart than the first reading did. So a reading
-// serves only to make both sides' changes meet as one; it never splits two different
-// changes so that both are taken.
+// placement rule, and, where one side holds all of the other's changes, by pairing the base
+// with that side through the other. A pair of readings replaces the first only when it merges
+// the window without conflict, holds more changes both sides made to the same lines, and
+// leaves at least one side with no more changes of its own apart than the first reading did.
+// So a reading serves only to make both sides' changes meet as one; it never splits two
+// different changes so that both are taken.
 // entries receives the merge entries of the readings as they are left.
 void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBound,
                        Reading& readTheirs, Reading& readYours, MergeEntryArray& entries) {
@@ -459,23 +554,37 @@ void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBoun
         const Reading* bestTheirs = nullptr;
         const Reading* bestYours = nullptr;
         int bestScore = INT_MIN;
+        const auto consider = [&](const Reading& t, const Reading& y, int bonus) {
+            const MergeEntryArray sub = EntriesOf(t, y, subBase, subTheirs, subYours);
+            const std::vector<GroupSummary> subGroups = SummarizeGroups(sub, subTheirs, subYours);
+            const GroupCounts after =
+                CountGroups(subGroups.data(), subGroups.data() + subGroups.size());
+            const bool apart =
+                after.theirsOnly <= before.theirsOnly || after.yoursOnly <= before.yoursOnly;
+            // More changes met as one, then fewer groups, is better.
+            const int score =
+                bonus + after.shared * kWindowLines - static_cast<int>(subGroups.size());
+            if (after.conflicts == 0 && after.shared > before.shared && apart &&
+                score > bestScore) {
+                bestScore = score;
+                bestTheirs = &t;
+                bestYours = &y;
+            }
+        };
+        // A reading in which one side's changes all lie within the other's comes first: where
+        // it merges without conflict, no change of either side is set apart from an equal one.
+        std::vector<std::pair<Reading, Reading>> contained[2];
+        AddContainedReadings(subBase, subTheirs, subYours, optionsTheirs, contained[0]);
+        AddContainedReadings(subBase, subYours, subTheirs, optionsYours, contained[1]);
+        for (const auto& [inner, outer] : contained[0]) {
+            consider(inner, outer, kWindowLines * kWindowLines);
+        }
+        for (const auto& [inner, outer] : contained[1]) {
+            consider(outer, inner, kWindowLines * kWindowLines);
+        }
         for (const Reading& t : optionsTheirs) {
             for (const Reading& y : optionsYours) {
-                const MergeEntryArray sub = EntriesOf(t, y, subBase, subTheirs, subYours);
-                const std::vector<GroupSummary> subGroups =
-                    SummarizeGroups(sub, subTheirs, subYours);
-                const GroupCounts after =
-                    CountGroups(subGroups.data(), subGroups.data() + subGroups.size());
-                const bool apart =
-                    after.theirsOnly <= before.theirsOnly || after.yoursOnly <= before.yoursOnly;
-                // More changes met as one, then fewer groups, is better.
-                const int score = after.shared * kWindowLines - static_cast<int>(subGroups.size());
-                if (after.conflicts == 0 && after.shared > before.shared && apart &&
-                    score > bestScore) {
-                    bestScore = score;
-                    bestTheirs = &t;
-                    bestYours = &y;
-                }
+                consider(t, y, 0);
             }
         }
         if (bestTheirs == nullptr) {

@@ -860,8 +860,9 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
 // A change both sides made is taken once even where the lines around it repeat, so that
 // either comparison with the base could put it a line earlier or later (an inserted "}"
 // before or after an equal "}", a deleted "}" among equal ones): both comparisons place it
-// alike. Each side's own edit beside it is merged as well, as diff3 -m -E merges it where it
-// takes the shared change once.
+// alike, or, where one side holds all of the other's changes, each where the other makes it.
+// Each side's own edit beside it is merged as well, as diff3 -m -E merges it where it takes
+// the shared change once.
 TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
     struct Case {
         const char* name;
@@ -886,6 +887,26 @@ TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
          Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}", "x1"}),
          Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}"}),
          Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}", "x1"})},
+        {"a line both replaced, theirs' own lines among the braces after it",
+         Lines({"return;", "}", "}", "}", "}", "", "{", "", "}", "a"}),
+         Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"}),
+         Lines({"}", "b", "}", "}", "}", "}", "", "{", "", "}", "a"}),
+         Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"})},
+        {"lines both added at the end, yours' own block before them",
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "}"}),
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "", "}", "a", "}"}),
+         Lines(
+             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"}),
+         Lines(
+             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"})},
+        {"lines both inserted, theirs' own lines before them",
+         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "return;", "a", "}", ""}),
+         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "b", "}", "return;", "return;",
+                "a", "return;", "{", "a", "}", ""}),
+         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "return;", "a", "return;", "{",
+                "a", "}", ""}),
+         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "b", "}", "return;", "return;",
+                "a", "return;", "{", "a", "}", ""})},
         {"an inserted blank line beside blank lines", Lines({"x", "", "", "y", "z"}),
          Lines({"x", "", "", "", "y", "Z"}), Lines({"X", "", "", "", "y", "z"}),
          Lines({"X", "", "", "", "y", "Z"}), false},
@@ -923,6 +944,8 @@ TEST_F(Diff3PeerTest, DifferentInsertionsAmongRepeatedLinesStayConflicts) {
         {Lines({"{", "}"}), Lines({"{", "}", "{", "}"}), Lines({"{", "}", "}"})},
         {Lines({"", "a", ""}), Lines({"", "a", "", "a", ""}), Lines({"", "a", "", "b", ""})},
         {Lines({"x", "}", "y"}), Lines({"x", "}", "X", "}", "y"}), Lines({"x", "}", "Y", "y"})},
+        // Yours holds theirs' insertion and one of its own beside it.
+        {Lines({"}", "a"}), Lines({"}", "X", "a"}), Lines({"}", "X", "Y", "a"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("base:\n" + c.base + "theirs:\n" + c.theirs + "yours:\n" + c.yours);
