@@ -37,14 +37,6 @@ struct Triple {
     std::string yours;
 };
 
-std::string Join(const Strings& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 Strings Split(const std::string& text) {
     Strings lines;
     std::istringstream in(text);
@@ -93,7 +85,7 @@ public:
             std::optional<Strings> t = Apply(base, theirs);
             std::optional<Strings> y = Apply(base, yours);
             if (t && y) {
-                return {Join(base), Join(*t), Join(*y)};
+                return {test::Lines(base), test::Lines(*t), test::Lines(*y)};
             }
         }
     }
@@ -238,7 +230,7 @@ std::optional<std::string> MergeOfListing(const Triple& triple, const std::strin
         copied = hunk.baseFirst + hunk.baseCount;
     }
     out.insert(out.end(), base.begin() + copied, base.end());
-    return Join(out);
+    return test::Lines(out);
 }
 
 // How often each line stands in a text.
@@ -451,7 +443,7 @@ std::optional<std::string> MergeOfTwoDiffs(const Triple& triple) {
         copied = hunk.first + hunk.count;
     }
     out.insert(out.end(), base.begin() + copied, base.end());
-    return Join(out);
+    return test::Lines(out);
 }
 
 // Whether each line stands in the merge as often as base, theirs' and yours' changes of it

@@ -17,6 +17,15 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
     return text;
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text.append(line);
+        text.push_back('\n');
+    }
+    return text;
+}
+
 std::vector<std::string> Rows(const difftool::CDynamicTextBuffer& buffer) {
     std::vector<std::string> rows;
     for (int row = 0; row < buffer.GetLineCount(); ++row) {

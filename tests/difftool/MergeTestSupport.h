@@ -15,6 +15,7 @@ namespace qst::test {
 
 // The lines, each ended by "\n".
 std::string Lines(std::initializer_list<std::string_view> lines);
+std::string Lines(const std::vector<std::string>& lines);
 
 // Every row of a buffer as "text", "text/flags" (flags in hex, when not 0) or "~" for a
 // placeholder. A line's line end is not shown.

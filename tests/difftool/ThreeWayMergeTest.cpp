@@ -617,14 +617,6 @@ struct GeneratedCase {
     std::string yours;
 };
 
-std::string Join(const Strings& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 // Base lines "b0", "b1", ... and regions of edits, every two regions separated by at least
 // one base line that neither side changes. A region is changed by theirs only, by yours
 // only, or by both over overlapping lines (theirs always adding a line there, so the two
@@ -697,7 +689,7 @@ GeneratedCase Generate(std::mt19937& random, bool equalChanges) {
         ++region;
     }
     copyUpTo(count);
-    return {Join(base), Join(theirs), Join(yours)};
+    return {test::Lines(base), test::Lines(theirs), test::Lines(yours)};
 }
 
 // Marker lines reduced to their kind: ours are six characters with fixed labels, diff3's
