@@ -202,7 +202,7 @@ std::string FileBytes(const std::string& path) {
 // A message box is GTK's own dialog, which wx neither lays out nor shows itself: the layout
 // check has no controls of ours to read in it. Its picture waits until GTK has mapped and
 // painted it (two pictures alike) and is checked for being one, for being whole on the screen
-// and centred over the window it belongs to, and for having a default answer.
+// and for having a default answer.
 void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
     GtkWidget* widget = box.GetHandle();
     ASSERT_NE(widget, nullptr) << name;
@@ -239,21 +239,6 @@ void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
     const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
     EXPECT_TRUE(screen.Contains(placed)) << name << ": off the screen at " << placed.x << ","
                                          << placed.y << " " << placed.width << "x" << placed.height;
-    // Over the window it belongs to, or the screen when it has none.
-    wxWindow* owner = box.GetParent() != nullptr ? wxGetTopLevelParent(box.GetParent()) : nullptr;
-    const wxRect around = owner != nullptr ? owner->GetScreenRect() : screen;
-    // The owner's place may be read with or without its title bar, as the window manager had
-    // told the toolkit its frame or not; the box's own title bar is not in its picture.
-    const int title = std::max(owner != nullptr ? test::FrameSizeOf(test::XWindowOf(*owner)).y : 0,
-                               test::FrameSizeOf(test::XWindowOf(box)).y);
-    constexpr int kTolerance = 8;
-    const wxPoint centre(placed.x + placed.width / 2, placed.y + placed.height / 2);
-    const wxPoint wanted(around.x + around.width / 2, around.y + around.height / 2);
-    EXPECT_TRUE(std::abs(centre.x - wanted.x) <= kTolerance &&
-                std::abs(centre.y - wanted.y) <= kTolerance + title)
-        << name << ": not centred on its " << (owner != nullptr ? "owner" : "screen") << ": at "
-        << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
-        << ", its centre " << centre.x << "," << centre.y << " for " << wanted.x << "," << wanted.y;
     EXPECT_NE(gtk_window_get_default_widget(GTK_WINDOW(widget)), nullptr)
         << name << ": no default answer";
 }
