@@ -244,6 +244,18 @@ TEST(SeamwrightKeyboard, FindTypedIntoTheDialogSelectsTheMatchAndF3TheNextOne) {
     CloseMainFrame(frame);
 }
 
+// An answer to every question, Yes, and every message, OK, that records their texts.
+std::function<int(wxDialog&)> YesToEveryBox(std::vector<std::string>& asked) {
+    return [&asked](wxDialog& dialog) {
+        auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+        if (box == nullptr) {
+            return wxID_CANCEL;
+        }
+        asked.push_back(box->GetMessage().utf8_string());
+        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
+    };
+}
+
 // The part of a view's window the user sees, from the top: its client height, less a
 // scroll bar the toolkit lays over the window's bottom edge.
 int SeenHeight(wxWindow& window) {
@@ -380,16 +392,8 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
                                   dir.WriteFile("theirs.txt", "one\nTWO (theirs)\nthree\nfour\n"),
                                   dir.WriteFile("yours.txt", "one\nTWO (yours)\nthree\nFOUR\n"),
                                   result, "-VisualMerge"}));
-    // Every question and message, answered Yes (or OK).
     std::vector<std::string> asked;
-    test::CModalAnswerer answerer([&](wxDialog& dialog) {
-        auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
-        if (box == nullptr) {
-            return wxID_CANCEL;
-        }
-        asked.push_back(box->GetMessage().utf8_string());
-        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
-    });
+    test::CModalAnswerer answerer(YesToEveryBox(asked));
     CMainFrame* frame = ShowMainFrame(app);
     ASSERT_NE(frame->Comparison(), nullptr);
     CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
@@ -460,14 +464,7 @@ TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
                                   dir.WriteFile("yours.txt", "bY\n{\na\n}\n}\na\n{\nb\n"), result,
                                   "-VisualMerge"}));
     std::vector<std::string> asked;
-    test::CModalAnswerer answerer([&](wxDialog& dialog) {
-        auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
-        if (box == nullptr) {
-            return wxID_CANCEL;
-        }
-        asked.push_back(box->GetMessage().utf8_string());
-        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
-    });
+    test::CModalAnswerer answerer(YesToEveryBox(asked));
     CMainFrame* frame = ShowMainFrame(app);
     ASSERT_NE(frame->Comparison(), nullptr);
     const auto status = [&](int pane) { return frame->ColorStatusBar()->PaneText(pane); };
