@@ -1,14 +1,11 @@
 #include "explorer/shell/MainFrame.h"
 
 #include <wx/app.h>
-#include <wx/aui/framemanager.h>
 #include <wx/display.h>
-#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include "client/engine/OperationTypes.h"
@@ -80,14 +77,16 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
     CreateStatusPanes();
     m_client = new wxPanel(this, wxID_ANY);
     if (m_ribbonAtCreation) {
-        CreateRibbon();
+        m_bars.CreateRibbon(*m_client);
     } else {
-        CreateClassicBars();
+        m_bars.CreateClassic(
+            ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection)));
     }
     CreateClientArea();
     CreateCommandParts();
     BindCommands();
     RestoreLayout();
+    m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
@@ -163,80 +162,37 @@ void CMainFrame::FitStatusPanes() {
 
 void CMainFrame::CreateClientArea() {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    if (m_ribbon != nullptr) {
-        column->Add(m_ribbon, 0, wxEXPAND);
+    if (m_bars.Ribbon() != nullptr) {
+        column->Add(m_bars.Ribbon(), 0, wxEXPAND);
     }
     m_dialogBar = new CQSTDialogBar(m_client);
     column->Add(m_dialogBar, 0, wxEXPAND);
-    m_dock = new wxPanel(m_client, wxID_ANY);
-    column->Add(m_dock, 1, wxEXPAND);
+    m_panes = std::make_unique<CFramePanes>(*m_client, m_seams.popupMenuChooser);
+    wxWindow* dock = &m_panes->Dock();
+    column->Add(dock, 1, wxEXPAND);
     m_client->SetSizer(column);
 
-    m_panes = MakePaneManager(*m_dock);
-    m_listView = new CListFormView(m_dock, *m_controller, m_viewsSide);
-    m_treeView = new CQSTTreeView(m_dock, *m_controller, m_viewsSide);
+    m_listView = new CListFormView(dock, *m_controller, m_viewsSide);
+    m_treeView = new CQSTTreeView(dock, *m_controller, m_viewsSide);
     m_treeWindow = m_treeView;
-    m_outputView = new CQSTRichEditView(m_dock);
+    m_outputView = new CQSTRichEditView(dock);
 }
 
 bool CMainFrame::Show(bool show) {
     const bool changed = wxFrame::Show(show);
-    if (show && !m_floatingHeldBack.empty()) {
-        for (const std::string& name : m_floatingHeldBack) {
-            m_panes->GetPane(WxText(name)).Show();
-        }
-        m_floatingHeldBack.clear();
-        m_panes->Update();
+    if (show) {
+        m_panes->ShowHeldBack();
     }
     return changed;
 }
 
 void CMainFrame::RestoreLayout() {
-    // The list's own best size is that of all its rows, which would squeeze the docks around
-    // it to their least: the list takes what the docks leave.
-    m_panes->AddPane(m_listView, wxAuiPaneInfo()
-                                     .Name(kFileListPaneName)
-                                     .CenterPane()
-                                     .PaneBorder(false)
-                                     .BestSize(FromDIP(wxSize(400, 200)))
-                                     .MinSize(FromDIP(wxSize(200, 100))));
-    m_panes->AddPane(m_treeWindow, wxAuiPaneInfo()
-                                       .Name(kProjectTreePaneName)
-                                       .Caption("Project Tree")
-                                       .Left()
-                                       .BestSize(FromDIP(wxSize(250, 850)))
-                                       .MinSize(FromDIP(wxSize(120, 80)))
-                                       .CloseButton(false)
-                                       .MaximizeButton(false));
-    m_panes->AddPane(m_outputView, wxAuiPaneInfo()
-                                       .Name(kOutputPaneName)
-                                       .Caption("Output")
-                                       .Bottom()
-                                       .BestSize(FromDIP(wxSize(650, 150)))
-                                       .MinSize(FromDIP(wxSize(120, 60)))
-                                       .CloseButton(true));
+    m_panes->AddViews(*m_listView, *m_treeWindow, *m_outputView);
     // The docks take their first sizes from the space there is: the client area gets the
     // frame's size before the panes are laid out.
     m_client->SetSize(GetClientSize());
     m_client->Layout();
-    if (const auto layout = m_profile.LoadPaneLayout()) {
-        m_panes->LoadPerspective(WxText(*layout), false);
-        // The tree pane can be neither closed nor hidden, whatever a layout says.
-        m_panes->GetPane(kProjectTreePaneName).Show().CloseButton(false);
-        m_panes->GetPane(kFileListPaneName).Show();
-    }
-    // A floating pane is a small window of the frame's: shown before the frame, it is stacked
-    // under it by the window manager, out of sight.
-    wxAuiPaneInfoArray& panes = m_panes->GetAllPanes();
-    for (std::size_t index = 0; index < panes.GetCount(); ++index) {
-        if (panes[index].IsFloating() && panes[index].IsShown()) {
-            panes[index].Hide();
-            m_floatingHeldBack.push_back(panes[index].name.utf8_string());
-        }
-    }
-    m_panes->Update();
-
-    m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
+    m_panes->ApplyLayout(m_profile.LoadPaneLayout());
 }
 
 // ---- State and work --------------------------------------------------------------------
@@ -292,9 +248,9 @@ bool CMainFrame::IsCommandChecked(int command) const {
         case cmd::kDeltaTransfer:
             return m_controller->IsDeltaTransfer();
         case cmd::kViewProjectTree:
-            return m_panes->GetPane(kProjectTreePaneName).IsShown();
+            return m_panes->IsPaneShown(kProjectTreePaneName);
         case cmd::kViewOutput:
-            return m_panes->GetPane(kOutputPaneName).IsShown();
+            return m_panes->IsPaneShown(kOutputPaneName);
         default:
             return false;
     }
@@ -307,7 +263,7 @@ std::string CMainFrame::CommandMenuText(int command) const {
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
-    if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), m_ribbon != nullptr)) {
+    if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), GetRibbon() != nullptr)) {
         event.SetText(WxText(CommandMenuText(command)));
     }
     const CommandRow* info = FindCommand(command);
@@ -358,23 +314,13 @@ void CMainFrame::OnRightToLeft() {
 // ---- Close -----------------------------------------------------------------------------
 
 std::string CMainFrame::SaveLayouts() {
-    std::string error;
-    std::string bars;
-    if (m_ribbon != nullptr) {
-        bars = std::to_string(m_ribbon->GetActivePage());
-    } else if (m_toolbar != nullptr) {
-        bars = ClassicBarsLayout(m_toolbar->IsShown());
-    }
     // Both are tried; the first failure is the one to tell.
+    std::string error;
     const bool barsSaved = m_profile.SaveCommandBarLayout(
-        m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection, bars, error);
-    // Panes held back by a frame never shown are kept as they were.
-    for (const std::string& name : m_floatingHeldBack) {
-        m_panes->GetPane(WxText(name)).Show();
-    }
+        m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection, m_bars.LayoutToSave(),
+        error);
     std::string paneError;
-    const bool panesSaved =
-        m_profile.SavePaneLayout(m_panes->SavePerspective().utf8_string(), paneError);
+    const bool panesSaved = m_profile.SavePaneLayout(m_panes->LayoutToSave(), paneError);
     return !barsSaved    ? LayoutSaveFailure(error)
            : !panesSaved ? LayoutSaveFailure(paneError)
                          : std::string();

@@ -5,8 +5,9 @@
 // bar, and the routing of every command to its handler. It owns the explorer it works for
 // (rules/ExplorerForFrame.h's IExplorerForFrame, the controller a maker gives), and lends it,
 // the views and the commands what only a window has through parts it owns
-// (MainFrameParts.h). Its rules: ShellCommands.h (the command tables), FrameStyle.h,
-// FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
+// (MainFrameParts.h); its bars (MainFrameBars.h) and docking panes (MainFramePanes.h) are
+// parts too. Its rules: ShellCommands.h (the command tables), FrameStyle.h, FrameLayout.h,
+// CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
 #include <wx/frame.h>
 
@@ -14,9 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "explorer/shell/MainFrameBars.h"
+#include "explorer/shell/MainFramePanes.h"
 #include "explorer/shell/MainFrameParts.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
@@ -24,18 +26,13 @@
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/FrameStyle.h"
 
-class wxAuiManager;
 class wxMenu;
 class wxPanel;
-class wxRibbonBar;
-class wxRibbonPage;
-class wxToolBar;
 class wxUpdateUIEvent;
 
 namespace qst {
 
 class CFileListCtrl;
-class CRibbonCommandBar;
 class CHelpViewer;
 class CListFormView;
 class CQSTDialogBar;
@@ -67,9 +64,9 @@ public:
     // ---- Parts ---------------------------------------------------------------------
     CQSTRichEditView* GetOutputView() const { return m_outputView; }
     CQSTDialogBar* GetDialogBar() const { return m_dialogBar; }
-    wxAuiManager& PaneManager() const { return *m_panes; }
-    wxRibbonBar* GetRibbon() const { return m_ribbon; }
-    wxToolBar* GetStandardToolbar() const { return m_toolbar; }
+    wxAuiManager& PaneManager() const { return m_panes->Manager(); }
+    wxRibbonBar* GetRibbon() const { return m_bars.Ribbon(); }
+    wxToolBar* GetStandardToolbar() const { return m_bars.Toolbar(); }
     CQSTTreeView* GetProjectTreeView() const { return m_treeView; }
     CListFormView* GetListFormView() const { return m_listView; }
     CFileListCtrl* GetFileListCtrl() const;
@@ -131,8 +128,6 @@ private:
     void ChooseStyle();
     void CreateStatusPanes();
     void FitStatusPanes();
-    void CreateClassicBars();
-    void CreateRibbon();
     void CreateClientArea();
     void RestoreLayout();
     // The parts the command handlers act on (MainFrameCommands.cpp).
@@ -142,7 +137,6 @@ private:
     // A command from its key pressed with Shift (an option dialog's command).
     void RunShiftedCommand(int command);
     void OnUpdateUI(wxUpdateUIEvent& event);
-    void UpdateRibbonButtons();
     // Tab moves the focus between the panes (PaneAfterTab).
     void OnCharHook(wxKeyEvent& event);
     FramePane PaneOf(wxWindow* window) const;
@@ -151,13 +145,6 @@ private:
     void OnStyleColour(int command);
     void OnRightToLeft();
     void OpenOptionsSheet();
-    // A right click on a docked pane's caption opens its pane menu.
-    void OnDockRightDown(wxMouseEvent& event);
-    void ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at);
-    std::unique_ptr<wxAuiManager> MakePaneManager(wxWindow& managed);
-    void ShowCustomizeSheet(std::size_t firstPage);
-    void ShowStandardToolbar(bool shown);
-    int ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at);
     // Each gives the failure text for the user, or an empty text when all was saved.
     std::string SaveLayouts();
     std::string SaveWindowState();
@@ -169,22 +156,16 @@ private:
     Seams m_seams;
     bool m_shiftedCommand = false;
     std::vector<std::string> m_paneTexts;
-    // The floating panes of the saved layout, shown once the frame is.
-    std::vector<std::string> m_floatingHeldBack;
 
-    // Windows (owned by wx as children).
+    // Windows (owned by wx as children), and the parts that make the bars and the panes.
     wxPanel* m_client = nullptr;
-    wxPanel* m_dock = nullptr;
-    wxRibbonBar* m_ribbon = nullptr;
-    // Every row of ribbon buttons and its tab.
-    std::vector<std::pair<wxRibbonPage*, CRibbonCommandBar*>> m_ribbonBars;
-    wxToolBar* m_toolbar = nullptr;
+    CFrameBars m_bars{*this};
+    std::unique_ptr<CFramePanes> m_panes;
     CQSTDialogBar* m_dialogBar = nullptr;
     CQSTRichEditView* m_outputView = nullptr;
     wxWindow* m_treeWindow = nullptr;
     CQSTTreeView* m_treeView = nullptr;
     CListFormView* m_listView = nullptr;
-    std::unique_ptr<wxAuiManager> m_panes;
 
     mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
     CFrameProfile m_profile;

@@ -1,5 +1,6 @@
 // The main frame's command bars: the classic menus and "Standard" toolbar, or the ribbon,
-// both built from the command tables, and the accelerator keys.
+// both built from the command tables, the Customize sheet over them, and the routing of what
+// the bars and the accelerator keys send.
 
 #include <wx/accel.h>
 #include <wx/menu.h>
@@ -10,11 +11,15 @@
 #include <wx/ribbon/panel.h>
 #include <wx/toolbar.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
+#include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/MainFrame.h"
+#include "explorer/shell/MainFrameBars.h"
 #include "explorer/shell/RibbonCommandBar.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
 #include "explorer/shell/rules/FrameLayout.h"
@@ -76,15 +81,15 @@ constexpr int kShiftKeyIds = 13000;
 
 }  // namespace
 
-void CMainFrame::CreateClassicBars() {
+void CFrameBars::CreateClassic(bool toolbarShown) {
     auto* bar = new wxMenuBar();
     for (const MenuInfo& menu : ClassicMenus()) {
         bar->Append(BuildMenu(menu), WxText(menu.title));
     }
-    SetMenuBar(bar);
+    m_frame.SetMenuBar(bar);
 
-    m_toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, wxID_ANY, "Standard");
-    const wxSize size = FromDIP(wxSize(24, 24));
+    m_toolbar = m_frame.CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, wxID_ANY, "Standard");
+    const wxSize size = m_frame.FromDIP(wxSize(24, 24));
     m_toolbar->SetToolBitmapSize(size);
     for (const int id : StandardToolbar()) {
         if (id == kSeparator) {
@@ -100,15 +105,15 @@ void CMainFrame::CreateClassicBars() {
                            WxText(command->tooltip));
     }
     m_toolbar->Realize();
-    if (!ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection))) {
+    if (!toolbarShown) {
         m_toolbar->Hide();
     }
 }
 
-void CMainFrame::CreateRibbon() {
-    m_ribbon = new wxRibbonBar(m_client, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+void CFrameBars::CreateRibbon(wxWindow& parent) {
+    m_ribbon = new wxRibbonBar(&parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_PAGE_ICONS);
-    const wxSize size = FromDIP(wxSize(32, 32));
+    const wxSize size = m_frame.FromDIP(wxSize(32, 32));
     for (const RibbonTabInfo& tab : RibbonTabs()) {
         auto* page = new wxRibbonPage(m_ribbon, wxID_ANY, WxText(tab.caption));
         for (const RibbonGroupInfo& group : tab.groups) {
@@ -121,7 +126,7 @@ void CMainFrame::CreateRibbon() {
             auto* panel = new wxRibbonPanel(page, wxID_ANY, WxText(group.caption), wxNullBitmap,
                                             wxDefaultPosition, wxDefaultSize,
                                             folds ? 0 : wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-            auto* buttons = new CRibbonCommandBar(panel, *this);
+            auto* buttons = new CRibbonCommandBar(panel, m_frame);
             m_ribbonBars.emplace_back(page, buttons);
             for (const int id : group.entries) {
                 if (id == kSeparator) {
@@ -172,24 +177,24 @@ void CMainFrame::BindCommands() {
             wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
     }
-    if (m_ribbon != nullptr) {
-        m_ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+    if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
+        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
             RunCommand(CommandOfWxId(event.GetId()));
         });
         // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
         // the enabling at idle time and when it comes into view (the others are not seen).
         Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-            UpdateRibbonButtons();
+            m_bars.UpdateRibbonButtons();
             event.Skip();
         });
-        m_ribbon->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
-            UpdateRibbonButtons();
+        ribbon->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
+            m_bars.UpdateRibbonButtons();
             event.Skip();
         });
     }
 }
 
-void CMainFrame::UpdateRibbonButtons() {
+void CFrameBars::UpdateRibbonButtons() {
     if (m_ribbon == nullptr) {
         return;
     }
@@ -201,6 +206,32 @@ void CMainFrame::UpdateRibbonButtons() {
             bar->UpdateWindowUI();
         }
     }
+}
+
+std::string CFrameBars::LayoutToSave() const {
+    if (m_ribbon != nullptr) {
+        return std::to_string(m_ribbon->GetActivePage());
+    }
+    return m_toolbar != nullptr ? ClassicBarsLayout(m_toolbar->IsShown()) : std::string();
+}
+
+void CFrameBars::ShowCustomizeSheet(std::size_t firstPage) {
+    std::function<void(bool)> showToolbar;
+    if (m_toolbar != nullptr) {
+        showToolbar = [this](bool shown) { ShowStandardToolbar(shown); };
+    }
+    CCustomizeSheet sheet(&m_frame, firstPage, m_toolbar != nullptr && m_toolbar->IsShown(),
+                          std::move(showToolbar));
+    sheet.ShowModal();
+}
+
+void CFrameBars::ShowStandardToolbar(bool shown) {
+    if (m_toolbar == nullptr || m_toolbar->IsShown() == shown) {
+        return;
+    }
+    m_toolbar->Show(shown);
+    // The frame gives the toolbar's place back to its client area, or takes it again.
+    m_frame.SendSizeEvent();
 }
 
 CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent, wxEvtHandler& commands)

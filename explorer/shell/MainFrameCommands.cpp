@@ -2,7 +2,6 @@
 // the operation commands' dialogs, the window's own actions, the parts the handlers act on,
 // the jump to a typed server path and Tools Options.
 
-#include <wx/aui/framemanager.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/utils.h>
@@ -99,7 +98,7 @@ void CFrameCommandSide::ShowFrameDialog(FrameDialog dialog) {
             CDialogAbout(&m_frame).ShowModal();
             break;
         case FrameDialog::customize:
-            m_frame.ShowCustomizeSheet(0);
+            m_frame.m_bars.ShowCustomizeSheet(0);
             break;
         case FrameDialog::sleepTime:
             CDialogSetSleepTime(&m_frame).ShowModal();
@@ -125,14 +124,8 @@ void CFrameCommandSide::ShowHelp(HelpPage page) {
 }
 
 void CFrameCommandSide::ShowPane(FramePane which) {
-    wxAuiPaneInfo& pane = m_frame.m_panes->GetPane(
-        which == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
-    if (!pane.IsOk()) {
-        return;
-    }
-    pane.Show();
-    m_frame.m_panes->Update();
-    pane.window->SetFocus();
+    m_frame.m_panes->ShowAndFocus(which == FramePane::output ? kOutputPaneName
+                                                             : kProjectTreePaneName);
 }
 
 void CFrameCommandSide::ClearOutput() {

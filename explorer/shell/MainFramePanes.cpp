@@ -1,7 +1,7 @@
-// The docking panes' own menu: a right click on a pane's caption, docked or floating, offers
-// Floating, Dockable, Auto Hide and Hide (PaneMenuEntries decides what shows); a double click on
-// a floating pane's caption docks it again. And the Customize sheet, whose Toolbars page shows
-// or hides the "Standard" toolbar.
+// The docking panes: the views in their first places and the saved layout, and the panes' own
+// menu: a right click on a pane's caption, docked or floating, offers Floating, Dockable, Auto
+// Hide and Hide (PaneMenuEntries decides what shows); a double click on a floating pane's
+// caption docks it again.
 
 #include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
@@ -10,15 +10,14 @@
 #include <wx/aui/floatpane.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/toolbar.h>
 
 #include <functional>
 #include <utility>
 
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
-#include "explorer/shell/CustomizeSheet.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/MainFramePanes.h"
+#include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/PaneMenu.h"
 
 namespace qst {
@@ -98,10 +97,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<wxAuiManager> CMainFrame::MakePaneManager(wxWindow& managed) {
-    auto manager = std::make_unique<CPaneManager>(
-        managed, [this](const wxString& name, CaptionClick click, const wxPoint& at) {
-            wxAuiPaneInfo& pane = m_panes->GetPane(name);
+CFramePanes::CFramePanes(wxWindow& parent, const std::function<int(wxMenu& menu)>& menuChooser)
+    : m_dock(*new wxPanel(&parent, wxID_ANY)), m_menuChooser(menuChooser) {
+    m_manager = std::make_unique<CPaneManager>(
+        m_dock, [this](const wxString& name, CaptionClick click, const wxPoint& at) {
+            wxAuiPaneInfo& pane = m_manager->GetPane(name);
             if (!pane.IsOk() || !pane.IsFloating() || pane.frame == nullptr) {
                 return;
             }
@@ -111,18 +111,99 @@ std::unique_ptr<wxAuiManager> CMainFrame::MakePaneManager(wxWindow& managed) {
                 // Back to the dock it left, as a docked pane's double click floats it: the
                 // user asks for the dock, so a pane kept floating may dock again.
                 pane.Dockable(true).Dock();
-                m_panes->Update();
+                m_manager->Update();
             }
         });
-    managed.Bind(wxEVT_RIGHT_DOWN, &CMainFrame::OnDockRightDown, this);
-    return manager;
+    m_dock.Bind(wxEVT_RIGHT_DOWN, &CFramePanes::OnDockRightDown, this);
 }
 
-void CMainFrame::OnDockRightDown(wxMouseEvent& event) {
+CFramePanes::~CFramePanes() {
+    m_manager->UnInit();
+}
+
+void CFramePanes::AddViews(wxWindow& fileList, wxWindow& projectTree, wxWindow& output) {
+    // The list's own best size is that of all its rows, which would squeeze the docks around
+    // it to their least: the list takes what the docks leave.
+    m_manager->AddPane(&fileList, wxAuiPaneInfo()
+                                      .Name(kFileListPaneName)
+                                      .CenterPane()
+                                      .PaneBorder(false)
+                                      .BestSize(m_dock.FromDIP(wxSize(400, 200)))
+                                      .MinSize(m_dock.FromDIP(wxSize(200, 100))));
+    m_manager->AddPane(&projectTree, wxAuiPaneInfo()
+                                         .Name(kProjectTreePaneName)
+                                         .Caption("Project Tree")
+                                         .Left()
+                                         .BestSize(m_dock.FromDIP(wxSize(250, 850)))
+                                         .MinSize(m_dock.FromDIP(wxSize(120, 80)))
+                                         .CloseButton(false)
+                                         .MaximizeButton(false));
+    m_manager->AddPane(&output, wxAuiPaneInfo()
+                                    .Name(kOutputPaneName)
+                                    .Caption("Output")
+                                    .Bottom()
+                                    .BestSize(m_dock.FromDIP(wxSize(650, 150)))
+                                    .MinSize(m_dock.FromDIP(wxSize(120, 60)))
+                                    .CloseButton(true));
+}
+
+void CFramePanes::ApplyLayout(const std::optional<std::string>& saved) {
+    if (saved) {
+        m_manager->LoadPerspective(WxText(*saved), false);
+        // The tree pane can be neither closed nor hidden, whatever a layout says.
+        m_manager->GetPane(kProjectTreePaneName).Show().CloseButton(false);
+        m_manager->GetPane(kFileListPaneName).Show();
+    }
+    // A floating pane is a small window of the frame's: shown before the frame, it is stacked
+    // under it by the window manager, out of sight.
+    wxAuiPaneInfoArray& panes = m_manager->GetAllPanes();
+    for (std::size_t index = 0; index < panes.GetCount(); ++index) {
+        if (panes[index].IsFloating() && panes[index].IsShown()) {
+            panes[index].Hide();
+            m_floatingHeldBack.push_back(panes[index].name.utf8_string());
+        }
+    }
+    m_manager->Update();
+}
+
+void CFramePanes::ShowHeldBack() {
+    if (m_floatingHeldBack.empty()) {
+        return;
+    }
+    for (const std::string& name : m_floatingHeldBack) {
+        m_manager->GetPane(WxText(name)).Show();
+    }
+    m_floatingHeldBack.clear();
+    m_manager->Update();
+}
+
+std::string CFramePanes::LayoutToSave() {
+    // Panes held back by a frame never shown are kept as they were.
+    for (const std::string& name : m_floatingHeldBack) {
+        m_manager->GetPane(WxText(name)).Show();
+    }
+    return m_manager->SavePerspective().utf8_string();
+}
+
+bool CFramePanes::IsPaneShown(const char* name) const {
+    return m_manager->GetPane(name).IsShown();
+}
+
+void CFramePanes::ShowAndFocus(const char* name) {
+    wxAuiPaneInfo& pane = m_manager->GetPane(name);
+    if (!pane.IsOk()) {
+        return;
+    }
+    pane.Show();
+    m_manager->Update();
+    pane.window->SetFocus();
+}
+
+void CFramePanes::OnDockRightDown(wxMouseEvent& event) {
     // The caption is the strip the manager draws above a docked pane's window.
-    const int caption = m_panes->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    const int caption = m_manager->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
     for (const char* name : {kProjectTreePaneName, kOutputPaneName}) {
-        const wxAuiPaneInfo& pane = m_panes->GetPane(name);
+        const wxAuiPaneInfo& pane = m_manager->GetPane(name);
         if (!pane.IsOk() || !pane.IsShown() || pane.IsFloating()) {
             continue;
         }
@@ -130,15 +211,15 @@ void CMainFrame::OnDockRightDown(wxMouseEvent& event) {
         const wxRect strip(window.GetLeft(), window.GetTop() - caption - 1, window.GetWidth(),
                            caption + 1);
         if (strip.Contains(event.GetPosition())) {
-            ShowPaneMenu(name, *m_dock, event.GetPosition());
+            ShowPaneMenu(name, m_dock, event.GetPosition());
             return;
         }
     }
     event.Skip();
 }
 
-void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at) {
-    wxAuiPaneInfo& pane = m_panes->GetPane(paneName);
+void CFramePanes::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wxPoint& at) {
+    wxAuiPaneInfo& pane = m_manager->GetPane(paneName);
     if (!pane.IsOk()) {
         return;
     }
@@ -164,7 +245,7 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
     if (action.floatPane) {
         if (pane.IsDocked()) {
             // It floats where it was docked, at its size there, not at the screen's corner.
-            const int caption = m_panes->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+            const int caption = m_manager->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
             const wxRect docked = pane.window->GetScreenRect();
             pane.FloatingPosition(docked.GetPosition() - wxPoint(0, caption))
                 .FloatingSize(docked.GetSize() + wxSize(0, caption));
@@ -177,31 +258,11 @@ void CMainFrame::ShowPaneMenu(const wxString& paneName, wxWindow& over, const wx
     if (action.hide) {
         pane.Hide();
     }
-    m_panes->Update();
+    m_manager->Update();
 }
 
-int CMainFrame::ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at) {
-    return m_seams.popupMenuChooser ? m_seams.popupMenuChooser(menu)
-                                    : over.GetPopupMenuSelectionFromUser(menu, at);
-}
-
-void CMainFrame::ShowCustomizeSheet(std::size_t firstPage) {
-    std::function<void(bool)> showToolbar;
-    if (m_toolbar != nullptr) {
-        showToolbar = [this](bool shown) { ShowStandardToolbar(shown); };
-    }
-    CCustomizeSheet sheet(this, firstPage, m_toolbar != nullptr && m_toolbar->IsShown(),
-                          std::move(showToolbar));
-    sheet.ShowModal();
-}
-
-void CMainFrame::ShowStandardToolbar(bool shown) {
-    if (m_toolbar == nullptr || m_toolbar->IsShown() == shown) {
-        return;
-    }
-    m_toolbar->Show(shown);
-    // The frame gives the toolbar's place back to its client area, or takes it again.
-    SendSizeEvent();
+int CFramePanes::ChooseFromMenu(wxMenu& menu, wxWindow& over, const wxPoint& at) {
+    return m_menuChooser ? m_menuChooser(menu) : over.GetPopupMenuSelectionFromUser(menu, at);
 }
 
 }  // namespace qst

@@ -1,7 +1,6 @@
 // The main window's side of its controller, its views and the engine's reports: what only a
 // window has (the event loop, the views, the output window, message boxes, the selection).
 
-#include <wx/aui/framemanager.h>
 #include <wx/statusbr.h>
 
 #include <optional>
@@ -185,9 +184,8 @@ std::optional<ShareNameChoices> CFrameViewsSide::AskShareRename(const std::strin
 }
 
 CMainFrame::~CMainFrame() {
-    if (m_panes) {
-        m_panes->UnInit();
-    }
+    // The panes' manager lets go of the dock first.
+    m_panes.reset();
     // The views go while the engine they read is here; then the engine, whose questions and
     // reports point into this window.
     delete m_treeView;
