@@ -1,9 +1,11 @@
 #include "explorer/shell/MainFrame.h"
 
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -53,6 +55,26 @@ std::string LayoutSaveFailure(const std::string& error) {
     return error.empty() ? std::string(kStateSaveFailedText)
                          : std::string(kStateSaveFailedText) + ": " + error;
 }
+
+int KeyCodeOf(const AcceleratorInfo& key) {
+    switch (key.key) {
+        case AcceleratorKey::del:
+            return WXK_DELETE;
+        case AcceleratorKey::f1:
+            return WXK_F1;
+        case AcceleratorKey::f2:
+            return WXK_F2;
+        case AcceleratorKey::f5:
+            return WXK_F5;
+        case AcceleratorKey::letter:
+        case AcceleratorKey::none:
+            break;
+    }
+    return key.letter;
+}
+
+// The ids of the option-dialog keys with Shift: above the commands' ids (WxIdOfCommand).
+constexpr int kShiftKeyIds = 13000;
 
 }  // namespace
 
@@ -208,6 +230,56 @@ void CMainFrame::OpenHelpFor(int number, int variant) {
 }
 
 // ---- Commands --------------------------------------------------------------------------
+
+void CMainFrame::BindCommands() {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const AcceleratorInfo& key : Accelerators()) {
+        int flags = wxACCEL_NORMAL;
+        if (key.ctrl) {
+            flags |= wxACCEL_CTRL;
+        }
+        if (key.shift) {
+            flags |= wxACCEL_SHIFT;
+        }
+        entries.emplace_back(flags, KeyCodeOf(key), WxIdOfCommand(key.command));
+    }
+    // The option-dialog commands' keys with Shift: Shift says to show the dialog, and the
+    // key's own id says it (the key may be up again by the time the command runs).
+    const std::vector<AcceleratorInfo> shiftKeys = OptionDialogShiftKeys();
+    for (std::size_t index = 0; index < shiftKeys.size(); ++index) {
+        const AcceleratorInfo& key = shiftKeys[index];
+        const int id = kShiftKeyIds + static_cast<int>(index);
+        entries.emplace_back((key.ctrl ? wxACCEL_CTRL : wxACCEL_NORMAL) | wxACCEL_SHIFT,
+                             KeyCodeOf(key), id);
+        Bind(
+            wxEVT_MENU,
+            [this, command = key.command](wxCommandEvent&) { RunShiftedCommand(command); }, id);
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+
+    // The menus, the tools and the keys all send the command's id: one handler each.
+    for (const CommandRow& command : AllCommands()) {
+        const int wxId = WxIdOfCommand(command.id);
+        Bind(
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
+    }
+    if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
+        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+            RunCommand(CommandOfWxId(event.GetId()));
+        });
+        // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
+        // the enabling at idle time and when it comes into view (the others are not seen).
+        Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+            m_bars.UpdateRibbonButtons();
+            event.Skip();
+        });
+        ribbon->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
+            m_bars.UpdateRibbonButtons();
+            event.Skip();
+        });
+    }
+}
 
 void CMainFrame::RunCommand(int command) {
     if (!IsCommandEnabled(command)) {

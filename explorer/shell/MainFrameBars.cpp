@@ -1,8 +1,7 @@
 // The main frame's command bars: the classic menus and "Standard" toolbar, or the ribbon,
-// both built from the command tables, the Customize sheet over them, and the routing of what
-// the bars and the accelerator keys send.
+// both built from the command tables, and the Customize sheet over them.
 
-#include <wx/accel.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
@@ -18,7 +17,6 @@
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/CustomizeSheet.h"
-#include "explorer/shell/MainFrame.h"
 #include "explorer/shell/MainFrameBars.h"
 #include "explorer/shell/RibbonCommandBar.h"
 #include "explorer/shell/rules/CustomizeSheet.h"
@@ -58,26 +56,6 @@ wxMenu* BuildMenu(const MenuInfo& info) {
     }
     return menu;
 }
-
-int KeyCodeOf(const AcceleratorInfo& key) {
-    switch (key.key) {
-        case AcceleratorKey::del:
-            return WXK_DELETE;
-        case AcceleratorKey::f1:
-            return WXK_F1;
-        case AcceleratorKey::f2:
-            return WXK_F2;
-        case AcceleratorKey::f5:
-            return WXK_F5;
-        case AcceleratorKey::letter:
-        case AcceleratorKey::none:
-            break;
-    }
-    return key.letter;
-}
-
-// The ids of the option-dialog keys with Shift: above the commands' ids (WxIdOfCommand).
-constexpr int kShiftKeyIds = 13000;
 
 }  // namespace
 
@@ -142,56 +120,6 @@ void CFrameBars::CreateRibbon(wxWindow& parent) {
     // Home, the tab after the file tab, is where the work is.
     m_ribbon->SetActivePage(static_cast<size_t>(1));
     m_ribbon->Realize();
-}
-
-void CMainFrame::BindCommands() {
-    std::vector<wxAcceleratorEntry> entries;
-    for (const AcceleratorInfo& key : Accelerators()) {
-        int flags = wxACCEL_NORMAL;
-        if (key.ctrl) {
-            flags |= wxACCEL_CTRL;
-        }
-        if (key.shift) {
-            flags |= wxACCEL_SHIFT;
-        }
-        entries.emplace_back(flags, KeyCodeOf(key), WxIdOfCommand(key.command));
-    }
-    // The option-dialog commands' keys with Shift: Shift says to show the dialog, and the
-    // key's own id says it (the key may be up again by the time the command runs).
-    const std::vector<AcceleratorInfo> shiftKeys = OptionDialogShiftKeys();
-    for (std::size_t index = 0; index < shiftKeys.size(); ++index) {
-        const AcceleratorInfo& key = shiftKeys[index];
-        const int id = kShiftKeyIds + static_cast<int>(index);
-        entries.emplace_back((key.ctrl ? wxACCEL_CTRL : wxACCEL_NORMAL) | wxACCEL_SHIFT,
-                             KeyCodeOf(key), id);
-        Bind(
-            wxEVT_MENU,
-            [this, command = key.command](wxCommandEvent&) { RunShiftedCommand(command); }, id);
-    }
-    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
-
-    // The menus, the tools and the keys all send the command's id: one handler each.
-    for (const CommandRow& command : AllCommands()) {
-        const int wxId = WxIdOfCommand(command.id);
-        Bind(
-            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
-    }
-    if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
-        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
-            RunCommand(CommandOfWxId(event.GetId()));
-        });
-        // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
-        // the enabling at idle time and when it comes into view (the others are not seen).
-        Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-            m_bars.UpdateRibbonButtons();
-            event.Skip();
-        });
-        ribbon->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
-            m_bars.UpdateRibbonButtons();
-            event.Skip();
-        });
-    }
 }
 
 void CFrameBars::UpdateRibbonButtons() {
