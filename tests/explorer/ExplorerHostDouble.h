@@ -22,8 +22,55 @@
 
 namespace qst::test {
 
+// Every kind of engine call, one of them (a call as a double keeps it), and every output.
+using EngineCall = std::variant<
+    RenameItemCall, RenameProjectCall, DeleteProjectsCall, DeleteItemsCall, LabelItemCall,
+    LabelItemsCall, BranchItemCall, MoveProjectCall, MoveFileCall, CreateProjectCall,
+    RefreshFileListCall, RefreshProjectCall, RefreshProjectTreeCall, AddFilesCall, AddFolderCall,
+    ShareItemsCall, ShareProjectCall, ShareProjectByVersionCall, RecoverItemsCall, PurgeItemsCall,
+    GetFileVersionCall, GetProjectVersionCall, PinVersionCall, UnpinCall, FetchForViewingCall,
+    FilePropertiesCall, CheckOutStatusCall, SharingProjectsCall, ProjectPropertiesCall,
+    DeletedItemsCall, FileHistoryCall, ProjectHistoryCall, SubItemsInfoCall, CheckedOutItemsCall,
+    MarkWebProjectsCall, ListWebProjectsCall, DeployWebProjectCall, ProjectExistsCall,
+    CacheProjectChainCall, EverydayCall, CheckBinaryCall, CompareBinaryCall, VersionsDifferenceCall,
+    ServerAgainstWorkingCopyCall, LocalAgainstVersionCall, LocalFilesCall, LocalAgainstServerCall>;
+
+using EngineOutput =
+    std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
+                 FilePropertiesOutput, CheckOutsOutput, SharingProjectsOutput,
+                 ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
+                 ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput, ShownOutput>;
+
+// Interface with each kind's Call handed to Double's Take(call, reply), a template over the
+// kind, so that a double answers every kind in one place. Kinds is every kind but the ones
+// the chain below has taken.
+template <class Interface, class Double, class... Kinds>
+class CCallsTaken : public virtual Interface {
+public:
+    using Interface::Call;
+};
+template <class Interface, class Double, class Kind, class... Rest>
+class CCallsTaken<Interface, Double, Kind, Rest...>
+    : public CCallsTaken<Interface, Double, Rest...> {
+public:
+    using CCallsTaken<Interface, Double, Rest...>::Call;
+    int Call(const Kind& call, CallReply<Kind>& reply) override {
+        return static_cast<Double&>(*this).Take(call, reply);
+    }
+};
+
+template <class Interface, class Double, class Calls>
+struct EveryCallTaken;
+template <class Interface, class Double, class... Kinds>
+struct EveryCallTaken<Interface, Double, std::variant<Kinds...>> {
+    using Type = CCallsTaken<Interface, Double, Kinds...>;
+};
+// Interface with every kind of call taken by Double.
+template <class Interface, class Double>
+using CEveryCallTaken = typename EveryCallTaken<Interface, Double, EngineCall>::Type;
+
 // The engine calls a flow made, kept in order, each answered from a script.
-class CRecordedCalls : public IEngineCalls {
+class CRecordedCalls : public CEveryCallTaken<IEngineCalls, CRecordedCalls> {
 public:
     // What one call gives; after the script runs out, status 0 and nothing.
     struct Answer {
@@ -56,29 +103,29 @@ public:
         return made;
     }
 
-    using IEngineCalls::Call;
-    int Call(const EngineCall& call, EngineOutput& output) override {
+    template <class Kind>
+    int Take(const Kind& call, CallReply<Kind>& out) {
+        using Output = CallReply<Kind>;
         items.push_back(call);
         if (onCall) {
             onCall(call);
         }
         const Answer answer = Next();
-        return DispatchCall(call, output, [&](const auto&, auto& out) {
-            using Output = std::decay_t<decltype(out)>;
-            out.cancelled = answer.cancelled;
-            out.message = answer.message;
-            if constexpr (std::is_same_v<Output, PathsOutput>) {
-                out.done = answer.done;
-            } else if constexpr (std::is_same_v<Output, ShownOutput>) {
-                out.shown = answer.shown;
-            } else if constexpr (std::is_same_v<Output, BinaryOutput>) {
-                out.binary = answer.binary;
-            }
-            if (answer.gives) {
-                answer.gives(output);
-            }
-            return answer.status;
-        });
+        out.cancelled = answer.cancelled;
+        out.message = answer.message;
+        if constexpr (std::is_same_v<Output, PathsOutput>) {
+            out.done = answer.done;
+        } else if constexpr (std::is_same_v<Output, ShownOutput>) {
+            out.shown = answer.shown;
+        } else if constexpr (std::is_same_v<Output, BinaryOutput>) {
+            out.binary = answer.binary;
+        }
+        if (answer.gives) {
+            EngineOutput output{std::in_place_type<Output>, out};
+            answer.gives(output);
+            out = std::get<Output>(std::move(output));
+        }
+        return answer.status;
     }
 
 private:
@@ -92,9 +139,16 @@ private:
     }
 };
 
-class CExplorerHostDouble : public virtual IExplorerHost, public IFrameForFlows {
+// Each engine call the host offers runs as Run runs steps, with the recorded calls.
+class CExplorerHostDouble : public CEveryCallTaken<IExplorerHost, CExplorerHostDouble>,
+                            public IFrameForFlows {
 public:
     CExplorerHostDouble() { cache.Reset(); }
+
+    template <class Kind>
+    int Take(const Kind& call, CallReply<Kind>& reply) {
+        return Run([&](IEngineCalls& made) { return made.Call(call, reply); });
+    }
 
     CProjectTreeCache cache;
     CClientSettings settings;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "client/foundation/ClientSettings.h"
@@ -101,47 +102,45 @@ public:
     const bool* windowLocked = nullptr;
 
 private:
-    class CScriptedReads final : public IEngineCalls {
+    class CScriptedReads final : public test::CEveryCallTaken<IEngineCalls, CScriptedReads> {
     public:
         explicit CScriptedReads(CRecordingHost& host) : m_host(host), m_engine(host.m_engine) {}
-        using IEngineCalls::Call;
-        int Call(const EngineCall& call, EngineOutput& output) override {
+
+        template <class Kind>
+        int Take(const Kind& call, CallReply<Kind>& output) {
             if (!m_host.scriptReads) {
                 return m_engine.Call(call, output);
             }
-            if (const auto* read = std::get_if<FileHistoryCall>(&call)) {
-                m_host.log.push_back("read file " + read->file + " by " + read->user);
-                FileHistoryOutput& result = output.emplace<FileHistoryOutput>();
-                result.entries = m_host.fileEntries;
-                result.pinned = true;
-                return Answer(result);
-            }
-            if (const auto* read = std::get_if<ProjectHistoryCall>(&call)) {
-                m_host.log.push_back("read project " + read->project +
-                                     (read->recursive ? " recursive" : "") +
-                                     (read->withFileHistory ? " files" : ""));
-                ProjectHistoryOutput& result = output.emplace<ProjectHistoryOutput>();
-                result.entries = m_host.projectEntries;
-                return Answer(result);
-            }
-            if (const auto* refresh = std::get_if<RefreshFileListCall>(&call)) {
-                return Refreshed("files " + refresh->project, output);
-            }
-            if (const auto* refresh = std::get_if<SubItemsInfoCall>(&call)) {
-                return Refreshed("everything " + refresh->project + " recursive", output);
-            }
-            if (const auto* refresh = std::get_if<CheckedOutItemsCall>(&call)) {
+            if constexpr (std::is_same_v<Kind, FileHistoryCall>) {
+                m_host.log.push_back("read file " + call.file + " by " + call.user);
+                output = FileHistoryOutput{};
+                output.entries = m_host.fileEntries;
+                output.pinned = true;
+                return Answer(output);
+            } else if constexpr (std::is_same_v<Kind, ProjectHistoryCall>) {
+                m_host.log.push_back("read project " + call.project +
+                                     (call.recursive ? " recursive" : "") +
+                                     (call.withFileHistory ? " files" : ""));
+                output = ProjectHistoryOutput{};
+                output.entries = m_host.projectEntries;
+                return Answer(output);
+            } else if constexpr (std::is_same_v<Kind, RefreshFileListCall>) {
+                return Refreshed("files " + call.project, output);
+            } else if constexpr (std::is_same_v<Kind, SubItemsInfoCall>) {
+                return Refreshed("everything " + call.project + " recursive", output);
+            } else if constexpr (std::is_same_v<Kind, CheckedOutItemsCall>) {
                 return Refreshed(
-                    "checked out " + refresh->project + (refresh->recursive ? " recursive" : ""),
-                    output);
+                    "checked out " + call.project + (call.recursive ? " recursive" : ""), output);
+            } else {
+                return m_engine.Call(call, output);
             }
-            return m_engine.Call(call, output);
         }
 
     private:
-        int Refreshed(const std::string& what, EngineOutput& output) {
+        int Refreshed(const std::string& what, CallOutput& output) {
             m_host.log.push_back("refresh " + what);
-            return Answer(output.emplace<CallOutput>());
+            output = CallOutput{};
+            return Answer(output);
         }
         int Answer(CallOutput& result) const {
             result.message = m_host.readSucceeds ? "read" : "failed";

@@ -16,6 +16,9 @@
 namespace qst {
 namespace {
 
+using test::EngineCall;
+using test::EngineOutput;
+
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) {
@@ -95,7 +98,7 @@ public:
         return facts;
     }
     FrameCommandMemory& CommandMemory() override { return memory; }
-    int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
+    int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
                             IFrameForViews&) override {

@@ -23,6 +23,8 @@
 namespace qst {
 namespace {
 
+using test::EngineCall;
+
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) {

@@ -21,6 +21,8 @@
 namespace qst {
 namespace {
 
+using test::EngineCall;
+
 using Lines = std::vector<std::string>;
 
 std::string Joined(const std::vector<std::string>& parts) {
@@ -237,13 +239,13 @@ public:
     }
 
 private:
-    class CCalls final : public IEngineCalls {
+    class CCalls final : public test::CEveryCallTaken<IEngineCalls, CCalls> {
     public:
         explicit CCalls(CRecordingDiffHost& host) : m_host(host) {}
-        using IEngineCalls::Call;
-        int Call(const EngineCall& call, EngineOutput& output) override {
-            return DispatchCall(call, output,
-                                [this](const auto& kind, auto& out) { return Run(kind, out); });
+
+        template <class Kind>
+        int Take(const Kind& call, CallReply<Kind>& out) {
+            return Run(call, out);
         }
 
     private:

@@ -21,6 +21,8 @@
 namespace qst {
 namespace {
 
+using test::EngineCall;
+
 using Strings = std::vector<std::string>;
 
 std::string Golden(const std::string& name) {

@@ -69,7 +69,7 @@ public:
         return std::vector<SelectedFileFacts>(names.size(), SelectedFileFacts{true, true});
     }
     FrameCommandMemory& CommandMemory() override { return memory; }
-    int RunEverydayCall(const EverydayCall& call) override { return RunCall(*this, call); }
+    int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
                             const std::string& rootRefusal, IFrameForViews& window) override {

@@ -3,17 +3,17 @@
 // The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
 // command or a difference asks the engine to do. Each kind of call is its own record holding
 // exactly what that call needs, and names what it gives back besides its status (Output), so
-// a missing or misplaced argument does not compile. The rules build the records;
-// IEngineCalls, which the explorer implements over its engine on the worker thread, runs each
-// with the engine entry of its kind. The rules thus decide the calls without seeing the
-// engine.
+// a missing or misplaced argument does not compile. The rules build the records and hand
+// each to its own entry of IEngineCalls, which the explorer implements over its engine
+// (shell/rules/EngineCalls.cpp): no kind passes through a switch or a visitor on the way.
+// The rules thus decide the calls without seeing the engine.
 //
-// A new call is a record here (with its Output), its alternative in EngineCall, and its entry
-// in the engine's runner (shell/rules/EngineCalls.cpp).
+// A new call is a record here (with its Output), its entry in IEngineCalls, and that entry's
+// body in the engine's calls (shell/rules/EngineCalls.cpp); the test doubles name every kind
+// in their list of calls (tests/explorer/ExplorerHostDouble.h).
 
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -484,78 +484,97 @@ struct LocalAgainstServerCall {
     bool operator==(const LocalAgainstServerCall&) const = default;
 };
 
-// ---- Any call, and running it ----------------------------------------------------------------
-
-using EngineCall = std::variant<
-    RenameItemCall, RenameProjectCall, DeleteProjectsCall, DeleteItemsCall, LabelItemCall,
-    LabelItemsCall, BranchItemCall, MoveProjectCall, MoveFileCall, CreateProjectCall,
-    RefreshFileListCall, RefreshProjectCall, RefreshProjectTreeCall, AddFilesCall, AddFolderCall,
-    ShareItemsCall, ShareProjectCall, ShareProjectByVersionCall, RecoverItemsCall, PurgeItemsCall,
-    GetFileVersionCall, GetProjectVersionCall, PinVersionCall, UnpinCall, FetchForViewingCall,
-    FilePropertiesCall, CheckOutStatusCall, SharingProjectsCall, ProjectPropertiesCall,
-    DeletedItemsCall, FileHistoryCall, ProjectHistoryCall, SubItemsInfoCall, CheckedOutItemsCall,
-    MarkWebProjectsCall, ListWebProjectsCall, DeployWebProjectCall, ProjectExistsCall,
-    CacheProjectChainCall, EverydayCall, CheckBinaryCall, CompareBinaryCall, VersionsDifferenceCall,
-    ServerAgainstWorkingCopyCall, LocalAgainstVersionCall, LocalFilesCall, LocalAgainstServerCall>;
-
-using EngineOutput =
-    std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
-                 FilePropertiesOutput, CheckOutsOutput, SharingProjectsOutput,
-                 ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
-                 ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput, ShownOutput>;
+// ---- Running the calls ------------------------------------------------------------------------
 
 // What a call of a kind gives back besides its status.
 template <class Kind>
 using CallReply = typename Kind::Output;
 
-// Runs one call with the handler that takes its kind and its kind's output: handler(kind,
-// output), its status. The output becomes the kind's.
-template <class Handler>
-int DispatchCall(const EngineCall& call, EngineOutput& output, Handler&& handler) {
-    return std::visit(
-        [&](const auto& kind) {
-            using Output = CallReply<std::decay_t<decltype(kind)>>;
-            if (!std::holds_alternative<Output>(output)) {
-                output.template emplace<Output>();
-            }
-            return handler(kind, std::get<Output>(output));
-        },
-        call);
-}
-
-// Runs call records with the engine's entries; used on the worker thread only.
+// Runs each kind of call with the engine entry of its kind: the call's status, and what it
+// gave besides in its kind's Output. The explorer's engine runs them on its worker thread;
+// the explorer itself offers them to the windows' rules too (IExplorerHost), each run there
+// as one operation.
 class IEngineCalls {
 public:
     virtual ~IEngineCalls() = default;
-    // The call's status; what it gave besides in output, as its kind's Output.
-    [[nodiscard]] virtual int Call(const EngineCall& call, EngineOutput& output) = 0;
 
-    template <class Kind>
-    [[nodiscard]] int Call(const Kind& call, CallReply<Kind>& reply) {
-        EngineOutput output{std::in_place_type<CallReply<Kind>>};
-        const int status = Call(EngineCall{call}, output);
-        reply = std::get<CallReply<Kind>>(std::move(output));
-        return status;
-    }
+    // The item calls
+    [[nodiscard]] virtual int Call(const RenameItemCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const RenameProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const DeleteProjectsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const DeleteItemsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const LabelItemCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const LabelItemsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const BranchItemCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const MoveProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const MoveFileCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const CreateProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const RefreshFileListCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const RefreshProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const RefreshProjectTreeCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const AddFilesCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const AddFolderCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ShareItemsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ShareProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ShareProjectByVersionCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const RecoverItemsCall& call, PathsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const PurgeItemsCall& call, PathsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const GetFileVersionCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const GetProjectVersionCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const PinVersionCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const UnpinCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const FetchForViewingCall& call, ViewingCopyOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const FilePropertiesCall& call, FilePropertiesOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const CheckOutStatusCall& call, CheckOutsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const SharingProjectsCall& call, SharingProjectsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ProjectPropertiesCall& call,
+                                   ProjectPropertiesOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const DeletedItemsCall& call, DeletedItemsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const FileHistoryCall& call, FileHistoryOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const SubItemsInfoCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const CheckedOutItemsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const MarkWebProjectsCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ListWebProjectsCall& call, WebProjectsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const DeployWebProjectCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ProjectExistsCall& call, ProjectExistsOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const CacheProjectChainCall& call, PathsOutput& out) = 0;
+
+    // The everyday commands
+    [[nodiscard]] virtual int Call(const EverydayCall& call, CallOutput& out) = 0;
+
+    // The difference displays and comparisons
+    [[nodiscard]] virtual int Call(const CheckBinaryCall& call, BinaryOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const CompareBinaryCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const VersionsDifferenceCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const LocalAgainstVersionCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const LocalFilesCall& call, CallOutput& out) = 0;
+    [[nodiscard]] virtual int Call(const LocalAgainstServerCall& call, ShownOutput& out) = 0;
+
+    // A call whose output besides its status is not needed.
     template <class Kind>
     [[nodiscard]] int Call(const Kind& call) {
         CallReply<Kind> reply;
         return Call(call, reply);
     }
-    [[nodiscard]] int Call(const EngineCall& call) {
-        EngineOutput output;
-        return Call(call, output);
-    }
 };
 
 // Two server file versions compared as the files are: by digest when binary, else in the
-// compare tool.
-inline EngineCall VersionsCompareCall(bool binary, const VersionsDifferenceCall& call) {
+// compare tool. Its status; the engine's text in out.
+[[nodiscard]] inline int CompareVersions(IEngineCalls& calls, bool binary,
+                                         const VersionsDifferenceCall& call, CallOutput& out) {
     if (binary) {
-        return CompareBinaryCall{call.first, call.firstVersion, call.second, call.secondVersion,
-                                 call.endOfLine};
+        return calls.Call(CompareBinaryCall{call.first, call.firstVersion, call.second,
+                                            call.secondVersion, call.endOfLine},
+                          out);
     }
-    return call;
+    return calls.Call(call, out);
+}
+[[nodiscard]] inline int CompareVersions(IEngineCalls& calls, bool binary,
+                                         const VersionsDifferenceCall& call) {
+    CallOutput out;
+    return CompareVersions(calls, binary, call, out);
 }
 
 }  // namespace qst

@@ -3,8 +3,8 @@
 // The two seams between the explorer and the rules of its windows.
 //
 // What the explorer offers every window family (IExplorerHost): its cache, the settings, the
-// login and whether it stands, its views, the output window, and its engine's work run on the
-// worker as call records (ExplorerCalls.h), never the engine itself. The explorer's controller
+// login and whether it stands, its views, the output window, and its engine's calls, each run
+// on the worker (ExplorerCalls.h), never the engine itself. The explorer's controller
 // implements it; each family's host adds what only that family needs.
 //
 // What a window lends its rules: its message boxes and the locking of its controls while a
@@ -47,8 +47,12 @@ public:
     virtual void ShowWorkingFolder(const std::string& folder) = 0;
 };
 
-// What the explorer offers the rules of every window family, on the window's thread.
-class IExplorerHost {
+// What the explorer offers the rules of every window family, on the window's thread. Each
+// engine call it offers (IEngineCalls) runs on its worker as one operation, with the
+// operation-running flag set while the windows stay live: kStatusBusy, without running it,
+// while another operation runs. An everyday call's lines reach the output window from the
+// engine itself.
+class IExplorerHost : public IEngineCalls {
 public:
     virtual ~IExplorerHost() = default;
 
@@ -65,9 +69,9 @@ public:
     virtual void FailureLine(const std::string& text) = 0;
     virtual void InfoLine(const std::string& text) = 0;
 
-    // Runs steps on the explorer's worker with the operation-running flag set while the
-    // windows stay live; the steps make their engine calls through the calls they are given.
-    // Their status; kStatusBusy, without running them, while another operation runs.
+    // Runs steps as one operation on the worker, as each engine call runs; the steps make
+    // their engine calls through the calls they are given, which run where the steps are.
+    // Their status.
     [[nodiscard]] virtual int Run(const std::function<int(IEngineCalls&)>& steps) = 0;
     // Asks the running work to stop.
     virtual void CancelOperation() = 0;
@@ -85,21 +89,6 @@ public:
     virtual bool OpenInViewer(const std::string& file, const std::string& program,
                               const std::string& arguments) = 0;
 };
-
-// One engine call run on the explorer's worker (IExplorerHost::Run); its status, and what the
-// call gave besides. An everyday call's lines reach the output window from the engine itself.
-template <class Kind>
-[[nodiscard]] int RunCall(IExplorerHost& host, const Kind& call, CallReply<Kind>& reply) {
-    return host.Run([&](IEngineCalls& calls) { return calls.Call(call, reply); });
-}
-template <class Kind>
-[[nodiscard]] int RunCall(IExplorerHost& host, const Kind& call) {
-    CallReply<Kind> reply;
-    return RunCall(host, call, reply);
-}
-[[nodiscard]] inline int RunCall(IExplorerHost& host, const EngineCall& call) {
-    return host.Run([&](IEngineCalls& calls) { return calls.Call(call); });
-}
 
 // The engine's closing text of a call: an information line after success, a failure line
 // otherwise.

@@ -19,7 +19,7 @@ namespace {
 template <class Kind>
 int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const Kind& call,
                   CallReply<Kind>& reply) {
-    return ui.Locked([&] { return RunCall(host, call, reply); });
+    return ui.Locked([&] { return host.Call(call, reply); });
 }
 
 template <class Kind>

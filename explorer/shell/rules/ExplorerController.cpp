@@ -56,7 +56,8 @@ private:
 CExplorerController::CExplorerController(IFrameForExplorer& window,
                                          std::unique_ptr<CQSTOperationEngine> engine,
                                          IQuestionDialogs* questions, IOperationSink* reports)
-    : m_window(window),
+    : CEngineCallsOn(*engine),
+      m_window(window),
       m_shownForWorker(std::make_unique<CShownForWorker>(*this, questions)),
       m_engine(std::move(engine)),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
@@ -166,7 +167,8 @@ int CExplorerController::RunEverydayCall(const EverydayCall& call) {
     } sync{Cache(), m_trimAfterViews};
     sync.cache.SetSyncSavesInBackground(true);
     sync.trimAfterViews = true;
-    return RunCall(*this, call);
+    CallOutput out;
+    return Call(call, out);
 }
 
 CClientSettings CExplorerController::Settings() {

@@ -18,6 +18,7 @@
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/HistoryRules.h"
@@ -34,7 +35,7 @@ class IQuestionDialogs;
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
-class CExplorerController final : public IExplorerForFrame {
+class CExplorerController final : public CEngineCallsOn<IExplorerForFrame> {
 public:
     // The controller works on engine, which reports through reports and asks its questions
     // through questions (both outliving the controller; null questions answer Cancel). What
@@ -61,7 +62,8 @@ public:
     IFrameForFlows& Views() override { return m_window; }
     void FailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
     void InfoLine(const std::string& text) override { m_window.AppendOutput(text, 1); }
-    // RunOperation with the engine's calls.
+    // Its engine calls (CEngineCallsOn) each run as one operation (RunOperation); steps run
+    // as one operation with the engine's calls.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;
     void CancelOperation() override;
     std::string AskWorkingFolder(const std::string& project) override;
@@ -95,7 +97,7 @@ public:
     // one runs, work asked for by a window that stayed enabled beside it (a history or
     // search window) is refused with kStatusBusy; only a window the running worker waits for
     // (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work);
+    int RunOperation(const std::function<int()>& work) override;
     // Held on the window's thread while the engine's worker waits for a window shown for
     // it (a question, a box, the File Difference dialog), which may run operations of its
     // own.

@@ -50,7 +50,7 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         const std::string newProject = SharedProjectPath(project, NameOf(folder));
         const bool setWorkingFolder =
             cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(folder, newProject);
-        if (RunCall(m_host, AddFolderCallOf(m_host.Settings(), project, folder, *choices)) != 0) {
+        if (m_host.Call(AddFolderCallOf(m_host.Settings(), project, folder, *choices)) != 0) {
             return 0;
         }
         if (setWorkingFolder) {
@@ -131,7 +131,7 @@ int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
     options->localPaths = files.localPaths;
     EverydayCall checkIn{std::nullopt, std::move(*options)};
     ApplyCommandSettings(checkIn.options, CommandSettings::From(m_host.Settings()));
-    return RunCall(m_host, checkIn) == 0 ? 1 : 0;
+    return m_host.Call(checkIn) == 0 ? 1 : 0;
 }
 
 int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::string& dropFolder,
@@ -151,8 +151,8 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
             m_host.Views().ShowWorkingFolder(dropFolder);
         }
     }
-    return RunCall(m_host, AddFilesCallOf(m_host.Settings(), files.localPaths, files.serverPaths,
-                                          *choices)) == 0
+    return m_host.Call(AddFilesCallOf(m_host.Settings(), files.localPaths, files.serverPaths,
+                                      *choices)) == 0
                ? 1
                : 0;
 }

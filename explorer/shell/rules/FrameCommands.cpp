@@ -79,7 +79,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
 void RefreshCurrentProject(IExplorerForViews& host) {
     CProjectTreeCache& cache = host.Cache();
     const RefreshProjectCall refresh{cache.GetCurrentProject()};
-    const int status = RunCall(host, refresh);
+    const int status = host.Call(refresh);
     IFrameForFlows& views = host.Views();
     views.RefillFileList();
     if (status == 0) {
@@ -110,7 +110,7 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     const std::string project = host.Cache().GetCurrentProject();
     WebProjectsOutput listed;
-    memory.lastCommandStatus = RunCall(host, ListWebProjectsCall{}, listed);
+    memory.lastCommandStatus = host.Call(ListWebProjectsCall{}, listed);
     if (memory.lastCommandStatus != 0) {
         host.InfoLine(DeployingWebProjectText(project));
         host.FailureLine(listed.message);
@@ -126,7 +126,7 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     }
     host.InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
-    memory.lastCommandStatus = RunCall(host, deploy, deployed);
+    memory.lastCommandStatus = host.Call(deploy, deployed);
     ResultLine(host, memory.lastCommandStatus, deployed.message);
 }
 
@@ -153,7 +153,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
         ViewingCopyOutput fetched;
-        memory.lastCommandStatus = RunCall(host, ViewingCopyCall(serverPath, settings), fetched);
+        memory.lastCommandStatus = host.Call(ViewingCopyCall(serverPath, settings), fetched);
         if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
             return;
         }

@@ -371,13 +371,13 @@ void TakeGetOptions(const OptionDialogResult& result, bool& makeWritable, int& r
 // One call on the explorer's worker with the window locked; its status.
 template <class Kind>
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call) {
-    return ui.Locked([&] { return RunCall(host, call); });
+    return ui.Locked([&] { return host.Call(call); });
 }
 
 template <class Kind>
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call,
                   CallReply<Kind>& reply) {
-    return ui.Locked([&] { return RunCall(host, call, reply); });
+    return ui.Locked([&] { return host.Call(call, reply); });
 }
 
 void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
@@ -495,7 +495,7 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
                                       settings.GetEndOfLine(),
                                       settings.GetLocalFileTimeMode(),
                                       settings.GetCompareTool()};
-    static_cast<void>(RunLockedCall(host, ui, VersionsCompareCall(checked.binary, call)));
+    static_cast<void>(ui.Locked([&] { return CompareVersions(host, checked.binary, call); }));
 }
 
 bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& serverPath,
@@ -633,7 +633,7 @@ template <class Kind>
 bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const Kind& call,
                  CallReply<Kind>& result) {
     host.InfoLine(GettingHistoryText(target));
-    const int status = RunCall(host, call, result);
+    const int status = host.Call(call, result);
     ResultLine(host, status, result.message);
     return status == 0;
 }
@@ -712,10 +712,9 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
         case DifferenceKind::oneFile: {
             // The latest version against the local copy, through File Difference for text.
             ShownOutput result;
-            static_cast<void>(RunCall(host,
-                                      ServerAgainstWorkingCopyCall{ServerPathOfFile(
-                                          selection.project, selection.names.front())},
-                                      result));
+            static_cast<void>(host.Call(ServerAgainstWorkingCopyCall{ServerPathOfFile(
+                                            selection.project, selection.names.front())},
+                                        result));
             if (!result.shown) {
                 host.FailureLine(result.message);
             }
@@ -742,7 +741,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
                 }) != 0) {
                 return;
             }
-            static_cast<void>(RunCall(host, VersionsCompareCall(binary, call)));
+            static_cast<void>(CompareVersions(host, binary, call));
             return;
         }
         case DifferenceKind::none:
@@ -753,9 +752,9 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
     const CClientSettings settings = host.Settings();
-    return RunCall(
-        host, LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
-                                      settings.GetEndOfLine(), settings.GetLocalFileTimeMode()});
+    return host.Call(LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
+                                             settings.GetEndOfLine(),
+                                             settings.GetLocalFileTimeMode()});
 }
 
 }  // namespace qst

@@ -94,7 +94,7 @@ void LoadTreeAfterLogin(IExplorerForFrame& host) {
         return;
     }
     // A failure has shown its line; the tree shows the cache as it is.
-    static_cast<void>(RunCall(host, MarkWebProjectsCall{}));
+    static_cast<void>(host.Call(MarkWebProjectsCall{}));
 }
 
 int RunChangePassword(ILoginCommandUi& ui) {

@@ -478,8 +478,8 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
     switch (call.kind) {
         case ProjectDiffDifferenceKind::localFiles: {
             CallOutput result;
-            const int status = RunCall(
-                host, LocalFilesCall{call.first, call.second, settings.GetCompareTool()}, result);
+            const int status = host.Call(
+                LocalFilesCall{call.first, call.second, settings.GetCompareTool()}, result);
             message = result.message;
             return status;
         }
@@ -505,17 +505,14 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
             if (checked != 0) {
                 return checked;
             }
-            return host.Run([&](IEngineCalls& calls) {
-                EngineOutput output;
-                const int status = calls.Call(VersionsCompareCall(binary, versions), output);
-                message = std::visit([](const CallOutput& out) { return out.message; }, output);
-                return status;
-            });
+            CallOutput result;
+            const int status = CompareVersions(host, binary, versions, result);
+            message = result.message;
+            return status;
         }
         case ProjectDiffDifferenceKind::localAgainstServer: {
             ShownOutput result;
-            static_cast<void>(
-                RunCall(host, LocalAgainstServerCall{call.first, call.second}, result));
+            static_cast<void>(host.Call(LocalAgainstServerCall{call.first, call.second}, result));
             message = result.message;
             return result.shown ? 0 : 1;
         }
@@ -537,10 +534,9 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
     flow.command = command;
     flow.parts = {{selection, workingFolder}};
     flow.listFlags = true;
-    const EverydayOutcome outcome =
-        RunEverydayFlow(flow, host, window, [&](const EverydayCall& call) {
-            return window.Locked([&] { return RunCall(host, call); });
-        });
+    const EverydayOutcome outcome = RunEverydayFlow(
+        flow, host, window,
+        [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
     return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
 }
 
@@ -601,10 +597,9 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     // The paths are the working folders': the dialog's own location is not used.
     input.fixedLocation = true;
     flow.dialogInput = input;
-    const EverydayOutcome outcome =
-        RunEverydayFlow(flow, host, window, [&](const EverydayCall& call) {
-            return window.Locked([&] { return RunCall(host, call); });
-        });
+    const EverydayOutcome outcome = RunEverydayFlow(
+        flow, host, window,
+        [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
     return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
 }
 
@@ -620,7 +615,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
         }
         const AddFolderCall call =
             AddFolderCallOf(settings, target.project, target.localFolder, *answer);
-        return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
+        return AfterOperation(window.Locked([&] { return host.Call(call); }), host);
     }
     if (target.localPaths.empty()) {
         return {};
@@ -646,7 +641,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     }
     const AddFilesCall call =
         AddFilesCallOf(settings, target.localPaths, target.serverPaths, *answer);
-    return AfterOperation(window.Locked([&] { return RunCall(host, call); }), host);
+    return AfterOperation(window.Locked([&] { return host.Call(call); }), host);
 }
 
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -678,7 +673,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
         options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
         const EverydayCall call{std::nullopt, options};
-        if (window.Locked([&] { return RunCall(host, call); }) != 0) {
+        if (window.Locked([&] { return host.Call(call); }) != 0) {
             return false;
         }
     }

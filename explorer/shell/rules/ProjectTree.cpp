@@ -72,7 +72,7 @@ namespace {
 
 // A project's two levels and its files read from the server; the read's status.
 int RefreshProject(IExplorerHost& host, const std::string& path) {
-    return RunCall(host, RefreshProjectCall{path});
+    return host.Call(RefreshProjectCall{path});
 }
 
 }  // namespace

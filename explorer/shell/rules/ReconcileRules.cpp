@@ -285,8 +285,7 @@ struct ReconcileRun {
     CClientSettings settings;
 };
 
-// Each call runs on the explorer's worker on its own (RunCall), so a cancel between them is
-// seen.
+// Each call runs on the explorer's worker on its own, so a cancel between them is seen.
 int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     const ReconcilePaths paths = PairedReconcilePaths(run.project, run.folder, work.checkIn);
     OptionDialogInput input;
@@ -304,7 +303,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     options.localPaths = paths.localPaths;
     EverydayCall call{std::nullopt, options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
-    return RunCall(run.host, call);
+    return run.host.Call(call);
 }
 
 int AddStep(ReconcileRun& run, const ReconcileWork& work) {
@@ -316,7 +315,7 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         }
         const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
         const int status =
-            RunCall(run.host, AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
+            run.host.Call(AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
@@ -326,10 +325,9 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         AddFolderChoices choices;
         choices.recursive = run.settings.GetRecursive() != 0;
         CallOutput added;
-        const int status = RunCall(run.host,
-                                   AddFolderCallOf(run.settings, run.project[i].parentPath,
-                                                   run.folder[i].fullPath, choices),
-                                   added);
+        const int status = run.host.Call(AddFolderCallOf(run.settings, run.project[i].parentPath,
+                                                         run.folder[i].fullPath, choices),
+                                         added);
         run.cancelRequested = run.cancelRequested || added.cancelled;
         result = result != 0 ? result : status;
     }
@@ -365,7 +363,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         CGetLatestOptions files = options;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = RunCall(run.host, EverydayCall{std::nullopt, files});
+        result = run.host.Call(EverydayCall{std::nullopt, files});
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
@@ -374,7 +372,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         // A project missing from the folder is fetched with its tree.
         const EverydayCall folder{CProjectSelection{server, local, settings.recursive, true},
                                   options};
-        const int status = RunCall(run.host, folder);
+        const int status = run.host.Call(folder);
         result = result != 0 ? result : status;
     }
     return result;
@@ -388,7 +386,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     options.localCopy = UndoLocalCopy::replace;
     EverydayCall call{std::nullopt, options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
-    return RunCall(run.host, call);
+    return run.host.Call(call);
 }
 
 int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {

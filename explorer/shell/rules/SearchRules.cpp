@@ -29,7 +29,7 @@ bool ChangesCheckOuts(EverydayCommand command) {
 
 // The project's file list read again from the server, the window locked.
 void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
-    static_cast<void>(ui.Locked([&] { return RunCall(host, RefreshFileListCall{project}); }));
+    static_cast<void>(ui.Locked([&] { return host.Call(RefreshFileListCall{project}); }));
 }
 
 // The explorer's file list refilled from the cache when it shows the project.
@@ -282,7 +282,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         }
     };
     const EverydayOutcome run = RunEverydayFlow(flow, host, ui, [&](const EverydayCall& call) {
-        return ui.Locked([&] { return RunCall(host, call); });
+        return ui.Locked([&] { return host.Call(call); });
     });
     if (!run.ran) {
         return outcome;
@@ -324,7 +324,7 @@ void ViewSearchRow(IExplorerHost& host, IListWindowUi& ui, const std::string& pa
     const CClientSettings settings = host.Settings();
     ViewingCopyOutput result;
     const int status =
-        ui.Locked([&] { return RunCall(host, ViewingCopyCall(path, settings), result); });
+        ui.Locked([&] { return host.Call(ViewingCopyCall(path, settings), result); });
     const std::string& copy = result.path;
     if (status != 0 || copy.empty()) {
         return;
@@ -363,7 +363,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     if (selectedPaths.size() == 1) {
         ShownOutput result;
         static_cast<void>(ui.Locked(
-            [&] { return RunCall(host, ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
+            [&] { return host.Call(ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
         if (!result.shown) {
             host.FailureLine(result.message);
         }
@@ -388,7 +388,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
                                       selectedPaths[1],         0,
                                       settings.GetEndOfLine(),  settings.GetLocalFileTimeMode(),
                                       settings.GetCompareTool()};
-    static_cast<void>(ui.Locked([&] { return RunCall(host, VersionsCompareCall(binary, call)); }));
+    static_cast<void>(ui.Locked([&] { return CompareVersions(host, binary, call); }));
 }
 
 bool ShowSearchRowHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
@@ -411,9 +411,9 @@ bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int ar
                          bool checkedOutOnly) {
     const bool whole = area != kSearchCurrentProject;
     CallOutput result;
-    const int status = checkedOutOnly ? RunCall(host, CheckedOutItemsCall{project, whole}, result)
-                       : whole        ? RunCall(host, SubItemsInfoCall{project}, result)
-                                      : RunCall(host, RefreshFileListCall{project}, result);
+    const int status = checkedOutOnly ? host.Call(CheckedOutItemsCall{project, whole}, result)
+                       : whole        ? host.Call(SubItemsInfoCall{project}, result)
+                                      : host.Call(RefreshFileListCall{project}, result);
     if (status != 0 || result.cancelled) {
         return false;
     }
