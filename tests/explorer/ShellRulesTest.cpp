@@ -300,7 +300,7 @@ TEST(OutputLog, ABatchEndsAsItsMessagesOneByOne) {
         std::vector<std::string> before;  // lines shown before, under a limit of their count
         int limit;
         std::vector<OutputMessage> batch;
-        std::string shown;   // the window's text afterwards
+        std::string shown;    // the window's text afterwards
         std::string written;  // what the batch writes
     };
     const OutputMessage a{"a", 1};
@@ -312,9 +312,17 @@ TEST(OutputLog, ABatchEndsAsItsMessagesOneByOne) {
         {"old lines go", {"x", "y"}, 3, {a, b, c}, "a\nb\nc", "\na\nb\nc"},
         {"more than the limit", {"x", "y"}, 2, {a, b, c, d}, "c\nd", "\nc\nd"},
         {"more than the limit into an empty window", {}, 1, {a, b, c}, "c", "c"},
-        {"a lowered limit takes one per message", {"w", "x", "y", "z"}, 2, {a, b},
-         "y\nz\na\nb", "\na\nb"},
-        {"a message of two lines", {"x"}, 2, {{"one\r\ntwo", 1}, a}, "one\xE2\x80\xA8two\na",
+        {"a lowered limit takes one per message",
+         {"w", "x", "y", "z"},
+         2,
+         {a, b},
+         "y\nz\na\nb",
+         "\na\nb"},
+        {"a message of two lines",
+         {"x"},
+         2,
+         {{"one\r\ntwo", 1}, a},
+         "one\xE2\x80\xA8two\na",
          "\none\xE2\x80\xA8two\na"},
         {"nothing under a limit of 0", {"x"}, 0, {a, b}, "x", ""},
     };
@@ -362,6 +370,41 @@ TEST(OutputLog, TextsAreShownAsWrittenAndCountedInCharacters) {
     COutputLog log;
     AppendOne(log, "\xC3\xA9t\xC3\xA9", 1, 1);
     EXPECT_EQ(AppendOne(log, "x", 1, 1).removeFromStart, 4u);
+}
+
+// The log keeps the lines it shows, as the window draws them.
+TEST(OutputLog, TheLinesShownAreKeptInTheirColours) {
+    EXPECT_EQ(DecodeCharacters("a\xC3\xA9\xE2\x80\xA8z"), U"a\u00E9\u2028z");
+    EXPECT_EQ(DecodeCharacters("\xFF\xC3"), U"\uFFFD\uFFFD");
+    COutputLog log;
+    log.Append({{"one", 1}, {"two\nlines", 0}, {"three", 1}}, 2);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].text, U"two\u2028lines");
+    EXPECT_EQ(log.Lines()[0].colour, (OutputColour{255, 0, 0}));
+    EXPECT_EQ(log.Lines()[1].text, U"three");
+    log.SetLineLimit(1);
+    EXPECT_EQ(log.Lines().front().text, U"three");
+}
+
+TEST(OutputLog, ADoubleClickTakesTheWordAroundIt) {
+    struct Case {
+        std::u32string line;
+        std::size_t position;
+        OutputRange word;
+    };
+    const Case cases[] = {
+        {U"Getting $/P/file_1.txt...", 3, {0, 7}},
+        {U"Getting $/P/file_1.txt...", 7, {0, 7}},  // just after the word
+        {U"Getting $/P/file_1.txt...", 13, {12, 18}},
+        {U"Getting $/P/file_1.txt...", 9, {8, 10}},  // a run of signs
+        {U"a  b", 2, {2, 2}},                        // between blanks
+        {U"", 0, {0, 0}},
+        {U"caf\u00E9 ok", 1, {0, 4}},
+        {U"one\u2028two", 4, {4, 7}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(OutputWordAt(test.line, test.position), test.word) << test.position;
+    }
 }
 
 TEST(OutputLog, ASelectionStaysOnItsCharacters) {

@@ -1,11 +1,12 @@
 // Window tests that move the display's one pointer: a project dragged with the mouse onto
 // another (shared on the test server), a project whose name is not UTF-8 clicked in the
-// tree, a right click on a file while an operation runs, and the sortable list's clicks and
-// keys. They run one at a time (RUN_SERIAL), since
+// tree, a right click on a file while an operation runs, the sortable list's clicks and
+// keys, and the Output pane's selection with the mouse. They run one at a time (RUN_SERIAL), since
 // tests side by side on one display would move each other's pointer.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +96,93 @@ private:
     wxWindow& m_window;
     std::vector<Seen> m_seen;
 };
+
+std::optional<std::string> ClipboardText() {
+    wxClipboardLocker lock;
+    wxTextDataObject data;
+    if (!lock || !wxTheClipboard->GetData(data)) {
+        return std::nullopt;
+    }
+    return data.GetText().utf8_string();
+}
+
+// The user reads, selects and copies the Output pane's text with the mouse and the keys,
+// and a new batch brings the end into view again.
+TEST(OutputPane, TheUserSelectsCopiesAndScrollsTheLines) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "output", wxDefaultPosition, wxSize(500, 300));
+    auto* view = new CQSTRichEditView(frame, [] { return 500; });
+    COutputRichEditCtrl& output = *view->GetRichEditCtrl();
+    view->AppendMessages({{"alpha beta", 1}, {"gamma_delta epsilon", 0}, {"zeta", 1}});
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
+    CPointerWatch watch(output);
+    wxUIActionSimulator simulator;
+    // The pointer over a character, then the button pressed or released there.
+    const auto pointAt = [&](long position) {
+        const wxPoint at = output.ClientToScreen(output.PositionToCoords(position) +
+                                                 wxPoint(1, output.GetCharHeight() / 2 + 1));
+        simulator.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "move");
+        return at;
+    };
+    const auto click = [&](long position) {
+        const wxPoint at = pointAt(position);
+        simulator.MouseClick();
+        watch.WaitFor(wxEVT_LEFT_UP, at, "click");
+    };
+    const auto selected = [&] { return output.GetStringSelection().utf8_string(); };
+
+    // A drag from the start of "beta" to the middle of the second line.
+    wxPoint at = pointAt(6);
+    simulator.MouseDown();
+    watch.WaitFor(wxEVT_LEFT_DOWN, at, "press");
+    at = pointAt(16);
+    simulator.MouseUp();
+    watch.WaitFor(wxEVT_LEFT_UP, at, "release");
+    EXPECT_EQ(selected(), "beta\ngamma");
+    EXPECT_TRUE(test::RunEventsUntil([&] { return output.HasFocus(); }));
+    simulator.Char('C', wxMOD_CONTROL);
+    EXPECT_TRUE(test::RunEventsUntil([] { return ClipboardText() == "beta\ngamma"; }))
+        << "Ctrl+C copied " << ClipboardText().value_or("nothing");
+
+    // A click leaves only the caret; Shift+click moves the selection's end.
+    click(13);
+    EXPECT_EQ(selected(), "");
+    simulator.KeyDown(WXK_SHIFT);
+    click(20);
+    simulator.KeyUp(WXK_SHIFT);
+    EXPECT_EQ(selected(), "mma_del");
+    // A double click takes a word.
+    pointAt(15);
+    simulator.MouseDblClick();
+    EXPECT_TRUE(test::RunEventsUntil([&] { return selected() == "gamma_delta"; })) << selected();
+
+    // Ctrl+A takes every line; Ctrl+Insert copies too.
+    simulator.Char('A', wxMOD_CONTROL);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return selected().size() == 35; })) << selected();
+    EXPECT_EQ(output.GetStringSelection(), output.GetValue());
+    simulator.Char(WXK_INSERT, wxMOD_CONTROL);
+    EXPECT_TRUE(test::RunEventsUntil([] {
+        return ClipboardText() == "alpha beta\ngamma_delta epsilon\nzeta";
+    })) << "Ctrl+Insert copied "
+        << ClipboardText().value_or("nothing");
+
+    // Many lines: the last is in view after each batch, even after the user paged up.
+    std::vector<OutputMessage> many;
+    for (int line = 1; line <= 300; ++line) {
+        many.push_back({"Getting $/P/file" + std::to_string(line) + ".txt...", 1});
+    }
+    view->AppendMessages(many);
+    EXPECT_TRUE(output.IsEndShown());
+    simulator.Char(WXK_PAGEUP);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !output.IsEndShown(); }))
+        << "Page Up did not scroll";
+    view->AppendMessage("Completed", 1);
+    EXPECT_TRUE(output.IsEndShown());
+    EXPECT_TRUE(output.GetValue().utf8_string().ends_with("file300.txt...\nCompleted"));
+    frame->Destroy();
+}
 
 TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     ASSERT_NO_FATAL_FAILURE(LogIn());

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The colour the control shows at a position.
-wxColour ColourAt(wxTextCtrl& control, long position) {
+wxColour ColourAt(const COutputRichEditCtrl& control, long position) {
     wxTextAttr style;
     control.GetStyle(position, style);
     return style.GetTextColour();

@@ -1,5 +1,8 @@
 #include "explorer/shell/rules/OutputLog.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qst {
 namespace {
 
@@ -28,30 +31,94 @@ std::string OutputLineText(const std::string& message) {
     return text;
 }
 
+namespace {
+
+// The code point of the sequence at `at` and its length in bytes; U+FFFD and 1 for a byte
+// that does not start a valid sequence.
+std::pair<char32_t, std::size_t> NextCharacter(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    char32_t code = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else if (lead >= 0x80) {
+        return {U'\uFFFD', 1};
+    }
+    if (at + length > text.size()) {
+        return {U'\uFFFD', 1};
+    }
+    for (std::size_t next = 1; next < length; ++next) {
+        const auto byte = static_cast<unsigned char>(text[at + next]);
+        if ((byte & 0xC0) != 0x80) {
+            return {U'\uFFFD', 1};
+        }
+        code = (code << 6) | (byte & 0x3F);
+    }
+    return {code, length};
+}
+
+bool IsWordCharacter(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           c == U'_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c != 0x2028 && c != 0xFFFD);
+}
+
+bool IsBlank(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x2028 || c == 0xA0;
+}
+
+}  // namespace
+
 std::size_t CharacterCount(const std::string& text) {
     std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 1;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-        }
-        bool whole = at + length <= text.size();
-        for (std::size_t next = 1; whole && next < length; ++next) {
-            whole = (static_cast<unsigned char>(text[at + next]) & 0xC0) == 0x80;
-        }
-        at += whole ? length : 1;
-        ++count;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        at += NextCharacter(text, at).second;
     }
     return count;
 }
 
+std::u32string DecodeCharacters(const std::string& text) {
+    std::u32string characters;
+    characters.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [code, length] = NextCharacter(text, at);
+        characters += code;
+        at += length;
+    }
+    return characters;
+}
+
+OutputRange OutputWordAt(const std::u32string& line, std::size_t position) {
+    position = std::min(position, line.size());
+    // The character under the position, or the one before it at a word's end.
+    std::size_t at = position;
+    if (at == line.size() || IsBlank(line[at])) {
+        if (at == 0 || IsBlank(line[at - 1])) {
+            return {position, position};
+        }
+        --at;
+    }
+    const bool word = IsWordCharacter(line[at]);
+    const auto same = [&](char32_t c) { return !IsBlank(c) && IsWordCharacter(c) == word; };
+    std::size_t from = at;
+    while (from > 0 && same(line[from - 1])) {
+        --from;
+    }
+    std::size_t to = at + 1;
+    while (to < line.size() && same(line[to])) {
+        ++to;
+    }
+    return {from, to};
+}
+
 void COutputLog::Clear() {
-    m_lineLengths.clear();
+    m_lines.clear();
 }
 
 OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int lineLimit) {
@@ -61,7 +128,7 @@ OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int l
     }
     batch.show = true;
     const std::size_t limit = static_cast<std::size_t>(lineLimit);
-    std::size_t oldLinesLeft = m_lineLengths.size();
+    std::size_t oldLinesLeft = m_lines.size();
     const bool breakBeforeFirst = oldLinesLeft > 0;
     std::vector<std::string> texts;
     texts.reserve(messages.size());
@@ -69,15 +136,15 @@ OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int l
     std::size_t skipped = 0;
     for (const OutputMessage& message : messages) {
         texts.push_back(OutputLineText(message.text));
-        m_lineLengths.push_back(CharacterCount(texts.back()));
-        if (m_lineLengths.size() <= limit) {
+        m_lines.push_back({DecodeCharacters(texts.back()), OutputColourOfKind(message.kind)});
+        if (m_lines.size() <= limit) {
             continue;
         }
         if (oldLinesLeft > 0) {
             --oldLinesLeft;
             batch.removeFromStart += RemoveFirstLine();
         } else {
-            m_lineLengths.pop_front();
+            m_lines.pop_front();
             ++skipped;
         }
     }
@@ -98,16 +165,16 @@ OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int l
 std::size_t COutputLog::SetLineLimit(int lineLimit) {
     const std::size_t keep = lineLimit < 0 ? 0 : static_cast<std::size_t>(lineLimit);
     std::size_t removed = 0;
-    while (m_lineLengths.size() > keep) {
+    while (m_lines.size() > keep) {
         removed += RemoveFirstLine();
     }
     return removed;
 }
 
 std::size_t COutputLog::RemoveFirstLine() {
-    const std::size_t length = m_lineLengths.front();
-    m_lineLengths.pop_front();
-    return m_lineLengths.empty() ? length : length + 1;
+    const std::size_t length = m_lines.front().text.size();
+    m_lines.pop_front();
+    return m_lines.empty() ? length : length + 1;
 }
 
 OutputSelection COutputLog::AdjustSelection(OutputSelection selection, std::size_t removed) {

@@ -7,6 +7,9 @@
 // control does what this model says; positions are counted in characters (code points),
 // as the control counts them.
 //
+// The log keeps the text of the lines it shows, so a window can draw only the lines in
+// view.
+//
 // A message's carriage returns are dropped and its line feeds become line separators
 // (U+2028): the text breaks there but stays one line of the window, in one colour, and
 // counts once against the limit.
@@ -38,6 +41,20 @@ std::string OutputLineText(const std::string& message);
 // that does not start a valid sequence counts as one).
 std::size_t CharacterCount(const std::string& text);
 
+// The characters of a UTF-8 text, counted as CharacterCount counts them: a byte that does
+// not start a valid sequence becomes U+FFFD.
+std::u32string DecodeCharacters(const std::string& text);
+
+// The word around a position of a line, as a double click selects it: the run of letters,
+// digits and underscores, or else the run of other non-blank characters, that holds the
+// character at the position (or ends just before it); the position alone when neither.
+struct OutputRange {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool operator==(const OutputRange&) const = default;
+};
+OutputRange OutputWordAt(const std::u32string& line, std::size_t position);
+
 struct OutputSelection {
     long from = 0;
     long to = 0;
@@ -49,6 +66,13 @@ struct OutputMessage {
     std::string text;
     int kind = kOutputKindInformation;
     bool operator==(const OutputMessage&) const = default;
+};
+
+// A line the window shows: its characters (a line separator where the message broke) and
+// its colour.
+struct OutputLine {
+    std::u32string text;
+    OutputColour colour;
 };
 
 // Lines that follow each other in one colour, with the line break before each (before the
@@ -82,7 +106,9 @@ public:
     // limit stay.
     std::size_t SetLineLimit(int lineLimit);
 
-    std::size_t LineCount() const { return m_lineLengths.size(); }
+    std::size_t LineCount() const { return m_lines.size(); }
+    // The lines shown, oldest first.
+    const std::deque<OutputLine>& Lines() const { return m_lines; }
 
     // A selection after `removed` characters went from the start: moved back by that
     // many; when either end would fall before the start, the caret goes to the start.
@@ -93,8 +119,7 @@ private:
     // line follows).
     std::size_t RemoveFirstLine();
 
-    // Characters of each line shown, oldest first.
-    std::deque<std::size_t> m_lineLengths;
+    std::deque<OutputLine> m_lines;
 };
 
 }  // namespace qst
