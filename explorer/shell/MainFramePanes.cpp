@@ -12,6 +12,8 @@
 #include <wx/panel.h>
 
 #include <functional>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "client/foundation/ui/WxText.h"
@@ -82,17 +84,67 @@ private:
     GtkWidget* m_captionBox = nullptr;
 };
 
+// The manager sizes a dock once, from its panes' best sizes within a share of the room there
+// is then, and keeps that size. The first layout comes before the window has its real size
+// (the window manager's frame and the menus are learnt late), so a dock would keep a size
+// taken from a passing one. A dock the user has not sized, nor a saved layout, is sized again
+// whenever the window is.
 class CPaneManager final : public wxAuiManager {
 public:
     CPaneManager(wxWindow& managed, CaptionClickHandler onClick)
-        : wxAuiManager(&managed, wxAUI_MGR_DEFAULT), m_onClick(std::move(onClick)) {}
+        : wxAuiManager(&managed, wxAUI_MGR_DEFAULT), m_onClick(std::move(onClick)) {
+        // Before the manager's own handlers, which lay the docks out at their kept sizes.
+        Bind(wxEVT_SIZE, &CPaneManager::OnManagedSize, this);
+        Bind(wxEVT_LEFT_DOWN, &CPaneManager::OnManagedLeftDown, this);
+    }
 
     wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override {
         return new CFloatingPaneFrame(parent, this, pane, m_onClick);
     }
 
+    // The docks there are now keep their sizes: a saved layout's.
+    void KeepDockSizes() {
+        for (std::size_t index = 0; index < m_docks.GetCount(); ++index) {
+            m_keptDocks.insert(KeyOf(m_docks[index]));
+        }
+    }
+
 private:
+    using DockKey = std::tuple<int, int, int>;
+
+    static DockKey KeyOf(const wxAuiDockInfo& dock) {
+        return {dock.dock_direction, dock.dock_layer, dock.dock_row};
+    }
+
+    void OnManagedLeftDown(wxMouseEvent& event) {
+        // A press on a dock's sash starts the user's sizing of it.
+        if (const wxAuiDockUIPart* part = HitTest(event.GetX(), event.GetY());
+            part != nullptr && part->type == wxAuiDockUIPart::typeDockSizer &&
+            part->dock != nullptr) {
+            m_keptDocks.insert(KeyOf(*part->dock));
+        }
+        event.Skip();
+    }
+
+    void OnManagedSize(wxSizeEvent& event) {
+        bool resized = false;
+        for (std::size_t index = 0; index < m_docks.GetCount(); ++index) {
+            wxAuiDockInfo& dock = m_docks[index];
+            if (dock.dock_direction != wxAUI_DOCK_CENTER && dock.size != 0 &&
+                m_keptDocks.count(KeyOf(dock)) == 0) {
+                dock.size = 0;
+                resized = true;
+            }
+        }
+        if (resized) {
+            Update();
+            return;
+        }
+        event.Skip();
+    }
+
     CaptionClickHandler m_onClick;
+    std::set<DockKey> m_keptDocks;
 };
 
 }  // namespace
@@ -115,6 +167,8 @@ CFramePanes::CFramePanes(wxWindow& parent, const std::function<int(wxMenu& menu)
             }
         });
     m_dock.Bind(wxEVT_RIGHT_DOWN, &CFramePanes::OnDockRightDown, this);
+    // A right click soon after another at the same place comes as a double click alone.
+    m_dock.Bind(wxEVT_RIGHT_DCLICK, &CFramePanes::OnDockRightDown, this);
 }
 
 CFramePanes::~CFramePanes() {
@@ -150,6 +204,7 @@ void CFramePanes::AddViews(wxWindow& fileList, wxWindow& projectTree, wxWindow& 
 void CFramePanes::ApplyLayout(const std::optional<std::string>& saved) {
     if (saved) {
         m_manager->LoadPerspective(WxText(*saved), false);
+        static_cast<CPaneManager&>(*m_manager).KeepDockSizes();
         // The tree pane can be neither closed nor hidden, whatever a layout says.
         m_manager->GetPane(kProjectTreePaneName).Show().CloseButton(false);
         m_manager->GetPane(kFileListPaneName).Show();

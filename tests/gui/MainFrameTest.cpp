@@ -175,6 +175,55 @@ TEST_F(MainFrame, ThePaneLayoutRoundTripsThroughTheSettingsStore) {
     CloseFrame(next);
 }
 
+// The height the Output pane's window has in the frame, once GTK has laid the frame out.
+int OutputHeight(CMainFrame& frame) {
+    EXPECT_TRUE(test::WaitUntilReady(frame));
+    return frame.PaneManager().GetPane(kOutputPaneName).window->GetSize().GetHeight();
+}
+
+// A dock first laid out in a small window has less than its pane asks for; once the window
+// has room, a dock nobody sized takes its pane's height, and gives way again in a smaller
+// window. A dock whose size a saved layout holds keeps it.
+TEST_F(MainFrame, DocksNobodySizedFollowTheWindowAndSavedOnesStay) {
+    CStyleAnswer answer(kDefaultStyleClassic);
+    auto* frame = test::NewExplorerFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->SetClientSize(800, 360);
+    frame->Show();
+    const int best = frame->FromDIP(150);
+    const int small = OutputHeight(*frame);
+    EXPECT_LT(small, best) << "the small window left the Output pane its whole height";
+    frame->SetClientSize(1000, 760);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return OutputHeight(*frame) == best; }))
+        << "the Output pane kept " << OutputHeight(*frame) << " px of a passing size";
+    const int treeWidth = frame->PaneManager().GetPane(kProjectTreePaneName).window->GetSize().x;
+    EXPECT_EQ(treeWidth, frame->FromDIP(250));
+    frame->SetClientSize(800, 360);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return OutputHeight(*frame) == small; }))
+        << OutputHeight(*frame);
+
+    // A layout with a tall Output dock, kept when the frame closes.
+    frame->SetClientSize(1000, 760);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return OutputHeight(*frame) == best; }));
+    wxString layout = frame->PaneManager().SavePerspective();
+    const wxString bottom = "dock_size(3,0,0)=";
+    const int at = layout.Find(bottom);
+    ASSERT_NE(at, wxNOT_FOUND) << layout;
+    const int end = layout.find('|', static_cast<std::size_t>(at));
+    layout = layout.Left(static_cast<std::size_t>(at)) + bottom + "300" +
+             layout.Mid(static_cast<std::size_t>(end));
+    ASSERT_TRUE(frame->PaneManager().LoadPerspective(layout));
+    CloseFrame(frame);
+
+    CMainFrame* next = OpenFrame();
+    const int kept = OutputHeight(*next);
+    EXPECT_GT(kept, best);
+    next->SetClientSize(1000, 760);
+    next->SetClientSize(900, 700);
+    EXPECT_EQ(OutputHeight(*next), kept) << "the saved dock size was given up";
+    CloseFrame(next);
+}
+
 // The window's place as the last run left it: not maximised, at the rectangle.
 void SaveWindowPlacement(const wxRect& rect) {
     CExplorerState state;
