@@ -176,8 +176,6 @@ public:
     bool IsConnected() const override { return connected; }
     std::string LoggedInUser() const override { return user; }
     IFrameForFlows& Views() override { return *this; }
-    void FailureLine(const std::string& text) override { Note("failure " + text); }
-    void InfoLine(const std::string& text) override { Note("info " + text); }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         EXPECT_FALSE(running) << "a run inside a run";
         if (busy) {
@@ -219,6 +217,8 @@ public:
     void ClearFileListSelection() override { Note("clear selection"); }
     void SetLocationBarText(const std::string& path) override { Note("bar " + path); }
     void ShowWorkingFolder(const std::string& folder) override { Note("location " + folder); }
+    void FailureLine(const std::string& text) override { Note("failure " + text); }
+    void InfoLine(const std::string& text) override { Note("info " + text); }
 };
 
 }  // namespace qst::test

@@ -28,7 +28,8 @@ namespace qst {
 
 class CProjectTreeCache;
 
-// The main window's views as any window's flow has them filled again from the cache.
+// The main window's views as any window's flow has them filled again from the cache, and its
+// output window.
 class IFrameForFlows {
 public:
     virtual ~IFrameForFlows() = default;
@@ -45,6 +46,9 @@ public:
     virtual void SetLocationBarText(const std::string& path) = 0;
     // The file list's location line shows a working folder.
     virtual void ShowWorkingFolder(const std::string& folder) = 0;
+    // A failure line, and an information line, of the output window.
+    virtual void FailureLine(const std::string& text) = 0;
+    virtual void InfoLine(const std::string& text) = 0;
 };
 
 // What the explorer offers the rules of every window family, on the window's thread. Each
@@ -65,9 +69,6 @@ public:
     // The logged-in user, as the engine knows it.
     virtual std::string LoggedInUser() const = 0;
     virtual IFrameForFlows& Views() = 0;
-    // A failure line, and an information line, of the output window.
-    virtual void FailureLine(const std::string& text) = 0;
-    virtual void InfoLine(const std::string& text) = 0;
 
     // Runs steps as one operation on the worker, as each engine call runs; the steps make
     // their engine calls through the calls they are given, which run where the steps are.
@@ -92,11 +93,11 @@ public:
 
 // The engine's closing text of a call: an information line after success, a failure line
 // otherwise.
-inline void ResultLine(IExplorerHost& host, int status, const std::string& text) {
+inline void ResultLine(IFrameForFlows& views, int status, const std::string& text) {
     if (status == 0) {
-        host.InfoLine(text);
+        views.InfoLine(text);
     } else {
-        host.FailureLine(text);
+        views.FailureLine(text);
     }
 }
 

@@ -36,9 +36,9 @@ bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path,
 void StoreWorkingFolder(IExplorerHost& host, const std::string& project,
                         const std::string& folder) {
     // A failure has shown its line; the folder holds in memory for this run either way.
-    static_cast<void>(
-        SetWorkingFolderInCache(host.Cache(), project, folder,
-                                [&host](const std::string& line) { host.FailureLine(line); }));
+    static_cast<void>(SetWorkingFolderInCache(
+        host.Cache(), project, folder,
+        [&host](const std::string& line) { host.Views().FailureLine(line); }));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
     if (input.listMode) {
         const std::string path = ChildServerPath(input.project, name);
         if (IsServerPathTooLong(path)) {
-            host.FailureLine(RenameTooLongText(path));
+            host.Views().FailureLine(RenameTooLongText(path));
             return false;
         }
         std::string message;
@@ -68,7 +68,7 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
     }
     const std::string path = ChildServerPath(input.parent, name);
     if (IsServerPathTooLong(path)) {
-        host.FailureLine(RenameTooLongText(path));
+        host.Views().FailureLine(RenameTooLongText(path));
         return false;
     }
     std::string message;
@@ -225,7 +225,7 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         input.parent.empty() ? host.Cache().GetCurrentProject() : input.parent;
     const std::string path = ChildServerPath(parent, input.name);
     if (IsServerPathTooLong(path)) {
-        host.FailureLine(CreateProjectTooLongText(path));
+        host.Views().FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
     }
     if (RunLockedCall(host, ui, CreateProjectCall{parent, input.name, input.comment}) != 0) {
@@ -350,7 +350,7 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShar
         return;
     }
     if (choices->recursive && IsShareUnderDescendantPath(input.source, input.target)) {
-        host.FailureLine(kShareUnderDescendantText);
+        host.Views().FailureLine(kShareUnderDescendantText);
         return;
     }
     const std::string newProject = ChildServerPath(input.target, choices->name);
@@ -417,7 +417,7 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
     }
     if (!plan.tooLong.empty()) {
         for (const std::string& path : plan.tooLong) {
-            host.FailureLine(AddFileTooLongText(path));
+            host.Views().FailureLine(AddFileTooLongText(path));
         }
     } else {
         const AddFilesCall call =

@@ -20,14 +20,14 @@ namespace {
 // the failure line.
 bool ReadProperties(IExplorerHost& host, const std::string& path,
                     const std::function<int(IEngineCalls&, std::string&)>& reads) {
-    host.InfoLine(GettingPropertiesText(path));
+    host.Views().InfoLine(GettingPropertiesText(path));
     std::string message;
     const int status = host.Run([&](IEngineCalls& calls) { return reads(calls, message); });
     if (status != 0) {
-        host.FailureLine(message);
+        host.Views().FailureLine(message);
         return false;
     }
-    host.InfoLine(kTextCompleted);
+    host.Views().InfoLine(kTextCompleted);
     return true;
 }
 

@@ -60,8 +60,6 @@ public:
     std::string LoggedInUser() const override;
     // The window's views themselves.
     IFrameForFlows& Views() override { return m_window; }
-    void FailureLine(const std::string& text) override { m_window.AppendOutput(text, 0); }
-    void InfoLine(const std::string& text) override { m_window.AppendOutput(text, 1); }
     // Its engine calls (CEngineCallsOn) each run as one operation (RunOperation); steps run
     // as one operation with the engine's calls.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;

@@ -34,9 +34,9 @@ bool CFileDropHandler::OfferWorkingFolder(const std::string& folder, const std::
 
 void CFileDropHandler::RecordWorkingFolder(const std::string& project, const std::string& folder) {
     // A failure shows its line; the folder holds in memory for this run either way.
-    static_cast<void>(
-        SetWorkingFolderInCache(m_host.Cache(), project, folder,
-                                [this](const std::string& line) { m_host.FailureLine(line); }));
+    static_cast<void>(SetWorkingFolderInCache(
+        m_host.Cache(), project, folder,
+        [this](const std::string& line) { m_host.Views().FailureLine(line); }));
 }
 
 int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
@@ -89,7 +89,7 @@ int CFileDropHandler::ClassifyDroppedFiles(const std::vector<std::string>& files
             toCheckIn.localPaths.push_back(file);
             toCheckIn.serverPaths.push_back(serverPath);
         } else {
-            m_host.FailureLine("File " + serverPath + " is not checked out");
+            m_host.Views().FailureLine("File " + serverPath + " is not checked out");
         }
     }
     const std::string dropFolder = LocalFolderOf(files.front());
@@ -159,8 +159,8 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
 
 int CFileDropHandler::ReportFilesExistingOnServer(const std::vector<std::string>& localPaths) {
     for (const std::string& path : localPaths) {
-        m_host.FailureLine("Adding " + path +
-                           ": A file exists in server already, the file can not be added!");
+        m_host.Views().FailureLine("Adding " + path +
+                                   ": A file exists in server already, the file can not be added!");
     }
     return 1;
 }

@@ -93,7 +93,7 @@ void RefreshCurrentProject(IExplorerForViews& host) {
 void RunToggleCloak(IExplorerForViews& host) {
     CProjectTreeCache& cache = host.Cache();
     const std::string project = cache.GetCurrentProject();
-    const auto failure = [&host](const std::string& text) { host.FailureLine(text); };
+    const auto failure = [&host](const std::string& text) { host.Views().FailureLine(text); };
     // Only the local cache changes: a cloaked project is left out of the recursive
     // operations here, the server knows nothing of it.
     // A failure shows its line, and the tree is rebuilt from the cache as it stands.
@@ -112,8 +112,8 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     WebProjectsOutput listed;
     memory.lastCommandStatus = host.Call(ListWebProjectsCall{}, listed);
     if (memory.lastCommandStatus != 0) {
-        host.InfoLine(DeployingWebProjectText(project));
-        host.FailureLine(listed.message);
+        host.Views().InfoLine(DeployingWebProjectText(project));
+        host.Views().FailureLine(listed.message);
         return;
     }
     const CommandSettings settings = CommandSettings::From(host.Settings());
@@ -124,10 +124,10 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
                                  deploy.makeWritable)) {
         return;
     }
-    host.InfoLine(DeployingWebProjectText(project));
+    host.Views().InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
     memory.lastCommandStatus = host.Call(deploy, deployed);
-    ResultLine(host, memory.lastCommandStatus, deployed.message);
+    ResultLine(host.Views(), memory.lastCommandStatus, deployed.message);
 }
 
 void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
@@ -178,7 +178,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
     const FileToEdit target = LocateFileToEdit(host.LocalCheckOutFolder(serverPath),
                                                host.Cache().GetWorkingFolder(project), name);
     if (target.path.empty()) {
-        host.FailureLine(target.failure);
+        host.Views().FailureLine(target.failure);
         memory.lastCommandStatus = kStatusLocalFileMissing;
         return;
     }
@@ -205,7 +205,7 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
         return calls.Call(CacheProjectChainCall{path}, cached);
     });
     if (status != 0) {
-        host.FailureLine(found.message);
+        host.Views().FailureLine(found.message);
         return;
     }
     if (found.cancelled) {

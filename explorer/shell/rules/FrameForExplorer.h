@@ -36,6 +36,8 @@ public:
     virtual void StateChanged() = 0;
     // A line of the output window (kind 1 information, 0 failure).
     virtual void AppendOutput(const std::string& text, int kind) = 0;
+    void FailureLine(const std::string& text) override { AppendOutput(text, 0); }
+    void InfoLine(const std::string& text) override { AppendOutput(text, 1); }
     // No login: the tree, the file list and its location line emptied.
     virtual void ClearViews() = 0;
     // The working-folder question for a project that has none and, on OK, the Set Working

@@ -400,7 +400,7 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
     std::string message;
     const std::string temp = host.PrivateTempFolder();
     if (temp.empty() || JoinLocalItemPath(temp, name, copy, message) != 0) {
-        host.FailureLine(message.empty() ? "No temporary folder" : message);
+        host.Views().FailureLine(message.empty() ? "No temporary folder" : message);
         return;
     }
     const CClientSettings settings = host.Settings();
@@ -445,11 +445,11 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
         // The server's name is not one this system can take as a file name.
-        host.FailureLine(message);
+        host.Views().FailureLine(message);
         return false;
     }
     if (const std::string failure = PrepareHistoryGetFolder(target, false); !failure.empty()) {
-        host.FailureLine(failure);
+        host.Views().FailureLine(failure);
         return false;
     }
     const GetFileVersionCall get{project,         name,      version, target, makeWritable,
@@ -479,7 +479,7 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
         static_cast<void>(RunLockedCall(
             host, ui, ServerAgainstWorkingCopyCall{serverPath, versions.front()}, result));
         if (!result.shown) {
-            host.FailureLine(result.message);
+            host.Views().FailureLine(result.message);
         }
         return;
     }
@@ -529,7 +529,7 @@ FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::st
     if (cache.HasItem(project, name) != 0) {
         image = cache.GetItem(project, name).iconCode;
     } else {
-        host.FailureLine("File " + serverPath + "  not found");
+        host.Views().FailureLine("File " + serverPath + "  not found");
     }
     return FileHistoryButtonStates(selected, labelsOnly, image);
 }
@@ -567,7 +567,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
         TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     }
     if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
-        host.FailureLine(failure);
+        host.Views().FailureLine(failure);
         return;
     }
     const GetProjectVersionCall get{project,      target,          date,      recursive,
@@ -632,9 +632,9 @@ namespace {
 template <class Kind>
 bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const Kind& call,
                  CallReply<Kind>& result) {
-    host.InfoLine(GettingHistoryText(target));
+    host.Views().InfoLine(GettingHistoryText(target));
     const int status = host.Call(call, result);
-    ResultLine(host, status, result.message);
+    ResultLine(host.Views(), status, result.message);
     return status == 0;
 }
 
@@ -716,7 +716,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
                                             selection.project, selection.names.front())},
                                         result));
             if (!result.shown) {
-                host.FailureLine(result.message);
+                host.Views().FailureLine(result.message);
             }
             return;
         }

@@ -170,7 +170,7 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
 bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host) {
     for (const std::string& folder : plan.foldersToCreate) {
         if (!host.CreateFolder(folder)) {
-            host.FailureLine(kTextErrorCreatingLocalFolder + folder);
+            host.Views().FailureLine(kTextErrorCreatingLocalFolder + folder);
             return false;
         }
     }

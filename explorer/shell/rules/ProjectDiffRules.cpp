@@ -573,7 +573,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
             }
         }
         if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
-            host.FailureLine(message);
+            host.Views().FailureLine(message);
             return {};
         }
         if (firstProject.empty()) {
@@ -624,7 +624,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     bool tooLong = false;
     for (const std::string& path : target.serverPaths) {
         if (IsServerPathTooLong(path)) {
-            host.FailureLine(AddFileTooLongText(path));
+            host.Views().FailureLine(AddFileTooLongText(path));
             tooLong = true;
         }
     }
@@ -661,7 +661,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         std::string message;
         const std::string temp = host.PrivateTempFolder();
         if (temp.empty() || JoinLocalItemPath(temp, item.name, file, message) != 0) {
-            host.FailureLine(message.empty() ? "No temporary folder" : message);
+            host.Views().FailureLine(message.empty() ? "No temporary folder" : message);
             return false;
         }
         const CClientSettings settings = host.Settings();
@@ -719,7 +719,7 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
     }
     const int status = ShowDifferenceOf(host, *call, message);
     if (status != 0) {
-        host.FailureLine(message);
+        host.Views().FailureLine(message);
     }
     return status == 0;
 }
@@ -752,7 +752,7 @@ ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
             paths.push_back(item.fullPath);
         }
         for (const std::string& failure : DeleteFromFolder(paths)) {
-            host.FailureLine(failure);
+            host.Views().FailureLine(failure);
         }
     }
     return {0, true};

@@ -365,7 +365,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
         static_cast<void>(ui.Locked(
             [&] { return host.Call(ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
         if (!result.shown) {
-            host.FailureLine(result.message);
+            host.Views().FailureLine(result.message);
         }
         return;
     }

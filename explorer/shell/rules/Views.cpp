@@ -281,7 +281,7 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         return kStatusCanceledByUser;
     }
     if (IsShareUnderDescendant(source, target, choices->recursive)) {
-        host.FailureLine(kShareUnderDescendantText);
+        host.Views().FailureLine(kShareUnderDescendantText);
         host.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
