@@ -11,10 +11,13 @@
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/ribbon/bar.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <filesystem>
+
+#include <gtk/gtk.h>
 
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/WindowPlacement.h"
@@ -120,6 +123,37 @@ void ExpectFramePicture(int style, const std::string& name) {
     frame->Close();
     test::RunPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
+}
+
+// The display has one selection: a field's selected text is unselected when another program
+// (another test on the display) selects something. A picture shows the field as its window
+// selected it, whenever the other program's selection comes.
+TEST(Gallery, AFieldsSelectionTakenElsewhereDoesNotChangeItsPicture) {
+    test::TempDir work;
+    wxDialog dialog(nullptr, wxID_ANY, "Pattern");
+    auto* field = new wxTextCtrl(&dialog, wxID_ANY, "*.cpp");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(field, 0, wxEXPAND | wxALL, 12);
+    dialog.SetSizerAndFit(column);
+    // As the gallery takes its pictures: no focus frame still fading in.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    dialog.Show();
+    field->SetFocus();
+    field->SelectAll();
+    const std::string alone = work / "alone.png";
+    test::ExpectWindowPicture(&dialog, alone, "alone");
+    ASSERT_EQ(field->GetStringSelection(), "*.cpp");
+    // Another owner of the selection, which comes while the picture is being taken.
+    wxTheApp->CallAfter(
+        [] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "elsewhere", -1); });
+    const std::string taken = work / "taken.png";
+    test::ExpectWindowPicture(&dialog, taken, "taken");
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+    EXPECT_TRUE(test::ReadFile(alone) == test::ReadFile(taken))
+        << "the picture shows the field unselected";
 }
 
 TEST(Gallery, MainFrameWithMenusAndToolbar) {

@@ -314,6 +314,51 @@ void ForgetOwnHover(wxWindow& window) {
     }
 }
 
+// The selections of a window's text fields as the window made them. X has one selection on a
+// display: a field that loses it to another program (another test sharing the display)
+// unselects its text, and the picture would show the field as no user sees it on opening.
+class CFieldSelections {
+public:
+    explicit CFieldSelections(GtkWidget* widget) {
+        if (widget != nullptr) {
+            Note(widget, this);
+        }
+    }
+
+    // Selects again what another program's selection unselected.
+    void Restore() const {
+        for (const Kept& kept : m_kept) {
+            int start = 0;
+            int end = 0;
+            gtk_editable_get_selection_bounds(GTK_EDITABLE(kept.field), &start, &end);
+            if (start != kept.start || end != kept.end) {
+                gtk_editable_select_region(GTK_EDITABLE(kept.field), kept.start, kept.end);
+            }
+        }
+    }
+
+private:
+    struct Kept {
+        GtkWidget* field;
+        int start;
+        int end;
+    };
+
+    static void Note(GtkWidget* widget, gpointer self) {
+        int start = 0;
+        int end = 0;
+        if (GTK_IS_ENTRY(widget) &&
+            gtk_editable_get_selection_bounds(GTK_EDITABLE(widget), &start, &end)) {
+            static_cast<CFieldSelections*>(self)->m_kept.push_back({widget, start, end});
+        }
+        if (GTK_IS_CONTAINER(widget)) {
+            gtk_container_forall(GTK_CONTAINER(widget), &Note, self);
+        }
+    }
+
+    std::vector<Kept> m_kept;
+};
+
 // What the window's top-level window still lacks to look as a user sees it while working in
 // it: made active by the window manager, drawn by GTK as the active window, and its focused
 // control told so (GTK's focus ring and wx's own lists and trees, which draw their focus and
@@ -364,6 +409,7 @@ bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& 
     // after each grace, since another program's window shown meanwhile takes the activation.
     constexpr auto kActive = std::chrono::steady_clock::time_point::max();
     auto inactiveSince = kActive;
+    const CFieldSelections selections(look == Look::settled ? window.GetHandle() : nullptr);
     for (;;) {
         if (look == Look::settled && window.GetHandle() != nullptr) {
             ForgetHover(window.GetHandle(), nullptr);
@@ -387,6 +433,8 @@ bool WaitForPicture(wxWindow& window, std::chrono::milliseconds bound, Picture& 
             }
         }
         if (missing.empty()) {
+            // Drawn at once, before another program's selection can come in between.
+            selections.Restore();
             Picture current;
             switch (CapturePicture(window, current)) {
                 case Capture::noSize:
