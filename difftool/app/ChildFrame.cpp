@@ -153,7 +153,7 @@ CChildFrame::~CChildFrame() {
 
 Answer CChildFrame::AskYesNoCancel(const std::string& text) {
     wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    switch (box.ShowModal()) {
+    switch (RunMessageBox(box)) {
         case wxID_YES:
             return Answer::yes;
         case wxID_NO:
@@ -165,12 +165,12 @@ Answer CChildFrame::AskYesNoCancel(const std::string& text) {
 
 bool CChildFrame::AskYesNo(const std::string& text) {
     wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxYES_NO | wxICON_QUESTION);
-    return box.ShowModal() == wxID_YES;
+    return RunMessageBox(box) == wxID_YES;
 }
 
 void CChildFrame::ShowError(const std::string& text) {
     wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxOK | wxICON_ERROR);
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 std::optional<std::string> CChildFrame::ChooseSavePath(const std::string& defaultName,

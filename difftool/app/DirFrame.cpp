@@ -208,7 +208,7 @@ void CDirFrame::ShowResults(bool showSummary) {
 
 void CDirFrame::ShowSummary() {
     wxMessageDialog box(this, Utf8ToWx(m_summary), kAppName, wxOK);
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 void CDirFrame::OpenRow(long row) {

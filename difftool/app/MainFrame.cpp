@@ -401,7 +401,7 @@ void CMainFrame::DropFiles(const std::vector<std::string>& names) {
     const DropPlan plan = PlanDrop(m_app, names);
     if (plan.action == DropAction::refused) {
         wxMessageDialog box(this, Utf8ToWx(plan.message), kAppName, wxOK | wxICON_ERROR);
-        box.ShowModal();
+        RunMessageBox(box);
         return;
     }
     if (plan.action == DropAction::none || !CanCloseComparison()) {

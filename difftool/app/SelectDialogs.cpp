@@ -54,7 +54,7 @@ void BrowseFile(wxWindow* parent, wxTextCtrl* edit, const char* title) {
 void ShowRefusal(wxWindow* parent, const SelectionCheck& check) {
     wxMessageDialog box(parent, Utf8ToWx(check.message), kAppName,
                         wxOK | (check.errorIcon ? wxICON_ERROR : wxICON_INFORMATION));
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 wxSizer* OkCancel(wxDialog* dialog, wxButton*& ok) {
@@ -350,7 +350,7 @@ void CFindTextDlg::OnFindNext() {
     }
     wxMessageDialog box(this, Utf8ToWx(CannotFindText(search.text)), kAppName,
                         wxOK | wxICON_INFORMATION);
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 // ---- About --------------------------------------------------------------------------------

@@ -506,7 +506,7 @@ int CTextViewWindow::DoDragText(const std::u16string& text, bool allowMove) {
 void CTextViewWindow::ShowMessage(const std::string& text, MessageIcon icon) {
     wxMessageDialog box(this, Utf8ToWx(text), kAppName,
                         wxOK | (icon == MessageIcon::error ? wxICON_ERROR : wxICON_INFORMATION));
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 void CTextViewWindow::ShowContextMenu(ViewPoint) {}

@@ -78,7 +78,7 @@ void CWindowFrontEnd::ShowMessage(const std::string& text) {
         return;
     }
     wxMessageDialog box(nullptr, Utf8ToWx(text), kAppName, wxOK | wxICON_INFORMATION);
-    box.ShowModal();
+    RunMessageBox(box);
 }
 
 bool CWindowFrontEnd::CreateMainWindow(CSeamwrightApp& app) {

@@ -1,7 +1,13 @@
 #include "difftool/app/WxViewSupport.h"
 
+#include <gtk/gtk.h>
 #include <wx/defs.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "difftool/engine/TextEncoding.h"
 
@@ -156,6 +162,101 @@ wxFont ViewFont() {
                           .Family(wxFONTFAMILY_TELETYPE));
     }
     return font;
+}
+
+namespace {
+
+// A box and the window it stands over, while the box runs.
+struct BoxOverOwner {
+    GtkWidget* owner = nullptr;
+    // The box's widget once it shows, until it goes.
+    GtkWidget* box = nullptr;
+    gulong onBox = 0;
+    bool ended = false;
+    // The box, framed by the window manager, has been put over its framed window: moves of
+    // the box from then on are the user's.
+    bool placed = false;
+};
+
+// The box's frame's middle over the owner's frame's middle, the box wholly on the owner's
+// monitor. Frames as the window manager draws them, so that the two title bars count alike.
+void CentreBox(BoxOverOwner& follow) {
+    GdkWindow* boxWindow = follow.box != nullptr ? gtk_widget_get_window(follow.box) : nullptr;
+    GdkWindow* ownerWindow = gtk_widget_get_window(follow.owner);
+    if (boxWindow == nullptr || ownerWindow == nullptr || !gtk_widget_get_mapped(follow.box) ||
+        !gdk_window_is_viewable(ownerWindow)) {
+        return;
+    }
+    GdkRectangle owner{};
+    gdk_window_get_frame_extents(ownerWindow, &owner);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(boxWindow, &frame);
+    int x = owner.x + (owner.width - frame.width) / 2;
+    int y = owner.y + (owner.height - frame.height) / 2;
+    if (GdkMonitor* monitor =
+            gdk_display_get_monitor_at_window(gdk_window_get_display(ownerWindow), ownerWindow)) {
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - frame.width));
+        y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - frame.height));
+    }
+    const bool framed = frame.width > gdk_window_get_width(boxWindow) ||
+                        frame.height > gdk_window_get_height(boxWindow);
+    if (framed && gdk_window_is_viewable(boxWindow)) {
+        follow.placed = true;
+    }
+    if (x != frame.x || y != frame.y) {
+        // At the window's default gravity the place is the frame's top-left corner.
+        gtk_window_move(GTK_WINDOW(follow.box), x, y);
+    }
+}
+
+gboolean OnOwnerConfigured(GtkWidget*, GdkEvent*, gpointer data) {
+    CentreBox(*static_cast<BoxOverOwner*>(data));
+    return FALSE;
+}
+
+gboolean OnBoxConfigured(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& follow = *static_cast<BoxOverOwner*>(data);
+    if (!follow.placed) {
+        CentreBox(follow);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+int RunMessageBox(wxMessageDialog& box) {
+    wxWindow* owner = box.GetParent() != nullptr ? wxGetTopLevelParent(box.GetParent()) : nullptr;
+    GtkWidget* ownerWidget = owner != nullptr ? owner->GetHandle() : nullptr;
+    if (ownerWidget == nullptr) {
+        return box.ShowModal();
+    }
+    auto follow = std::make_shared<BoxOverOwner>();
+    follow->owner = ownerWidget;
+    const gulong onOwner = g_signal_connect(ownerWidget, "configure-event",
+                                            G_CALLBACK(OnOwnerConfigured), follow.get());
+    // The box's widget is made as the box is run: followed from the box's first turn of events.
+    box.CallAfter([&box, follow] {
+        GtkWidget* shown = box.GetHandle();
+        if (follow->ended || shown == nullptr) {
+            return;
+        }
+        follow->box = shown;
+        g_object_add_weak_pointer(G_OBJECT(shown), reinterpret_cast<gpointer*>(&follow->box));
+        follow->onBox =
+            g_signal_connect(shown, "configure-event", G_CALLBACK(OnBoxConfigured), follow.get());
+        CentreBox(*follow);
+    });
+    const int answer = box.ShowModal();
+    follow->ended = true;
+    g_signal_handler_disconnect(ownerWidget, onOwner);
+    if (follow->box != nullptr) {
+        g_signal_handler_disconnect(follow->box, follow->onBox);
+        g_object_remove_weak_pointer(G_OBJECT(follow->box),
+                                     reinterpret_cast<gpointer*>(&follow->box));
+    }
+    return answer;
 }
 
 }  // namespace qst::difftool

@@ -13,6 +13,8 @@
 
 #include "difftool/app/rules/ViewTypes.h"
 
+class wxMessageDialog;
+
 namespace qst::difftool {
 
 wxString ToWx(std::u16string_view text);
@@ -34,5 +36,12 @@ int CommandOfWxId(int id);
 
 // The system's fixed-width font.
 wxFont ViewFont();
+
+// Runs a message box and returns its answer, the box kept centred over its window while it is
+// up. GTK centres a box over its window's place and size as they are when the box shows, and
+// a window just shown has neither from the window manager yet: a box that comes with its
+// window (the folder summary, or any answer asked at once) would stand over where the window
+// was first put, for the size it was first given.
+int RunMessageBox(wxMessageDialog& box);
 
 }  // namespace qst::difftool

@@ -938,6 +938,60 @@ unsigned long XWindowOf(wxWindow& window) {
     return gdk_x11_window_get_xid(gdkWindow);
 }
 
+std::string OffCentre(unsigned long box, unsigned long owner) {
+    Display* display = OwnDisplay();
+    if (display == nullptr) {
+        return "no display";
+    }
+    // A window's frame as the window manager drew it; the window alone without one.
+    const auto framed = [display](unsigned long window, wxRect& rect) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        if (!GetWindowScreenRect(window, x, y, width, height)) {
+            return false;
+        }
+        long extents[4] = {};
+        FrameExtents(display, window, extents);
+        rect = wxRect(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+                      width + static_cast<int>(extents[0] + extents[1]),
+                      height + static_cast<int>(extents[2] + extents[3]));
+        return true;
+    };
+    wxRect shown;
+    if (!framed(box, shown)) {
+        return "the box is not shown";
+    }
+    wxRect around(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                  DisplayHeight(display, DefaultScreen(display)));
+    if (owner != 0 && !framed(owner, around)) {
+        return "its window is not shown";
+    }
+    constexpr int kTolerance = 3;
+    const wxPoint middle(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    const wxPoint wanted(around.x + around.width / 2, around.y + around.height / 2);
+    if (std::abs(middle.x - wanted.x) <= kTolerance &&
+        std::abs(middle.y - wanted.y) <= kTolerance) {
+        return {};
+    }
+    std::ostringstream where;
+    where << "at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
+          << ", its middle " << middle.x << "," << middle.y << " for " << wanted.x << ","
+          << wanted.y << " (" << (owner != 0 ? "its window" : "the screen") << " at " << around.x
+          << "," << around.y << " " << around.width << "x" << around.height << ")";
+    return where.str();
+}
+
+unsigned long OwnerOf(unsigned long window) {
+    Display* display = OwnDisplay();
+    Window owner = 0;
+    if (display == nullptr || XGetTransientForHint(display, window, &owner) == 0) {
+        return 0;
+    }
+    return owner;
+}
+
 std::vector<std::string> ToolkitMessagesIn(const std::string& err) {
     std::vector<std::string> messages;
     std::istringstream lines(err);

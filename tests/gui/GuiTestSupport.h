@@ -191,6 +191,12 @@ int StackingPlace(unsigned long window);
 wxSize FrameSizeOf(unsigned long window);
 // The X window of a shown top-level wx window; 0 when it has none yet.
 unsigned long XWindowOf(wxWindow& window);
+// Where a shown box stands when it is not centred over its owner's window (the screen's
+// middle given no owner): the middles of the two windows as the window manager framed them
+// more than a few pixels apart. Empty when it is centred. Read from the X server.
+std::string OffCentre(unsigned long box, unsigned long owner);
+// The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+unsigned long OwnerOf(unsigned long window);
 
 // The lines of a program's standard error where the toolkit warned or complained: GLib's
 // default writer marks them "<domain>-WARNING **" or "<domain>-CRITICAL **".

@@ -202,7 +202,8 @@ std::string FileBytes(const std::string& path) {
 // A message box is GTK's own dialog, which wx neither lays out nor shows itself: the layout
 // check has no controls of ours to read in it. Its picture waits until GTK has mapped and
 // painted it (two pictures alike) and is checked for being one, for being whole on the screen
-// and for having a default answer.
+// and centred over the window it belongs to (once the window manager has placed that window:
+// a window shown a moment before may not be yet), and for having a default answer.
 void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
     GtkWidget* widget = box.GetHandle();
     ASSERT_NE(widget, nullptr) << name;
@@ -239,6 +240,14 @@ void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
     const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
     EXPECT_TRUE(screen.Contains(placed)) << name << ": off the screen at " << placed.x << ","
                                          << placed.y << " " << placed.width << "x" << placed.height;
+    wxWindow* owner = box.GetParent() != nullptr ? wxGetTopLevelParent(box.GetParent()) : nullptr;
+    std::string offCentre;
+    test::RunEventsUntil([&] {
+        offCentre =
+            test::OffCentre(test::XWindowOf(box), owner != nullptr ? test::XWindowOf(*owner) : 0);
+        return offCentre.empty();
+    });
+    EXPECT_EQ(offCentre, "") << name << ": not centred";
     EXPECT_NE(gtk_window_get_default_widget(GTK_WINDOW(widget)), nullptr)
         << name << ": no default answer";
 }

@@ -86,14 +86,29 @@ void Press(int key, int modifiers = wxMOD_NONE) {
     simulator.Char(key, modifiers);
 }
 
-// Answers the program's next message box (caption "Seamwright") with a key; whether one came
-// and went. A main window of that caption is not taken for it.
+// A box of the program stands centred over the window it belongs to, once the window manager
+// has placed both.
+void ExpectCentred(unsigned long box) {
+    const unsigned long owner = OwnerOf(box);
+    EXPECT_NE(owner, 0u) << "the box belongs to no window";
+    std::string offCentre;
+    RunEventsUntil([&] {
+        offCentre = OffCentre(box, owner);
+        return offCentre.empty();
+    });
+    EXPECT_EQ(offCentre, "") << "the box is not centred over its window";
+}
+
+// Answers the program's next message box (caption "Seamwright") with a key, once it is seen
+// centred over its window; whether one came and went. A main window of that caption is not
+// taken for it.
 bool AnswerBox(const SpawnedProgram& program, int key, int modifiers = wxMOD_NONE,
                unsigned long mainWindow = 0) {
     const unsigned long box = WaitForWindow(program, "Seamwright", mainWindow);
     if (box == 0) {
         return false;
     }
+    ExpectCentred(box);
     Activate(box);
     Press(key, modifiers);
     return WaitUntilGone(program, "Seamwright", box);
@@ -221,31 +236,13 @@ TEST(SeamwrightProgram, AVisualMergeClosedWithoutSavingWritesNothingAndEndsWithO
 TEST(SeamwrightProgram, TwoFolderTreesAreSummarisedThenListedAndTheRunEndsWithOne) {
     SpawnedProgram program({SEAMWRIGHT_PATH, kFixtures + "/left", kFixtures + "/right", "-R"});
     // The summary comes first, centred over the folder window as it stands on the screen
-    // (maximised, where a window manager maximises it).
+    // (maximised, where a window manager maximises it, which it may do after the box shows).
     const unsigned long box = WaitForWindow(program, "Seamwright");
     ASSERT_NE(box, 0u) << program.Wait(1s).err;
     const unsigned long window = WaitForWindow(program, "Directories Comparison");
     ASSERT_NE(window, 0u);
-    const auto centre = [](unsigned long shown) {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        EXPECT_TRUE(GetWindowScreenRect(shown, x, y, width, height));
-        return wxPoint(x + width / 2, y + height / 2);
-    };
-    // A window manager's frame may move a window by its title bar's height. On a loaded
-    // machine the manager may still be placing the two windows when they first show.
-    wxPoint boxCentre;
-    wxPoint windowCentre;
-    RunEventsUntil([&] {
-        boxCentre = centre(box);
-        windowCentre = centre(window);
-        return std::abs(boxCentre.x - windowCentre.x) <= 40 &&
-               std::abs(boxCentre.y - windowCentre.y) <= 40;
-    });
-    EXPECT_LE(std::abs(boxCentre.x - windowCentre.x), 40) << boxCentre.x << " " << windowCentre.x;
-    EXPECT_LE(std::abs(boxCentre.y - windowCentre.y), 40) << boxCentre.y << " " << windowCentre.y;
+    EXPECT_EQ(OwnerOf(box), window);
+    ExpectCentred(box);
     Activate(box);
     Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntilGone(program, "Seamwright", box));
