@@ -487,7 +487,7 @@ bool CListFormView::CanDropSelectedFilesOn(const std::string& project) const {
 }
 
 bool CListFormView::ShareSelectedFilesInto(const std::string& project) {
-    return ShareListFilesInto(m_host, project, m_list->CollectSelection());
+    return ShareListFilesInto(m_host, m_window, project, m_list->CollectSelection());
 }
 
 void CListFormView::OnBeginDrag(wxListEvent& event) {

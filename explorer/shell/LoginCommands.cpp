@@ -77,7 +77,7 @@ void CFrameLoginUi::SetUpLogin(const std::string& address, const std::string& en
     m_frame.m_controller->ApplySettings();
     m_frame.ShowPaneText(kUserPane, m_frame.m_controller->Connection().userName);
 
-    LoadTreeAfterLogin(*m_frame.m_controller);
+    LoadTreeAfterLogin(*m_frame.m_controller, m_frame.m_commandSide);
     m_frame.FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (m_frame.m_treeView != nullptr) {

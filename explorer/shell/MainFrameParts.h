@@ -97,6 +97,8 @@ public:
     std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
                                               const std::string& folder) override;
     std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
+    // The frame's own side for the flows.
+    IFrameForFlows& Views() override;
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
 

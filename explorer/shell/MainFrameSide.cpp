@@ -183,6 +183,10 @@ std::optional<ShareNameChoices> CFrameViewsSide::AskShareRename(const std::strin
     return AskShareNewName(&m_frame, proposedName);
 }
 
+IFrameForFlows& CFrameViewsSide::Views() {
+    return m_frame.m_commandSide;
+}
+
 CMainFrame::~CMainFrame() {
     // The panes' manager lets go of the dock first.
     m_panes.reset();

@@ -121,7 +121,7 @@ void CMainFrame::FillViewsAfterLogin() {
         return;
     }
     m_treeView->GetTreeCtrl()->ResetToRoot();
-    ShowViewsOfLogin(m_controller->Views(), m_controller->Cache());
+    ShowViewsOfLogin(m_commandSide, m_controller->Cache());
     CExplorerState state;
     state.LoadKeepingDefaults();
     if (const std::optional<SortOrder> order = SavedSortOrder(state)) {

@@ -147,7 +147,7 @@ void CProjectTreeCtrl::OnExpanded(wxTreeEvent& event) {
         return;
     }
     // An expansion made by filling the tree runs under the filler's option.
-    ExpandTreeProject(m_host, ProjectPathOf(event.GetItem()), m_items->ExpansionOption());
+    ExpandTreeProject(m_host, m_window, ProjectPathOf(event.GetItem()), m_items->ExpansionOption());
 }
 
 void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
@@ -157,7 +157,7 @@ void CProjectTreeCtrl::OnSelectionChanged(wxTreeEvent& event) {
         return;
     }
     m_selecting = true;
-    SelectTreeProject(m_host, ProjectPathOf(event.GetItem()), event.GetOldItem().IsOk());
+    SelectTreeProject(m_host, m_window, ProjectPathOf(event.GetItem()), event.GetOldItem().IsOk());
     m_selecting = false;
 }
 

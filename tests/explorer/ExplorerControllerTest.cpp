@@ -500,12 +500,15 @@ public:
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return ++reached, std::nullopt;
     }
+    IFrameForFlows& Views() override { return ++reached, *views; }
 
+    IFrameForFlows* views = nullptr;
     mutable int reached = 0;
 };
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
     COtherCommandParts parts;
+    parts.views = &window;
     FrameCommandContext context{*controller, window, parts, parts, parts, parts, parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
@@ -733,9 +736,9 @@ TEST_F(ExplorerControllerTest, TheSelectedFilesFactsComeFromTheirCachedRecords) 
 
 TEST_F(ExplorerControllerTest, CloakTurnsOverTheCachesMarkOnly) {
     const std::size_t before = RequestCount();
-    RunToggleCloak(*controller);
+    RunToggleCloak(*controller, window);
     EXPECT_TRUE(controller->Cache().GetProjectInfo("$/P").cloaked);
-    RunToggleCloak(*controller);
+    RunToggleCloak(*controller, window);
     EXPECT_FALSE(controller->Cache().GetProjectInfo("$/P").cloaked);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_EQ(window.rebuilt, (std::vector<std::string>{"$/P", "$/P"}));

@@ -81,6 +81,7 @@ public:
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return std::nullopt;
     }
+    IFrameForFlows& Views() override { return *this; }
 
     std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
                                                  const std::string& project) override {

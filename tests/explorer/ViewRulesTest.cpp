@@ -176,6 +176,19 @@ TEST(FrameCommands, ContextMenusForwardToTheFramesCommands) {
 
 // The frame as the context menus ask it: each command enabled by its row's rule over the
 // state, in the pane the menu makes the one in use.
+// Views that no rule of these tests fills.
+class CNoViews final : public IFrameForFlows {
+public:
+    void RebuildProjectItem(const std::string&) override {}
+    void FillTreeAt(const std::string&, bool) override {}
+    void RefillFileList() override {}
+    void ClearFileListSelection() override {}
+    void SetLocationBarText(const std::string&) override {}
+    void ShowWorkingFolder(const std::string&) override {}
+    void FailureLine(const std::string&) override {}
+    void InfoLine(const std::string&) override {}
+};
+
 class CFrameRule final : public IFrameForViews {
 public:
     bool IsFileListActive() const override { return state.fileListActive; }
@@ -205,8 +218,14 @@ public:
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return std::nullopt;
     }
+    // No rule here fills the views.
+    IFrameForFlows& Views() override {
+        ADD_FAILURE() << "views asked for";
+        return views;
+    }
 
     FrameCommandState state;
+    CNoViews views;
     mutable int forgotten = 0;
 };
 

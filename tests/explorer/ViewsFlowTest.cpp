@@ -70,6 +70,7 @@ public:
     }
     FrameCommandMemory& CommandMemory() override { return memory; }
     int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
+    IFrameForFlows& Views() override { return *this; }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
                             const std::string& rootRefusal, IFrameForViews& window) override {
@@ -373,7 +374,7 @@ TEST(ViewsFlow, TheMenusAndTheDragsFollowTheStateTheSelectionAndTheCommands) {
     EXPECT_FALSE(CanDropListFilesOn(views, "$/p", two));
     EXPECT_FALSE(CanDropListFilesOn(views, "", two));
     EXPECT_FALSE(CanDropListFilesOn(views, "$/Q", FilesSelected({})));
-    EXPECT_FALSE(ShareListFilesInto(views, "$/P", two));
+    EXPECT_FALSE(ShareListFilesInto(views, views, "$/P", two));
     views.connected = false;
     EXPECT_FALSE(CanDropListFilesOn(views, "$/Q", two));
     EXPECT_FALSE(CanDragProjects(views));
@@ -494,7 +495,7 @@ TEST_F(ViewsServerFlow, ExpandingAProjectReadsItAsTheOptionSays) {
         views->connected = step.connected;
         views->autoRefresh = step.option;
         const std::size_t mark = Mark();
-        ExpandTreeProject(*views, "$/Src", step.fillerOption);
+        ExpandTreeProject(*views, *views, "$/Src", step.fillerOption);
         EXPECT_EQ(Requests(mark) > 0, step.reads) << "step " << index;
         EXPECT_EQ(views->log, step.log) << "step " << index;
         ++index;
@@ -514,7 +515,7 @@ TEST_F(ViewsServerFlow, ALoginShowsTheCachedTreeDownToTheCurrentProjectAndItsWor
 TEST_F(ViewsServerFlow, SelectingAProjectMakesItCurrentAndFillsTheList) {
     cache().SetWorkingFolder("$/Q", "/work/q");
     views->autoRefresh = kAutoRefreshFirstTime;
-    SelectTreeProject(*views, "$/Q", true);
+    SelectTreeProject(*views, *views, "$/Q", true);
     EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
     EXPECT_EQ(views->log, (Log{"rebuild $/Q", "fill $/Q with target", "forget list selection",
                                "location $/Q", "refill list", "working folder /work/q"}));
@@ -523,17 +524,17 @@ TEST_F(ViewsServerFlow, SelectingAProjectMakesItCurrentAndFillsTheList) {
     // Read once already: the cache serves it; the first selection keeps the list's names.
     views->log.clear();
     const std::size_t mark = Mark();
-    SelectTreeProject(*views, "$/Q", false);
+    SelectTreeProject(*views, *views, "$/Q", false);
     EXPECT_EQ(Requests(mark), 0u);
     EXPECT_EQ(views->log, (Log{"location $/Q", "refill list", "working folder /work/q"}));
 
     // Nothing while an operation runs or without a connection.
     views->log.clear();
     views->running = true;
-    SelectTreeProject(*views, "$/P", true);
+    SelectTreeProject(*views, *views, "$/P", true);
     views->running = false;
     views->connected = false;
-    SelectTreeProject(*views, "$/P", true);
+    SelectTreeProject(*views, *views, "$/P", true);
     EXPECT_TRUE(views->log.empty());
     EXPECT_EQ(cache().GetCurrentProject(), "$/Q");
 }
@@ -574,14 +575,14 @@ TEST_F(ViewsServerFlow, FilesOfTheListDroppedOnAProjectAreSharedThere) {
     bool cancelled = false;
     ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
     cache().SetCurrentProject("$/P");
-    EXPECT_TRUE(ShareListFilesInto(*views, "$/Q", FilesSelected({"plain.txt"})));
+    EXPECT_TRUE(ShareListFilesInto(*views, *views, "$/Q", FilesSelected({"plain.txt"})));
     EXPECT_EQ(views->log, (Log{"refill list"}));
     ASSERT_EQ(engine->RefreshFileList("$/Q", cancelled, message), 0) << message;
     EXPECT_TRUE(cache().HasItem("$/Q", "plain.txt"));
 
     // A file the target holds already: the share fails, the list is filled all the same.
     views->log.clear();
-    EXPECT_FALSE(ShareListFilesInto(*views, "$/Q", FilesSelected({"plain.txt"})));
+    EXPECT_FALSE(ShareListFilesInto(*views, *views, "$/Q", FilesSelected({"plain.txt"})));
     EXPECT_EQ(views->log, (Log{"refill list"}));
 }
 
@@ -617,7 +618,7 @@ TEST(ViewsServerNames, AProjectNamedInLatin1IsFoundSelectedListedAndGotByItsByte
     cache.SetWorkingFolder(project, work);
     CViewsDouble views(&engine);
     views.autoRefresh = kAutoRefreshFirstTime;
-    SelectTreeProject(views, project, true);
+    SelectTreeProject(views, views, project, true);
     EXPECT_EQ(cache.GetCurrentProject(), project);
     EXPECT_NE(std::find(views.log.begin(), views.log.end(), "location " + project),
               views.log.end());

@@ -180,7 +180,7 @@ protected:
         ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
         test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
         ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
-        RefreshCurrentProject(test::ControllerOf(frame));
+        RefreshCurrentProject(test::ControllerOf(frame), test::ViewsOf(frame));
     }
 
     // Both, and the recorder standing in for the handlers.

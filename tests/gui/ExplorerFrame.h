@@ -24,6 +24,8 @@ public:
 
 struct ExplorerOfFrame {
     CExplorerController* controller = nullptr;
+    // The frame's side for the flows, which its controller was made with.
+    IFrameForExplorer* window = nullptr;
     CEngineWithCore* engine = nullptr;
 };
 
@@ -41,6 +43,7 @@ inline CMainFrame* NewExplorerFrame() {
                                           IOperationSink* reports) {
         auto engine = std::make_unique<CEngineWithCore>();
         parts.engine = engine.get();
+        parts.window = &window;
         auto controller =
             std::make_unique<CExplorerController>(window, std::move(engine), questions, reports);
         parts.controller = controller.get();
@@ -52,6 +55,11 @@ inline CMainFrame* NewExplorerFrame() {
 
 inline CExplorerController& ControllerOf(const CMainFrame* frame) {
     return *MadeExplorers().at(frame).controller;
+}
+
+// The frame's views and output window as the flows fill them.
+inline IFrameForFlows& ViewsOf(const CMainFrame* frame) {
+    return *MadeExplorers().at(frame).window;
 }
 
 inline CEngineWithCore& EngineOf(const CMainFrame* frame) {

@@ -36,7 +36,7 @@ void CFileDropHandler::RecordWorkingFolder(const std::string& project, const std
     // A failure shows its line; the folder holds in memory for this run either way.
     static_cast<void>(SetWorkingFolderInCache(
         m_host.Cache(), project, folder,
-        [this](const std::string& line) { m_host.Views().FailureLine(line); }));
+        [this](const std::string& line) { m_window.Views().FailureLine(line); }));
 }
 
 int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
@@ -58,8 +58,8 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         }
         // The tree again at the cache's current project, the new project below it.
         const std::string current = cache.GetCurrentProject();
-        m_host.Views().RebuildProjectItem(current);
-        m_host.Views().FillTreeAt(current, false);
+        m_window.Views().RebuildProjectItem(current);
+        m_window.Views().FillTreeAt(current, false);
     }
     return 1;
 }
@@ -89,14 +89,14 @@ int CFileDropHandler::ClassifyDroppedFiles(const std::vector<std::string>& files
             toCheckIn.localPaths.push_back(file);
             toCheckIn.serverPaths.push_back(serverPath);
         } else {
-            m_host.Views().FailureLine("File " + serverPath + " is not checked out");
+            m_window.Views().FailureLine("File " + serverPath + " is not checked out");
         }
     }
     const std::string dropFolder = LocalFolderOf(files.front());
     CheckInDroppedFiles(project, dropFolder, toCheckIn);
     AddDroppedFiles(project, dropFolder, toAdd);
     ReportFilesExistingOnServer(existing);
-    m_host.Views().RefillFileList();
+    m_window.Views().RefillFileList();
     return 1;
 }
 
@@ -148,7 +148,7 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
     if (cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(dropFolder, project)) {
         RecordWorkingFolder(project, dropFolder);
         if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
-            m_host.Views().ShowWorkingFolder(dropFolder);
+            m_window.Views().ShowWorkingFolder(dropFolder);
         }
     }
     return m_host.Call(AddFilesCallOf(m_host.Settings(), files.localPaths, files.serverPaths,
@@ -159,8 +159,8 @@ int CFileDropHandler::AddDroppedFiles(const std::string& project, const std::str
 
 int CFileDropHandler::ReportFilesExistingOnServer(const std::vector<std::string>& localPaths) {
     for (const std::string& path : localPaths) {
-        m_host.Views().FailureLine("Adding " + path +
-                                   ": A file exists in server already, the file can not be added!");
+        m_window.Views().FailureLine(
+            "Adding " + path + ": A file exists in server already, the file can not be added!");
     }
     return 1;
 }

@@ -45,7 +45,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
         }
         // Undo Check Out leaves the file list's location line as it was.
         if (command != EverydayCommand::undoCheckOut) {
-            host.Views().ShowWorkingFolder(workingFolder);
+            window.ShowWorkingFolder(workingFolder);
         }
     }
 
@@ -64,7 +64,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
         return;
     }
     memory.lastCommandStatus = outcome.status;
-    IFrameForFlows& views = host.Views();
+    IFrameForFlows& views = window;
     if (selection.listMode) {
         window.RewriteFileListRows(selection.rows);
     } else {
@@ -76,11 +76,10 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     malloc_trim(0);
 }
 
-void RefreshCurrentProject(IExplorerForViews& host) {
+void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
     CProjectTreeCache& cache = host.Cache();
     const RefreshProjectCall refresh{cache.GetCurrentProject()};
     const int status = host.Call(refresh);
-    IFrameForFlows& views = host.Views();
     views.RefillFileList();
     if (status == 0) {
         // The refresh has read the web projects again with it.
@@ -90,10 +89,10 @@ void RefreshCurrentProject(IExplorerForViews& host) {
     views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
 }
 
-void RunToggleCloak(IExplorerForViews& host) {
+void RunToggleCloak(IExplorerForViews& host, IFrameForFlows& views) {
     CProjectTreeCache& cache = host.Cache();
     const std::string project = cache.GetCurrentProject();
-    const auto failure = [&host](const std::string& text) { host.Views().FailureLine(text); };
+    const auto failure = [&views](const std::string& text) { views.FailureLine(text); };
     // Only the local cache changes: a cloaked project is left out of the recursive
     // operations here, the server knows nothing of it.
     // A failure shows its line, and the tree is rebuilt from the cache as it stands.
@@ -102,8 +101,8 @@ void RunToggleCloak(IExplorerForViews& host) {
     } else {
         static_cast<void>(CloakProjectInCache(cache, project, failure));
     }
-    host.Views().RebuildProjectItem(project);
-    host.Views().RefillFileList();
+    views.RebuildProjectItem(project);
+    views.RefillFileList();
 }
 
 void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
@@ -112,8 +111,8 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     WebProjectsOutput listed;
     memory.lastCommandStatus = host.Call(ListWebProjectsCall{}, listed);
     if (memory.lastCommandStatus != 0) {
-        host.Views().InfoLine(DeployingWebProjectText(project));
-        host.Views().FailureLine(listed.message);
+        window.InfoLine(DeployingWebProjectText(project));
+        window.FailureLine(listed.message);
         return;
     }
     const CommandSettings settings = CommandSettings::From(host.Settings());
@@ -124,10 +123,10 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
                                  deploy.makeWritable)) {
         return;
     }
-    host.Views().InfoLine(DeployingWebProjectText(project));
+    window.InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
     memory.lastCommandStatus = host.Call(deploy, deployed);
-    ResultLine(host.Views(), memory.lastCommandStatus, deployed.message);
+    ResultLine(window, memory.lastCommandStatus, deployed.message);
 }
 
 void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
@@ -178,7 +177,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
     const FileToEdit target = LocateFileToEdit(host.LocalCheckOutFolder(serverPath),
                                                host.Cache().GetWorkingFolder(project), name);
     if (target.path.empty()) {
-        host.Views().FailureLine(target.failure);
+        window.FailureLine(target.failure);
         memory.lastCommandStatus = kStatusLocalFileMissing;
         return;
     }
@@ -205,7 +204,7 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
         return calls.Call(CacheProjectChainCall{path}, cached);
     });
     if (status != 0) {
-        host.Views().FailureLine(found.message);
+        window.FailureLine(found.message);
         return;
     }
     if (found.cancelled) {
@@ -216,9 +215,9 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
         return;
     }
     for (const std::string& parent : cached.done) {
-        host.Views().RebuildProjectItem(parent);
+        window.RebuildProjectItem(parent);
     }
-    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
+    window.FillTreeAt(host.Cache().GetCurrentProject(), false);
 }
 
 }  // namespace qst

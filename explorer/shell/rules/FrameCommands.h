@@ -13,6 +13,7 @@
 namespace qst {
 
 class IFrameForCommands;
+class IFrameForFlows;
 class IExplorerForViews;
 
 // Get Latest, Check Out, Check In or Undo Check Out of the window's selection: the working
@@ -21,10 +22,11 @@ class IExplorerForViews;
 // CommandMemory() keeps the engine call's status.
 void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
                         IFrameForCommands& window);
-// The cache's current project read again from the server, the views following it.
-void RefreshCurrentProject(IExplorerForViews& host);
+// The cache's current project read again from the server, the main window's views following
+// it.
+void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views);
 // Cloak Project or Uncloak Project of the current project: only the local cache changes.
-void RunToggleCloak(IExplorerForViews& host);
+void RunToggleCloak(IExplorerForViews& host, IFrameForFlows& views);
 // Web Deploy of the current project: its deployment folder from the server, the dialog when
 // the settings or Shift ask for it, the deploy with its lines.
 void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window);

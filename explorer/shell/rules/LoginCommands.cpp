@@ -83,14 +83,14 @@ int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
     return 1;
 }
 
-void LoadTreeAfterLogin(IExplorerForFrame& host) {
+void LoadTreeAfterLogin(IExplorerForFrame& host, IFrameForFlows& views) {
     CProjectTreeCache& cache = host.Cache();
     CProjectInfoArray below;
     const bool freshCache = cache.IsProjectTreeLoaded(kRootProjectPath) == 0 &&
                             (cache.GetSubProjects(kRootProjectPath, below), below.empty());
     if (freshCache) {
         cache.SetCurrentProject(kRootProjectPath);
-        RefreshCurrentProject(host);
+        RefreshCurrentProject(host, views);
         return;
     }
     // A failure has shown its line; the tree shows the cache as it is.

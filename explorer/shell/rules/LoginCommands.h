@@ -45,7 +45,7 @@ int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui);
 // After a login, once the engine's switches are set: the cache's tree as the views will show
 // it. A cache that holds nothing below the root yet is read from the server whole; a known
 // tree only has its web projects marked again.
-void LoadTreeAfterLogin(IExplorerForFrame& host);
+void LoadTreeAfterLogin(IExplorerForFrame& host, IFrameForFlows& views);
 // Change Password: 1 when the password was changed.
 int RunChangePassword(ILoginCommandUi& ui);
 // Import Blowfish User Key: a key file chosen into the user-key store the Blowfish login

@@ -77,25 +77,25 @@ int RefreshProject(IExplorerHost& host, const std::string& path) {
 
 }  // namespace
 
-void ExpandProject(IExplorerHost& host, const std::string& path, int autoRefreshOption) {
+void ExpandProject(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
+                   int autoRefreshOption) {
     switch (TreeRefreshFor(autoRefreshOption, host.Cache().IsProjectTreeLoaded(path) != 0)) {
         case TreeRefresh::fromServer:
             if (RefreshProject(host, path) == 0) {
-                host.Views().RebuildProjectItem(path);
+                views.RebuildProjectItem(path);
             }
             break;
         case TreeRefresh::fromCache:
-            host.Views().RebuildProjectItem(path);
+            views.RebuildProjectItem(path);
             break;
         case TreeRefresh::none:
             break;
     }
 }
 
-void SelectProject(IExplorerHost& host, const std::string& path, int autoRefreshOption,
-                   bool anotherWasSelected) {
+void SelectProject(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
+                   int autoRefreshOption, bool anotherWasSelected) {
     CProjectTreeCache& cache = host.Cache();
-    IFrameForFlows& views = host.Views();
     const TreeRefresh refresh =
         TreeRefreshFor(autoRefreshOption, cache.GetProjectInfo(path).subProjectsFetched);
     if (refresh == TreeRefresh::fromServer) {
@@ -116,7 +116,7 @@ void SelectProject(IExplorerHost& host, const std::string& path, int autoRefresh
     views.ShowWorkingFolder(cache.GetWorkingFolder(path));
 }
 
-int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
+int ShareDraggedFiles(IExplorerHost& host, IFrameForFlows& views, const std::string& target,
                       const std::vector<std::string>& names) {
     const std::string project = host.Cache().GetCurrentProject();
     const ShareItemsCall share{target, ServerPathsOfFiles(project, names)};
@@ -126,7 +126,7 @@ int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
         static_cast<void>(calls.Call(RefreshFileListCall{project}));
         return shared;
     });
-    host.Views().RefillFileList();
+    views.RefillFileList();
     return status;
 }
 

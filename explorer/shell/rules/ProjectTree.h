@@ -59,21 +59,23 @@ std::vector<std::string> ServerPathsOfFiles(const std::string& project,
 
 // ---- What the tree does -------------------------------------------------------------------
 //
-// The server is read on the explorer's worker (IExplorerHost::Run); the cache and the views
-// are worked on here, on the window's thread.
+// The server is read on the explorer's worker (the host's calls); the cache and the main
+// window's views (views) are worked on here, on the window's thread.
 
 // A project's item was expanded: read from the server (and rebuilt when that succeeded) or
 // rebuilt from the cache, as the option says.
-void ExpandProject(IExplorerHost& host, const std::string& path, int autoRefreshOption);
+void ExpandProject(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
+                   int autoRefreshOption);
 // A project was selected: read or rebuilt as the option says (and the tree filled around
 // it then), the list's remembered selection forgotten when another project was selected
 // before, and the project made current: the location bar, the file list and its working
 // folder show it.
-void SelectProject(IExplorerHost& host, const std::string& path, int autoRefreshOption,
-                   bool anotherWasSelected);
+void SelectProject(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
+                   int autoRefreshOption, bool anotherWasSelected);
 // Files of the list dropped on a project: shared into it, then the list read again from
 // the server and filled. The share's status.
-[[nodiscard]] int ShareDraggedFiles(IExplorerHost& host, const std::string& target,
+[[nodiscard]] int ShareDraggedFiles(IExplorerHost& host, IFrameForFlows& views,
+                                    const std::string& target,
                                     const std::vector<std::string>& names);
 
 }  // namespace qst

@@ -64,7 +64,7 @@ void Everyday(FrameCommandContext& c) {
 }
 
 void Refresh(FrameCommandContext& c) {
-    RefreshCurrentProject(c.controller);
+    RefreshCurrentProject(c.controller, c.frame);
 }
 
 void DeltaTransfer(FrameCommandContext& c) {
@@ -74,7 +74,7 @@ void DeltaTransfer(FrameCommandContext& c) {
 // The project commands act only while the tree is the pane in use.
 void CloakProject(FrameCommandContext& c) {
     if (!c.frame.Selection().listMode) {
-        RunToggleCloak(c.controller);
+        RunToggleCloak(c.controller, c.frame);
     }
 }
 

@@ -165,10 +165,10 @@ bool CanDropListFilesOn(IExplorerForViews& host, const std::string& project,
            CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
 }
 
-bool ShareListFilesInto(IExplorerForViews& host, const std::string& project,
+bool ShareListFilesInto(IExplorerForViews& host, IFrameForViews& window, const std::string& project,
                         const FileListSelection& selection) {
     return CanDropListFilesOn(host, project, selection) &&
-           ShareDraggedFiles(host, project, selection.fileNames) == 0;
+           ShareDraggedFiles(host, window.Views(), project, selection.fileNames) == 0;
 }
 
 bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
@@ -178,8 +178,8 @@ bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
         return false;
     }
     const std::string current = host.Cache().GetCurrentProject();
-    host.Views().RebuildProjectItem(current);
-    host.Views().FillTreeAt(current, false);
+    window.Views().RebuildProjectItem(current);
+    window.Views().FillTreeAt(current, false);
     return true;
 }
 
@@ -241,19 +241,22 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
     return current;
 }
 
-void ExpandTreeProject(IExplorerForViews& host, const std::string& path,
+void ExpandTreeProject(IExplorerForViews& host, IFrameForViews& window, const std::string& path,
                        std::optional<int> fillerOption) {
     if (!Idle(host) || path.empty()) {
         return;
     }
-    ExpandProject(host, path, fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
+    ExpandProject(host, window.Views(), path,
+                  fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
 }
 
-void SelectTreeProject(IExplorerForViews& host, const std::string& path, bool anotherWasSelected) {
+void SelectTreeProject(IExplorerForViews& host, IFrameForViews& window, const std::string& path,
+                       bool anotherWasSelected) {
     if (!Idle(host) || path.empty()) {
         return;
     }
-    SelectProject(host, path, host.Settings().GetAutoRefreshOption(), anotherWasSelected);
+    SelectProject(host, window.Views(), path, host.Settings().GetAutoRefreshOption(),
+                  anotherWasSelected);
 }
 
 bool CanOpenViewMenu(const IExplorerForViews& host) {
@@ -281,8 +284,8 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         return kStatusCanceledByUser;
     }
     if (IsShareUnderDescendant(source, target, choices->recursive)) {
-        host.Views().FailureLine(kShareUnderDescendantText);
-        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+        window.Views().FailureLine(kShareUnderDescendantText);
+        window.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
     const ShareProjectCall share{SharedProjectPath(target, choices->name), source, false,
@@ -298,9 +301,9 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         return shared;
     });
     if (status == 0) {
-        host.Views().RebuildProjectItem(target);
+        window.Views().RebuildProjectItem(target);
     }
-    host.Views().FillTreeAt(cache.GetCurrentProject(), status == 0);
+    window.Views().FillTreeAt(cache.GetCurrentProject(), status == 0);
     return status;
 }
 
@@ -309,8 +312,8 @@ bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
     if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
         return false;
     }
-    host.Views().RebuildProjectItem(target);
-    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), true);
+    window.Views().RebuildProjectItem(target);
+    window.Views().FillTreeAt(host.Cache().GetCurrentProject(), true);
     return true;
 }
 

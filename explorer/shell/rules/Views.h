@@ -51,6 +51,8 @@ public:
     // The share-under-a-new-name dialog of a project drag, opened with the proposed name;
     // none when cancelled.
     virtual std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) = 0;
+    // The window's views and output window as the views' flows fill them.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 // ---- The file list -----------------------------------------------------------------------
@@ -122,7 +124,7 @@ bool CanDropListFilesOn(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection);
 // The selected files dropped on a project: shared there (ShareDraggedFiles); false when the
 // drop is refused or the share failed.
-bool ShareListFilesInto(IExplorerForViews& host, const std::string& project,
+bool ShareListFilesInto(IExplorerForViews& host, IFrameForViews& window, const std::string& project,
                         const FileListSelection& selection);
 // Local paths dropped on the list go to the current project, through the window's dialogs;
 // afterwards its item and the tree show what the cache holds. False when nothing was taken.
@@ -157,11 +159,12 @@ TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path
 
 // A project's item was expanded by the user (or by filling the tree, which gives its own
 // option): read as the "Auto Refresh Option" says, while connected and idle.
-void ExpandTreeProject(IExplorerForViews& host, const std::string& path,
+void ExpandTreeProject(IExplorerForViews& host, IFrameForViews& window, const std::string& path,
                        std::optional<int> fillerOption);
 // A project was selected in the tree: made current, read as the option says, the list
 // filled (SelectProject), while connected and idle.
-void SelectTreeProject(IExplorerForViews& host, const std::string& path, bool anotherWasSelected);
+void SelectTreeProject(IExplorerForViews& host, IFrameForViews& window, const std::string& path,
+                       bool anotherWasSelected);
 // The tree's context menu opens while no operation runs.
 bool CanOpenViewMenu(const IExplorerForViews& host);
 // The project tree's context menu: the tree becomes the pane in use, and each entry is
