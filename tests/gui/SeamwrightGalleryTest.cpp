@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -261,9 +262,14 @@ public:
         std::string picture;
         GtkResponseType answer;
     };
-    explicit CBoxPictures(std::vector<Box> boxes)
-        : m_boxes(std::move(boxes)), m_hook([this](wxDialog& dialog) {
+    // Other dialogs fail the test, unless they are left to a hook of the test's own.
+    enum class Others { fail, leave };
+    explicit CBoxPictures(std::vector<Box> boxes, Others others = Others::fail)
+        : m_boxes(std::move(boxes)), m_hook([this, others](wxDialog& dialog) {
               auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+              if (box == nullptr && others == Others::leave) {
+                  return wxID_NONE;
+              }
               if (box == nullptr || texts.size() >= m_boxes.size()) {
                   ADD_FAILURE() << "an unexpected dialog: " << dialog.GetTitle().utf8_string();
                   return wxID_CANCEL;
@@ -391,6 +397,126 @@ TEST(SeamwrightGallery, AFileThatIsNotText) {
     }
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"\"" + binary + "\" " + kTextNotText});
     EXPECT_EQ(frontEnd.MainFrame(), nullptr);
+}
+
+// Lines typed into the result over a conflict, then a side of that conflict taken in: asked
+// first whether the typed lines go.
+TEST(SeamwrightGallery, TakingASideOverTypedLines) {
+    test::CSampleComparison sample(test::SampleKind::threeWayMerge, "orders");
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff and Merge");
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    const int conflict = FirstConflict(sample.app);
+    ASSERT_GE(conflict, 0);
+    // The caret on the conflict's first line in the result, and a letter typed there through
+    // the view's own key handling.
+    CMergeTextViewWindow* merged = comparison->MergedWindow();
+    CDiffTextBuffer& result = sample.app.Buffer(kPaneMerged);
+    const int row =
+        result.FindLineOfId(sample.app.Blocks()[static_cast<std::size_t>(conflict)].mergedFirstId);
+    ASSERT_GE(row, 0);
+    merged->View().SetSelection(TextPosition{0, row}, TextPosition{0, row});
+    merged->View().SetCaretPosition(TextPosition{0, row});
+    const std::u16string before(result.GetLine(row).Text());
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = 'X';
+    key.m_uniChar = 'X';
+    key.SetEventObject(merged);
+    merged->ProcessWindowEvent(key);
+    ASSERT_EQ(std::u16string(result.GetLine(row).Text()), u"X" + before);
+    CBoxPictures boxes({{"seamwright-replace-typed", GTK_RESPONSE_NO}});
+    comparison->Rules().OnApplyChange(conflict, comparison->LeftWindow()->DiffView());
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{kTextReplaceTyped});
+    EXPECT_EQ(std::u16string(result.GetLine(row).Text()), u"X" + before)
+        << "No replaced the typed line";
+    frame->Destroy();
+    test::RunPendingEvents();
+}
+
+// Find, from the Edit menu, for a text the file does not hold: Find Next says so over the
+// find dialog, which stays open.
+TEST(SeamwrightGallery, TextThatCannotBeFound) {
+    test::CSampleComparison sample(test::SampleKind::diff, "orders");
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff Only");
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CBoxPictures boxes({{"seamwright-cannot-find", GTK_RESPONSE_OK}}, CBoxPictures::Others::leave);
+    bool searched = false;
+    bool leftOpen = false;
+    test::CModalAnswerer find([&](wxDialog& dialog) {
+        auto* findDialog = dynamic_cast<CFindTextDlg*>(&dialog);
+        if (findDialog == nullptr) {
+            return wxID_NONE;
+        }
+        findDialog->CallAfter([&, findDialog] {
+            EXPECT_TRUE(test::WaitUntilReady(*findDialog));
+            findDialog->TextBox()->SetValue("discount");
+            test::PressButton(findDialog->FindNextButton());
+            searched = true;
+            leftOpen = findDialog->IsShown();
+            findDialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdFind));
+    EXPECT_TRUE(searched) << "Find opened no find dialog";
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{CannotFindText(u"discount")});
+    EXPECT_TRUE(leftOpen) << "the find dialog closed on a text not found";
+    frame->Destroy();
+    test::RunPendingEvents();
+}
+
+// Two folder trees compared from the command line: the summary comes over the folder window
+// as it opens.
+TEST(SeamwrightGallery, TheFolderSummary) {
+    test::CSampleFolder dir("orders-summary");
+    for (const char* side : {"left", "right"}) {
+        dir.WriteFile(std::string(side) + "/README.md", "# Orders\n");
+        dir.WriteFile(std::string(side) + "/orders.cpp", std::string("// ") + side + "\n");
+    }
+    dir.WriteFile("left/legacy.c", "/* legacy */\n");
+    dir.SetTimes();
+    test::CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({dir.Path() + "/left", dir.Path() + "/right", "-R"}));
+    CBoxPictures boxes({{"seamwright-folder-summary", GTK_RESPONSE_OK}});
+    CMainFrame* frame = ShowMainFrame(app, app.Title());
+    ASSERT_NE(frame->FolderWindow(), nullptr);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !boxes.texts.empty(); })) << "no summary";
+    test::RunPendingEvents();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    // Two files alike, one differing, one on the left only.
+    for (const char* count : {"Identical files = 1", "Different files = 1",
+                              "only in left folder = 1", "directories = 3"}) {
+        EXPECT_NE(boxes.texts[0].find(count), std::string::npos) << boxes.texts[0];
+    }
+    CloseMainFrame(frame);
+}
+
+// A file name dropped on the window that is no longer there is refused in a box, and the
+// comparison shown stays.
+TEST(SeamwrightGallery, ADropOfAFileThatIsGone) {
+    test::CSampleComparison sample(test::SampleKind::diff, "orders");
+    ASSERT_TRUE(sample.ok);
+    CMainFrame* frame = ShowMainFrame(sample.app, "Seamwright -- Files Diff Only");
+    CChildFrame* comparison = frame->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    auto* drop = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(drop, nullptr) << "the window takes no dropped files";
+    const std::string gone = "/var/tmp/qst-samples/orders/orders-gone.cpp";
+    ASSERT_FALSE(std::filesystem::exists(gone));
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(gone));
+    files.Add(wxString::FromUTF8(sample.app.Paths()[0]));
+    CBoxPictures boxes({{"seamwright-drop-refused", GTK_RESPONSE_OK}});
+    EXPECT_TRUE(drop->OnDropFiles(20, 20, files));
+    // The frame takes the names once the drag has ended.
+    EXPECT_TRUE(test::RunEventsUntil([&] { return !boxes.texts.empty(); })) << "no refusal";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(gone), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(frame->Comparison(), comparison) << "a refused drop closed the comparison";
+    CloseMainFrame(frame);
 }
 
 void ExpectDialogPicture(wxDialog& dialog, const std::string& name) {
