@@ -115,8 +115,8 @@ int FreshFieldHeight(wxTextCtrl& field) {
 // the one that dismisses, then those that go ahead.
 enum class AnswerRole { further, help, decline, apply, dismiss, accept };
 
-AnswerRole RoleOf(const wxButton& button) {
-    wxString label = button.GetLabelText().Lower();
+AnswerRole RoleOfAnswer(const wxString& caption, int id) {
+    wxString label = caption.Lower();
     label.Trim().Trim(false);
     while (label.EndsWith(".")) {
         label.RemoveLast();
@@ -136,7 +136,7 @@ AnswerRole RoleOf(const wxButton& button) {
             return role;
         }
     }
-    switch (button.GetId()) {
+    switch (id) {
         case wxID_HELP:
             return AnswerRole::help;
         case wxID_NO:
@@ -153,6 +153,20 @@ AnswerRole RoleOf(const wxButton& button) {
         default:
             return AnswerRole::further;
     }
+}
+
+AnswerRole RoleOf(const wxButton& button) {
+    return RoleOfAnswer(button.GetLabelText(), button.GetId());
+}
+
+// The words of a question that speak of throwing something away.
+bool SpeaksOfALoss(const std::string& lowerCaseTexts) {
+    for (const char* word : {"lose", "overwrite", "discard"}) {
+        if (lowerCaseTexts.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const char* RoleName(AnswerRole role) {
@@ -471,12 +485,7 @@ private:
         }
         std::string texts;
         CollectTexts(dialog, texts);
-        for (const char* word : {"lose", "overwrite", "discard"}) {
-            if (texts.find(word) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+        return SpeaksOfALoss(texts);
     }
 
     // Enter answers a dialog with its default button, which GTK must hold as the window's
@@ -848,7 +857,159 @@ private:
     }
 };
 
+// A message box's parts as GTK laid them out.
+struct BoxParts {
+    std::vector<GtkWidget*> labels;
+    std::vector<GtkWidget*> buttons;
+};
+
+void CollectBoxParts(GtkWidget* widget, BoxParts& parts) {
+    if (!gtk_widget_get_mapped(widget)) {
+        return;
+    }
+    if (GTK_IS_BUTTON(widget)) {
+        parts.buttons.push_back(widget);
+        return;
+    }
+    if (GTK_IS_LABEL(widget)) {
+        parts.labels.push_back(widget);
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            CollectBoxParts(static_cast<GtkWidget*>(child->data), parts);
+        }
+        g_list_free(children);
+    }
+}
+
+// The answer a button of a GTK dialog gives, as the ids of wx's buttons name answers.
+int AnswerIdOf(GtkDialog* dialog, GtkWidget* button) {
+    switch (gtk_dialog_get_response_for_widget(dialog, button)) {
+        case GTK_RESPONSE_YES:
+            return wxID_YES;
+        case GTK_RESPONSE_NO:
+            return wxID_NO;
+        case GTK_RESPONSE_OK:
+        case GTK_RESPONSE_ACCEPT:
+            return wxID_OK;
+        case GTK_RESPONSE_CANCEL:
+        case GTK_RESPONSE_REJECT:
+            return wxID_CANCEL;
+        case GTK_RESPONSE_CLOSE:
+            return wxID_CLOSE;
+        case GTK_RESPONSE_APPLY:
+            return wxID_APPLY;
+        case GTK_RESPONSE_HELP:
+            return wxID_HELP;
+        default:
+            return wxID_ANY;
+    }
+}
+
+// A button's label as a user reads it: GTK marks a mnemonic with '_'.
+std::string ButtonText(GtkWidget* button) {
+    const char* label = gtk_button_get_label(GTK_BUTTON(button));
+    std::string text = label != nullptr ? label : "";
+    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+    return text;
+}
+
+std::string LabelText(GtkWidget* label) {
+    const char* text = gtk_label_get_text(GTK_LABEL(label));
+    return text != nullptr ? text : "";
+}
+
 }  // namespace
+
+std::vector<std::string> FindMessageBoxFaults(GtkWidget* box) {
+    std::vector<std::string> faults;
+    if (box == nullptr || !GTK_IS_DIALOG(box) || !gtk_widget_get_mapped(box)) {
+        faults.push_back("the box is not shown");
+        return faults;
+    }
+    BoxParts parts;
+    CollectBoxParts(box, parts);
+    std::string texts;
+    for (GtkWidget* label : parts.labels) {
+        const std::string text = LabelText(label);
+        if (text.empty()) {
+            continue;
+        }
+        texts += wxString::FromUTF8(text).Lower().utf8_string() + "\n";
+        // A wrapping text needs its height for the width it was given, any other its width.
+        const int width = gtk_widget_get_allocated_width(label);
+        const int height = gtk_widget_get_allocated_height(label);
+        int minimum = 0;
+        int natural = 0;
+        gtk_widget_get_preferred_height_for_width(label, width, &minimum, &natural);
+        const bool wraps = gtk_label_get_line_wrap(GTK_LABEL(label)) != 0;
+        if (pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label))) != 0 ||
+            (wraps ? natural > height : ShortfallOf(label) > 0)) {
+            faults.push_back("label \"" + text.substr(0, 60) + "\": text cut in " +
+                             std::to_string(width) + "x" + std::to_string(height));
+        }
+    }
+    std::vector<std::pair<int, GtkWidget*>> row;
+    bool answers = false;
+    bool declines = false;
+    for (GtkWidget* button : parts.buttons) {
+        const std::string text = ButtonText(button);
+        GtkAllocation at{};
+        gtk_widget_get_allocation(button, &at);
+        row.emplace_back(at.x, button);
+        if (ShortfallOf(button) > 0) {
+            faults.push_back("button \"" + text + "\": label cut, " + std::to_string(at.width) +
+                             " wide");
+        }
+        int minimum = 0;
+        int natural = 0;
+        gtk_widget_get_preferred_height(button, &minimum, &natural);
+        if (at.height < minimum) {
+            faults.push_back("button \"" + text + "\": lower than its least height: " +
+                             std::to_string(at.height) + " < " + std::to_string(minimum));
+        }
+        const AnswerRole role =
+            RoleOfAnswer(wxString::FromUTF8(text), AnswerIdOf(GTK_DIALOG(box), button));
+        answers = answers || (role != AnswerRole::further && role != AnswerRole::help);
+        declines = declines || role == AnswerRole::decline;
+    }
+    std::sort(row.begin(), row.end());
+    for (std::size_t at = 1; at < row.size(); ++at) {
+        const AnswerRole before = RoleOfAnswer(wxString::FromUTF8(ButtonText(row[at - 1].second)),
+                                               AnswerIdOf(GTK_DIALOG(box), row[at - 1].second));
+        const AnswerRole after = RoleOfAnswer(wxString::FromUTF8(ButtonText(row[at].second)),
+                                              AnswerIdOf(GTK_DIALOG(box), row[at].second));
+        if (after < before) {
+            faults.push_back("button \"" + ButtonText(row[at].second) +
+                             "\": out of the desktop's order: " + RoleName(after) + " after \"" +
+                             ButtonText(row[at - 1].second) + "\", " + RoleName(before));
+        }
+    }
+    if (!answers) {
+        return faults;
+    }
+    GtkWidget* chosen = gtk_window_get_default_widget(GTK_WINDOW(box));
+    if (chosen == nullptr || !gtk_widget_get_mapped(chosen) || !GTK_IS_BUTTON(chosen)) {
+        faults.push_back("no default answer: Enter answers nothing");
+        return faults;
+    }
+    const AnswerRole role =
+        RoleOfAnswer(wxString::FromUTF8(ButtonText(chosen)), AnswerIdOf(GTK_DIALOG(box), chosen));
+    bool replaces = false;
+    for (GtkWidget* button : parts.buttons) {
+        replaces = replaces || wxString::FromUTF8(ButtonText(button)).Lower().StartsWith("replace");
+    }
+    if (declines && role != AnswerRole::decline && role != AnswerRole::dismiss &&
+        (replaces || SpeaksOfALoss(texts))) {
+        faults.push_back("button \"" + ButtonText(chosen) +
+                         "\": the default answer loses something where another does not: Enter "
+                         "gives " +
+                         RoleName(role));
+    }
+    return faults;
+}
 
 std::vector<std::string> FindLayoutFaults(wxWindow& window, LayoutMoment moment) {
     CLayoutChecker checker;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class wxWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace qst::test {
 
@@ -24,6 +25,12 @@ enum class LayoutMoment { opening, afterChange };
 // What is wrong with the window and what lies inside it, a line each naming the control.
 std::vector<std::string> FindLayoutFaults(wxWindow& window,
                                           LayoutMoment moment = LayoutMoment::opening);
+
+// The same check of a message box that is GTK's own dialog (a wxMessageDialog as GTK runs
+// it), which has no controls of wx's to read: its texts and buttons not cut, its answers in the
+// desktop's order, a default answer that GTK holds, and not one that loses something where
+// another answer does not. Its place is for the caller to check against its owner's.
+std::vector<std::string> FindMessageBoxFaults(GtkWidget* box);
 
 // The space a list draws around a cell's text and a header's label: a text wider than its
 // column less these is cut with an ellipsis.

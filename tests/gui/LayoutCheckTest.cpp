@@ -318,6 +318,88 @@ std::vector<std::string> GtkAnswerOrder(GtkButtonsType buttons) {
     return labels;
 }
 
+// GTK's own message box, as wx has GTK run one, with the buttons given in that order (or
+// GTK's own set), shown on the screen.
+GtkWidget* ShowGtkBox(const char* text, GtkButtonsType set,
+                      const std::vector<std::pair<const char*, int>>& buttons = {},
+                      int defaultResponse = GTK_RESPONSE_NONE) {
+    GtkWidget* box =
+        gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_QUESTION, set, "%s", text);
+    for (const auto& [label, response] : buttons) {
+        gtk_dialog_add_button(GTK_DIALOG(box), label, response);
+    }
+    if (defaultResponse != GTK_RESPONSE_NONE) {
+        gtk_dialog_set_default_response(GTK_DIALOG(box), defaultResponse);
+    }
+    gtk_widget_show(box);
+    test::RunEventsUntil([box] { return gtk_widget_get_mapped(box) != 0; });
+    return box;
+}
+
+// The check reads a GTK message box: sound boxes pass, and each fault is found.
+TEST(LayoutCheck, ReadsGtkMessageBoxes) {
+    {
+        GtkWidget* box =
+            ShowGtkBox("Save changes to orders.cpp?", GTK_BUTTONS_NONE,
+                       {{"_No", GTK_RESPONSE_NO}, {"_Yes", GTK_RESPONSE_YES}}, GTK_RESPONSE_YES);
+        EXPECT_THAT(test::FindMessageBoxFaults(box), testing::IsEmpty());
+        gtk_widget_destroy(box);
+    }
+    struct Case {
+        const char* fault;
+        const char* text;
+        std::vector<std::pair<const char*, int>> buttons;
+        int defaultResponse;
+        bool narrow;
+    };
+    const Case cases[] = {
+        {"out of the desktop's order",
+         "Save changes to orders.cpp?",
+         {{"_Yes", GTK_RESPONSE_YES}, {"_No", GTK_RESPONSE_NO}},
+         GTK_RESPONSE_YES,
+         false},
+        {"no default answer",
+         "Save changes to orders.cpp?",
+         {{"_No", GTK_RESPONSE_NO}, {"_Yes", GTK_RESPONSE_YES}},
+         GTK_RESPONSE_NONE,
+         false},
+        {"the default answer loses something",
+         "Overwrite orders.cpp with the merged result?",
+         {{"_No", GTK_RESPONSE_NO}, {"_Yes", GTK_RESPONSE_YES}},
+         GTK_RESPONSE_YES,
+         false},
+        {"text cut",
+         "Unable to save the merged file while conflicts remain in it",
+         {{"_OK", GTK_RESPONSE_OK}},
+         GTK_RESPONSE_OK,
+         true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.fault);
+        GtkWidget* box =
+            ShowGtkBox(each.text, GTK_BUTTONS_NONE, each.buttons, each.defaultResponse);
+        if (each.narrow) {
+            // The text on one line, shortened to the room a narrow box leaves it.
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+            GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+            for (GList* label = labels; label != nullptr; label = label->next) {
+                gtk_label_set_line_wrap(GTK_LABEL(label->data), FALSE);
+                gtk_label_set_ellipsize(GTK_LABEL(label->data), PANGO_ELLIPSIZE_END);
+            }
+            g_list_free(labels);
+            gtk_window_set_resizable(GTK_WINDOW(box), TRUE);
+            gtk_window_resize(GTK_WINDOW(box), 120, 80);
+            EXPECT_TRUE(test::RunEventsUntil([box] {
+                return gtk_widget_get_allocated_width(box) < 200;
+            })) << "the box kept its width";
+        }
+        const std::vector<std::string> found = test::FindMessageBoxFaults(box);
+        EXPECT_THAT(found, testing::Contains(testing::HasSubstr(each.fault)));
+        EXPECT_EQ(found.size(), 1u) << testing::PrintToString(found);
+        gtk_widget_destroy(box);
+    }
+}
+
 // A button of a row: its label, and its id when it has one.
 struct RowButton {
     RowButton(std::string text, int buttonId = wxID_ANY) : label(std::move(text)), id(buttonId) {}

@@ -4,6 +4,7 @@
 // to judge the layout; the main window's layout checked again as its bars are hidden and shown
 // and its options change what it shows.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "difftool/app/rules/SelectionDialogs.h"
 #include "tests/gui/DiffViewSamples.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/LayoutCheck.h"
 #include "tests/gui/SeamwrightMenuChoice.h"
 
 namespace qst::difftool {
@@ -201,10 +203,10 @@ std::string FileBytes(const std::string& path) {
 }
 
 // A message box is GTK's own dialog, which wx neither lays out nor shows itself: the layout
-// check has no controls of ours to read in it. Its picture waits until GTK has mapped and
-// painted it (two pictures alike) and is checked for being one, for being whole on the screen
-// and centred over the window it belongs to (once the window manager has placed that window:
-// a window shown a moment before may not be yet), and for having a default answer.
+// check reads its GTK widgets instead of controls of ours. Its picture waits until GTK has
+// mapped and painted it (two pictures alike) and is checked for being one, for being whole on
+// the screen and centred over the window it belongs to (once the window manager has placed
+// that window: a window shown a moment before may not be yet), and by that check.
 void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
     GtkWidget* widget = box.GetHandle();
     ASSERT_NE(widget, nullptr) << name;
@@ -249,8 +251,7 @@ void ExpectBoxPicture(wxMessageDialog& box, const std::string& name) {
         return offCentre.empty();
     });
     EXPECT_EQ(offCentre, "") << name << ": not centred";
-    EXPECT_NE(gtk_window_get_default_widget(GTK_WINDOW(widget)), nullptr)
-        << name << ": no default answer";
+    EXPECT_THAT(test::FindMessageBoxFaults(widget), testing::IsEmpty()) << name;
 }
 
 // The message boxes the steps bring up, each pictured as it stands over its window and then
