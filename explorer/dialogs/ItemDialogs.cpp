@@ -133,9 +133,11 @@ void CDialogAddFolder::ReadValues() {
 // ---- The dialogs that run their operation ---------------------------------------------------
 
 CItemOperationDialog::CItemOperationDialog(wxWindow* parent, IExplorerHost& host,
-                                           const std::string& caption, int helpId)
+                                           IFrameForFlows& views, const std::string& caption,
+                                           int helpId)
     : CRequestDialog(parent, caption, [&host] { host.CancelOperation(); }),
       m_host(host),
+      m_views(views),
       m_helpId(helpId) {}
 
 void CItemOperationDialog::LayOutNameAndComment(const char* nameLabel, int nameId, int maxLength,
@@ -250,8 +252,9 @@ AddFilePlacement& LastAddFilePlacement() {
 
 }  // namespace
 
-CDialogAddFile::CDialogAddFile(wxWindow* parent, IExplorerHost& host, const std::string& project)
-    : CItemOperationDialog(parent, host, AddFileCaption(project), 190), m_project(project) {
+CDialogAddFile::CDialogAddFile(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                               const std::string& project)
+    : CItemOperationDialog(parent, host, views, AddFileCaption(project), 190), m_project(project) {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMAXIMIZE_BOX);
     CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -403,8 +406,8 @@ void CDialogAddFile::OnOk() {
 // ---- Create Project -------------------------------------------------------------------------
 
 CDialogCreateProject::CDialogCreateProject(wxWindow* parent, IExplorerHost& host,
-                                           const std::string& parentProject)
-    : CItemOperationDialog(parent, host, "Create Project", 156), m_parent(parentProject) {
+                                           IFrameForFlows& views, const std::string& parentProject)
+    : CItemOperationDialog(parent, host, views, "Create Project", 156), m_parent(parentProject) {
     LayOutNameAndComment("&Name:", 1124, kItemNameMaxLength, 1125, m_name, m_comment);
 }
 
@@ -420,9 +423,9 @@ void CDialogCreateProject::OnOk() {
 
 // ---- Rename ---------------------------------------------------------------------------------
 
-CDialogRename::CDialogRename(wxWindow* parent, IExplorerHost& host, bool listMode,
-                             const std::string& oldName, bool itemIsProject)
-    : CItemOperationDialog(parent, host, "Rename ", 155),
+CDialogRename::CDialogRename(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                             bool listMode, const std::string& oldName, bool itemIsProject)
+    : CItemOperationDialog(parent, host, views, "Rename ", 155),
       m_listMode(listMode),
       m_oldName(oldName),
       m_itemIsProject(itemIsProject) {
@@ -465,10 +468,10 @@ void CDialogRename::OnOk() {
 
 // ---- Delete ---------------------------------------------------------------------------------
 
-CDialogDelete::CDialogDelete(wxWindow* parent, IExplorerHost& host,
+CDialogDelete::CDialogDelete(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
                              const std::vector<std::string>& names, bool itemsAreProjects,
                              const std::string& project)
-    : CItemOperationDialog(parent, host, "Delete", 138),
+    : CItemOperationDialog(parent, host, views, "Delete", 138),
       m_names(names),
       m_projects(itemsAreProjects),
       m_project(project) {
@@ -512,10 +515,10 @@ void CDialogDelete::OnOk() {
 
 // ---- Label ----------------------------------------------------------------------------------
 
-CDialogLabel::CDialogLabel(wxWindow* parent, IExplorerHost& host,
+CDialogLabel::CDialogLabel(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
                            const std::vector<std::string>& names, bool itemsAreProjects)
-    : CItemOperationDialog(parent, host, LabelCaption(host.Cache().GetCurrentProject(), names),
-                           158),
+    : CItemOperationDialog(parent, host, views,
+                           LabelCaption(host.Cache().GetCurrentProject(), names), 158),
       m_names(names),
       m_projects(itemsAreProjects) {
     LayOutNameAndComment("&Label:", 1128, kLabelMaxLength, 1157, m_label, m_comment);
@@ -534,8 +537,8 @@ void CDialogLabel::OnOk() {
 
 // ---- Branch ---------------------------------------------------------------------------------
 
-CDialogBranch::CDialogBranch(wxWindow* parent, IExplorerHost& host)
-    : CItemOperationDialog(parent, host, "Branch", 137) {
+CDialogBranch::CDialogBranch(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views)
+    : CItemOperationDialog(parent, host, views, "Branch", 137) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Co&mment:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_comment = CommentBox(this, 1157);
@@ -708,10 +711,12 @@ std::string CLocalFolderTree::GetPath() const {
 
 // ---- Set Working Folder ---------------------------------------------------------------------
 
-CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host)
+CDialogSetWorkingFolder::CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host,
+                                                 IFrameForFlows& views)
     : CDialogBase(parent, wxID_ANY, "Set Working Folder", wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_host(host) {
+      m_host(host),
+      m_views(views) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1);
@@ -811,7 +816,7 @@ void CDialogSetWorkingFolder::OnOk() {
         }
         return;
     }
-    const std::string refusal = SetWorkingFolderOnOk(m_project, check.path, m_host);
+    const std::string refusal = SetWorkingFolderOnOk(m_project, check.path, m_host, m_views);
     if (!refusal.empty()) {
         ErrorBox(this, refusal);
         return;
@@ -880,9 +885,10 @@ void CServerProjectTree::SelectProject(CProjectTreeCache& cache, const std::stri
 
 // ---- Move ----------------------------------------------------------------------------------
 
-CDialogMove::CDialogMove(wxWindow* parent, IExplorerHost& host,
+CDialogMove::CDialogMove(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
                          const std::vector<std::string>& items, bool projectMode)
-    : CItemOperationDialog(parent, host, MoveCaption(host.Cache().GetCurrentProject(), items), 159),
+    : CItemOperationDialog(parent, host, views,
+                           MoveCaption(host.Cache().GetCurrentProject(), items), 159),
       m_items(items),
       m_projectMode(projectMode) {
     CProjectTreeCache& cache = host.Cache();
@@ -927,8 +933,9 @@ void CDialogMove::OnOk() {
 
 // ---- Select project ----------------------------------------------------------------------
 
-CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IExplorerHost& host)
-    : CDialogBase(parent, wxID_ANY, "Please select a project"), m_host(host) {
+CDialogSelectProject::CDialogSelectProject(wxWindow* parent, IExplorerHost& host,
+                                           IFrameForFlows& views)
+    : CDialogBase(parent, wxID_ANY, "Please select a project"), m_host(host), m_views(views) {
     CProjectTreeCache& cache = host.Cache();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "SourceSafe project to use:"), 0,
@@ -1044,13 +1051,15 @@ SharePlacement& LastSharePlacement() {
 
 }  // namespace
 
-CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, const std::string& target)
-    : CItemOperationDialog(parent, host, ShareCaption(target, {}), 135), m_target(target) {
+CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                           const std::string& target)
+    : CItemOperationDialog(parent, host, views, ShareCaption(target, {}), 135), m_target(target) {
     Build();
 }
 
-CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, const ShareVersionSource& source)
-    : CItemOperationDialog(parent, host, ShareCaption({}, source.project), 135),
+CDialogShare::CDialogShare(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                           const ShareVersionSource& source)
+    : CItemOperationDialog(parent, host, views, ShareCaption({}, source.project), 135),
       m_version(source),
       m_versionMode(true) {
     Build();

@@ -117,8 +117,8 @@ public:
     wxButton* HelpButton() const { return m_help; }
 
 protected:
-    CItemOperationDialog(wxWindow* parent, IExplorerHost& host, const std::string& caption,
-                         int helpId);
+    CItemOperationDialog(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                         const std::string& caption, int helpId);
     // OK, Close and Help under the controls; the window then takes its size.
     void FinishLayout(wxSizer* top);
     // A name box above a comment box, then the buttons; OK is enabled while the name is not
@@ -143,8 +143,10 @@ protected:
     int Locked(const std::function<int()>& work) override;
     // Dialogs without a server tree have no item to rebuild.
     void RebuildDialogItem(const std::string& /*path*/) override {}
+    IFrameForFlows& Views() override { return m_views; }
 
     IExplorerHost& m_host;
+    IFrameForFlows& m_views;
     wxButton* m_ok = nullptr;
     wxButton* m_help = nullptr;
 
@@ -162,7 +164,8 @@ private:
 // the next opening.
 class CDialogAddFile final : public CItemOperationDialog, private IAddFileUi {
 public:
-    CDialogAddFile(wxWindow* parent, IExplorerHost& host, const std::string& project);
+    CDialogAddFile(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                   const std::string& project);
     ~CDialogAddFile() override;
 
     CLocalFolderTree* FolderTree() const { return m_tree; }
@@ -199,7 +202,8 @@ private:
 class CDialogCreateProject final : public CItemOperationDialog {
 public:
     // An empty parent means the cache's current project.
-    CDialogCreateProject(wxWindow* parent, IExplorerHost& host, const std::string& parentProject);
+    CDialogCreateProject(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                         const std::string& parentProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
     wxTextCtrl* CommentEdit() const { return m_comment; }
@@ -219,8 +223,8 @@ class CDialogRename final : public CItemOperationDialog {
 public:
     // listMode: the file list is the active pane; oldName its one selected item (a
     // sub-project with itemIsProject), or empty.
-    CDialogRename(wxWindow* parent, IExplorerHost& host, bool listMode, const std::string& oldName,
-                  bool itemIsProject);
+    CDialogRename(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views, bool listMode,
+                  const std::string& oldName, bool itemIsProject);
 
     wxTextCtrl* NameEdit() const { return m_name; }
 
@@ -241,8 +245,9 @@ public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for a whole project. project: where the names are, or with no names the project
     // to delete (empty: the current one).
-    CDialogDelete(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& names,
-                  bool itemsAreProjects, const std::string& project = {});
+    CDialogDelete(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                  const std::vector<std::string>& names, bool itemsAreProjects,
+                  const std::string& project = {});
 
     wxTextCtrl* ItemEdit() const { return m_item; }
     wxCheckBox* DestroyBox() const { return m_destroy; }
@@ -264,8 +269,8 @@ class CDialogLabel final : public CItemOperationDialog {
 public:
     // names: the selected files, or the one selected sub-project with itemsAreProjects;
     // none for the current project.
-    CDialogLabel(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& names,
-                 bool itemsAreProjects);
+    CDialogLabel(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                 const std::vector<std::string>& names, bool itemsAreProjects);
 
     wxTextCtrl* LabelEdit() const { return m_label; }
     wxTextCtrl* CommentEdit() const { return m_comment; }
@@ -281,7 +286,7 @@ private:
 
 class CDialogBranch final : public CItemOperationDialog {
 public:
-    CDialogBranch(wxWindow* parent, IExplorerHost& host);
+    CDialogBranch(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views);
     // The full server paths of the chosen files and their project.
     void SetItems(const std::vector<std::string>& paths, const std::string& project);
 
@@ -346,7 +351,7 @@ private:
 
 class CDialogSetWorkingFolder final : public CDialogBase {
 public:
-    CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host);
+    CDialogSetWorkingFolder(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views);
     // Before ShowModal: the project; the name and the tree start at its working folder (the
     // program's folder when it has none).
     void SetProjectPath(const std::string& project);
@@ -365,6 +370,7 @@ private:
     void ShowFolder(const std::string& folder);
 
     IExplorerHost& m_host;
+    IFrameForFlows& m_views;
     std::string m_project;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_folder = nullptr;
@@ -407,8 +413,8 @@ class CDialogMove final : public CItemOperationDialog {
 public:
     // items: server paths of the files, or of the one sub-project with projectMode; none
     // moves the current project.
-    CDialogMove(wxWindow* parent, IExplorerHost& host, const std::vector<std::string>& items,
-                bool projectMode);
+    CDialogMove(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                const std::vector<std::string>& items, bool projectMode);
 
     CServerProjectTree* Tree() const { return m_tree; }
     const std::string& Destination() const { return m_destination; }
@@ -431,7 +437,7 @@ private:
 
 class CDialogSelectProject final : public CDialogBase, private IItemDialogUi {
 public:
-    CDialogSelectProject(wxWindow* parent, IExplorerHost& host);
+    CDialogSelectProject(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views);
 
     // After OK: the selected project's path; empty when none was selected.
     const std::string& GetSelectedProject() const { return m_selected; }
@@ -450,8 +456,10 @@ private:
     void RefuseName(const std::string& message) override;
     int Locked(const std::function<int()>& work) override;
     void RebuildDialogItem(const std::string& path) override;
+    IFrameForFlows& Views() override { return m_views; }
 
     IExplorerHost& m_host;
+    IFrameForFlows& m_views;
     std::string m_selected;
     bool m_fetching = false;
     CServerProjectTree* m_tree = nullptr;
@@ -478,9 +486,11 @@ struct ShareVersionSource {
 class CDialogShare final : public CItemOperationDialog, private IShareUi {
 public:
     // Into target (the explorer's current project).
-    CDialogShare(wxWindow* parent, IExplorerHost& host, const std::string& target);
+    CDialogShare(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                 const std::string& target);
     // The source as it was, into the project chosen in the dialog's tree.
-    CDialogShare(wxWindow* parent, IExplorerHost& host, const ShareVersionSource& source);
+    CDialogShare(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
+                 const ShareVersionSource& source);
     ~CDialogShare() override;
 
     CServerProjectTree* Tree() const { return m_tree; }

@@ -171,9 +171,11 @@ void CDialogFileProperties::ShowCheckOut(int index) {
 // ---- Project Properties ---------------------------------------------------------------------
 
 CDialogProjectProperties::CDialogProjectProperties(wxWindow* parent, IExplorerHost& host,
+                                                   IFrameForFlows& views,
                                                    const ProjectPropertiesData& data)
     : CRequestDialog(parent, "Properties of " + data.path, [&host] { host.CancelOperation(); }),
       m_host(host),
+      m_views(views),
       m_project(data.path) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_tabs = new wxNotebook(this, 1204);

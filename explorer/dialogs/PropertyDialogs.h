@@ -61,7 +61,7 @@ inline constexpr char kNoDeletedItemsText[] = "There are no deleted items for th
 
 class CDialogProjectProperties final : public CRequestDialog, private IItemDialogUi {
 public:
-    CDialogProjectProperties(wxWindow* parent, IExplorerHost& host,
+    CDialogProjectProperties(wxWindow* parent, IExplorerHost& host, IFrameForFlows& views,
                              const ProjectPropertiesData& data);
 
     wxNotebook* Tabs() const { return m_tabs; }
@@ -88,8 +88,10 @@ private:
     void RefuseName(const std::string& message) override { ShowErrorBox(*this, message); }
     int Locked(const std::function<int()>& work) override;
     void RebuildDialogItem(const std::string& /*path*/) override {}
+    IFrameForFlows& Views() override { return m_views; }
 
     IExplorerHost& m_host;
+    IFrameForFlows& m_views;
     std::string m_project;
     bool m_changed = false;
     wxNotebook* m_tabs = nullptr;

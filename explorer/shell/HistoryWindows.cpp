@@ -308,7 +308,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_host,
+        this, m_host, m_host.Views(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();

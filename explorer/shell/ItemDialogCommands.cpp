@@ -19,7 +19,8 @@ namespace {
 
 class CFrameItemDialogs final : public IItemCommandDialogs {
 public:
-    CFrameItemDialogs(wxWindow& parent, IExplorerHost& host) : m_parent(parent), m_host(host) {}
+    CFrameItemDialogs(wxWindow& parent, IExplorerHost& host, IFrameForFlows& views)
+        : m_parent(parent), m_host(host), m_views(views) {}
 
     ItemDialogAnswer Open(const ItemDialogRequest& request) override {
         return std::visit([this](const auto& dialog) { return Show(dialog); }, request);
@@ -27,37 +28,38 @@ public:
 
 private:
     ItemDialogAnswer Show(const AddFilesDialog& request) {
-        CDialogAddFile(&m_parent, m_host, request.project).ShowModal();
+        CDialogAddFile(&m_parent, m_host, m_views, request.project).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const CreateProjectDialog&) {
-        CDialogCreateProject dialog(&m_parent, m_host, {});
+        CDialogCreateProject dialog(&m_parent, m_host, m_views, {});
         if (dialog.ShowModal() != wxID_OK) {
             return {};
         }
         return {dialog.CreatedPath()};
     }
     ItemDialogAnswer Show(const RenameDialog& request) {
-        CDialogRename(&m_parent, m_host, request.listMode, request.oldName, request.itemIsProject)
+        CDialogRename(&m_parent, m_host, m_views, request.listMode, request.oldName,
+                      request.itemIsProject)
             .ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const DeleteDialog& request) {
-        CDialogDelete(&m_parent, m_host, request.names, request.projects).ShowModal();
+        CDialogDelete(&m_parent, m_host, m_views, request.names, request.projects).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const LabelDialog& request) {
-        CDialogLabel(&m_parent, m_host, request.names, request.projects).ShowModal();
+        CDialogLabel(&m_parent, m_host, m_views, request.names, request.projects).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const BranchDialog& request) {
-        CDialogBranch dialog(&m_parent, m_host);
+        CDialogBranch dialog(&m_parent, m_host, m_views);
         dialog.SetItems(request.paths, request.project);
         dialog.ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const MoveDialog& request) {
-        CDialogMove(&m_parent, m_host, request.paths, request.projects).ShowModal();
+        CDialogMove(&m_parent, m_host, m_views, request.paths, request.projects).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const FilePropertiesDialog& request) {
@@ -65,28 +67,29 @@ private:
         return {};
     }
     ItemDialogAnswer Show(const ProjectPropertiesDialog& request) {
-        CDialogProjectProperties(&m_parent, m_host, request.data).ShowModal();
+        CDialogProjectProperties(&m_parent, m_host, m_views, request.data).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const ShareDialog& request) {
-        CDialogShare(&m_parent, m_host, request.project).ShowModal();
+        CDialogShare(&m_parent, m_host, m_views, request.project).ShowModal();
         return {};
     }
     ItemDialogAnswer Show(const SetWorkingFolderDialog& request) {
-        CDialogSetWorkingFolder dialog(&m_parent, m_host);
+        CDialogSetWorkingFolder dialog(&m_parent, m_host, m_views);
         dialog.SetProjectPath(request.project);
         return {std::nullopt, dialog.ShowModal() == wxID_OK};
     }
 
     wxWindow& m_parent;
     IExplorerHost& m_host;
+    IFrameForFlows& m_views;
 };
 
 }  // namespace
 
-std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
-                                                            IExplorerHost& host) {
-    return std::make_unique<CFrameItemDialogs>(parent, host);
+std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent, IExplorerHost& host,
+                                                            IFrameForFlows& views) {
+    return std::make_unique<CFrameItemDialogs>(parent, host, views);
 }
 
 }  // namespace qst

@@ -13,9 +13,10 @@ class wxWindow;
 namespace qst {
 
 class IExplorerHost;
+class IFrameForFlows;
 
-// The item commands' dialogs over parent.
-std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent,
-                                                            IExplorerHost& host);
+// The item commands' dialogs over parent, whose flows fill the main window's views.
+std::unique_ptr<IItemCommandDialogs> MakeItemCommandDialogs(wxWindow& parent, IExplorerHost& host,
+                                                            IFrameForFlows& views);
 
 }  // namespace qst

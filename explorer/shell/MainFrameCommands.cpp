@@ -150,7 +150,7 @@ void CFrameCommandSide::OpenFolder(const std::string& folder) {
 // ---- The parts the handlers act on ----------------------------------------------------------
 
 void CMainFrame::CreateCommandParts() {
-    m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller);
+    m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller, m_commandSide);
     m_loginUi = std::make_unique<CFrameLoginUi>(*this);
     m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
     m_searchUi = MakeSearchCommandUi(*this, *m_controller);

@@ -639,7 +639,7 @@ bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& 
 
 bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
                                             const std::string& project) {
-    CDialogDelete dialog(this, m_host, names, false, project);
+    CDialogDelete dialog(this, m_host, m_host.Views(), names, false, project);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -653,7 +653,7 @@ void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
 }
 
 bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
-    CDialogProjectProperties dialog(this, m_host, data);
+    CDialogProjectProperties dialog(this, m_host, m_host.Views(), data);
     dialog.ShowModal();
     return dialog.Changed();
 }
@@ -826,7 +826,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_host);
+            CDialogSelectProject dialog(this, m_host, m_host.Views());
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 SetEditText(*m_edits[at], dialog.GetSelectedProject());
                 EnableSides();

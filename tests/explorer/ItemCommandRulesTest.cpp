@@ -85,7 +85,7 @@ public:
     std::vector<ItemDialogRequest> opened;
     FrameCommandMemory memory;
 
-    void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this); }
+    void Command(ItemCommand command) { RunItemCommand(command, selection, *this, *this, *this); }
 
     bool IsOperationRunning() const override { return false; }
     std::vector<SelectedFileFacts> FileFactsOf(
@@ -267,8 +267,8 @@ TEST(ItemCommandRulesTest, PropertiesAreReadInOneRunUpToTheFirstFailure) {
         }
         FilePropertiesData fileData;
         ProjectPropertiesData projectData;
-        const bool read = c.ofFile ? LoadFileProperties(host, file, fileData)
-                                   : LoadProjectProperties(host, "$/p", projectData);
+        const bool read = c.ofFile ? LoadFileProperties(host, host, file, fileData)
+                                   : LoadProjectProperties(host, host, "$/p", projectData);
         const std::string what =
             (c.ofFile ? "file, failing " : "project, failing ") + std::to_string(c.failing);
         EXPECT_EQ(read, c.failing == none) << what;
@@ -298,7 +298,7 @@ TEST(ItemCommandRulesTest, TheDialogsShowWhatEachReadGave) {
     };
     host.calls.script = {properties, checkOuts, sharing};
     FilePropertiesData file;
-    ASSERT_TRUE(LoadFileProperties(host, "$/p/a.txt", file));
+    ASSERT_TRUE(LoadFileProperties(host, host, "$/p/a.txt", file));
     FilePropertiesData expectedFile;
     expectedFile.path = "$/p/a.txt";
     expectedFile.properties.comment = "first";
@@ -321,7 +321,7 @@ TEST(ItemCommandRulesTest, TheDialogsShowWhatEachReadGave) {
     };
     host.calls.script = {projectProperties, deleted};
     ProjectPropertiesData project;
-    ASSERT_TRUE(LoadProjectProperties(host, "$/p", project));
+    ASSERT_TRUE(LoadProjectProperties(host, host, "$/p", project));
     ProjectPropertiesData expectedProject;
     expectedProject.path = "$/p";
     expectedProject.cloaked = true;

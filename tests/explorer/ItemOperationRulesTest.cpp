@@ -266,6 +266,7 @@ public:
         Watch();
         log.push_back(line);
     }
+    IFrameForFlows& Views() override { return *this; }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         EXPECT_TRUE(locked) << "a worker outside a lock";
         return CExplorerHostDouble::Run(steps);
@@ -679,7 +680,7 @@ TEST(ItemOperationRulesTest, CreateProject) {
         EXPECT_EQ(flow.log, expected) << c.what;
     }
     CFlowLog flow;
-    RefreshViewsAfterCreate("$/q/new", flow);
+    RefreshViewsAfterCreate("$/q/new", flow, flow);
     EXPECT_EQ(flow.log, (Log{"rebuild $/q", "fill $/a above", "refill"}));
 }
 
@@ -998,9 +999,9 @@ TEST(ItemOperationRulesTest, SetWorkingFolderChecksTheProjectIsStillThere) {
     EXPECT_EQ(WorkingFolderDialogStart(flow.cache, "$/gone", "/home/u", refusal), "");
     EXPECT_EQ(refusal, "Project $/gone not found.");
 
-    EXPECT_EQ(SetWorkingFolderOnOk("$/gone", "/w/g", flow), "Project $/gone not found");
+    EXPECT_EQ(SetWorkingFolderOnOk("$/gone", "/w/g", flow, flow), "Project $/gone not found");
     EXPECT_TRUE(flow.log.empty());
-    EXPECT_EQ(SetWorkingFolderOnOk("$/q", "/w/q", flow), "");
+    EXPECT_EQ(SetWorkingFolderOnOk("$/q", "/w/q", flow, flow), "");
     EXPECT_EQ(flow.cache.GetWorkingFolder("$/q"), "/w/q");
     EXPECT_EQ(Without(flow.log, kNoCacheFileLine), (Log{"refill"}));
 }

@@ -31,11 +31,11 @@
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
-#include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/FrameLayout.h"
+#include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/StatusBar.h"
 #include "platform/Folders.h"
@@ -533,16 +533,21 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     RunConfirmed(cmd::kCheckOut);
 
     FilePropertiesData file;
-    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/a.txt", file)) << OutputText();
+    ASSERT_TRUE(
+        LoadFileProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P/a.txt", file))
+        << OutputText();
     EXPECT_EQ(file.sharingLabel, "Projects sharing a.txt");
     ASSERT_EQ(file.checkOuts.size(), 1u);
     EXPECT_NE(OutputText().find("Getting $/P/a.txt properties..."), std::string::npos);
     ProjectPropertiesData project;
-    ASSERT_TRUE(LoadProjectProperties(test::ControllerOf(frame), "$/P", project)) << OutputText();
+    ASSERT_TRUE(
+        LoadProjectProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", project))
+        << OutputText();
     EXPECT_EQ(project.properties.files, 2);
     EXPECT_FALSE(project.cloaked);
     // A file the server does not have: its failure line, and nothing to show.
-    EXPECT_FALSE(LoadFileProperties(test::ControllerOf(frame), "$/P/none.txt", file));
+    EXPECT_FALSE(
+        LoadFileProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P/none.txt", file));
 
     HistoryQuery query;
     query.target = TargetOf(true, "$/P", {"a.txt"});

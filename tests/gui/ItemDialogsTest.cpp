@@ -219,14 +219,14 @@ TEST_F(CItemDialogsTest, FilesRenamedLabelledBranchedAndDeletedFromTheList) {
 
     // Branch the shared file: it is no longer shared.
     SelectFiles({"s.txt", "c.txt"});
-    ASSERT_TRUE(
-        IsSharedFileStateCode(test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode));
+    ASSERT_TRUE(IsSharedFileStateCode(
+        test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode));
     RunWith<CDialogBranch>(cmd::kBranch, [](CDialogBranch& dialog) {
         dialog.CommentEdit()->SetValue("on its own");
         test::PressButton(dialog.OkButton());
     });
-    EXPECT_FALSE(
-        IsSharedFileStateCode(test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode))
+    EXPECT_FALSE(IsSharedFileStateCode(
+        test::ControllerOf(frame).Cache().GetItemByPath("$/P/s.txt").iconCode))
         << OutputText();
 
     // Delete two files: their quoted names, and the files gone from the cache and the list.
@@ -472,7 +472,9 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
         "shares": {"$/Q/d.txt": "$/P/d.txt"},
         "multiple_checkouts": true}}})");
     FilePropertiesData read;
-    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/d.txt", read)) << OutputText();
+    ASSERT_TRUE(
+        LoadFileProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P/d.txt", read))
+        << OutputText();
     CDialogFileProperties dialog(frame, read, "$/q");
     EXPECT_EQ(dialog.GetTitle(), "Properties of $/P/d.txt");
     ASSERT_EQ(dialog.UsersList()->GetCount(), 2u);
@@ -489,7 +491,8 @@ TEST_F(CItemDialogsTest, FilePropertiesShowWhatTheServerSaid) {
     EXPECT_EQ(dialog.SharingList()->GetStringSelection(), "$/Q");
 
     FilePropertiesData plain;
-    ASSERT_TRUE(LoadFileProperties(test::ControllerOf(frame), "$/P/e.txt", plain));
+    ASSERT_TRUE(
+        LoadFileProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P/e.txt", plain));
     CDialogFileProperties none(frame, plain, "$/P");
     EXPECT_TRUE(none.NotCheckedOutText()->IsShown());
     EXPECT_FALSE(none.UsersList()->IsShown());
@@ -560,7 +563,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     LogInTo(R"({"users": {"admin": "admin"},
       "databases": {"Main": {"projects": ["$/A/B/C", "$/D"]}}})");
     cache().SetCurrentProject("$/A");
-    CDialogSelectProject dialog(frame, test::ControllerOf(frame));
+    CDialogSelectProject dialog(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     EXPECT_EQ(dialog.GetTitle(), "Please select a project");
     EXPECT_EQ(test::StaticTextsOf(dialog, "|"), "SourceSafe project to use:|");
     // It opens at the explorer's current project, named in the field as in the tree.
@@ -820,7 +823,8 @@ TEST_F(CItemDialogsTest, ShareSharesFilesAndProjectsIntoTheCurrentProject) {
 TEST_F(CItemDialogsTest, ShareByVersionSharesTheHistorysProjectIntoTheChosenOne) {
     LogInTo(kFixture);
     ShowProject("$/P", false);
-    CDialogShare dialog(frame, test::ControllerOf(frame), ShareVersionSource{"$/P", true, 1, {}});
+    CDialogShare dialog(frame, test::ControllerOf(frame), test::ViewsOf(frame),
+                        ShareVersionSource{"$/P", true, 1, {}});
     EXPECT_EQ(dialog.GetTitle(), "Share from $/P");
     EXPECT_FALSE(dialog.FileList()->IsShown());
     // The tree opens at the explorer's project, and that is the target it shows.
@@ -882,19 +886,19 @@ TEST_F(CItemDialogsTest, AddFileAndShareOpenAgainWholeAndOnTheScreen) {
         dialog.Hide();
     };
     {
-        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/P");
         closeInCorner(add, "Add File");
     }
     {
-        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/P");
         expectWholeOnScreen(add, "Add File opened again");
     }
     {
-        CDialogShare share(frame, test::ControllerOf(frame), "$/Q");
+        CDialogShare share(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/Q");
         closeInCorner(share, "Share");
     }
     {
-        CDialogShare share(frame, test::ControllerOf(frame), "$/Q");
+        CDialogShare share(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/Q");
         expectWholeOnScreen(share, "Share opened again");
     }
 }
@@ -932,15 +936,17 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     picture(comment, "AddFileComment");
     CDialogAddFolder folder(frame, "/home/user/src", "$/P");
     picture(folder, "AddFolder");
-    CDialogCreateProject create(frame, test::ControllerOf(frame), {});
+    CDialogCreateProject create(frame, test::ControllerOf(frame), test::ViewsOf(frame), {});
     picture(create, "CreateProject");
-    CDialogRename rename(frame, test::ControllerOf(frame), true, "a.txt", false);
+    CDialogRename rename(frame, test::ControllerOf(frame), test::ViewsOf(frame), true, "a.txt",
+                         false);
     picture(rename, "Rename");
-    CDialogDelete remove(frame, test::ControllerOf(frame), {"a.txt", "b.txt"}, false);
+    CDialogDelete remove(frame, test::ControllerOf(frame), test::ViewsOf(frame), {"a.txt", "b.txt"},
+                         false);
     picture(remove, "Delete");
-    CDialogLabel label(frame, test::ControllerOf(frame), {"a.txt"}, false);
+    CDialogLabel label(frame, test::ControllerOf(frame), test::ViewsOf(frame), {"a.txt"}, false);
     picture(label, "Label");
-    CDialogBranch branch(frame, test::ControllerOf(frame));
+    CDialogBranch branch(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     branch.SetItems({"$/P/s.txt"}, "$/P");
     picture(branch, "Branch");
     CDialogShareNewName share(frame);
@@ -950,19 +956,21 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::CSampleFolder home("home");
     const std::string web = MakeProjectsFolder(home);
     cache().SetWorkingFolder("$/P", web);
-    CDialogSetWorkingFolder folderDialog(frame, test::ControllerOf(frame));
+    CDialogSetWorkingFolder folderDialog(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     folderDialog.SetProjectPath("$/P");
     picture(folderDialog, "SetWorkingFolder");
-    CDialogMove move(frame, test::ControllerOf(frame), {"$/P/a.txt"}, false);
+    CDialogMove move(frame, test::ControllerOf(frame), test::ViewsOf(frame), {"$/P/a.txt"}, false);
     picture(move, "Move");
     ProjectPropertiesData read;
-    ASSERT_TRUE(LoadProjectProperties(test::ControllerOf(frame), "$/P", read));
+    ASSERT_TRUE(
+        LoadProjectProperties(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", read));
     // A deleted file and a deleted project, counted as the server counts them.
     read.deletedNames = {"old.txt", "Gone"};
     read.deletedKinds = {0, 1};
     read.properties.deletedFiles = 1;
     read.properties.deletedSubProjects = 1;
-    CDialogProjectProperties properties(frame, test::ControllerOf(frame), read);
+    CDialogProjectProperties properties(frame, test::ControllerOf(frame), test::ViewsOf(frame),
+                                        read);
     properties.Show();
     test::ExpectGalleryPicture(properties, "ProjectProperties");
     test::ExpectDialogMargins(properties, "ProjectProperties");
@@ -971,19 +979,20 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     test::ExpectGalleryPicture(properties, "ProjectPropertiesDeletedItems",
                                test::GalleryShot::afterChange);
     properties.Hide();
-    CDialogSelectProject select(frame, test::ControllerOf(frame));
+    CDialogSelectProject select(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     picture(select, "SelectProject");
     {
         // Opens at the working folder; a.txt is the project's already and is not offered.
-        CDialogAddFile add(frame, test::ControllerOf(frame), "$/P");
+        CDialogAddFile add(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/P");
         ASSERT_EQ(add.FileList()->Folder(), web);
         picture(add, "AddFile");
     }
-    CDialogShare shareFiles(frame, test::ControllerOf(frame), "$/Q");
+    CDialogShare shareFiles(frame, test::ControllerOf(frame), test::ViewsOf(frame), "$/Q");
     shareFiles.Tree()->SelectProject(cache(), "$/P");
     shareFiles.SelectFiles({"b.txt"});
     picture(shareFiles, "Share");
-    CDialogShare shareVersion(frame, test::ControllerOf(frame), ShareVersionSource{"$/P", true, 2, {}});
+    CDialogShare shareVersion(frame, test::ControllerOf(frame), test::ViewsOf(frame),
+                              ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
 }
 

@@ -411,7 +411,7 @@ TEST_F(SelectProjectTest, AProjectClickedInTheTreeIsNamedInThePathField) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
     cache().SetCurrentProject("$/P");
-    CDialogSelectProject dialog(frame, test::ControllerOf(frame));
+    CDialogSelectProject dialog(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     std::string atOpening;
     std::string afterClick;
     test::CModalAnswerer hook([&](wxDialog& shown) {

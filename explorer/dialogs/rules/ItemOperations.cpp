@@ -33,12 +33,12 @@ bool SubProjectsFetched(const CProjectTreeCache& cache, const std::string& path,
                     : cache.GetProjectInfo(path).subProjectsFetched;
 }
 
-void StoreWorkingFolder(IExplorerHost& host, const std::string& project,
+void StoreWorkingFolder(IExplorerHost& host, IFrameForFlows& views, const std::string& project,
                         const std::string& folder) {
     // A failure has shown its line; the folder holds in memory for this run either way.
-    static_cast<void>(SetWorkingFolderInCache(
-        host.Cache(), project, folder,
-        [&host](const std::string& line) { host.Views().FailureLine(line); }));
+    static_cast<void>(
+        SetWorkingFolderInCache(host.Cache(), project, folder,
+                                [&views](const std::string& line) { views.FailureLine(line); }));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
     if (input.listMode) {
         const std::string path = ChildServerPath(input.project, name);
         if (IsServerPathTooLong(path)) {
-            host.Views().FailureLine(RenameTooLongText(path));
+            ui.Views().FailureLine(RenameTooLongText(path));
             return false;
         }
         std::string message;
@@ -61,14 +61,14 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
                 ? RunLockedCall(host, ui, RenameProjectCall{input.project, input.oldName, name})
                 : RunLockedCall(host, ui, RenameItemCall{input.project, input.oldName, name});
         if (status == 0 && input.itemIsProject) {
-            host.Views().RebuildProjectItem(input.project);
+            ui.Views().RebuildProjectItem(input.project);
         }
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
         return true;
     }
     const std::string path = ChildServerPath(input.parent, name);
     if (IsServerPathTooLong(path)) {
-        host.Views().FailureLine(RenameTooLongText(path));
+        ui.Views().FailureLine(RenameTooLongText(path));
         return false;
     }
     std::string message;
@@ -79,9 +79,9 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
     if (RunLockedCall(host, ui, RenameProjectCall{input.parent, input.ownName, name}) == 0) {
         // The views follow the project to its new name.
         host.Cache().SetCurrentProject(path);
-        host.Views().RebuildProjectItem(input.parent);
-        host.Views().FillTreeAt(path, true);
-        host.Views().RefillFileList();
+        ui.Views().RebuildProjectItem(input.parent);
+        ui.Views().FillTreeAt(path, true);
+        ui.Views().RefillFileList();
     }
     return true;
 }
@@ -100,12 +100,12 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
         const std::string parent = GetParentProjectPath(text);
         if (IsProjectAtOrBelow(host.Cache().GetCurrentProject(), text)) {
             host.Cache().SetCurrentProject(parent);
-            host.Views().FillTreeAt(parent, true);
+            ui.Views().FillTreeAt(parent, true);
         }
         outcome.deleted = {text};
         if (RunLockedCall(host, ui, DeleteProjectsCall{outcome.deleted, input.destroy}) == 0) {
-            host.Views().RebuildProjectItem(parent);
-            host.Views().RefillFileList();
+            ui.Views().RebuildProjectItem(parent);
+            ui.Views().RefillFileList();
         }
         outcome.close = true;
         return outcome;
@@ -121,10 +121,10 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
                                             host.Settings().GetRemoveLocalAfterDelete() != 0});
     if (input.itemsAreProjects && status == 0) {
         // The root's item is "$/", whichever way the base was written.
-        host.Views().RebuildProjectItem(base == "$" ? "$/" : base);
+        ui.Views().RebuildProjectItem(base == "$" ? "$/" : base);
     }
     if (!input.itemsAreProjects || status == 0) {
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
     outcome.close = true;
     return outcome;
@@ -149,7 +149,7 @@ bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) 
         status = RunLockedCall(host, ui, call);
     }
     if (status == 0 && !input.names.empty()) {
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
     return true;
 }
@@ -169,7 +169,7 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
     }));
     if (allBranched) {
         RunLockedCall(host, ui, RefreshFileListCall{input.project});
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
 }
 
@@ -193,22 +193,22 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
             });
         }));
         if (input.projectMode) {
-            host.Views().RebuildProjectItem(current);
-            host.Views().RebuildProjectItem(destination);
+            ui.Views().RebuildProjectItem(current);
+            ui.Views().RebuildProjectItem(destination);
             host.Cache().SetCurrentProject(destination);
-            host.Views().FillTreeAt(destination, true);
+            ui.Views().FillTreeAt(destination, true);
         }
         host.Cache().ClearProjectTreeLoaded(destination);
         RunLockedCall(host, ui, RefreshFileListCall{current});
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
         return;
     }
     if (RunLockedCall(host, ui, MoveProjectCall{current, destination}) == 0) {
-        host.Views().RebuildProjectItem(GetParentProjectPath(current));
-        host.Views().RebuildProjectItem(destination);
+        ui.Views().RebuildProjectItem(GetParentProjectPath(current));
+        ui.Views().RebuildProjectItem(destination);
         host.Cache().SetCurrentProject(destination);
-        host.Views().FillTreeAt(destination, true);
-        host.Views().RefillFileList();
+        ui.Views().FillTreeAt(destination, true);
+        ui.Views().RefillFileList();
     }
 }
 
@@ -225,7 +225,7 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         input.parent.empty() ? host.Cache().GetCurrentProject() : input.parent;
     const std::string path = ChildServerPath(parent, input.name);
     if (IsServerPathTooLong(path)) {
-        host.Views().FailureLine(CreateProjectTooLongText(path));
+        ui.Views().FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
     }
     if (RunLockedCall(host, ui, CreateProjectCall{parent, input.name, input.comment}) != 0) {
@@ -234,10 +234,10 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
     return path;
 }
 
-void RefreshViewsAfterCreate(const std::string& path, IExplorerHost& host) {
-    host.Views().RebuildProjectItem(GetParentProjectPath(path));
-    host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
-    host.Views().RefillFileList();
+void RefreshViewsAfterCreate(const std::string& path, IExplorerHost& host, IFrameForFlows& views) {
+    views.RebuildProjectItem(GetParentProjectPath(path));
+    views.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    views.RefillFileList();
 }
 
 // ---- Loading a project in the dialogs' server trees ---------------------------------------
@@ -255,8 +255,8 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
     const int status = RunLockedCall(host, ui, RefreshProjectCall{path});
     if (status == 0 || !expanded) {
         ui.RebuildDialogItem(path);
-        host.Views().RebuildProjectItem(path);
-        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+        ui.Views().RebuildProjectItem(path);
+        ui.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
 }
 
@@ -281,13 +281,13 @@ void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefres
         ui.RebuildDialogItem(path);
     }
     if (load.rebuildMainItem) {
-        host.Views().RebuildProjectItem(path);
+        ui.Views().RebuildProjectItem(path);
     }
     if (load.refillMainTree) {
-        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+        ui.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
     if (load.refillMainList) {
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
 }
 
@@ -302,8 +302,8 @@ void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy, I
     // expansion only a fetch that succeeded changes them.
     if (!expanded || status == 0) {
         ui.RebuildDialogItem(path);
-        host.Views().RebuildProjectItem(path);
-        host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+        ui.Views().RebuildProjectItem(path);
+        ui.Views().FillTreeAt(cache.GetCurrentProject(), false);
     }
 }
 
@@ -337,7 +337,7 @@ void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi&
         return;
     }
     RunLockedCall(host, ui, call);
-    host.Views().RefillFileList();
+    ui.Views().RefillFileList();
     RunLockedCall(host, ui, RefreshFileListCall{input.source});
     // The files just shared are the target's now: the list leaves them out.
     ui.RefillShareList();
@@ -350,7 +350,7 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShar
         return;
     }
     if (choices->recursive && IsShareUnderDescendantPath(input.source, input.target)) {
-        host.Views().FailureLine(kShareUnderDescendantText);
+        ui.Views().FailureLine(kShareUnderDescendantText);
         return;
     }
     const std::string newProject = ChildServerPath(input.target, choices->name);
@@ -371,8 +371,8 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShar
     });
     if (status == 0) {
         ui.RebuildDialogItem(input.target);
-        host.Views().RebuildProjectItem(input.target);
-        host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
+        ui.Views().RebuildProjectItem(input.target);
+        ui.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
 }
 
@@ -410,14 +410,14 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
     }
     CProjectTreeCache& cache = host.Cache();
     if (cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, project)) {
-        StoreWorkingFolder(host, project, folder);
+        StoreWorkingFolder(host, ui.Views(), project, folder);
         if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
-            host.Views().ShowWorkingFolder(folder);
+            ui.Views().ShowWorkingFolder(folder);
         }
     }
     if (!plan.tooLong.empty()) {
         for (const std::string& path : plan.tooLong) {
-            host.Views().FailureLine(AddFileTooLongText(path));
+            ui.Views().FailureLine(AddFileTooLongText(path));
         }
     } else {
         const AddFilesCall call =
@@ -427,7 +427,7 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
             ui.RelistFolder();
         }
     }
-    host.Views().RefillFileList();
+    ui.Views().RefillFileList();
 }
 
 void AddFolderOnOk(const std::string& project, const std::string& folder, IExplorerHost& host,
@@ -449,10 +449,10 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IExplo
         return;
     }
     if (setWorkingFolder) {
-        StoreWorkingFolder(host, target, folder);
+        StoreWorkingFolder(host, ui.Views(), target, folder);
     }
-    host.Views().RebuildProjectItem(project);
-    host.Views().FillTreeAt(cache.GetCurrentProject(), false);
+    ui.Views().RebuildProjectItem(project);
+    ui.Views().FillTreeAt(cache.GetCurrentProject(), false);
     ui.RelistFolder();
 }
 
@@ -483,12 +483,12 @@ std::string WorkingFolderDialogStart(const CProjectTreeCache& cache, const std::
 }
 
 std::string SetWorkingFolderOnOk(const std::string& project, const std::string& path,
-                                 IExplorerHost& host) {
+                                 IExplorerHost& host, IFrameForFlows& views) {
     if (!ProjectCached(host.Cache(), project)) {
         return "Project " + project + " not found";
     }
-    StoreWorkingFolder(host, project, path);
-    host.Views().RefillFileList();
+    StoreWorkingFolder(host, views, project, path);
+    views.RefillFileList();
     return {};
 }
 
@@ -513,12 +513,12 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     if (anyProject) {
         // Recovered projects come back with everything below them.
         RunLockedCall(host, ui, RefreshProjectTreeCall{project, true});
-        host.Views().RebuildProjectItem(project);
-        host.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
+        ui.Views().RebuildProjectItem(project);
+        ui.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
     if (anyFile) {
         RunLockedCall(host, ui, RefreshFileListCall{project});
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
     return result.done;
 }

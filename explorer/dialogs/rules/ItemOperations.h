@@ -27,6 +27,8 @@ public:
     virtual void RefuseName(const std::string& message) = 0;
     // The project's item in the dialog's own server tree rebuilt from the cache.
     virtual void RebuildDialogItem(const std::string& path) = 0;
+    // The main window's views and output window, as the flow's outcome fills them.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 // Rename in the file list (listMode: oldName in project, a sub-project with itemIsProject)
@@ -99,7 +101,7 @@ struct CreateProjectInput {
 std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IExplorerHost& host,
                                              IItemDialogUi& ui);
 // The views after a project was created at path.
-void RefreshViewsAfterCreate(const std::string& path, IExplorerHost& host);
+void RefreshViewsAfterCreate(const std::string& path, IExplorerHost& host, IFrameForFlows& views);
 
 // ---- Loading a project in the dialogs' server trees ---------------------------------------
 
@@ -191,7 +193,7 @@ std::string WorkingFolderDialogStart(const CProjectTreeCache& cache, const std::
 // OK with the checked path: stored for the project and the file list filled again; the
 // refusal when the project went meanwhile (nothing stored then).
 std::string SetWorkingFolderOnOk(const std::string& project, const std::string& path,
-                                 IExplorerHost& host);
+                                 IExplorerHost& host, IFrameForFlows& views);
 
 // ---- Project Properties ----------------------------------------------------------------------
 

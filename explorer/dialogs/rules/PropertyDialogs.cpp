@@ -18,16 +18,16 @@ namespace {
 
 // The reads run one after another on the worker, the first failure ending them; false after
 // the failure line.
-bool ReadProperties(IExplorerHost& host, const std::string& path,
+bool ReadProperties(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
                     const std::function<int(IEngineCalls&, std::string&)>& reads) {
-    host.Views().InfoLine(GettingPropertiesText(path));
+    views.InfoLine(GettingPropertiesText(path));
     std::string message;
     const int status = host.Run([&](IEngineCalls& calls) { return reads(calls, message); });
     if (status != 0) {
-        host.Views().FailureLine(message);
+        views.FailureLine(message);
         return false;
     }
-    host.Views().InfoLine(kTextCompleted);
+    views.InfoLine(kTextCompleted);
     return true;
 }
 
@@ -41,12 +41,13 @@ int Read(IEngineCalls& calls, const Kind& call, CallReply<Kind>& reply, std::str
 
 }  // namespace
 
-bool LoadFileProperties(IExplorerHost& host, const std::string& path, FilePropertiesData& data) {
+bool LoadFileProperties(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
+                        FilePropertiesData& data) {
     data = {};
     FilePropertiesOutput properties;
     CheckOutsOutput checkOuts;
     SharingProjectsOutput sharing;
-    if (!ReadProperties(host, path, [&](IEngineCalls& calls, std::string& message) {
+    if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
             int status = Read(calls, FilePropertiesCall{path}, properties, message);
             if (status == 0) {
                 status = Read(calls, CheckOutStatusCall{path}, checkOuts, message);
@@ -69,13 +70,13 @@ bool LoadFileProperties(IExplorerHost& host, const std::string& path, FileProper
     return true;
 }
 
-bool LoadProjectProperties(IExplorerHost& host, const std::string& path,
+bool LoadProjectProperties(IExplorerHost& host, IFrameForFlows& views, const std::string& path,
                            ProjectPropertiesData& data) {
     data = {};
     const bool cloaked = host.Cache().GetProjectInfo(path).cloaked;
     ProjectPropertiesOutput properties;
     DeletedItemsOutput deleted;
-    if (!ReadProperties(host, path, [&](IEngineCalls& calls, std::string& message) {
+    if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
             const int status = Read(calls, ProjectPropertiesCall{path}, properties, message);
             return status != 0 ? status : Read(calls, DeletedItemsCall{path}, deleted, message);
         })) {

@@ -14,6 +14,7 @@
 namespace qst {
 
 class IExplorerHost;
+class IFrameForFlows;
 
 // "Getting <path> properties..."
 std::string GettingPropertiesText(const std::string& path);
@@ -39,11 +40,11 @@ struct ProjectPropertiesData {
 // What the property dialogs show of a server file or project, read in one run on the
 // explorer's worker between the line "Getting <path> properties..." and "Completed"; false,
 // with the engine's reason as a failure line, when a request failed (no dialog then).
-[[nodiscard]] bool LoadFileProperties(IExplorerHost& host, const std::string& path,
-                                      FilePropertiesData& data);
+[[nodiscard]] bool LoadFileProperties(IExplorerHost& host, IFrameForFlows& views,
+                                      const std::string& path, FilePropertiesData& data);
 // The project's cloak state is the cache's.
-[[nodiscard]] bool LoadProjectProperties(IExplorerHost& host, const std::string& path,
-                                         ProjectPropertiesData& data);
+[[nodiscard]] bool LoadProjectProperties(IExplorerHost& host, IFrameForFlows& views,
+                                         const std::string& path, ProjectPropertiesData& data);
 
 // "This Project is cloaked." or "This Project is not cloaked."
 std::string CloakStateText(bool cloaked);

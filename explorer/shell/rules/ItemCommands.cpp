@@ -21,15 +21,15 @@ ItemCommandItems ItemsOf(const ItemCommandSelection& selection) {
 namespace {
 
 void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems& items,
-                   IExplorerForViews& host, IItemCommandDialogs& dialogs) {
+                   IExplorerForViews& host, IFrameForFlows& views, IItemCommandDialogs& dialogs) {
     // The current project (tree), the one selected file, or the one selected sub-project.
     if (selection.listMode && items.names.size() != 1) {
         return;
     }
     if (selection.listMode && !items.projects) {
         FilePropertiesData data;
-        if (LoadFileProperties(host, ServerPathOfFile(selection.project, items.names.front()),
-                               data)) {
+        if (LoadFileProperties(host, views,
+                               ServerPathOfFile(selection.project, items.names.front()), data)) {
             dialogs.Open(FilePropertiesDialog{data, selection.project});
         }
         return;
@@ -38,7 +38,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  ? ServerPathOfFile(selection.project, items.names.front())
                                  : selection.project;
     ProjectPropertiesData data;
-    if (LoadProjectProperties(host, path, data)) {
+    if (LoadProjectProperties(host, views, path, data)) {
         dialogs.Open(ProjectPropertiesDialog{data});
     }
 }
@@ -61,7 +61,7 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
 }  // namespace
 
 void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
-                    IExplorerForViews& host, IItemCommandDialogs& dialogs) {
+                    IExplorerForViews& host, IFrameForFlows& views, IItemCommandDialogs& dialogs) {
     const ItemCommandItems items = ItemsOf(selection);
     // Delete, Label and Move in the file list need a selected item.
     const bool nothingSelected = selection.listMode && items.names.empty();
@@ -72,7 +72,7 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
         case ItemCommand::createProject:
             if (const std::optional<std::string> created =
                     dialogs.Open(CreateProjectDialog{}).created) {
-                RefreshViewsAfterCreate(*created, host);
+                RefreshViewsAfterCreate(*created, host, views);
             }
             return;
         case ItemCommand::rename: {
@@ -106,7 +106,7 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
             return;
         }
         case ItemCommand::properties:
-            RunProperties(selection, items, host, dialogs);
+            RunProperties(selection, items, host, views, dialogs);
             return;
         case ItemCommand::share:
             dialogs.Open(ShareDialog{selection.project});

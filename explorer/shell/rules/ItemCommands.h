@@ -131,8 +131,8 @@ ItemCommandItems ItemsOf(const ItemCommandSelection& selection);
 
 // What the frame runs for an item command on the selection: the dialog it opens with what,
 // if any, with what it reads of the explorer first (a property read, the files' facts) and
-// the views after a project was created.
+// the main window's views (views) after a project was created.
 void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
-                    IExplorerForViews& host, IItemCommandDialogs& dialogs);
+                    IExplorerForViews& host, IFrameForFlows& views, IItemCommandDialogs& dialogs);
 
 }  // namespace qst

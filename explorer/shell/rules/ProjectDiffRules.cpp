@@ -767,16 +767,18 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     const CCompareResultItem& item = selection.items.front();
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
-        if (window.Locked([&] { return LoadFileProperties(host, item.fullPath, data) ? 0 : 1; }) !=
-            0) {
+        if (window.Locked([&] {
+                return LoadFileProperties(host, host.Views(), item.fullPath, data) ? 0 : 1;
+            }) != 0) {
             return false;
         }
         window.ShowFileProperties(data, item.parentPath);
         return true;
     }
     ProjectPropertiesData data;
-    if (window.Locked([&] { return LoadProjectProperties(host, item.fullPath, data) ? 0 : 1; }) !=
-        0) {
+    if (window.Locked([&] {
+            return LoadProjectProperties(host, host.Views(), item.fullPath, data) ? 0 : 1;
+        }) != 0) {
         return false;
     }
     compareAgain = window.ShowProjectProperties(data);

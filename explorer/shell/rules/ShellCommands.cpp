@@ -108,7 +108,7 @@ void Item(FrameCommandContext& c) {
         items.files = selection.names;
         items.projects = c.frame.SelectedListProjects();
     }
-    RunItemCommand(command, items, c.controller, c.items);
+    RunItemCommand(command, items, c.controller, c.frame, c.items);
 }
 
 void ShowHistory(FrameCommandContext& c) {
