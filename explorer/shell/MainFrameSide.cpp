@@ -1,6 +1,7 @@
 // The main window's side of its controller, its views and the engine's reports: what only a
 // window has (the event loop, the views, the output window, message boxes, the selection).
 
+#include <gdk/gdk.h>
 #include <wx/statusbr.h>
 
 #include <optional>
@@ -53,6 +54,12 @@ void CFrameCommandSide::ShowFileDifferenceDialog(const std::string& serverPath,
 
 void CFrameCommandSide::DrainReports() {
     m_frame.m_engineSink->Drain();
+    // Clicks and keys that came while this thread was busy (with the lines just shown, or a
+    // long step of the operation's own) are handled while the operation still counts as
+    // running: handled after it, they would open menus and run commands the user asked for
+    // when none could run.
+    gdk_display_sync(gdk_display_get_default());
+    CWxWaitHook().PumpPendingEvents();
 }
 
 void CFrameCommandSide::StateChanged() {

@@ -1,12 +1,13 @@
 // Window tests that move the display's one pointer: a project dragged with the mouse onto
 // another (shared on the test server), a project whose name is not UTF-8 clicked in the
-// tree, a right click on a file while an operation runs, the sortable list's clicks and
-// keys, and the Output pane's selection with the mouse. They run one at a time (RUN_SERIAL), since
-// tests side by side on one display would move each other's pointer.
+// tree, a right click or the menu key while an operation runs, the sortable list's clicks
+// and keys, and the Output pane's selection with the mouse. They run one at a time (RUN_SERIAL),
+// since tests side by side on one display would move each other's pointer.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -345,6 +346,157 @@ TEST_F(RightClickDuringWorkTest, ARightClickWhileAnOperationRunsOpensNoMenuLater
     watch.WaitFor(wxEVT_MOTION, later, "move after the operation");
     test::RunPendingEvents();
     EXPECT_FALSE(PopupMenuShown()) << "the click opened its menu after the operation";
+}
+
+// Takes down every popup menu GTK shows while it is alive, counting them: a menu runs a loop of
+// its own, which would hold the test.
+class CMenuCatcher {
+public:
+    CMenuCatcher() : m_source(g_timeout_add(10, &CMenuCatcher::Catch, this)) {}
+    ~CMenuCatcher() { g_source_remove(m_source); }
+    CMenuCatcher(const CMenuCatcher&) = delete;
+    CMenuCatcher& operator=(const CMenuCatcher&) = delete;
+
+    int shown = 0;
+
+private:
+    static gboolean Catch(gpointer self) {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* each = windows; each != nullptr; each = each->next) {
+            auto* window = static_cast<GtkWidget*>(each->data);
+            GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+            if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(window)) {
+                ++static_cast<CMenuCatcher*>(self)->shown;
+                gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+            }
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+    }
+
+    guint m_source;
+};
+
+// Notes when a right button or a key has come up in any window of the process.
+class CInputEnd final : public wxEventFilter {
+public:
+    CInputEnd() { wxEvtHandler::AddFilter(this); }
+    ~CInputEnd() override { wxEvtHandler::RemoveFilter(this); }
+    CInputEnd(const CInputEnd&) = delete;
+    CInputEnd& operator=(const CInputEnd&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_RIGHT_UP || event.GetEventType() == wxEVT_KEY_UP) {
+            seen = true;
+        }
+        return Event_Skip;
+    }
+
+    std::atomic<bool> seen{false};
+};
+
+// A right click or the menu key in the list or the tree while an operation runs opens no menu,
+// then or once the operation has ended: also when the window was too busy to take the input
+// until the operation's last moment (its last lines being shown).
+TEST_F(RightClickDuringWorkTest, NoMenuOpensForInputDuringAnOperationWhenEverItIsHandled) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    tree().ExpandAll();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_GT(list().GetItemCount(), 1);
+    wxRect row;
+    ASSERT_TRUE(list().GetItemRect(1, row));
+    wxWindow* rows = list().GetTargetWindow();
+    ASSERT_NE(rows, nullptr);
+    const wxPoint onFile = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
+    wxRect item;
+    ASSERT_TRUE(tree().GetBoundingRect(tree().GetRootItem(), item, true));
+    const wxPoint onProject =
+        tree().ClientToScreen(item.GetPosition() + wxPoint(8, item.height / 2));
+
+    enum class Input { rightClick, menuKey };
+    enum class Moment { whileItRuns, asItEnds };
+    struct Case {
+        const char* name;
+        wxWindow* target;
+        wxPoint at;
+        Input input;
+        Moment moment;
+    };
+    // The clicks go to the list and the tree in turn: two right clicks at one place soon after
+    // each other would make a double click.
+    const Case cases[] = {
+        {"right click on a file", rows, onFile, Input::rightClick, Moment::whileItRuns},
+        {"right click on a project", &tree(), onProject, Input::rightClick, Moment::whileItRuns},
+        {"menu key in the list", rows, onFile, Input::menuKey, Moment::whileItRuns},
+        {"menu key in the tree", &tree(), onProject, Input::menuKey, Moment::whileItRuns},
+        {"right click on a file as it ends", rows, onFile, Input::rightClick, Moment::asItEnds},
+        {"right click on a project as it ends", &tree(), onProject, Input::rightClick,
+         Moment::asItEnds},
+        {"menu key in the list as it ends", rows, onFile, Input::menuKey, Moment::asItEnds},
+        {"menu key in the tree as it ends", &tree(), onProject, Input::menuKey, Moment::asItEnds},
+    };
+    wxUIActionSimulator mouse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPointerWatch watch(*c.target);
+        mouse.MouseMove(c.at);
+        watch.WaitFor(wxEVT_MOTION, c.at, "move onto the item");
+        c.target->SetFocus();
+        // The list's rows or the list itself, as the toolkit has it.
+        ASSERT_TRUE(test::RunEventsUntil([&] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus != nullptr && (focus == c.target || focus == c.target->GetParent() ||
+                                        focus->GetParent() == c.target);
+        })) << "the item's window never took the focus";
+        const auto give = [&c] {
+            // The simulator's own connection is synchronised with the display as it goes.
+            wxUIActionSimulator input;
+            if (c.input == Input::rightClick) {
+                input.MouseClick(wxMOUSE_BTN_RIGHT);
+            } else {
+                input.Char(WXK_MENU);
+            }
+        };
+        CMenuCatcher menus;
+        CInputEnd inputEnd;
+        std::atomic<bool> given{false};
+        std::atomic<bool> ending{false};
+        const int status = test::ControllerOf(frame).RunOperation([&] {
+            if (c.moment == Moment::whileItRuns) {
+                PostToUiThread(give);
+                const auto end = std::chrono::steady_clock::now() + test::kWindowWait;
+                while (!inputEnd.seen && std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return 0;
+            }
+            // The window is busy from the input until the worker has ended: the input waits
+            // for the window, unread, as the operation ends.
+            PostToUiThread([&] {
+                give();
+                gdk_display_sync(gdk_display_get_default());
+                given = true;
+                while (!ending) {
+                    std::this_thread::yield();
+                }
+            });
+            while (!given) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ending = true;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        // Whatever the input left queued has run once a later move has come through.
+        const wxPoint later = c.at + wxPoint(4, 0);
+        mouse.MouseMove(later);
+        watch.WaitFor(wxEVT_MOTION, later, "move after the operation");
+        test::RunPendingEvents();
+        EXPECT_TRUE(inputEnd.seen) << "the input never reached the window";
+        EXPECT_EQ(menus.shown, 0) << "a menu opened for input given during the operation";
+    }
 }
 
 // ---- The working-folder question --------------------------------------------------------------
