@@ -179,6 +179,33 @@ bool COleDateTime::GetFields(Fields& fields) const {
     return true;
 }
 
+std::string COleDateTime::FormatWithMilliseconds() const {
+    Fields f{};
+    if (!GetFields(f)) {
+        return {};
+    }
+    std::string text(23, '0');
+    const auto put = [&text](std::size_t at, int value, int digits) {
+        for (std::size_t end = at + static_cast<std::size_t>(digits); end > at; value /= 10) {
+            text[--end] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(0, f.year, 4);
+    text[4] = '-';
+    put(5, f.month, 2);
+    text[7] = '-';
+    put(8, f.day, 2);
+    text[10] = ' ';
+    put(11, f.hour, 2);
+    text[13] = ':';
+    put(14, f.minute, 2);
+    text[16] = ':';
+    put(17, f.second, 2);
+    text[19] = '.';
+    put(20, f.millisecond, 3);
+    return text;
+}
+
 int COleDateTime::Field(int Fields::*member) const {
     Fields f{};
     return GetFields(f) ? f.*member : -1;

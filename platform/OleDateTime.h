@@ -65,6 +65,9 @@ public:
     int GetMillisecond() const;
     int GetDayOfWeek() const;
     int GetDayOfYear() const;
+    // The date as "YYYY-MM-DD HH:MM:SS.mmm", its fields worked out once (a cache file
+    // writes one for each of thousands of files); an empty text when not valid.
+    std::string FormatWithMilliseconds() const;
 
     // strftime-style formatting of the calendar fields; an empty text when not valid.
     std::string Format(const char* format) const;

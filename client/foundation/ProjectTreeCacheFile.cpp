@@ -172,14 +172,7 @@ bool TakeChar(std::string_view& text, char c) {
 }
 
 std::string FormatDateText(const COleDateTime& date) {
-    if (!date.IsValid()) {
-        return {};
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.GetYear(),
-                  date.GetMonth(), date.GetDay(), date.GetHour(), date.GetMinute(),
-                  date.GetSecond(), date.GetMillisecond());
-    return text;
+    return date.FormatWithMilliseconds();
 }
 
 // "YYYY-MM-DD", optionally " HH:MM:SS" and ".mmm"; anything else leaves the zero date.

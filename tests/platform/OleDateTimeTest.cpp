@@ -122,6 +122,21 @@ TEST(OleDateTime, FormatsTheCalendarFields) {
     EXPECT_EQ(date.Format("%Y-%m-%d %H:%M"), "2024-07-04 09:05");
     EXPECT_EQ(date.Format("%A %j"), "Thursday 186");
     EXPECT_EQ(date.Format(""), "");
+
+    struct Case {
+        COleDateTime date;
+        const char* text;
+    };
+    const Case cases[] = {
+        {COleDateTime(2024, 7, 4, 9, 5, 3, 7), "2024-07-04 09:05:03.007"},
+        {COleDateTime(100, 1, 1, 0, 0, 0), "0100-01-01 00:00:00.000"},
+        {COleDateTime(9999, 12, 31, 23, 59, 59, 999), "9999-12-31 23:59:59.999"},
+        {COleDateTime(1899, 12, 29, 18, 30, 0, 250), "1899-12-29 18:30:00.250"},
+        {COleDateTime(2024, 2, 30, 0, 0, 0), ""},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(test.date.FormatWithMilliseconds(), test.text);
+    }
 }
 
 TEST(FileTime, UnixAndFileTimesConvert) {
