@@ -312,10 +312,16 @@ std::vector<int> CFileListModel::Sort(int column, bool ascending,
             selected[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])] = true;
         }
     }
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int first, int second) {
+    const auto before = [&](int first, int second) {
         return CompareFileListRows(m_rows[static_cast<std::size_t>(first)],
                                    m_rows[static_cast<std::size_t>(second)], column, ascending) < 0;
-    });
+    };
+    // A refill comes in the cache's order of names, which is mostly the order shown: one
+    // pass finds that out, where a sort of tens of thousands of rows would compare them all
+    // again.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), before)) {
+        std::stable_sort(m_order.begin(), m_order.end(), before);
+    }
     std::vector<int> moved;
     for (int row = 0; row < RowCount(); ++row) {
         if (selected[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])]) {
