@@ -12,8 +12,8 @@ namespace {
 
 // Whatever can change a file's presence, content, time or mode, or the folder itself.
 constexpr std::uint32_t kWatchedEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                         IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO |
-                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                                         IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF | IN_ONLYDIR;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 std::string FolderKey(std::string folder) {
@@ -82,7 +82,7 @@ void CWrittenCopies::Expect(const std::string& localPath) {
     if (slash == std::string::npos) {
         return;
     }
-    if (CFolder* folder = FolderOf(localPath.substr(0, slash == 0 ? 1 : slash))) {
+    if (CFolder* folder = FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash))) {
         folder->names.try_emplace(localPath.substr(slash + 1));
     }
 }
@@ -99,7 +99,7 @@ CWrittenCopies::CName* CWrittenCopies::NameOf(const std::string& localPath) {
     if (slash == std::string::npos) {
         return nullptr;
     }
-    CFolder* folder = FolderOf(localPath.substr(0, slash == 0 ? 1 : slash));
+    CFolder* folder = FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash));
     if (folder == nullptr) {
         return nullptr;
     }
@@ -194,9 +194,18 @@ std::optional<LocalFileState> CWrittenCopies::StateOf(const std::string& folder,
     return state;
 }
 
-CWrittenCopies::CFolder* CWrittenCopies::FolderOf(const std::string& folder) {
-    const auto found = m_folders.find(FolderKey(folder));
-    return found == m_folders.end() ? nullptr : &found->second;
+CWrittenCopies::CFolder* CWrittenCopies::FolderOf(std::string_view folder) {
+    if (m_lastEntry != nullptr && folder == m_lastFolder) {
+        return m_lastEntry;
+    }
+    const auto found = m_folders.find(FolderKey(std::string(folder)));
+    if (found == m_folders.end()) {
+        return nullptr;
+    }
+    // Entries stay where they are while the map grows, and none is ever removed.
+    m_lastFolder.assign(folder);
+    m_lastEntry = &found->second;
+    return m_lastEntry;
 }
 
 }  // namespace qst

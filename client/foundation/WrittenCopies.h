@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "client/records/FileItem.h"
@@ -63,7 +64,7 @@ private:
         std::unordered_map<std::string, CName> names;
     };
 
-    CFolder* FolderOf(const std::string& folder);
+    CFolder* FolderOf(std::string_view folder);
     // The entry of an expected path, or null.
     CName* NameOf(const std::string& localPath);
 
@@ -71,6 +72,9 @@ private:
     bool m_overflowed = false;
     std::unordered_map<std::string, CFolder> m_folders;
     std::unordered_map<int, CFolder*> m_byWatch;
+    // The folder found last: a get asks about thousands of names in one folder in a row.
+    std::string m_lastFolder;
+    CFolder* m_lastEntry = nullptr;
 };
 
 }  // namespace qst
