@@ -301,6 +301,7 @@ void CGetLatestRun::WatchFolders() {
             // A folder that cannot be watched leaves its copies to a look at the disk.
             static_cast<void>(m_written->WatchFolder(folder));
         }
+        // Numbered as the list is: the copies are recorded by their place in it.
         m_written->Expect(item.localPath);
     }
 }
@@ -369,7 +370,7 @@ void CGetLatestRun::RecordFetched() {
             RecordFetchedFile(m_core, m_options, item.serverPath, item.localPath, item,
                               item.version, item.version, true, m_getEntries[k].checkedOutByUser);
             if (m_written && item.writtenFinal && item.writtenTime != 0) {
-                m_written->Record(item.localPath, item.writtenTime);
+                m_written->Record(k, item.writtenTime);
             }
             if (m_core.Policy().writesSccBindings) {
                 bindings.Enter(item.serverPath, item.localPath);

@@ -78,33 +78,26 @@ bool CWrittenCopies::WatchFolder(const std::string& folder) {
 }
 
 void CWrittenCopies::Expect(const std::string& localPath) {
-    const std::size_t slash = localPath.rfind('/');
-    if (slash == std::string::npos) {
-        return;
+    CExpected expected;
+    if (const std::size_t slash = localPath.rfind('/'); slash != std::string::npos) {
+        if (CFolder* folder =
+                FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash))) {
+            const auto [at, added] = folder->names.try_emplace(localPath.substr(slash + 1));
+            if (added) {
+                at->second.number = m_expected.size();
+            }
+            // Entries stay where they are while the map grows.
+            expected = {folder, &at->first, &at->second};
+        }
     }
-    if (CFolder* folder = FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash))) {
-        folder->names.try_emplace(localPath.substr(slash + 1));
-    }
+    m_expected.push_back(expected);
 }
 
-void CWrittenCopies::Record(const std::string& localPath, platform::FileTime lastWrite) {
-    if (CName* name = NameOf(localPath)) {
-        name->recorded = true;
-        name->lastWrite = lastWrite;
+void CWrittenCopies::Record(std::size_t expected, platform::FileTime lastWrite) {
+    if (expected < m_expected.size() && m_expected[expected].entry != nullptr) {
+        m_expected[expected].entry->recorded = true;
+        m_expected[expected].entry->lastWrite = lastWrite;
     }
-}
-
-CWrittenCopies::CName* CWrittenCopies::NameOf(const std::string& localPath) {
-    const std::size_t slash = localPath.rfind('/');
-    if (slash == std::string::npos) {
-        return nullptr;
-    }
-    CFolder* folder = FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash));
-    if (folder == nullptr) {
-        return nullptr;
-    }
-    const auto found = folder->names.find(localPath.substr(slash + 1));
-    return found == folder->names.end() ? nullptr : &found->second;
 }
 
 void CWrittenCopies::TakeEvents() {
@@ -173,11 +166,17 @@ std::optional<LocalFileState> CWrittenCopies::StateOf(const std::string& folder,
         }
         entry->confirmed = true;
     }
-    const auto found = entry->names.find(name);
-    if (found == entry->names.end()) {
+    const CName* found = nullptr;
+    if (m_nextAsked < m_expected.size() && m_expected[m_nextAsked].folder == entry &&
+        *m_expected[m_nextAsked].name == name) {
+        found = m_expected[m_nextAsked].entry;
+    } else if (const auto named = entry->names.find(name); named != entry->names.end()) {
+        found = &named->second;
+    } else {
         return std::nullopt;
     }
-    const CName& copy = found->second;
+    m_nextAsked = found->number + 1;
+    const CName& copy = *found;
     // One arrival, and it was the get's own rename: the get's Record comes only for a
     // copy it put in place while the folder was watched.
     if (!copy.recorded || copy.arrivals != 1 || copy.touched) {

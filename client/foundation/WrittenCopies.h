@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "client/records/FileItem.h"
 #include "platform/OleDateTime.h"
@@ -35,10 +36,12 @@ public:
     // be watched, and the copies put there are then never answered for.
     bool WatchFolder(const std::string& folder);
     // A path in a watched folder that a copy may be put at: only such names are followed
-    // (a copy written beside its path first shows events under a name of its own).
+    // (a copy written beside its path first shows events under a name of its own). The
+    // paths are numbered from 0 in the order they are expected.
     void Expect(const std::string& localPath);
-    // The copy put in place at an expected path with that last-write time.
-    void Record(const std::string& localPath, platform::FileTime lastWrite);
+    // The copy put in place at the path expected with that number, with that last-write
+    // time; kept by number, since a get of thousands of files records them all at its end.
+    void Record(std::size_t expected, platform::FileTime lastWrite);
     // Reads the events gathered so far: called now and then during a long get, so that the
     // watch's queue never overflows, and once before the answers are asked for.
     void TakeEvents();
@@ -48,6 +51,8 @@ public:
 
 private:
     struct CName {
+        // The number of the first Expect of the path.
+        std::size_t number = 0;
         platform::FileTime lastWrite = 0;
         bool recorded = false;
         // Renames onto the name, and whether anything else happened to it.
@@ -65,13 +70,22 @@ private:
     };
 
     CFolder* FolderOf(std::string_view folder);
-    // The entry of an expected path, or null.
-    CName* NameOf(const std::string& localPath);
 
     int m_watch = -1;
     bool m_overflowed = false;
     std::unordered_map<std::string, CFolder> m_folders;
     std::unordered_map<int, CFolder*> m_byWatch;
+    // Each expected path by its number: its folder, name and entry; null where its folder is
+    // not watched.
+    struct CExpected {
+        CFolder* folder = nullptr;
+        const std::string* name = nullptr;
+        CName* entry = nullptr;
+    };
+    std::vector<CExpected> m_expected;
+    // The number StateOf looks at first: the list asks in the order the get expected, so
+    // most answers need no search.
+    std::size_t m_nextAsked = 0;
     // The folder found last: a get asks about thousands of names in one folder in a row.
     std::string m_lastFolder;
     CFolder* m_lastEntry = nullptr;

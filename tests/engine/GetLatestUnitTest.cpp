@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/MemoryStore.h"
@@ -18,6 +19,7 @@
 #include "tests/engine/EngineFakes.h"
 #include "tests/engine/GetUnitTestHelpers.h"
 #include "tests/engine/LocalCopyChecks.h"
+#include "tests/support/TempDir.h"
 
 namespace qst {
 namespace {
@@ -321,13 +323,11 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
         {"new.txt", nullptr, false, true, Other::none, true, kFileStatusNormal},
         {"replaced.txt", "old", false, true, Other::none, true, kFileStatusNormal},
         {"rewritten.txt", nullptr, false, true, Other::rewrite, false, kFileStatusRenegade},
-        {"renamed-over.txt", nullptr, false, true, Other::renameOver, false,
-         kFileStatusRenegade},
+        {"renamed-over.txt", nullptr, false, true, Other::renameOver, false, kFileStatusRenegade},
         {"removed.txt", nullptr, false, true, Other::remove, false, kFileStatusMissing},
         {"rewritten-after.txt", nullptr, false, true, Other::rewriteAfter, false,
          kFileStatusRenegade},
-        {"retimed-after.txt", nullptr, false, true, Other::retimeAfter, false,
-         kFileStatusRenegade},
+        {"retimed-after.txt", nullptr, false, true, Other::retimeAfter, false, kFileStatusRenegade},
         {"kept.txt", "same", true, false, Other::none, false, kFileStatusNormal},
         {"lost.txt", "old", false, false, Other::none, false, kFileStatusUnknown},
         {"never.txt", nullptr, false, false, Other::none, false, kFileStatusMissing},
@@ -419,6 +419,40 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
     for (const FileCase& file : files) {
         EXPECT_EQ(std::get<0>(afterGet.at(file.name)), file.status) << file.name;
     }
+}
+
+// The copies are answered for by name whatever order the list asks in, a path expected
+// twice by either number, and a name never put in place by rename not at all.
+TEST(WrittenCopies, AnswersInAnyOrderTheListAsks) {
+    test::TempDir work;
+    CWrittenCopies copies;
+    ASSERT_TRUE(copies.WatchFolder(work.Path()));
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "a.txt", "d.txt"};
+    for (const std::string& name : names) {
+        copies.Expect(work / name);
+    }
+    for (std::size_t number = 0; number < 4; ++number) {
+        if (number == 3) {
+            copies.Record(number, platform::FileTimeFromUnix(1700000000));
+            continue;
+        }
+        work.WriteFile(names[number] + ".part", "body");
+        std::filesystem::rename(work / (names[number] + ".part"), work / names[number]);
+        copies.Record(number, platform::FileTimeFromUnix(1700000000 + number));
+    }
+    // d.txt is written in place, never renamed onto its name.
+    work.WriteFile("d.txt", "body");
+    copies.Record(4, platform::FileTimeFromUnix(1700000000));
+    copies.TakeEvents();
+    const std::vector<std::vector<std::string>> orders = {
+        {"a.txt", "b.txt", "c.txt"}, {"c.txt", "a.txt", "b.txt"}, {"b.txt", "b.txt", "a.txt"}};
+    for (const std::vector<std::string>& order : orders) {
+        for (const std::string& name : order) {
+            EXPECT_TRUE(copies.StateOf(work.Path(), name).has_value()) << name;
+        }
+    }
+    EXPECT_FALSE(copies.StateOf(work.Path(), "d.txt").has_value());
+    EXPECT_FALSE(copies.StateOf(work.Path(), "e.txt").has_value());
 }
 
 // A get of $/P/a.txt at version 1 into work/a.txt under the policy; finalTime tells whether
