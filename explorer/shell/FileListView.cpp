@@ -44,6 +44,12 @@ std::string Trimmed(const std::string& text) {
     return std::string(TrimmedView(text));
 }
 
+// The time a row without a date sorts by. Only such a row needs the clock: a refill of
+// tens of thousands of dated rows would read it for each.
+platform::COleDateTime NowForUndated(const FileListRow& row) {
+    return row.date.IsValid() ? platform::COleDateTime() : platform::COleDateTime::GetCurrentTime();
+}
+
 }  // namespace
 
 // The list as the client library fills it.
@@ -244,8 +250,7 @@ void CFileListCtrl::RemoveAllItems() {
 
 int CFileListCtrl::AddFileItem(const FileListRow& row) {
     m_window.ForgetSelectionFacts();
-    const int index =
-        m_model.Add(MakeFileListRowValues(row, platform::COleDateTime::GetCurrentTime()));
+    const int index = m_model.Add(MakeFileListRowValues(row, NowForUndated(row)));
     SetItemCount(m_model.RowCount());
     FitUserColumnTo(index);
     return index;
@@ -253,8 +258,7 @@ int CFileListCtrl::AddFileItem(const FileListRow& row) {
 
 void CFileListCtrl::UpdateFileItem(int row, const FileListRow& values) {
     m_window.ForgetSelectionFacts();
-    if (m_model.Update(row,
-                       MakeFileListRowValues(values, platform::COleDateTime::GetCurrentTime()))) {
+    if (m_model.Update(row, MakeFileListRowValues(values, NowForUndated(values)))) {
         FitUserColumnTo(row);
         RefreshItem(row);
     }
