@@ -62,6 +62,29 @@ TEST(HelpMessageBox, HelpAsksTheMainWindowAndLeavesTheBoxOpen) {
     EXPECT_EQ(main.requests, (std::vector<std::pair<int, int>>{{60000, 0}}));
 }
 
+// A box opened over a window shown a moment before, which the window manager has yet to place,
+// stands centred over that window once it is placed, not over where it was first put.
+TEST(HelpMessageBox, OpenedAsItsWindowShowsItStandsCentredOverTheWindow) {
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Owner", wxDefaultPosition, wxSize(900, 700));
+    window->Show();
+    std::string offCentre = "the box did not show";
+    test::CModalAnswerer answer([&](wxDialog& box) {
+        box.CallAfter([&] {
+            test::RunEventsUntil([&] {
+                offCentre = test::OffCentre(test::XWindowOf(box), test::XWindowOf(*window));
+                return offCentre.empty();
+            });
+            box.EndModal(wxID_OK);
+        });
+        return wxID_NONE;
+    });
+    CHelpMessageBox::Show(window, "The file could not be written.", MessageBoxIcon::error,
+                          MessageBoxButtons::ok);
+    EXPECT_EQ(offCentre, "");
+    window->Destroy();
+    test::RunPendingEvents();
+}
+
 TEST(HyperLinkCtrl, AClickInMessageModeAsksForHelpAndTheLinkIsVisited) {
     CHelpRecorder main;
     auto* link = new CHyperLinkStatic(&main, wxID_ANY, "here");

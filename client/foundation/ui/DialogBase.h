@@ -12,7 +12,8 @@ namespace qst {
 // through Show and ShowModal alike, so no dialog need remember to. Under a window manager wx
 // otherwise sizes a window's first showing with the frame of the last window it saw, and
 // resizable and fixed-size windows have frames of different heights: a dialog shown after one
-// of the other kind was squeezed below its controls.
+// of the other kind was squeezed below its controls. A dialog centred on an owner shown a moment
+// before stays centred as the window manager places the owner.
 template <class Window>
 class CReadiedWindow : public Window {
 public:
@@ -27,6 +28,7 @@ public:
         const bool changed = Window::Show(show);
         if (first) {
             FitAfterFirstShowing(*this);
+            CentreUntilOwnerPlaced(*this);
         }
         return changed;
     }

@@ -118,6 +118,117 @@ void FitAfterFirstShowing(wxTopLevelWindow& window) {
     window.Layout();
 }
 
+namespace {
+
+// Whether wx knows the window where the window manager has put it, framed: wx learns the place
+// and the frame from the toolkit's events, which may still be on their way.
+bool KnownAsPlaced(wxWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    GdkWindow* shown = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+    if (shown == nullptr || !gdk_window_is_viewable(shown)) {
+        return false;
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(shown, &frame);
+    const bool framed =
+        frame.width > gdk_window_get_width(shown) || frame.height > gdk_window_get_height(shown);
+    return framed && window.GetRect() == wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+bool CentredOver(const wxRect& inner, const wxRect& outer) {
+    constexpr int kTolerance = 2;
+    return std::abs((inner.x + inner.width / 2) - (outer.x + outer.width / 2)) <= kTolerance &&
+           std::abs((inner.y + inner.height / 2) - (outer.y + outer.height / 2)) <= kTolerance;
+}
+
+// Follows an owner's placement for one dialog, and ends itself once wx knows the owner placed,
+// the dialog hides, is moved away or goes.
+class COwnerPlacementFollower final : public wxEvtHandler {
+public:
+    COwnerPlacementFollower(wxTopLevelWindow& dialog, wxWindow& owner)
+        : m_dialog(&dialog), m_owner(&owner), m_place(dialog.GetPosition()) {
+        m_owner->Bind(wxEVT_MOVE, &COwnerPlacementFollower::OnOwnerMoved, this);
+        m_owner->Bind(wxEVT_SIZE, &COwnerPlacementFollower::OnOwnerSized, this);
+        m_dialog->Bind(wxEVT_SHOW, &COwnerPlacementFollower::OnDialogShown, this);
+        m_dialog->Bind(wxEVT_DESTROY, &COwnerPlacementFollower::OnDialogGone, this);
+        m_owner->Bind(wxEVT_DESTROY, &COwnerPlacementFollower::OnOwnerGone, this);
+    }
+
+private:
+    void OnOwnerMoved(wxMoveEvent& event) {
+        event.Skip();
+        Follow();
+    }
+    void OnOwnerSized(wxSizeEvent& event) {
+        event.Skip();
+        Follow();
+    }
+    void OnDialogShown(wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) {
+            End();
+        }
+    }
+    void OnDialogGone(wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_dialog) {
+            End();
+        }
+    }
+    void OnOwnerGone(wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_owner) {
+            End();
+        }
+    }
+
+    void Follow() {
+        if (m_dialog == nullptr) {
+            return;
+        }
+        // Moved since it was put there: the user's place, or the window manager's.
+        if (m_dialog->GetPosition() != m_place) {
+            End();
+            return;
+        }
+        m_dialog->CentreOnParent();
+        m_place = m_dialog->GetPosition();
+        if (KnownAsPlaced(*m_owner)) {
+            End();
+        }
+    }
+
+    void End() {
+        if (m_dialog == nullptr) {
+            return;
+        }
+        m_owner->Unbind(wxEVT_MOVE, &COwnerPlacementFollower::OnOwnerMoved, this);
+        m_owner->Unbind(wxEVT_SIZE, &COwnerPlacementFollower::OnOwnerSized, this);
+        m_owner->Unbind(wxEVT_DESTROY, &COwnerPlacementFollower::OnOwnerGone, this);
+        m_dialog->Unbind(wxEVT_SHOW, &COwnerPlacementFollower::OnDialogShown, this);
+        m_dialog->Unbind(wxEVT_DESTROY, &COwnerPlacementFollower::OnDialogGone, this);
+        m_dialog = nullptr;
+        // Not inside one of its own handlers.
+        wxTheApp->ScheduleForDestruction(this);
+    }
+
+    wxTopLevelWindow* m_dialog;
+    wxWindow* m_owner;
+    wxPoint m_place;
+};
+
+}  // namespace
+
+void CentreUntilOwnerPlaced(wxTopLevelWindow& dialog) {
+    wxWindow* parent = dialog.GetParent();
+    wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(parent) : nullptr;
+    if (owner == nullptr || owner == &dialog || !owner->IsShown() || !WindowManagerMaximises() ||
+        KnownAsPlaced(*owner) || !CentredOver(dialog.GetRect(), owner->GetRect())) {
+        return;
+    }
+    new COwnerPlacementFollower(dialog, *owner);
+}
+
 bool WindowManagerMaximises() {
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();

@@ -33,6 +33,13 @@ void ReadyFirstShowing(wxTopLevelWindow& window);
 // itself only for a window it realizes as it shows it.
 void FitAfterFirstShowing(wxTopLevelWindow& window);
 
+// Keeps a dialog just shown centred over its owner until the window manager has placed the
+// owner, when the owner was shown a moment before: wx centres a dialog over its owner's place
+// and size as wx knows them, and until the window manager has placed the owner those are where
+// wx first put it, and the size it first gave it. A dialog that has a place of its own (not
+// centred on its owner), or that the user moves, stays where it is.
+void CentreUntilOwnerPlaced(wxTopLevelWindow& dialog);
+
 // Whether something will maximise a window asked to be: a window manager that says so, or a
 // display that is no X11 one (whose compositor does). Without a window manager nothing does.
 bool WindowManagerMaximises();
