@@ -10,11 +10,11 @@
 
 namespace qst {
 
-std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent,
-                                                        IHistoryWindowHost& host,
+std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                                        IFrameForFlows& views,
                                                         IProjectDiffHost& differences) {
     return std::make_unique<CHistoryCommandUi>(
-        parent, host, [&parent, &differences](const std::string& project) {
+        parent, host, views, [&parent, &differences](const std::string& project) {
             CDialogProjectDifference dialog(&parent, differences);
             dialog.SetOptions(true, project, false, "");
             dialog.ShowModal();

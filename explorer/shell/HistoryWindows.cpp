@@ -48,10 +48,11 @@ bool& CloseAllPending() {
 
 // ---- Shared by both windows ------------------------------------------------------------------
 
-CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Registry& registry,
-                               bool& closeAllPending, const std::string& caption,
-                               const std::vector<Column>& columns, int listWidth, bool pinImages)
-    : CListWindow(owner, host, registry, closeAllPending, caption, 0, columns,
+CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
+                               Registry& registry, bool& closeAllPending,
+                               const std::string& caption, const std::vector<Column>& columns,
+                               int listWidth, bool pinImages)
+    : CListWindow(owner, host, views, registry, closeAllPending, caption, 0, columns,
                   wxSize(listWidth, 320), true),
       m_host(host) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
@@ -74,10 +75,11 @@ void CHistoryWindow::ShowCount(std::size_t rows) {
 // ---- File History ----------------------------------------------------------------------------
 
 CDialogFileHistory* CDialogFileHistory::Open(wxWindow& owner, IHistoryWindowHost& host,
-                                             const std::string& project,
+                                             IFrameForFlows& views, const std::string& project,
                                              const CFileHistoryEntryArray& entries,
                                              const std::string& serverPath, bool filePinned) {
-    auto* window = new CDialogFileHistory(owner, host, project, entries, serverPath, filePinned);
+    auto* window =
+        new CDialogFileHistory(owner, host, views, project, entries, serverPath, filePinned);
     Present(FileRegistry(), window);
     return window;
 }
@@ -95,10 +97,10 @@ std::vector<CDialogFileHistory*> CDialogFileHistory::ShownWindows() {
 }
 
 CDialogFileHistory::CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                       const std::string& project,
+                                       IFrameForFlows& views, const std::string& project,
                                        const CFileHistoryEntryArray& entries,
                                        const std::string& serverPath, bool filePinned)
-    : CHistoryWindow(owner, host, FileRegistry(), CloseAllPending(),
+    : CHistoryWindow(owner, host, views, FileRegistry(), CloseAllPending(),
                      kFileHistoryCaptionStart + serverPath,
                      {{"Version", 10, true},
                       {"User", 15, true},
@@ -164,8 +166,8 @@ void CDialogFileHistory::RefillList() {
 }
 
 void CDialogFileHistory::UpdateButtons() {
-    const FileHistoryButtons buttons =
-        FileHistoryButtonsNow(m_host, m_project, m_serverPath, SelectedRows().size(), m_labelsOnly);
+    const FileHistoryButtons buttons = FileHistoryButtonsNow(
+        m_host, Views(), m_project, m_serverPath, SelectedRows().size(), m_labelsOnly);
     m_export->Enable(buttons.exportList);
     m_diff->Enable(buttons.diff);
     m_pin->Enable(buttons.pin);
@@ -225,9 +227,10 @@ void CDialogFileHistory::OnPin() {
 // ---- Project History -------------------------------------------------------------------------
 
 CDialogProjectHistory* CDialogProjectHistory::Open(wxWindow& owner, IHistoryWindowHost& host,
+                                                   IFrameForFlows& views,
                                                    const std::string& project,
                                                    const CProjectHistoryEntryArray& entries) {
-    auto* window = new CDialogProjectHistory(owner, host, project, entries);
+    auto* window = new CDialogProjectHistory(owner, host, views, project, entries);
     Present(ProjectRegistry(), window);
     return window;
 }
@@ -245,10 +248,10 @@ std::vector<CDialogProjectHistory*> CDialogProjectHistory::ShownWindows() {
 }
 
 CDialogProjectHistory::CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                             const std::string& project,
+                                             IFrameForFlows& views, const std::string& project,
                                              const CProjectHistoryEntryArray& entries)
     : CHistoryWindow(
-          owner, host, ProjectRegistry(), ProjectCloseAllPending(),
+          owner, host, views, ProjectRegistry(), ProjectCloseAllPending(),
           kProjectHistoryCaptionStart + project,
           {{"Name", 22}, {"User", 13, true}, {"Date", 20, true}, {"Action", 25}, {"Comment", 20}},
           640, false),
@@ -308,7 +311,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_host, m_host.Views(),
+        this, m_host, Views(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();
@@ -346,8 +349,12 @@ void CDialogProjectHistory::OnGet() {
 // ---- The commands ------------------------------------------------------------------------------
 
 CHistoryCommandUi::CHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                     IFrameForFlows& views,
                                      std::function<void(const std::string&)> showProjectDifference)
-    : m_parent(parent), m_host(host), m_showProjectDifference(std::move(showProjectDifference)) {}
+    : m_parent(parent),
+      m_host(host),
+      m_views(views),
+      m_showProjectDifference(std::move(showProjectDifference)) {}
 
 bool CHistoryCommandUi::AskHistoryOptions(bool projectForm, FrameHistoryOptions& remembered,
                                           bool recursiveSetting, HistoryQuery& query) {
@@ -368,13 +375,13 @@ bool CHistoryCommandUi::AskHistoryOptions(bool projectForm, FrameHistoryOptions&
 void CHistoryCommandUi::ShowFileHistory(const std::string& project,
                                         const CFileHistoryEntryArray& entries,
                                         const std::string& serverPath, bool filePinned) {
-    m_fileHistory =
-        CDialogFileHistory::Open(m_parent, m_host, project, entries, serverPath, filePinned);
+    m_fileHistory = CDialogFileHistory::Open(m_parent, m_host, m_views, project, entries,
+                                             serverPath, filePinned);
 }
 
 void CHistoryCommandUi::ShowProjectHistory(const std::string& project,
                                            const CProjectHistoryEntryArray& entries) {
-    m_projectHistory = CDialogProjectHistory::Open(m_parent, m_host, project, entries);
+    m_projectHistory = CDialogProjectHistory::Open(m_parent, m_host, m_views, project, entries);
 }
 
 void CHistoryCommandUi::ShowProjectDifference(const std::string& project) {
@@ -384,14 +391,15 @@ void CHistoryCommandUi::ShowProjectDifference(const std::string& project) {
 }
 
 CDialogFileHistory* OpenFileHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                    const std::string& project, const HistoryQuery& query) {
-    CHistoryCommandUi ui(owner, host);
+                                    IFrameForFlows& views, const std::string& project,
+                                    const HistoryQuery& query) {
+    CHistoryCommandUi ui(owner, host, views);
     return OpenFileHistory(host, ui, project, query) ? ui.LastFileHistory() : nullptr;
 }
 
 CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                          const HistoryQuery& query) {
-    CHistoryCommandUi ui(owner, host);
+                                          IFrameForFlows& views, const HistoryQuery& query) {
+    CHistoryCommandUi ui(owner, host, views);
     return OpenProjectHistory(host, ui, query) ? ui.LastProjectHistory() : nullptr;
 }
 

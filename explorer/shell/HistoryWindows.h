@@ -32,8 +32,8 @@ public:
 
 protected:
     // Shown beside owner; the operations work through host.
-    CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, Registry& registry,
-                   bool& closeAllPending, const std::string& caption,
+    CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
+                   Registry& registry, bool& closeAllPending, const std::string& caption,
                    const std::vector<Column>& columns, int listWidth, bool pinImages);
 
     // The count label for rows.
@@ -47,7 +47,7 @@ class CDialogFileHistory final : public CHistoryWindow {
 public:
     // Made and shown beside the main window; the registry keeps it.
     static CDialogFileHistory* Open(wxWindow& owner, IHistoryWindowHost& host,
-                                    const std::string& project,
+                                    IFrameForFlows& views, const std::string& project,
                                     const CFileHistoryEntryArray& entries,
                                     const std::string& serverPath, bool filePinned);
     // While the main window closes: every window is closed and deleted, true. When one of
@@ -75,9 +75,9 @@ public:
     wxButton* DiffButton() const { return m_diff; }
 
 private:
-    CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host, const std::string& project,
-                       const CFileHistoryEntryArray& entries, const std::string& serverPath,
-                       bool filePinned);
+    CDialogFileHistory(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
+                       const std::string& project, const CFileHistoryEntryArray& entries,
+                       const std::string& serverPath, bool filePinned);
 
     std::size_t RowCount() const override { return m_shown.size(); }
     void FillList();
@@ -106,7 +106,7 @@ private:
 class CDialogProjectHistory final : public CHistoryWindow {
 public:
     static CDialogProjectHistory* Open(wxWindow& owner, IHistoryWindowHost& host,
-                                       const std::string& project,
+                                       IFrameForFlows& views, const std::string& project,
                                        const CProjectHistoryEntryArray& entries);
     // As CDialogFileHistory::CloseAll.
     static bool CloseAll();
@@ -128,8 +128,8 @@ public:
     wxButton* ShareButton() const { return m_share; }
 
 private:
-    CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost& host, const std::string& project,
-                          const CProjectHistoryEntryArray& entries);
+    CDialogProjectHistory(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
+                          const std::string& project, const CProjectHistoryEntryArray& entries);
 
     std::size_t RowCount() const override { return m_shown.size(); }
 
@@ -148,7 +148,7 @@ private:
 // the project difference set-up (showProjectDifference; none without it).
 class CHistoryCommandUi final : public IHistoryCommandUi {
 public:
-    CHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+    CHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host, IFrameForFlows& views,
                       std::function<void(const std::string& project)> showProjectDifference = {});
 
     bool AskHistoryOptions(bool projectForm, FrameHistoryOptions& remembered, bool recursiveSetting,
@@ -158,6 +158,7 @@ public:
     void ShowProjectHistory(const std::string& project,
                             const CProjectHistoryEntryArray& entries) override;
     void ShowProjectDifference(const std::string& project) override;
+    IFrameForFlows& Views() override { return m_views; }
 
     CDialogFileHistory* LastFileHistory() const { return m_fileHistory; }
     CDialogProjectHistory* LastProjectHistory() const { return m_projectHistory; }
@@ -165,6 +166,7 @@ public:
 private:
     wxWindow& m_parent;
     IHistoryWindowHost& m_host;
+    IFrameForFlows& m_views;
     std::function<void(const std::string&)> m_showProjectDifference;
     CDialogFileHistory* m_fileHistory = nullptr;
     CDialogProjectHistory* m_projectHistory = nullptr;
@@ -173,13 +175,15 @@ private:
 // The history of a file or a project read with the query's options (the output lines of
 // Show History) and a new window beside owner that shows it; null when the request failed.
 CDialogFileHistory* OpenFileHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                    const std::string& project, const HistoryQuery& query);
+                                    IFrameForFlows& views, const std::string& project,
+                                    const HistoryQuery& query);
 CDialogProjectHistory* OpenProjectHistory(wxWindow& owner, IHistoryWindowHost& host,
-                                          const HistoryQuery& query);
+                                          IFrameForFlows& views, const HistoryQuery& query);
 
 // What the frame's Show History and Show Differences show, over parent (the main window).
 // The project difference set-up works through differences.
 std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                                        IFrameForFlows& views,
                                                         IProjectDiffHost& differences);
 // While the main window closes: every history window closed (CDialogFileHistory::CloseAll),
 // false while one of them still runs an operation.

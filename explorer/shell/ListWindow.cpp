@@ -114,13 +114,15 @@ void CListWindow::Present(Registry& registry, CListWindow* window) {
     window->Raise();
 }
 
-CListWindow::CListWindow(wxWindow& owner, IExplorerHost& explorer, Registry& registry,
-                         bool& closeAllPending, const std::string& caption, long extraStyle,
-                         const std::vector<Column>& columns, wxSize listSize, bool withHeader)
+CListWindow::CListWindow(wxWindow& owner, IExplorerHost& explorer, IFrameForFlows& views,
+                         Registry& registry, bool& closeAllPending, const std::string& caption,
+                         long extraStyle, const std::vector<Column>& columns, wxSize listSize,
+                         bool withHeader)
     : CDialogBase(&owner, wxID_ANY, WxText(caption), wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | extraStyle),
       m_owner(owner),
       m_explorer(explorer),
+      m_views(views),
       m_registry(registry),
       m_closeAllPending(closeAllPending) {
     m_top = new wxBoxSizer(wxHORIZONTAL);

@@ -73,14 +73,16 @@ public:
                     OptionDialogResult& result) override;
     bool ChooseViewer(const std::string& shownPath, std::string& program,
                       std::string& arguments) override;
+    // The main window it was opened for.
+    IFrameForFlows& Views() override { return m_views; }
 
 protected:
     // The list with its columns and the Close button; header, when given, stands above the
     // list. The kind's own buttons follow through AddButton, then FinishLayout.
     // Shown beside owner; its Close button cancels the explorer's operations.
-    CListWindow(wxWindow& owner, IExplorerHost& explorer, Registry& registry, bool& closeAllPending,
-                const std::string& caption, long extraStyle, const std::vector<Column>& columns,
-                wxSize listSize, bool withHeader);
+    CListWindow(wxWindow& owner, IExplorerHost& explorer, IFrameForFlows& views, Registry& registry,
+                bool& closeAllPending, const std::string& caption, long extraStyle,
+                const std::vector<Column>& columns, wxSize listSize, bool withHeader);
     ~CListWindow() override;
 
     wxButton* AddButton(const char* label);
@@ -106,6 +108,7 @@ protected:
 
     wxWindow& m_owner;
     IExplorerHost& m_explorer;
+    IFrameForFlows& m_views;
     bool m_busy = false;
     // The window above the list, when asked for: the kind places its own there.
     wxBoxSizer* m_header = nullptr;

@@ -152,8 +152,8 @@ void CFrameCommandSide::OpenFolder(const std::string& folder) {
 void CMainFrame::CreateCommandParts() {
     m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller, m_commandSide);
     m_loginUi = std::make_unique<CFrameLoginUi>(*this);
-    m_historyUi = MakeHistoryCommandUi(*this, *m_controller, *m_controller);
-    m_searchUi = MakeSearchCommandUi(*this, *m_controller);
+    m_historyUi = MakeHistoryCommandUi(*this, *m_controller, m_commandSide, *m_controller);
+    m_searchUi = MakeSearchCommandUi(*this, *m_controller, m_commandSide);
     m_commandContext = std::make_unique<FrameCommandContext>(
         FrameCommandContext{*m_controller, m_commandSide, *m_itemDialogs, *m_historyUi, *m_searchUi,
                             *m_loginUi, *GetFileListCtrl(), m_viewsSide});

@@ -15,7 +15,8 @@ namespace {
 // The search dialogs and the result windows over the main window.
 class CSearchCommandUi final : public ISearchCommandUi {
 public:
-    CSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host) : m_parent(parent), m_host(host) {}
+    CSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host, IFrameForFlows& views)
+        : m_parent(parent), m_host(host), m_views(views) {}
 
     bool AskStatusSearch(StatusSearchMemory& memory, const std::string& loggedInUser,
                          StatusSearchChoice& choice) override {
@@ -43,21 +44,25 @@ public:
 
     void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) override {
         if (kind == SearchResultKind::status) {
-            CDialogStatusSearchResult::Open(m_parent, m_host, rows);
+            CDialogStatusSearchResult::Open(m_parent, m_host, m_views, rows);
         } else {
-            CDialogWildcardSearchResult::Open(m_parent, m_host, rows);
+            CDialogWildcardSearchResult::Open(m_parent, m_host, m_views, rows);
         }
     }
+
+    IFrameForFlows& Views() override { return m_views; }
 
 private:
     wxWindow& m_parent;
     IHistoryWindowHost& m_host;
+    IFrameForFlows& m_views;
 };
 
 }  // namespace
 
-std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host) {
-    return std::make_unique<CSearchCommandUi>(parent, host);
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                                      IFrameForFlows& views) {
+    return std::make_unique<CSearchCommandUi>(parent, host, views);
 }
 
 bool CloseSearchWindows() {

@@ -45,9 +45,10 @@ std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
 // ---- Window ----------------------------------------------------------------------------------
 
 CSearchResultWindow::CSearchResultWindow(wxWindow& owner, IHistoryWindowHost& host,
-                                         const CSearchResultItemArray& rows, SearchResultKind kind)
-    : CListWindow(owner, host, RegistryOf(kind), CloseAllPendingOf(kind), kSearchResultCaption,
-                  wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
+                                         IFrameForFlows& views, const CSearchResultItemArray& rows,
+                                         SearchResultKind kind)
+    : CListWindow(owner, host, views, RegistryOf(kind), CloseAllPendingOf(kind),
+                  kSearchResultCaption, wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
       m_host(host),
       m_kind(kind),
       m_rows(rows) {
@@ -139,8 +140,9 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
 
 CDialogStatusSearchResult* CDialogStatusSearchResult::Open(wxWindow& owner,
                                                            IHistoryWindowHost& host,
+                                                           IFrameForFlows& views,
                                                            const CSearchResultItemArray& rows) {
-    auto* window = new CDialogStatusSearchResult(owner, host, rows);
+    auto* window = new CDialogStatusSearchResult(owner, host, views, rows);
     Present(RegistryOf(SearchResultKind::status), window);
     return window;
 }
@@ -159,8 +161,9 @@ std::vector<CDialogStatusSearchResult*> CDialogStatusSearchResult::ShownWindows(
 }
 
 CDialogStatusSearchResult::CDialogStatusSearchResult(wxWindow& owner, IHistoryWindowHost& host,
+                                                     IFrameForFlows& views,
                                                      const CSearchResultItemArray& rows)
-    : CSearchResultWindow(owner, host, rows, SearchResultKind::status) {
+    : CSearchResultWindow(owner, host, views, rows, SearchResultKind::status) {
     m_checkOut = AddButton("Check &out");
     m_checkIn = AddButton("Check &in");
     m_undo = AddButton("&Undo Check out");
@@ -214,7 +217,7 @@ void CDialogStatusSearchResult::OnShowHistory() {
     }
     // The main window's Show History path: its output lines, and a new File History window
     // each time, beside the main window.
-    CHistoryCommandUi history(m_owner, m_host);
+    CHistoryCommandUi history(m_owner, m_host, Views());
     // The history window or the reason it could not open is what the user sees.
     static_cast<void>(
         Locked([&] { return ShowSearchRowHistory(m_host, history, paths.front()) ? 0 : 1; }));
@@ -224,8 +227,9 @@ void CDialogStatusSearchResult::OnShowHistory() {
 
 CDialogWildcardSearchResult* CDialogWildcardSearchResult::Open(wxWindow& owner,
                                                                IHistoryWindowHost& host,
+                                                               IFrameForFlows& views,
                                                                const CSearchResultItemArray& rows) {
-    auto* window = new CDialogWildcardSearchResult(owner, host, rows);
+    auto* window = new CDialogWildcardSearchResult(owner, host, views, rows);
     Present(RegistryOf(SearchResultKind::wildcard), window);
     return window;
 }
@@ -244,8 +248,9 @@ std::vector<CDialogWildcardSearchResult*> CDialogWildcardSearchResult::ShownWind
 }
 
 CDialogWildcardSearchResult::CDialogWildcardSearchResult(wxWindow& owner, IHistoryWindowHost& host,
+                                                         IFrameForFlows& views,
                                                          const CSearchResultItemArray& rows)
-    : CSearchResultWindow(owner, host, rows, SearchResultKind::wildcard) {
+    : CSearchResultWindow(owner, host, views, rows, SearchResultKind::wildcard) {
     Finish();
 }
 

@@ -36,7 +36,7 @@ public:
 
 protected:
     // Shown beside owner; the operations work through host.
-    CSearchResultWindow(wxWindow& owner, IHistoryWindowHost& host,
+    CSearchResultWindow(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
                         const CSearchResultItemArray& rows, SearchResultKind kind);
 
     // Export and Help after the kind's buttons, the list filled, the shared bindings.
@@ -64,6 +64,7 @@ class CDialogStatusSearchResult final : public CSearchResultWindow {
 public:
     // Made with a copy of the rows and shown beside the main window; the registry keeps it.
     static CDialogStatusSearchResult* Open(wxWindow& owner, IHistoryWindowHost& host,
+                                           IFrameForFlows& views,
                                            const CSearchResultItemArray& rows);
     // While the main window closes: every window is closed and deleted, true. When one of
     // them runs an operation, it is cancelled instead and the windows hidden, false: the
@@ -87,7 +88,7 @@ public:
     wxButton* HistoryButton() const { return m_history; }
 
 private:
-    CDialogStatusSearchResult(wxWindow& owner, IHistoryWindowHost& host,
+    CDialogStatusSearchResult(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
                               const CSearchResultItemArray& rows);
 
     wxButton* m_checkOut = nullptr;
@@ -100,6 +101,7 @@ private:
 class CDialogWildcardSearchResult final : public CSearchResultWindow {
 public:
     static CDialogWildcardSearchResult* Open(wxWindow& owner, IHistoryWindowHost& host,
+                                             IFrameForFlows& views,
                                              const CSearchResultItemArray& rows);
     // As CDialogStatusSearchResult::CloseAll, with a registry of its own.
     static bool CloseAll();
@@ -109,13 +111,14 @@ public:
     void UpdateButtons() override;
 
 private:
-    CDialogWildcardSearchResult(wxWindow& owner, IHistoryWindowHost& host,
+    CDialogWildcardSearchResult(wxWindow& owner, IHistoryWindowHost& host, IFrameForFlows& views,
                                 const CSearchResultItemArray& rows);
 };
 
 // What the frame's Status Search and Wildcard Search show, over parent (the main window); the
 // result windows work through host.
-std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host);
+std::unique_ptr<ISearchCommandUi> MakeSearchCommandUi(wxWindow& parent, IHistoryWindowHost& host,
+                                                      IFrameForFlows& views);
 // While the main window closes: both kinds' result windows closed (CloseAll), false while
 // one of them still runs an operation.
 bool CloseSearchWindows();

@@ -158,6 +158,10 @@ class CScriptedWindow final : public IListWindowUi,
                               public IHistoryCommandUi,
                               public ISearchCommandUi {
 public:
+    // The main window's views: the host's log.
+    IFrameForFlows& Views() override { return *views; }
+    IFrameForFlows* views = nullptr;
+
     // IListWindowUi, and the search commands' box over the main window
     int Locked(const std::function<int()>& step) override {
         log.push_back("work");
@@ -264,6 +268,7 @@ protected:
     void SetUp() override {
         host.windowLocked = &window.locked;
         host.scriptReads = true;
+        window.views = &host;
     }
 
     CTestExplorerEngine engine;
@@ -467,6 +472,7 @@ protected:
         engine->GetProjectTreeCache().SetCurrentProject("$/P");
         host = std::make_unique<CRecordingHost>(*engine);
         host->windowLocked = &window.locked;
+        window.views = host.get();
         // No Get dialog unless Shift asks for it.
         ListCommandDialogFlags flags;
         flags.getLatest = 0;
@@ -634,10 +640,10 @@ TEST_F(FlowsOnServer, TwoRowsAreComparedByDigestOnlyWhenBothAreBinary) {
 }
 
 TEST_F(FlowsOnServer, ButtonsSayWhenTheCacheNoLongerHoldsTheFile) {
-    FileHistoryButtonsNow(*host, "$/P", "$/P/a.txt", 1, false);
+    FileHistoryButtonsNow(*host, *host, "$/P", "$/P/a.txt", 1, false);
     EXPECT_TRUE(host->log.empty());
     const FileHistoryButtons buttons =
-        FileHistoryButtonsNow(*host, "$/P", "$/P/gone.txt", 1, false);
+        FileHistoryButtonsNow(*host, *host, "$/P", "$/P/gone.txt", 1, false);
     EXPECT_EQ(host->log, (Strings{"failure File $/P/gone.txt  not found"}));
     EXPECT_EQ(buttons, FileHistoryButtonStates(1, false, std::nullopt));
 }

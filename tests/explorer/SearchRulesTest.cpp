@@ -295,6 +295,7 @@ public:
         ASSERT_EQ(cache.SetWorkingFolder(project, folder), 1) << project;
     }
 
+    IFrameForFlows& Views() override { return *this; }
     std::string AskWorkingFolder(const std::string& project) override {
         const std::string held = cache.GetWorkingFolder(project);
         if (!held.empty()) {

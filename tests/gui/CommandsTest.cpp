@@ -500,24 +500,24 @@ TEST_F(CCommandsTest, SearchesOverTheCacheAfterTheirRefresh) {
     RunConfirmed(cmd::kCheckOut);
 
     CSearchResultItemArray rows;
-    EXPECT_TRUE(
-        SearchWildcard(test::ControllerOf(frame), "$/P", "A.*", kSearchCurrentProject, true, rows));
+    EXPECT_TRUE(SearchWildcard(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", "A.*",
+                               kSearchCurrentProject, true, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/a.txt");
     rows.clear();
     // Every project, read again from the server: nothing but $/P's files match.
-    EXPECT_TRUE(
-        SearchWildcard(test::ControllerOf(frame), "$/P", "*.txt", kSearchAllProjects, true, rows));
+    EXPECT_TRUE(SearchWildcard(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", "*.txt",
+                               kSearchAllProjects, true, rows));
     EXPECT_EQ(rows.size(), 2u);
     rows.clear();
-    EXPECT_TRUE(SearchCheckedOutFiles(test::ControllerOf(frame), "$/P", false, "ADMIN", true,
-                                      kSearchAllProjects, rows));
+    EXPECT_TRUE(SearchCheckedOutFiles(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", false,
+                                      "ADMIN", true, kSearchAllProjects, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "$/P/b.txt");
     EXPECT_EQ(rows[0].checkedOutUsers, "admin");
     rows.clear();
-    EXPECT_TRUE(SearchCheckedOutFiles(test::ControllerOf(frame), "$/P", false, "bob", false,
-                                      kSearchCurrentProject, rows));
+    EXPECT_TRUE(SearchCheckedOutFiles(test::ControllerOf(frame), test::ViewsOf(frame), "$/P", false,
+                                      "bob", false, kSearchCurrentProject, rows));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -553,14 +553,16 @@ TEST_F(CCommandsTest, PropertiesAndHistoriesReadForTheirWindows) {
     query.target = TargetOf(true, "$/P", {"a.txt"});
     CFileHistoryEntryArray fileHistory;
     bool pinned = false;
-    EXPECT_TRUE(LoadFileHistory(test::ControllerOf(frame), query, fileHistory, pinned))
+    EXPECT_TRUE(LoadFileHistory(test::ControllerOf(frame), test::ViewsOf(frame), query, fileHistory,
+                                pinned))
         << OutputText();
     EXPECT_FALSE(fileHistory.empty());
     EXPECT_NE(OutputText().find("Getting file $/P/a.txt history..."), std::string::npos);
     query.target = TargetOf(false, "$/P", {});
     query.recursive = true;
     CProjectHistoryEntryArray projectHistory;
-    EXPECT_TRUE(LoadProjectHistory(test::ControllerOf(frame), query, projectHistory))
+    EXPECT_TRUE(
+        LoadProjectHistory(test::ControllerOf(frame), test::ViewsOf(frame), query, projectHistory))
         << OutputText();
     EXPECT_FALSE(projectHistory.empty());
 }

@@ -1356,7 +1356,8 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
     query.includeFileHistory = true;
     query.from = platform::COleDateTime(kHistoryFirstDay);
     query.to = platform::COleDateTime(kHistoryLastDay);
-    CDialogProjectHistory* project = OpenProjectHistory(*frame, test::ControllerOf(frame), query);
+    CDialogProjectHistory* project =
+        OpenProjectHistory(*frame, test::ControllerOf(frame), test::ViewsOf(frame), query);
     ASSERT_NE(project, nullptr) << OutputText();
     ExpectPicture(*project, "ProjectHistory");
     ExpectColumnsWithinTheList(*project);

@@ -400,7 +400,7 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
     std::string message;
     const std::string temp = host.PrivateTempFolder();
     if (temp.empty() || JoinLocalItemPath(temp, name, copy, message) != 0) {
-        host.Views().FailureLine(message.empty() ? "No temporary folder" : message);
+        ui.Views().FailureLine(message.empty() ? "No temporary folder" : message);
         return;
     }
     const CClientSettings settings = host.Settings();
@@ -445,11 +445,11 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     } else if (JoinLocalItemPath(folder, name, target, message) != 0) {
         // The server's name is not one this system can take as a file name.
-        host.Views().FailureLine(message);
+        ui.Views().FailureLine(message);
         return false;
     }
     if (const std::string failure = PrepareHistoryGetFolder(target, false); !failure.empty()) {
-        host.Views().FailureLine(failure);
+        ui.Views().FailureLine(failure);
         return false;
     }
     const GetFileVersionCall get{project,         name,      version, target, makeWritable,
@@ -457,7 +457,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
     if (RunLockedCall(host, ui, get) != 0) {
         return false;
     }
-    host.Views().RefillFileList();
+    ui.Views().RefillFileList();
     return true;
 }
 
@@ -479,7 +479,7 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
         static_cast<void>(RunLockedCall(
             host, ui, ServerAgainstWorkingCopyCall{serverPath, versions.front()}, result));
         if (!result.shown) {
-            host.Views().FailureLine(result.message);
+            ui.Views().FailureLine(result.message);
         }
         return;
     }
@@ -516,20 +516,20 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         filePinned = false;
         ClearPinnedMarks(shown);
     }
-    host.Views().RefillFileList();
+    ui.Views().RefillFileList();
     return true;
 }
 
-FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::string& project,
-                                         const std::string& serverPath, std::size_t selected,
-                                         bool labelsOnly) {
+FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, IFrameForFlows& views,
+                                         const std::string& project, const std::string& serverPath,
+                                         std::size_t selected, bool labelsOnly) {
     std::optional<int> image;
     const CProjectTreeCache& cache = host.Cache();
     const std::string name = FileNameInProject(project, serverPath);
     if (cache.HasItem(project, name) != 0) {
         image = cache.GetItem(project, name).iconCode;
     } else {
-        host.Views().FailureLine("File " + serverPath + "  not found");
+        views.FailureLine("File " + serverPath + "  not found");
     }
     return FileHistoryButtonStates(selected, labelsOnly, image);
 }
@@ -567,13 +567,13 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
         TakeGetOptions(result, makeWritable, replaceWritable, endOfLine, fileTime);
     }
     if (const std::string failure = PrepareHistoryGetFolder(target, true); !failure.empty()) {
-        host.Views().FailureLine(failure);
+        ui.Views().FailureLine(failure);
         return;
     }
     const GetProjectVersionCall get{project,      target,          date,      recursive,
                                     makeWritable, replaceWritable, endOfLine, fileTime};
     if (RunLockedCall(host, ui, get) == 0) {
-        host.Views().RefillFileList();
+        ui.Views().RefillFileList();
     }
 }
 
@@ -630,32 +630,32 @@ namespace {
 
 // A history read: its opening line, the call, and the engine's closing line.
 template <class Kind>
-bool ReadHistory(IExplorerHost& host, const ItemTarget& target, const Kind& call,
-                 CallReply<Kind>& result) {
-    host.Views().InfoLine(GettingHistoryText(target));
+bool ReadHistory(IExplorerHost& host, IFrameForFlows& views, const ItemTarget& target,
+                 const Kind& call, CallReply<Kind>& result) {
+    views.InfoLine(GettingHistoryText(target));
     const int status = host.Call(call, result);
-    ResultLine(host.Views(), status, result.message);
+    ResultLine(views, status, result.message);
     return status == 0;
 }
 
 }  // namespace
 
-bool LoadFileHistory(IExplorerHost& host, const HistoryQuery& query,
+bool LoadFileHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQuery& query,
                      CFileHistoryEntryArray& entries, bool& filePinned) {
     FileHistoryOutput result;
     const bool read =
-        ReadHistory(host, query.target,
+        ReadHistory(host, views, query.target,
                     FileHistoryCall{query.target.path, query.user, query.from, query.to}, result);
     entries = std::move(result.entries);
     filePinned = result.pinned;
     return read;
 }
 
-bool LoadProjectHistory(IExplorerHost& host, const HistoryQuery& query,
+bool LoadProjectHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQuery& query,
                         CProjectHistoryEntryArray& entries) {
     ProjectHistoryOutput result;
     const bool read =
-        ReadHistory(host, query.target,
+        ReadHistory(host, views, query.target,
                     ProjectHistoryCall{query.target.path, query.recursive, query.includeFileHistory,
                                        query.user, query.from, query.to},
                     result);
@@ -667,7 +667,7 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
                      const HistoryQuery& query) {
     CFileHistoryEntryArray entries;
     bool pinned = false;
-    if (!LoadFileHistory(host, query, entries, pinned)) {
+    if (!LoadFileHistory(host, ui.Views(), query, entries, pinned)) {
         return false;
     }
     ui.ShowFileHistory(project, entries, query.target.path, pinned);
@@ -677,7 +677,7 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
 bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
                         const HistoryQuery& query) {
     CProjectHistoryEntryArray entries;
-    if (!LoadProjectHistory(host, query, entries)) {
+    if (!LoadProjectHistory(host, ui.Views(), query, entries)) {
         return false;
     }
     ui.ShowProjectHistory(query.target.path, entries);
@@ -716,7 +716,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
                                             selection.project, selection.names.front())},
                                         result));
             if (!result.shown) {
-                host.Views().FailureLine(result.message);
+                ui.Views().FailureLine(result.message);
             }
             return;
         }

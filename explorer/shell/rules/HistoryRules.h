@@ -363,14 +363,20 @@ public:
 
 // The entries of a history, read on the explorer's worker with the output lines of Show
 // History; false when the request failed.
-[[nodiscard]] bool LoadFileHistory(IExplorerHost& host, const HistoryQuery& query,
-                                   CFileHistoryEntryArray& entries, bool& filePinned);
-[[nodiscard]] bool LoadProjectHistory(IExplorerHost& host, const HistoryQuery& query,
+[[nodiscard]] bool LoadFileHistory(IExplorerHost& host, IFrameForFlows& views,
+                                   const HistoryQuery& query, CFileHistoryEntryArray& entries,
+                                   bool& filePinned);
+[[nodiscard]] bool LoadProjectHistory(IExplorerHost& host, IFrameForFlows& views,
+                                      const HistoryQuery& query,
                                       CProjectHistoryEntryArray& entries);
 
 // What a history or search result window lends its rules: its locked run and message boxes,
-// and the everyday commands' dialogs over it (the Get dialog is Get Latest's).
-class IListWindowUi : public IWindowUi, public IOperationDialogs {};
+// and the everyday commands' dialogs over it (the Get dialog is Get Latest's), and the main
+// window's views and output window it was opened for.
+class IListWindowUi : public IWindowUi, public IOperationDialogs {
+public:
+    virtual IFrameForFlows& Views() = 0;
+};
 
 // View of one version of a server file (shownPath names it in the viewer choice): the
 // viewer chosen, the copy fetched into the engine's private temporary folder under its
@@ -399,9 +405,9 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
                        CFileHistoryEntryArray& shown, std::size_t row, bool& filePinned);
 // The File History window's buttons now, with the file's check-out state from the cache;
 // a file the cache no longer holds gives the failure line "File <path>  not found".
-FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, const std::string& project,
-                                         const std::string& serverPath, std::size_t selected,
-                                         bool labelsOnly);
+FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, IFrameForFlows& views,
+                                         const std::string& project, const std::string& serverPath,
+                                         std::size_t selected, bool labelsOnly);
 // Get in the Project History window for a row: a file version into the current project's
 // working folder (or, when the user asks, the whole project at its date); the current
 // project's own entry as the whole project at its date; another project's entry as that
@@ -427,6 +433,8 @@ public:
                                     const CProjectHistoryEntryArray& entries) = 0;
     // The project difference set-up for the project.
     virtual void ShowProjectDifference(const std::string& project) = 0;
+    // The main window's views and output window, which the reads' lines go to.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 // The history read with the query (its output lines) and, when it came, its window; false

@@ -33,9 +33,9 @@ void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string
 }
 
 // The explorer's file list refilled from the cache when it shows the project.
-void RefillExplorerList(IExplorerHost& host, const std::string& project) {
+void RefillExplorerList(IExplorerHost& host, IFrameForFlows& views, const std::string& project) {
     if (platform::EqualsNoCaseAscii(project, host.Cache().GetCurrentProject())) {
-        host.Views().RefillFileList();
+        views.RefillFileList();
     }
 }
 
@@ -298,7 +298,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         if (fromServer) {
             RefreshFromServer(host, ui, selections.front().project);
         }
-        RefillExplorerList(host, selections.front().project);
+        RefillExplorerList(host, ui.Views(), selections.front().project);
         return outcome;
     }
     // Across projects a failed check-out or check-in leaves the explorer's list alone.
@@ -307,7 +307,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
             if (fromServer) {
                 RefreshFromServer(host, ui, selection.project);
             }
-            RefillExplorerList(host, selection.project);
+            RefillExplorerList(host, ui.Views(), selection.project);
         }
     }
     return outcome;
@@ -365,7 +365,7 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
         static_cast<void>(ui.Locked(
             [&] { return host.Call(ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
         if (!result.shown) {
-            host.Views().FailureLine(result.message);
+            ui.Views().FailureLine(result.message);
         }
         return;
     }
@@ -407,8 +407,8 @@ namespace {
 
 // The refresh before a search: the project's file list (area 0) or everything below it (its
 // checked-out files only for a status search); false when it failed or was cancelled.
-bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int area,
-                         bool checkedOutOnly) {
+bool RefreshBeforeSearch(IExplorerHost& host, IFrameForFlows& views, const std::string& project,
+                         int area, bool checkedOutOnly) {
     const bool whole = area != kSearchCurrentProject;
     CallOutput result;
     const int status = checkedOutOnly ? host.Call(CheckedOutItemsCall{project, whole}, result)
@@ -417,7 +417,6 @@ bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int ar
     if (status != 0 || result.cancelled) {
         return false;
     }
-    IFrameForFlows& views = host.Views();
     views.RefillFileList();
     if (whole) {
         views.RebuildProjectItem(project);
@@ -428,28 +427,29 @@ bool RefreshBeforeSearch(IExplorerHost& host, const std::string& project, int ar
 
 }  // namespace
 
-bool SearchWildcard(IExplorerHost& host, const std::string& project, const std::string& pattern,
-                    int area, bool refresh, CSearchResultItemArray& rows) {
+bool SearchWildcard(IExplorerHost& host, IFrameForFlows& views, const std::string& project,
+                    const std::string& pattern, int area, bool refresh,
+                    CSearchResultItemArray& rows) {
     const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(host, start, area, false)) {
+    if (refresh && !RefreshBeforeSearch(host, views, start, area, false)) {
         return false;
     }
     if (start == host.Cache().GetCurrentProject()) {
-        host.Views().RefillFileList();
+        views.RefillFileList();
     }
     CollectWildcardMatches(host.Cache(), start, pattern, area != kSearchCurrentProject, rows);
     return true;
 }
 
-bool SearchCheckedOutFiles(IExplorerHost& host, const std::string& project, bool allUsers,
-                           const std::string& user, bool refresh, int area,
+bool SearchCheckedOutFiles(IExplorerHost& host, IFrameForFlows& views, const std::string& project,
+                           bool allUsers, const std::string& user, bool refresh, int area,
                            CSearchResultItemArray& rows) {
     const std::string start = SearchStartProject(project, area);
-    if (refresh && !RefreshBeforeSearch(host, start, area, true)) {
+    if (refresh && !RefreshBeforeSearch(host, views, start, area, true)) {
         return false;
     }
     if (start == host.Cache().GetCurrentProject()) {
-        host.Views().RefillFileList();
+        views.RefillFileList();
     }
     CollectCheckedOutFiles(host.Cache(), start, allUsers ? std::string() : user,
                            area != kSearchCurrentProject, rows);
@@ -462,7 +462,7 @@ void RunStatusSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!SearchCheckedOutFiles(host, host.Cache().GetCurrentProject(),
+    if (!SearchCheckedOutFiles(host, ui.Views(), host.Cache().GetCurrentProject(),
                                SearchesAllCheckedOut(choice), choice.user, choice.refresh,
                                choice.area, rows)) {
         return;
@@ -482,8 +482,8 @@ void RunWildcardSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!SearchWildcard(host, host.Cache().GetCurrentProject(), choice.pattern, choice.area,
-                        choice.refresh, rows)) {
+    if (!SearchWildcard(host, ui.Views(), host.Cache().GetCurrentProject(), choice.pattern,
+                        choice.area, choice.refresh, rows)) {
         return;
     }
     if (rows.empty()) {

@@ -203,12 +203,13 @@ struct SearchOperationOutcome {
 // walked from the area's project. False, with the engine's lines written, when that refresh
 // failed or was cancelled. The search commands and result windows work through the history
 // windows' host, as a result window opens file histories.
-[[nodiscard]] bool SearchWildcard(IExplorerHost& host, const std::string& project,
-                                  const std::string& pattern, int area, bool refresh,
-                                  CSearchResultItemArray& rows);
-[[nodiscard]] bool SearchCheckedOutFiles(IExplorerHost& host, const std::string& project,
-                                         bool allUsers, const std::string& user, bool refresh,
-                                         int area, CSearchResultItemArray& rows);
+[[nodiscard]] bool SearchWildcard(IExplorerHost& host, IFrameForFlows& views,
+                                  const std::string& project, const std::string& pattern, int area,
+                                  bool refresh, CSearchResultItemArray& rows);
+[[nodiscard]] bool SearchCheckedOutFiles(IExplorerHost& host, IFrameForFlows& views,
+                                         const std::string& project, bool allUsers,
+                                         const std::string& user, bool refresh, int area,
+                                         CSearchResultItemArray& rows);
 
 // View of one row's file: the viewer chosen, the server's copy fetched into a fresh folder of
 // the private temporary folder (never over a working copy), made read-only as the settings
@@ -245,6 +246,8 @@ public:
     virtual bool AskWildcardSearch(WildcardSearchMemory& memory, WildcardSearchChoice& choice) = 0;
     // A new result window with a copy of the rows.
     virtual void ShowResults(SearchResultKind kind, const CSearchResultItemArray& rows) = 0;
+    // The main window's views and output window, which the searches' refreshes fill.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 // The searches from the current project: the dialog, the search, then a result window, or
