@@ -164,7 +164,8 @@ Answer CChildFrame::AskYesNoCancel(const std::string& text) {
 }
 
 bool CChildFrame::AskYesNo(const std::string& text) {
-    wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxYES_NO | wxICON_QUESTION);
+    // The one yes/no question asks whether lines the user typed go: Enter keeps them.
+    wxMessageDialog box(this, Utf8ToWx(text), kAppName, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     return RunMessageBox(box) == wxID_YES;
 }
 

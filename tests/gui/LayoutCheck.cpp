@@ -159,9 +159,10 @@ AnswerRole RoleOf(const wxButton& button) {
     return RoleOfAnswer(button.GetLabelText(), button.GetId());
 }
 
-// The words of a question that speak of throwing something away.
+// The words of a question that speak of throwing something away (lines the user typed are
+// work of theirs like any other).
 bool SpeaksOfALoss(const std::string& lowerCaseTexts) {
-    for (const char* word : {"lose", "overwrite", "discard"}) {
+    for (const char* word : {"lose", "overwrite", "discard", "you typed"}) {
         if (lowerCaseTexts.find(word) != std::string::npos) {
             return true;
         }
