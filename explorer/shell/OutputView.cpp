@@ -60,7 +60,8 @@ COutputRichEditCtrl::COutputRichEditCtrl(wxWindow* parent, std::function<int()> 
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_rowHeight = GetCharHeight() + 2;
-    SetScrollRate(GetCharWidth(), m_rowHeight);
+    m_charWidth = GetCharWidth();
+    SetScrollRate(m_charWidth, m_rowHeight);
     Bind(wxEVT_PAINT, &COutputRichEditCtrl::OnPaint, this);
     for (const wxEventTypeTag<wxMouseEvent>& type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION}) {
@@ -84,13 +85,18 @@ void COutputRichEditCtrl::AppendMessage(const std::string& text, int kind) {
 }
 
 void COutputRichEditCtrl::AppendMessages(const std::vector<OutputMessage>& messages) {
-    // Server texts may be in another encoding: shown as every other window shows them.
+    // Server texts may be in another encoding: shown as every other window shows them. A
+    // message that would go again within the batch is never shown, nor converted.
+    const int limit = m_limitSource();
+    const std::size_t dropped = m_log.DroppedWithin(messages.size(), limit);
     std::vector<OutputMessage> shown;
     shown.reserve(messages.size());
-    for (const OutputMessage& message : messages) {
-        shown.push_back({platform::DisplayText(message.text), message.kind});
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        shown.push_back(
+            {index < dropped ? std::string() : platform::DisplayText(messages[index].text),
+             messages[index].kind});
     }
-    const OutputBatch batch = m_log.Append(shown, m_limitSource());
+    const OutputBatch batch = m_log.Append(shown, limit);
     if (!batch.show) {
         return;
     }
@@ -132,7 +138,7 @@ void COutputRichEditCtrl::Rebuild() {
         m_rowStarts.push_back(m_rowStarts.back() + static_cast<int>(RowsOf(line.text)));
         widest = std::max(widest, TextWidth(line.text));
     }
-    SetVirtualSize(widest + 2 * m_margin + GetCharWidth(), m_rowStarts.back() * m_rowHeight);
+    SetVirtualSize(widest + 2 * m_margin + m_charWidth, m_rowStarts.back() * m_rowHeight);
 }
 
 int COutputRichEditCtrl::TextWidth(const std::u32string& text) const {

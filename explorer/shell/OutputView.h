@@ -92,6 +92,7 @@ private:
     long m_caret = 0;
     bool m_dragging = false;
     int m_rowHeight = 1;
+    int m_charWidth = 1;
     int m_margin = 3;
     // Advance widths of characters, measured once each.
     mutable std::vector<int> m_asciiWidths;

@@ -337,7 +337,13 @@ TEST(OutputLog, ABatchEndsAsItsMessagesOneByOne) {
             ApplyBatch(batchedText, batched.Append({{line, 1}}, limit));
             ApplyBatch(singleText, single.Append({{line, 1}}, limit));
         }
-        const OutputBatch batch = batched.Append(test.batch, test.limit);
+        // The messages that go again within the batch are never read.
+        std::vector<OutputMessage> blanked = test.batch;
+        const std::size_t dropped = batched.DroppedWithin(blanked.size(), test.limit);
+        for (std::size_t index = 0; index < dropped; ++index) {
+            blanked[index].text = "never shown";
+        }
+        const OutputBatch batch = batched.Append(blanked, test.limit);
         ApplyBatch(batchedText, batch);
         for (const OutputMessage& message : test.batch) {
             ApplyBatch(singleText, single.Append({message}, test.limit));

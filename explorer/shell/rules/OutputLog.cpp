@@ -121,31 +121,59 @@ void COutputLog::Clear() {
     m_lines.clear();
 }
 
+std::size_t COutputLog::DroppedWithin(std::size_t count, int lineLimit) const {
+    if (lineLimit <= 0) {
+        return 0;
+    }
+    const std::size_t limit = static_cast<std::size_t>(lineLimit);
+    std::size_t lines = m_lines.size();
+    std::size_t oldLinesLeft = lines;
+    std::size_t dropped = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (++lines <= limit) {
+            continue;
+        }
+        --lines;
+        if (oldLinesLeft > 0) {
+            --oldLinesLeft;
+        } else {
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int lineLimit) {
     OutputBatch batch;
     if (lineLimit <= 0 || messages.empty()) {
         return batch;
     }
     batch.show = true;
-    const std::size_t limit = static_cast<std::size_t>(lineLimit);
+    // The messages that would go again within the batch are never looked at.
+    const std::size_t skipped = DroppedWithin(messages.size(), lineLimit);
+    const bool breakBeforeFirst = !m_lines.empty();
     std::size_t oldLinesLeft = m_lines.size();
-    const bool breakBeforeFirst = oldLinesLeft > 0;
+    const std::size_t limit = static_cast<std::size_t>(lineLimit);
+    std::size_t lines = m_lines.size();
     std::vector<std::string> texts;
-    texts.reserve(messages.size());
-    // Messages at the start of the batch that go again before the batch ends.
-    std::size_t skipped = 0;
-    for (const OutputMessage& message : messages) {
-        texts.push_back(OutputLineText(message.text));
-        m_lines.push_back({DecodeCharacters(texts.back()), OutputColourOfKind(message.kind)});
-        if (m_lines.size() <= limit) {
+    texts.reserve(messages.size() - skipped);
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        if (index >= skipped) {
+            texts.push_back(OutputLineText(messages[index].text));
+            m_lines.push_back(
+                {DecodeCharacters(texts.back()), OutputColourOfKind(messages[index].kind)});
+        }
+        if (++lines <= limit) {
             continue;
         }
+        --lines;
+        // One line goes for each message past the limit: an old one while any is left (with
+        // the break after it, since the batch writes a line after it), else one of the batch's
+        // first messages, which was never stored.
         if (oldLinesLeft > 0) {
             --oldLinesLeft;
-            batch.removeFromStart += RemoveFirstLine();
-        } else {
+            batch.removeFromStart += m_lines.front().text.size() + 1;
             m_lines.pop_front();
-            ++skipped;
         }
     }
     for (std::size_t index = skipped; index < messages.size(); ++index) {
@@ -157,7 +185,7 @@ OutputBatch COutputLog::Append(const std::vector<OutputMessage>& messages, int l
         if (index > skipped || breakBeforeFirst) {
             text += '\n';
         }
-        text += texts[index];
+        text += texts[index - skipped];
     }
     return batch;
 }

@@ -101,6 +101,9 @@ public:
     // would with the messages appended one by one: at most one old line goes per message,
     // and a message that would itself go again within the batch is never written.
     OutputBatch Append(const std::vector<OutputMessage>& messages, int lineLimit);
+    // How many of the first messages of a batch of `count` under the limit go again within
+    // it: Append never reads their texts.
+    std::size_t DroppedWithin(std::size_t count, int lineLimit) const;
 
     // A new limit: how many characters go from the start so that no more lines than the
     // limit stay.
