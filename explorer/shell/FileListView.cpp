@@ -436,11 +436,18 @@ void CListFormView::SetLocationText(const std::string& text) {
 
 void CListFormView::ShowProgress(bool shown) {
     m_progress->SetValue(0);
+    const int rowHeight = m_topRow->CalcMin().GetHeight();
     m_locationCaption->Show(!shown);
     m_link->Show(!shown);
     m_progressCaption->Show(shown);
     m_progress->Show(shown);
-    Layout();
+    // Only the top row changes. Laid out whole, the view would hand the list its size again,
+    // and the list draws every row it shows then: twice for each operation, for nothing.
+    if (m_topRow->CalcMin().GetHeight() == rowHeight) {
+        m_topRow->Layout();
+    } else {
+        Layout();
+    }
 }
 
 void CListFormView::SetProgress(int position) {

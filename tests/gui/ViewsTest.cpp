@@ -580,7 +580,9 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     test::ControllerOf(frame).SetOperationRunning(false);
     test::ControllerOf(frame).SetConnected(false);
 
-    // An operation's progress shows in the list view's top row.
+    // An operation's progress shows in the list view's top row, beside the caption; the list
+    // below keeps its place and size, so it is not drawn again for it.
+    const wxRect listRect = frame->GetFileListCtrl()->GetRect();
     test::ControllerOf(frame).RunOperation([&] {
         test::EngineOf(frame).BeginProgress();
         test::EngineOf(frame).SendProgressPosition(40);
@@ -589,12 +591,20 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_EQ(frame->GetListFormView()->GetProgressCtrl()->GetValue(), 40);
     EXPECT_FALSE(frame->GetListFormView()->GetLocationLink()->IsShown());
+    const wxRect bar = frame->GetListFormView()->GetProgressCtrl()->GetRect();
+    const wxRect caption = frame->GetListFormView()->GetProgressCaption()->GetRect();
+    EXPECT_GT(bar.width, frame->GetListFormView()->GetClientSize().x / 2);
+    EXPECT_GE(bar.x, caption.GetRight());
+    EXPECT_LE(bar.GetBottom(), listRect.y);
+    EXPECT_EQ(frame->GetFileListCtrl()->GetRect(), listRect);
     test::ControllerOf(frame).RunOperation([&] {
         test::EngineOf(frame).EndProgress();
         return 0;
     });
     EXPECT_FALSE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
+    EXPECT_GT(frame->GetListFormView()->GetLocationLink()->GetRect().width, 0);
+    EXPECT_EQ(frame->GetFileListCtrl()->GetRect(), listRect);
 }
 
 }  // namespace
