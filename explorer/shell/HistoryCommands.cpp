@@ -14,8 +14,8 @@ std::unique_ptr<IHistoryCommandUi> MakeHistoryCommandUi(wxWindow& parent, IHisto
                                                         IFrameForFlows& views,
                                                         IProjectDiffHost& differences) {
     return std::make_unique<CHistoryCommandUi>(
-        parent, host, views, [&parent, &differences](const std::string& project) {
-            CDialogProjectDifference dialog(&parent, differences);
+        parent, host, views, [&parent, &differences, &views](const std::string& project) {
+            CDialogProjectDifference dialog(&parent, differences, views);
             dialog.SetOptions(true, project, false, "");
             dialog.ShowModal();
         });

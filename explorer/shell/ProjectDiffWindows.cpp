@@ -105,11 +105,12 @@ wxImageList* MakeCompareImages(bool projectSide) {
 // ---- Result window -----------------------------------------------------------------------------
 
 CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host,
-                                               CProjectCompare& compare,
+                                               IFrameForFlows& views, CProjectCompare& compare,
                                                const ProjectDiffOptions& options)
     : CDialogBase(parent, wxID_ANY, kProjectDifferenceCaption, wxDefaultPosition, wxDefaultSize,
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       m_host(host),
+      m_views(views),
       m_compare(compare),
       m_options(options),
       m_compareIsProject(compare.FirstLocation().kind == kLocationProject),
@@ -639,7 +640,7 @@ bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& 
 
 bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
                                             const std::string& project) {
-    CDialogDelete dialog(this, m_host, m_host.Views(), names, false, project);
+    CDialogDelete dialog(this, m_host, m_views, names, false, project);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -653,7 +654,7 @@ void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
 }
 
 bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
-    CDialogProjectProperties dialog(this, m_host, m_host.Views(), data);
+    CDialogProjectProperties dialog(this, m_host, m_views, data);
     dialog.ShowModal();
     return dialog.Changed();
 }
@@ -685,8 +686,8 @@ int CDialogShowProjectDiff::ReconcileAll() {
         return -1;
     }
     const int project = m_compareIsProject ? 0 : 1;
-    CDialogReconcile dialog(this, m_host, m_results[project].items, m_results[1 - project].items,
-                            m_compareIsProject);
+    CDialogReconcile dialog(this, m_host, m_views, m_results[project].items,
+                            m_results[1 - project].items, m_compareIsProject);
     if (ReconcileHook()) {
         dialog.CallAfter([&dialog] { ReconcileHook()(dialog); });
     }
@@ -745,8 +746,9 @@ void CDialogProjectDifference::SetResultWindowHook(
     ResultWindowHook() = std::move(hook);
 }
 
-CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host)
-    : CDialogBase(parent, wxID_ANY, kProjectDifferenceCaption), m_host(host) {
+CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host,
+                                                   IFrameForFlows& views)
+    : CDialogBase(parent, wxID_ANY, kProjectDifferenceCaption), m_host(host), m_views(views) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* groups[] = {"Compare", "To"};
     const char* radioLabels[] = {
@@ -826,7 +828,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_host, m_host.Views());
+            CDialogSelectProject dialog(this, m_host, m_views);
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 SetEditText(*m_edits[at], dialog.GetSelectedProject());
                 EnableSides();
@@ -899,7 +901,7 @@ bool CDialogProjectDifference::OnOk() {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
-    CDialogShowProjectDiff result(this, m_host, *compare, options);
+    CDialogShowProjectDiff result(this, m_host, m_views, *compare, options);
     if (ResultWindowHook()) {
         result.CallAfter([&result] {
             ResultWindowHook()(result);
@@ -917,13 +919,14 @@ bool CDialogProjectDifference::OnOk() {
 
 // ---- Reconcile ---------------------------------------------------------------------------------
 
-CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
+CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host, IFrameForFlows& views,
                                    const CCompareResultItemArray& projectSide,
                                    const CCompareResultItemArray& folderSide, bool projectIsCompare)
     : CDialogBase(parent, wxID_ANY,
                   WxText(kReconcileCaptionStart +
                          (projectSide.empty() ? std::string() : projectSide[0].name))),
       m_host(host),
+      m_views(views),
       m_project(projectSide),
       m_folder(folderSide),
       m_projectIsCompare(projectIsCompare) {

@@ -39,8 +39,8 @@ class CProjectCompare;
 class CDialogShowProjectDiff final : public CDialogBase, private IProjectDiffWindow {
 public:
     // The comparison has run once; it outlives the window.
-    CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host, CProjectCompare& compare,
-                           const ProjectDiffOptions& options);
+    CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHost& host, IFrameForFlows& views,
+                           CProjectCompare& compare, const ProjectDiffOptions& options);
 
     // The Reconcile All toolbar command.
     static constexpr int kReconcileAllCommand = 33023;
@@ -133,8 +133,10 @@ private:
     bool AskDeleteLocal(const std::string& question) override;
     void ShowFileProperties(const FilePropertiesData& data, const std::string& project) override;
     bool ShowProjectProperties(const ProjectPropertiesData& data) override;
+    IFrameForFlows& Views() override { return m_views; }
 
     IProjectDiffHost& m_host;
+    IFrameForFlows& m_views;
     CProjectCompare& m_compare;
     ProjectDiffOptions m_options;
     bool m_compareIsProject;
@@ -160,7 +162,7 @@ private:
 // result window, and the dialog ends with OK once that window closes.
 class CDialogProjectDifference final : public CDialogBase {
 public:
-    CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host);
+    CDialogProjectDifference(wxWindow* parent, IProjectDiffHost& host, IFrameForFlows& views);
     // Before showing: the compare location and, when toPath is not empty, the to location;
     // without a to path the to side is the compare project's working folder.
     void SetOptions(bool compareIsProject, const std::string& comparePath, bool toIsProject,
@@ -190,6 +192,7 @@ private:
     void EnableSides();
 
     IProjectDiffHost& m_host;
+    IFrameForFlows& m_views;
     std::optional<ProjectDiffLocations> m_preset;
     std::array<wxRadioButton*, 4> m_radios{};
     std::array<wxTextCtrl*, 4> m_edits{};
@@ -206,7 +209,7 @@ private:
 class CDialogReconcile final : public CDialogBase, private IReconcileWindow {
 public:
     // projectSide and folderSide are the comparison's parallel lists.
-    CDialogReconcile(wxWindow* parent, IProjectDiffHost& host,
+    CDialogReconcile(wxWindow* parent, IProjectDiffHost& host, IFrameForFlows& views,
                      const CCompareResultItemArray& projectSide,
                      const CCompareResultItemArray& folderSide, bool projectIsCompare);
 
@@ -225,8 +228,10 @@ private:
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
     bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) override;
+    IFrameForFlows& Views() override { return m_views; }
 
     IProjectDiffHost& m_host;
+    IFrameForFlows& m_views;
     CCompareResultItemArray m_project;
     CCompareResultItemArray m_folder;
     bool m_projectIsCompare;

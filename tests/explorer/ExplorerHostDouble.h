@@ -175,7 +175,6 @@ public:
     CClientSettings Settings() override { return settings; }
     bool IsConnected() const override { return connected; }
     std::string LoggedInUser() const override { return user; }
-    IFrameForFlows& Views() override { return *this; }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         EXPECT_FALSE(running) << "a run inside a run";
         if (busy) {

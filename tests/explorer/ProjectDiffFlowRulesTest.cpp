@@ -129,6 +129,7 @@ public:
     std::vector<EngineCall> differences;
 
     // The engine's calls as lines of the log, answered from the statuses.
+    IFrameForFlows& Views() override { return *this; }
     int Run(const std::function<int(IEngineCalls&)>& steps) override {
         return CExplorerHostDouble::Run([&](IEngineCalls&) { return steps(m_engine); });
     }

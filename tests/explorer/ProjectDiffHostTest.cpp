@@ -101,7 +101,10 @@ public:
     void ShowFileProperties(const FilePropertiesData&, const std::string&) override {}
     bool ShowProjectProperties(const ProjectPropertiesData&) override { return false; }
     bool AskCheckIn(const OptionDialogInput&, OptionDialogResult&) override { return true; }
+    IFrameForFlows& Views() override { return views; }
 
+    explicit CConfirmingWindows(IFrameForFlows& views_) : views(views_) {}
+    IFrameForFlows& views;
     std::vector<std::string> errors;
 };
 
@@ -171,7 +174,7 @@ protected:
     CExplorerController controller{window, std::move(made), &questions, nullptr};
     // The windows' host is the controller itself.
     IProjectDiffHost& host{controller};
-    CConfirmingWindows windows;
+    CConfirmingWindows windows{window};
     CRecordingLauncher launcher;
 };
 

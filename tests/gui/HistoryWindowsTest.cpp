@@ -1205,7 +1205,7 @@ TEST_F(CHistoryWindowsTest, TheDifferenceListsScrollTogether) {
 TEST_F(CHistoryWindowsTest, TheProjectDifferenceSetUpBrowsesForAServerProject) {
     const auto server = test::StartFixtureServer(data, kFixture);
     OpenAndLogIn(*server);
-    CDialogProjectDifference setup(frame, test::ControllerOf(frame));
+    CDialogProjectDifference setup(frame, test::ControllerOf(frame), test::ViewsOf(frame));
     setup.SetOptions(false, work.Path(), true, "$/Typed");
     EXPECT_FALSE(setup.BrowseButton(0)->IsEnabled());
     EXPECT_TRUE(setup.BrowseButton(1)->IsEnabled());
@@ -1401,7 +1401,7 @@ TEST_F(CHistoryWindowsTest, GalleryOfTheHistoryWindows) {
             difference, "FileDifference",
             {{"OK", [&difference] { test::PressButton(difference.OkButton()); }}});
         EXPECT_TRUE(comparedLocked);
-        CDialogProjectDifference setup(frame, test::ControllerOf(frame));
+        CDialogProjectDifference setup(frame, test::ControllerOf(frame), test::ViewsOf(frame));
         setup.SetOptions(true, "$/P", false, "/home/user/work/P");
         ExpectPicture(setup, "ProjectDifference");
         ExpectLayoutAfterEach(

@@ -3,9 +3,10 @@
 // The two seams between the explorer and the rules of its windows.
 //
 // What the explorer offers every window family (IExplorerHost): its cache, the settings, the
-// login and whether it stands, its views, the output window, and its engine's calls, each run
-// on the worker (ExplorerCalls.h), never the engine itself. The explorer's controller
-// implements it; each family's host adds what only that family needs.
+// login and whether it stands, and its engine's calls, each run on the worker
+// (ExplorerCalls.h), never the engine itself. The explorer's controller implements it; each
+// family's host adds what only that family needs. The main window's views and output window
+// (IFrameForFlows) are the main window's: each window's interface hands them to its flows.
 //
 // What a window lends its rules: its message boxes and the locking of its controls while a
 // worker runs (IWindowUi), the option and viewer dialogs of the everyday commands
@@ -68,7 +69,6 @@ public:
     virtual bool IsConnected() const = 0;
     // The logged-in user, as the engine knows it.
     virtual std::string LoggedInUser() const = 0;
-    virtual IFrameForFlows& Views() = 0;
 
     // Runs steps as one operation on the worker, as each engine call runs; the steps make
     // their engine calls through the calls they are given, which run where the steps are.

@@ -58,8 +58,6 @@ public:
     // CClientSettings::Loaded().
     CClientSettings Settings() override;
     std::string LoggedInUser() const override;
-    // The window's views themselves.
-    IFrameForFlows& Views() override { return m_window; }
     // Its engine calls (CEngineCallsOn) each run as one operation (RunOperation); steps run
     // as one operation with the engine's calls.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;

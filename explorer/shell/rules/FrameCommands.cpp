@@ -54,7 +54,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     flow.parts = {{selection, workingFolder}};
     flow.listFlags = selection.listMode;
     const EverydayOutcome outcome =
-        RunEverydayFlow(flow, host, window,
+        RunEverydayFlow(flow, host, window, window,
                         [&host](const EverydayCall& call) { return host.RunEverydayCall(call); });
     if (outcome.confirmed && command == EverydayCommand::checkOut) {
         const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);

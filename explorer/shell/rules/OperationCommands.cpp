@@ -167,10 +167,11 @@ OptionDialogResult SkippedDialogOptions(EverydayCommand command, const CommandSe
     return result;
 }
 
-bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host) {
+bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host,
+                          IFrameForFlows& views) {
     for (const std::string& folder : plan.foldersToCreate) {
         if (!host.CreateFolder(folder)) {
-            host.Views().FailureLine(kTextErrorCreatingLocalFolder + folder);
+            views.FailureLine(kTextErrorCreatingLocalFolder + folder);
             return false;
         }
     }
@@ -312,7 +313,7 @@ EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDial
 }
 
 EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
-                                IOperationDialogs& dialogs,
+                                IFrameForFlows& views, IOperationDialogs& dialogs,
                                 const std::function<int(const EverydayCall&)>& run) {
     EverydayOutcome outcome;
     if (flow.parts.empty()) {
@@ -336,7 +337,7 @@ EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
     const EverydayCallPlan plan = AssembleEverydayFlow(
         flow, options, settings,
         [&host](const std::string& path) { return host.LocalCheckOutFolder(path); });
-    if (!CreatePlannedFolders(plan, host)) {
+    if (!CreatePlannedFolders(plan, host, views)) {
         return outcome;
     }
     outcome.ran = true;

@@ -22,6 +22,7 @@
 namespace qst {
 
 class IExplorerHost;
+class IFrameForFlows;
 class IOperationDialogs;
 
 inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
@@ -97,8 +98,9 @@ EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSele
                                       const CommandSettings& settings,
                                       const CheckOutFolderLookup& localCheckOutFolder);
 
-// Makes the plan's folders; false, after the failure line of the first that cannot be made.
-bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host);
+// Makes the plan's folders; false, after the failure line (in views) of the first that cannot
+// be made.
+bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host, IFrameForFlows& views);
 
 // ---- The everyday flow ------------------------------------------------------------------------
 //
@@ -139,9 +141,10 @@ struct EverydayOutcome {
 EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDialogResult& options,
                                       const CommandSettings& settings,
                                       const CheckOutFolderLookup& localCheckOutFolder);
-// The whole flow; run runs the call (with the window locked, say) and gives its status.
+// The whole flow; run runs the call (with the window locked, say) and gives its status. Its
+// failure lines go to the main window's views.
 EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
-                                IOperationDialogs& dialogs,
+                                IFrameForFlows& views, IOperationDialogs& dialogs,
                                 const std::function<int(const EverydayCall&)>& run);
 
 // The fetch of a server file's latest version into a fresh folder of the private temporary

@@ -465,8 +465,8 @@ bool ActiveIsProject(const ProjectDiffSelection& selection) {
 // After an operation the rows are compared again rather than patched: what they show is
 // what is there, and a later change of the view options cannot bring back rows as they
 // were before the operation.
-ProjectDiffOutcome AfterOperation(int status, IProjectDiffHost& host) {
-    host.Views().RefillFileList();
+ProjectDiffOutcome AfterOperation(int status, IFrameForFlows& views) {
+    views.RefillFileList();
     return {status, status == 0};
 }
 
@@ -535,9 +535,9 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
     flow.parts = {{selection, workingFolder}};
     flow.listFlags = true;
     const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host, window,
+        flow, host, window.Views(), window,
         [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
-    return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
+    return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
 }
 
 }  // namespace
@@ -573,7 +573,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
             }
         }
         if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
-            host.Views().FailureLine(message);
+            window.Views().FailureLine(message);
             return {};
         }
         if (firstProject.empty()) {
@@ -598,9 +598,9 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     input.fixedLocation = true;
     flow.dialogInput = input;
     const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host, window,
+        flow, host, window.Views(), window,
         [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
-    return outcome.ran ? AfterOperation(outcome.status, host) : ProjectDiffOutcome{};
+    return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -615,7 +615,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
         }
         const AddFolderCall call =
             AddFolderCallOf(settings, target.project, target.localFolder, *answer);
-        return AfterOperation(window.Locked([&] { return host.Call(call); }), host);
+        return AfterOperation(window.Locked([&] { return host.Call(call); }), window.Views());
     }
     if (target.localPaths.empty()) {
         return {};
@@ -624,7 +624,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     bool tooLong = false;
     for (const std::string& path : target.serverPaths) {
         if (IsServerPathTooLong(path)) {
-            host.Views().FailureLine(AddFileTooLongText(path));
+            window.Views().FailureLine(AddFileTooLongText(path));
             tooLong = true;
         }
     }
@@ -641,7 +641,7 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     }
     const AddFilesCall call =
         AddFilesCallOf(settings, target.localPaths, target.serverPaths, *answer);
-    return AfterOperation(window.Locked([&] { return host.Call(call); }), host);
+    return AfterOperation(window.Locked([&] { return host.Call(call); }), window.Views());
 }
 
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -661,7 +661,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         std::string message;
         const std::string temp = host.PrivateTempFolder();
         if (temp.empty() || JoinLocalItemPath(temp, item.name, file, message) != 0) {
-            host.Views().FailureLine(message.empty() ? "No temporary folder" : message);
+            window.Views().FailureLine(message.empty() ? "No temporary folder" : message);
             return false;
         }
         const CClientSettings settings = host.Settings();
@@ -719,13 +719,13 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
     }
     const int status = ShowDifferenceOf(host, *call, message);
     if (status != 0) {
-        host.Views().FailureLine(message);
+        window.Views().FailureLine(message);
     }
     return status == 0;
 }
 
 ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
-                                        IProjectDiffHost& host, IProjectDiffWindow& window) {
+                                        IProjectDiffHost& /*host*/, IProjectDiffWindow& window) {
     const std::vector<CCompareResultItem>& items = selection.items;
     if (items.empty()) {
         return {};
@@ -752,7 +752,7 @@ ProjectDiffOutcome RunProjectDiffDelete(const ProjectDiffSelection& selection,
             paths.push_back(item.fullPath);
         }
         for (const std::string& failure : DeleteFromFolder(paths)) {
-            host.Views().FailureLine(failure);
+            window.Views().FailureLine(failure);
         }
     }
     return {0, true};
@@ -768,7 +768,7 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
         if (window.Locked([&] {
-                return LoadFileProperties(host, host.Views(), item.fullPath, data) ? 0 : 1;
+                return LoadFileProperties(host, window.Views(), item.fullPath, data) ? 0 : 1;
             }) != 0) {
             return false;
         }
@@ -777,7 +777,7 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     }
     ProjectPropertiesData data;
     if (window.Locked([&] {
-            return LoadProjectProperties(host, host.Views(), item.fullPath, data) ? 0 : 1;
+            return LoadProjectProperties(host, window.Views(), item.fullPath, data) ? 0 : 1;
         }) != 0) {
         return false;
     }

@@ -249,6 +249,8 @@ public:
     virtual void ShowFileProperties(const FilePropertiesData& data, const std::string& project) = 0;
     // Whether the project's properties were changed.
     virtual bool ShowProjectProperties(const ProjectPropertiesData& data) = 0;
+    // The main window's views and output window, which the flows' outcomes fill.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 // What a flow did and what follows it.

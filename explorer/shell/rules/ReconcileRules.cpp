@@ -342,7 +342,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         std::string local;
         std::string message;
         if (JoinLocalItemPath(run.folder[i].parentPath, run.project[i].name, local, message) != 0) {
-            run.host.Views().FailureLine(message);
+            run.window.Views().FailureLine(message);
             continue;
         }
         if (run.project[i].kind == kCompareKindFolder) {
@@ -408,7 +408,7 @@ int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::st
         return 0;
     }
     for (const std::string& failure : failures) {
-        run.host.Views().FailureLine(DeleteFailureLine(failure));
+        run.window.Views().FailureLine(DeleteFailureLine(failure));
     }
     ShowErrorBox(run.window, DeleteFailuresText(failures));
     return 1;

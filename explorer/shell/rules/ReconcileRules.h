@@ -21,6 +21,7 @@
 
 namespace qst {
 
+class IFrameForFlows;
 class IProjectDiffHost;
 struct OptionDialogInput;
 struct OptionDialogResult;
@@ -133,6 +134,8 @@ class IReconcileWindow : public IMessageBoxPrompt {
 public:
     // The Check In dialog; false when it was cancelled (the step is skipped).
     virtual bool AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) = 0;
+    // The main window's views and output window, which the steps' failure lines go to.
+    virtual IFrameForFlows& Views() = 0;
 };
 
 struct ReconcileRunResult {

@@ -281,9 +281,9 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
             part.foldersToCreate.clear();
         }
     };
-    const EverydayOutcome run = RunEverydayFlow(flow, host, ui, [&](const EverydayCall& call) {
-        return ui.Locked([&] { return host.Call(call); });
-    });
+    const EverydayOutcome run = RunEverydayFlow(
+        flow, host, ui.Views(), ui,
+        [&](const EverydayCall& call) { return ui.Locked([&] { return host.Call(call); }); });
     if (!run.ran) {
         return outcome;
     }
