@@ -125,7 +125,7 @@ CDialogConnectServer::CDialogConnectServer(wxWindow* parent, ILoginHost& host)
     : CConnectToServerBase(parent, ExplorerConnectLook(),
                            std::make_unique<CProxyFieldControls>(m_rules.Proxy()),
                            HistoryOf(m_rules), m_rules.InitialSelection(), {}, {},
-                           [&host] { host.CancelOperation(); }),
+                           [&host] { host.Explorer().CancelOperation(); }),
       m_host(host) {
     ConnectButton()->Enable(ServerCombo()->GetSelection() >= 0 ||
                             !ServerCombo()->GetValue().empty());
@@ -185,7 +185,7 @@ void CDialogConnectServer::ShowFailure(const FailureReport& report) {
 // ---- Login --------------------------------------------------------------------------------
 
 CDialogLogin::CDialogLogin(wxWindow* parent, ILoginHost& host, LoginTarget target)
-    : CRequestDialog(parent, kLoginCaption, [&host] { host.CancelOperation(); }),
+    : CRequestDialog(parent, kLoginCaption, [&host] { host.Explorer().CancelOperation(); }),
       m_host(host),
       m_rules(std::move(target)) {
     m_rules.Load();
@@ -271,7 +271,8 @@ void CDialogLogin::ShowFailure(const FailureReport& report) {
 // ---- Change Password --------------------------------------------------------------------
 
 CDialogChangePassword::CDialogChangePassword(wxWindow* parent, ILoginHost& host)
-    : CRequestDialog(parent, kChangePasswordCaption, [&host] { host.CancelOperation(); }),
+    : CRequestDialog(parent, kChangePasswordCaption,
+                     [&host] { host.Explorer().CancelOperation(); }),
       m_host(host) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const char* labels[3] = {"&Old:", "&New:", "&Verify:"};

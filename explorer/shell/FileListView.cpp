@@ -58,7 +58,7 @@ public:
     CViewAdapter(CFileListCtrl& list, IExplorerForViews& host) : m_list(list), m_host(host) {}
 
     void LoadProjectFileItems(CProjectTreeCache& cache) override {
-        qst::LoadProjectFileItems(cache, m_host.LoggedInUser());
+        qst::LoadProjectFileItems(cache, m_host.Explorer().LoggedInUser());
     }
     void RemoveAllItems() override { m_list.RemoveAllItems(); }
     void AddFileItem(const FileListRow& row) override { m_list.AddFileItem(row); }

@@ -52,7 +52,7 @@ CHistoryWindow::CHistoryWindow(wxWindow& owner, IHistoryWindowHost& host, IFrame
                                Registry& registry, bool& closeAllPending,
                                const std::string& caption, const std::vector<Column>& columns,
                                int listWidth, bool pinImages)
-    : CListWindow(owner, host, views, registry, closeAllPending, caption, 0, columns,
+    : CListWindow(owner, host.Explorer(), views, registry, closeAllPending, caption, 0, columns,
                   wxSize(listWidth, 320), true),
       m_host(host) {
     m_label = new CTipStatic(this, wxID_ANY, "Histor&y: ");
@@ -311,7 +311,7 @@ void CDialogProjectHistory::OnShare() {
     // The history's own project: the explorer may show another one by now.
     const ProjectHistoryShare share = ProjectHistoryShareOf(m_shown[rows.front()], m_project);
     CDialogShare dialog(
-        this, m_host, Views(),
+        this, m_host.Explorer(), Views(),
         ShareVersionSource{share.project, share.byVersion, share.version, share.date});
     dialog.ShowModal();
     UpdateButtons();

@@ -48,7 +48,7 @@ void CFrameCommandSide::ShowFileDifferenceDialog(const std::string& serverPath,
     CDialogFileDifference dialog(
         &m_frame, serverPath, localFile,
         [&](const std::string& to) { return CompareWithVersion(host, to, serverPath, version); },
-        [&host] { host.CancelOperation(); });
+        [&host] { host.Explorer().CancelOperation(); });
     dialog.ShowModal();
 }
 

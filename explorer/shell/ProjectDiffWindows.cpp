@@ -238,7 +238,7 @@ CDialogShowProjectDiff::CDialogShowProjectDiff(wxWindow* parent, IProjectDiffHos
     Bind(
         wxEVT_TOOL, [](wxCommandEvent&) { SendHelpRequest(kShowProjectDiffHelpId, 0); }, kCmdHelp);
     Bind(
-        wxEVT_TOOL, [this](wxCommandEvent&) { m_host.CancelOperation(); }, kCmdStop);
+        wxEVT_TOOL, [this](wxCommandEvent&) { m_host.Explorer().CancelOperation(); }, kCmdStop);
     // The toolbar buttons and their context menu entries.
     const std::pair<int, std::function<void()>> commands[] = {
         {kCmdViewFile, [this] { ViewFile(); }},
@@ -364,7 +364,7 @@ void CDialogShowProjectDiff::FillList(int side) {
     list->DeleteAllItems();
     m_rowStates[side].clear();
     const bool project = (side == 0 ? m_compareIsProject : m_toIsProject);
-    const std::string user = m_host.LoggedInUser();
+    const std::string user = m_host.Explorer().LoggedInUser();
     const bool anyProject = m_compareIsProject || m_toIsProject;
     const CCompareResultItemArray& items = m_results[side].items;
     for (std::size_t row = 0; row < items.size(); ++row) {
@@ -448,7 +448,7 @@ void CDialogShowProjectDiff::CollectSelection() {
     selection.leftActive = m_activeSide == 0;
     selection.leftRows = static_cast<std::size_t>(m_lists[0]->GetItemCount());
     selection.rightRows = static_cast<std::size_t>(m_lists[1]->GetItemCount());
-    selection.loggedInUser = m_host.LoggedInUser();
+    selection.loggedInUser = m_host.Explorer().LoggedInUser();
     for (std::size_t row : m_selectedRows) {
         if (row < m_results[m_activeSide].items.size()) {
             selection.items.push_back(m_results[m_activeSide].items[row]);
@@ -611,7 +611,8 @@ bool CDialogShowProjectDiff::ShiftDown() {
 
 bool CDialogShowProjectDiff::AskOptions(EverydayCommand command, const OptionDialogInput& input,
                                         OptionDialogResult& result) {
-    return AskOperationOptions(this, DialogKindOf(command), m_host.Cache(), input, result);
+    return AskOperationOptions(this, DialogKindOf(command), m_host.Explorer().Cache(), input,
+                               result);
 }
 
 std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
@@ -640,7 +641,7 @@ bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& 
 
 bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& names,
                                             const std::string& project) {
-    CDialogDelete dialog(this, m_host, m_views, names, false, project);
+    CDialogDelete dialog(this, m_host.Explorer(), m_views, names, false, project);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -654,7 +655,7 @@ void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,
 }
 
 bool CDialogShowProjectDiff::ShowProjectProperties(const ProjectPropertiesData& data) {
-    CDialogProjectProperties dialog(this, m_host, m_views, data);
+    CDialogProjectProperties dialog(this, m_host.Explorer(), m_views, data);
     dialog.ShowModal();
     return dialog.Changed();
 }
@@ -800,7 +801,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     // While the comparison runs, Close reads "Cancel" and cancels it; the dialog stays.
     const auto close = [this] {
         if (m_close->GetLabel() == "Cancel") {
-            m_host.CancelOperation();
+            m_host.Explorer().CancelOperation();
             return;
         }
         EndModal(wxID_CANCEL);
@@ -828,7 +829,7 @@ CDialogProjectDifference::CDialogProjectDifference(wxWindow* parent, IProjectDif
     }
     for (int at : {0, 2}) {
         m_browse[at]->Bind(wxEVT_BUTTON, [this, at](wxCommandEvent&) {
-            CDialogSelectProject dialog(this, m_host, m_views);
+            CDialogSelectProject dialog(this, m_host.Explorer(), m_views);
             if (dialog.ShowModal() == wxID_OK && !dialog.GetSelectedProject().empty()) {
                 SetEditText(*m_edits[at], dialog.GetSelectedProject());
                 EnableSides();
@@ -846,7 +847,8 @@ void CDialogProjectDifference::SetOptions(bool compareIsProject, const std::stri
 }
 
 void CDialogProjectDifference::Initialise() {
-    const ProjectDiffLocations locations = InitialProjectDiffLocations(m_preset, m_host.Cache());
+    const ProjectDiffLocations locations =
+        InitialProjectDiffLocations(m_preset, m_host.Explorer().Cache());
     for (wxTextCtrl* edit : m_edits) {
         edit->ChangeValue(wxEmptyString);
     }
@@ -856,7 +858,7 @@ void CDialogProjectDifference::Initialise() {
     SetEditText(*m_edits[compare], locations.comparePath);
     m_radios[to]->SetValue(true);
     SetEditText(*m_edits[to], locations.toPath);
-    const ProjectDiffOptions options = ProjectDiffOptionsFrom(m_host.Settings());
+    const ProjectDiffOptions options = ProjectDiffOptionsFrom(m_host.Explorer().Settings());
     m_checks[0]->SetValue(options.recursive);
     m_checks[1]->SetValue(options.showOnlyInCompare);
     m_checks[2]->SetValue(options.showOnlyInTo);
@@ -983,7 +985,8 @@ CDialogReconcile::CDialogReconcile(wxWindow* parent, IProjectDiffHost& host, IFr
         OnCancelButton();
     });
 
-    const ReconcileTexts texts = ReconcileTextsFor(StoredReconcileAnswers(m_host.Settings()));
+    const ReconcileTexts texts =
+        ReconcileTextsFor(StoredReconcileAnswers(m_host.Explorer().Settings()));
     const std::string* values[] = {&texts.notInWorkingFolder, &texts.notInProject,
                                    &texts.checkedOutByMe, &texts.notCheckedOutByMe};
     for (int at = 0; at < 4; ++at) {
@@ -1004,7 +1007,7 @@ ReconcileTexts CDialogReconcile::ReadTexts() const {
 void CDialogReconcile::OnCancelButton() {
     if (m_running) {
         m_cancelRequested = true;
-        m_host.CancelOperation();
+        m_host.Explorer().CancelOperation();
         return;
     }
     if (IsModal()) {
@@ -1036,7 +1039,7 @@ int CDialogReconcile::OnOk() {
 }
 
 bool CDialogReconcile::AskCheckIn(const OptionDialogInput& input, OptionDialogResult& result) {
-    CDialogCheckIn dialog(this, m_host.Cache());
+    CDialogCheckIn dialog(this, m_host.Explorer().Cache());
     dialog.SetOptions(input);
     if (dialog.ShowModal() != wxID_OK) {
         return false;

@@ -59,7 +59,7 @@ CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IExplorerFor
       m_host(host),
       m_window(window),
       m_items(std::make_unique<CWxProjectTreeItems>(
-          *this, [&host]() -> const CProjectTreeCache* { return &host.Cache(); })) {
+          *this, [&host]() -> const CProjectTreeCache* { return &host.Explorer().Cache(); })) {
     // Without its pictures the control still lists everything by name.
     static_cast<void>(InitProjectTreeImageList(*this));
     SetDropTarget(new CDropTarget(*this));

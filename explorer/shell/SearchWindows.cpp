@@ -47,7 +47,7 @@ std::vector<CListWindow::Column> ColumnsOf(SearchResultKind kind) {
 CSearchResultWindow::CSearchResultWindow(wxWindow& owner, IHistoryWindowHost& host,
                                          IFrameForFlows& views, const CSearchResultItemArray& rows,
                                          SearchResultKind kind)
-    : CListWindow(owner, host, views, RegistryOf(kind), CloseAllPendingOf(kind),
+    : CListWindow(owner, host.Explorer(), views, RegistryOf(kind), CloseAllPendingOf(kind),
                   kSearchResultCaption, wxMAXIMIZE_BOX, ColumnsOf(kind), wxSize(620, 340), false),
       m_host(host),
       m_kind(kind),
@@ -79,7 +79,7 @@ void CSearchResultWindow::FillResultList() {
         m_remembered = selected;
     }
     m_list->DeleteAllItems();
-    const std::string user = m_host.LoggedInUser();
+    const std::string user = m_host.Explorer().LoggedInUser();
     const std::string computer = CClientUiTools::GetLocalComputerName();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const std::vector<std::string> texts = SearchRowTexts(m_rows[row], m_kind, user, computer);
@@ -112,7 +112,7 @@ std::vector<std::string> CSearchResultWindow::SelectedPaths() const {
 void CSearchResultWindow::OnView() {
     const std::vector<std::string> paths = SelectedPaths();
     if (!m_busy && paths.size() == 1) {
-        ViewSearchRow(m_host, *this, paths.front());
+        ViewSearchRow(m_host.Explorer(), *this, paths.front());
     }
 }
 
@@ -128,7 +128,7 @@ void CSearchResultWindow::RunOnSelection(EverydayCommand command) {
     if (m_busy || paths.empty()) {
         return;
     }
-    if (RunOnSearchRows(m_host, *this, command, paths, m_rows)) {
+    if (RunOnSearchRows(m_host.Explorer(), *this, command, paths, m_rows)) {
         FillResultList();
     }
     if (!m_busy) {
@@ -181,7 +181,7 @@ void CDialogStatusSearchResult::UpdateButtons() {
     if (IsBusy() || m_checkOut == nullptr || ExportButton() == nullptr) {
         return;
     }
-    const StatusSearchButtons buttons = StatusSearchButtonsNow(m_host, SelectedPaths());
+    const StatusSearchButtons buttons = StatusSearchButtonsNow(m_host.Explorer(), SelectedPaths());
     ViewButton()->Enable(buttons.view);
     m_history->Enable(buttons.history);
     m_difference->Enable(buttons.difference);
@@ -206,7 +206,7 @@ void CDialogStatusSearchResult::OnUndoCheckOut() {
 
 void CDialogStatusSearchResult::OnShowDifference() {
     if (!IsBusy()) {
-        ShowSearchDifference(m_host, *this, SelectedPaths());
+        ShowSearchDifference(m_host.Explorer(), *this, SelectedPaths());
     }
 }
 

@@ -291,7 +291,7 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     ILoginHost& host = *controller;
     window.states.clear();
     host.SetLoggedOut();
-    EXPECT_FALSE(host.IsConnected());
+    EXPECT_FALSE(host.Explorer().IsConnected());
     int mode = -1;
     ServerValue value{};
     bool cancelled = false;
@@ -310,13 +310,13 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     EXPECT_EQ(controller->LoggedInUser(), "admin");
     EXPECT_FALSE(mustChange);
     host.SetLoggedIn({"admin", "admin", "127.0.0.1", std::to_string(server->Port()), "Main"});
-    EXPECT_TRUE(host.IsConnected());
+    EXPECT_TRUE(host.Explorer().IsConnected());
     EXPECT_EQ(host.Connection().database, "Main");
     EXPECT_EQ(host.Connection().userName, "admin");
     // The password is kept for a reconnect.
     EXPECT_EQ(host.Connection().password, "admin");
     host.SetLoggedOut();
-    EXPECT_FALSE(host.IsConnected());
+    EXPECT_FALSE(host.Explorer().IsConnected());
     EXPECT_EQ(window.states, (std::vector<std::string>{
                                  "views cleared", "not connected", "not connected, running",
                                  "not connected", "connected", "views cleared", "not connected"}));

@@ -45,7 +45,7 @@ using EngineOutput =
 // kind, so that a double answers every kind in one place. Kinds is every kind but the ones
 // the chain below has taken.
 template <class Interface, class Double, class... Kinds>
-class CCallsTaken : public virtual Interface {
+class CCallsTaken : public Interface {
 public:
     using Interface::Call;
 };

@@ -57,6 +57,7 @@ platform::COleDateTime Day(int year, int month, int day) {
 // server the history reads and the searches' refreshes too.
 class CRecordingHost final : public test::CExplorerHostDouble, public IHistoryWindowHost {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     explicit CRecordingHost(CQSTOperationEngine& engine) : m_engine(engine) {}
 
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }

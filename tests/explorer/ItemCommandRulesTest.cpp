@@ -77,6 +77,7 @@ class CCommandDouble final : public test::CExplorerHostDouble,
                              public IExplorerForViews,
                              public IItemCommandDialogs {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     ItemCommandSelection selection{"$/p", false, {}, {}};
     // The shared files among the selected ones.
     std::vector<std::string> shared;

@@ -89,6 +89,7 @@ class CRecordingDiffHost final : public test::CExplorerHostDouble,
                                  public IProjectDiffWindow,
                                  public IReconcileWindow {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     CRecordingDiffHost() {
         user = "alice";
         settings.SetEndOfLine(1);

@@ -42,6 +42,7 @@ class CViewsDouble final : public test::CExplorerHostDouble,
                            public IExplorerForViews,
                            public IFrameForViews {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     explicit CViewsDouble(CTestExplorerEngine* engine = nullptr) : m_engine(engine) {}
 
     // IExplorerForViews.

@@ -103,6 +103,7 @@ bool PopupShown() {
 // Connect to Server's host; nothing is ever connected.
 class CIdleLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     CIdleLoginHost() { connected = false; }
     int ConnectToServer(const ServerAddress&, int&, ServerValue&, bool&, std::string&) override {
         ++connects;

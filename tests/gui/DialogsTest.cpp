@@ -120,6 +120,7 @@ private:
 // told it. The login commands' half is not used here.
 class CTestLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
+    IExplorerHost& Explorer() override { return *this; }
     explicit CTestLoginHost(CQSTOperationEngine& engine) : m_engine(engine) { connected = false; }
     int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
                         bool& cancelled, std::string& message) override {

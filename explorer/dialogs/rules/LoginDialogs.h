@@ -52,8 +52,11 @@ struct ConnectionTexts {
 // What the login dialogs and the main window's login commands need of the explorer beside
 // the common host (whose CancelOperation stops a login request under way): the requests of a
 // login, run on the window's thread while the window waits, and the state of the login.
-class ILoginHost : public virtual IExplorerHost {
+class ILoginHost {
 public:
+    virtual ~ILoginHost() = default;
+    // The explorer's common host (its CancelOperation stops a login request under way).
+    virtual IExplorerHost& Explorer() = 0;
     [[nodiscard]] virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
                                               ServerValue& serverValue, bool& cancelled,
                                               std::string& message) = 0;

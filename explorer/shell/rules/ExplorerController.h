@@ -72,6 +72,7 @@ public:
     // ---- State -------------------------------------------------------------------------
     bool IsConnected() const override { return m_connected; }
     void SetConnected(bool connected);
+    IExplorerHost& Explorer() override { return *this; }
     bool IsOperationRunning() const override { return m_operationRunning; }
     // The window's bars and views follow at once.
     void SetOperationRunning(bool running);

@@ -2,12 +2,12 @@
 
 // The explorer as the main window reaches it, named by the side each seam serves.
 // IExplorerForViews: what the views and the frame's commands (FrameCommands.h) ask of it
-// beside what every window family has (IExplorerHost): whether it is busy, the cached facts
-// of the selected files, the local paths dropped on a view, and what the commands keep and
-// run. IExplorerForFrame: all the frame holds it as, that part with the hosts of the families
-// whose windows the frame opens and the engine's switches the frame shows (the login the
-// frame shows is the login host's Connection()). The explorer's controller implements both;
-// nothing here reaches the engine.
+// beside what every window family has (IExplorerHost, its Explorer()): whether it is busy, the
+// cached facts of the selected files, the local paths dropped on a view, and what the commands
+// keep and run. IExplorerForFrame: all the frame holds it as, the common host once with that
+// part, the hosts of the families whose windows the frame opens and the engine's switches the
+// frame shows (the login the frame shows is the login host's Connection()). The explorer's
+// controller implements both; nothing here reaches the engine.
 
 #include <string>
 #include <vector>
@@ -33,8 +33,11 @@ struct FrameCommandMemory {
     std::string viewerArguments;
 };
 
-class IExplorerForViews : public virtual IExplorerHost {
+class IExplorerForViews {
 public:
+    virtual ~IExplorerForViews() = default;
+    // The explorer's common host, which runs the views' engine calls.
+    virtual IExplorerHost& Explorer() = 0;
     virtual bool IsOperationRunning() const = 0;
     // The cached facts of files of the current project, by name.
     virtual std::vector<SelectedFileFacts> FileFactsOf(
@@ -58,11 +61,15 @@ public:
 // The explorer as the main window holds it: the views' and commands' part, the hosts of the
 // login, history, search and project difference windows the frame opens, and the engine's
 // switches and temporary folder the frame shows and sets.
-class IExplorerForFrame : public IExplorerForViews,
+class IExplorerForFrame : public IExplorerHost,
+                          public IExplorerForViews,
                           public IHistoryWindowHost,
                           public IProjectDiffHost,
                           public ILoginHost {
 public:
+    // Each family's way to the common host: the explorer itself.
+    IExplorerHost& Explorer() override = 0;
+
     // The Delta Transfer switch as it is now, and turned over.
     virtual bool IsDeltaTransfer() const = 0;
     virtual void ToggleDeltaTransfer() = 0;

@@ -19,7 +19,8 @@ namespace qst {
 namespace {
 
 bool CheckedOutByMe(IExplorerForViews& host, const std::string& serverPath) {
-    return CheckOutStateOf(host.Cache().GetItemByPath(serverPath), host.LoggedInUser())
+    return CheckOutStateOf(host.Explorer().Cache().GetItemByPath(serverPath),
+                           host.Explorer().LoggedInUser())
         .checkedOutByMe;
 }
 
@@ -33,7 +34,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     if (HasNothingToActOn(selection)) {
         return;
     }
-    CProjectTreeCache& cache = host.Cache();
+    CProjectTreeCache& cache = host.Explorer().Cache();
     std::string workingFolder = cache.GetWorkingFolder(selection.project);
     if (NeedsWorkingFolder(command) && workingFolder.empty()) {
         if (!window.AskToSetWorkingFolder(selection.project)) {
@@ -54,7 +55,7 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     flow.parts = {{selection, workingFolder}};
     flow.listFlags = selection.listMode;
     const EverydayOutcome outcome =
-        RunEverydayFlow(flow, host, window, window,
+        RunEverydayFlow(flow, host.Explorer(), window, window,
                         [&host](const EverydayCall& call) { return host.RunEverydayCall(call); });
     if (outcome.confirmed && command == EverydayCommand::checkOut) {
         const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);
@@ -77,9 +78,9 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
 }
 
 void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
-    CProjectTreeCache& cache = host.Cache();
+    CProjectTreeCache& cache = host.Explorer().Cache();
     const RefreshProjectCall refresh{cache.GetCurrentProject()};
-    const int status = host.Call(refresh);
+    const int status = host.Explorer().Call(refresh);
     views.RefillFileList();
     if (status == 0) {
         // The refresh has read the web projects again with it.
@@ -90,7 +91,7 @@ void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
 }
 
 void RunToggleCloak(IExplorerForViews& host, IFrameForFlows& views) {
-    CProjectTreeCache& cache = host.Cache();
+    CProjectTreeCache& cache = host.Explorer().Cache();
     const std::string project = cache.GetCurrentProject();
     const auto failure = [&views](const std::string& text) { views.FailureLine(text); };
     // Only the local cache changes: a cloaked project is left out of the recursive
@@ -107,15 +108,15 @@ void RunToggleCloak(IExplorerForViews& host, IFrameForFlows& views) {
 
 void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
-    const std::string project = host.Cache().GetCurrentProject();
+    const std::string project = host.Explorer().Cache().GetCurrentProject();
     WebProjectsOutput listed;
-    memory.lastCommandStatus = host.Call(ListWebProjectsCall{}, listed);
+    memory.lastCommandStatus = host.Explorer().Call(ListWebProjectsCall{}, listed);
     if (memory.lastCommandStatus != 0) {
         window.InfoLine(DeployingWebProjectText(project));
         window.FailureLine(listed.message);
         return;
     }
-    const CommandSettings settings = CommandSettings::From(host.Settings());
+    const CommandSettings settings = CommandSettings::From(host.Explorer().Settings());
     DeployWebProjectCall deploy{project};
     if ((settings.tree.deploy != 0 || window.ShiftDown()) &&
         !window.AskDeployOptions(project,
@@ -125,17 +126,17 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     }
     window.InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
-    memory.lastCommandStatus = host.Call(deploy, deployed);
+    memory.lastCommandStatus = host.Explorer().Call(deploy, deployed);
     ResultLine(window, memory.lastCommandStatus, deployed.message);
 }
 
 void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
                        IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
-    const std::string project = host.Cache().GetCurrentProject();
+    const std::string project = host.Explorer().Cache().GetCurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
 
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     std::string program = settings.GetEditorAndViewer();
     if (memory.viewerArguments.empty()) {
         memory.viewerArguments = settings.GetViewFileArguments();
@@ -152,7 +153,8 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
         ViewingCopyOutput fetched;
-        memory.lastCommandStatus = host.Call(ViewingCopyCall(serverPath, settings), fetched);
+        memory.lastCommandStatus =
+            host.Explorer().Call(ViewingCopyCall(serverPath, settings), fetched);
         if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
             return;
         }
@@ -161,7 +163,7 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
                                        ? platform::kAttributeReadOnly
                                        : platform::kAttributeNormal;
         static_cast<void>(platform::SetFileAttributes(fetched.path, mode));
-        if (!host.OpenInViewer(fetched.path, program, memory.viewerArguments)) {
+        if (!host.Explorer().OpenInViewer(fetched.path, program, memory.viewerArguments)) {
             memory.lastCommandStatus = kStatusLocalFileMissing;
         }
         return;
@@ -174,8 +176,9 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
         }
     }
     // A check-out folder recorded for another computer names nothing here.
-    const FileToEdit target = LocateFileToEdit(host.LocalCheckOutFolder(serverPath),
-                                               host.Cache().GetWorkingFolder(project), name);
+    const FileToEdit target =
+        LocateFileToEdit(host.Explorer().LocalCheckOutFolder(serverPath),
+                         host.Explorer().Cache().GetWorkingFolder(project), name);
     if (target.path.empty()) {
         window.FailureLine(target.failure);
         memory.lastCommandStatus = kStatusLocalFileMissing;
@@ -185,18 +188,18 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
         // A file that stays read-only opens all the same; the editor tells of its mode.
         static_cast<void>(platform::SetFileAttributes(target.path, platform::kAttributeNormal));
     }
-    if (!host.OpenInViewer(target.path, program, memory.viewerArguments)) {
+    if (!host.Explorer().OpenInViewer(target.path, program, memory.viewerArguments)) {
         memory.lastCommandStatus = kStatusLocalFileMissing;
     }
 }
 
 void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameForCommands& window) {
-    if (!host.IsConnected() || host.IsOperationRunning() || !IsGoToLocationText(path)) {
+    if (!host.Explorer().IsConnected() || host.IsOperationRunning() || !IsGoToLocationText(path)) {
         return;
     }
     ProjectExistsOutput found;
     PathsOutput cached;
-    const int status = host.Run([&](IEngineCalls& calls) {
+    const int status = host.Explorer().Run([&](IEngineCalls& calls) {
         const int result = calls.Call(ProjectExistsCall{path}, found);
         if (result != 0 || found.cancelled || !found.exists) {
             return result;
@@ -217,7 +220,7 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
     for (const std::string& parent : cached.done) {
         window.RebuildProjectItem(parent);
     }
-    window.FillTreeAt(host.Cache().GetCurrentProject(), false);
+    window.FillTreeAt(host.Explorer().Cache().GetCurrentProject(), false);
 }
 
 }  // namespace qst

@@ -371,13 +371,13 @@ void TakeGetOptions(const OptionDialogResult& result, bool& makeWritable, int& r
 // One call on the explorer's worker with the window locked; its status.
 template <class Kind>
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call) {
-    return ui.Locked([&] { return host.Call(call); });
+    return ui.Locked([&] { return host.Explorer().Call(call); });
 }
 
 template <class Kind>
 int RunLockedCall(IHistoryWindowHost& host, IListWindowUi& ui, const Kind& call,
                   CallReply<Kind>& reply) {
-    return ui.Locked([&] { return host.Call(call, reply); });
+    return ui.Locked([&] { return host.Explorer().Call(call, reply); });
 }
 
 void SetViewedCopyAttributes(const std::string& copy, const CClientSettings& settings) {
@@ -398,12 +398,12 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
     }
     std::string copy;
     std::string message;
-    const std::string temp = host.PrivateTempFolder();
+    const std::string temp = host.Explorer().PrivateTempFolder();
     if (temp.empty() || JoinLocalItemPath(temp, name, copy, message) != 0) {
         ui.Views().FailureLine(message.empty() ? "No temporary folder" : message);
         return;
     }
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     const GetFileVersionCall get{project,
                                  name,
                                  version,
@@ -416,13 +416,13 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
         return;
     }
     SetViewedCopyAttributes(copy, settings);
-    host.OpenInViewer(copy, program, arguments);
+    host.Explorer().OpenInViewer(copy, program, arguments);
 }
 
 bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& listProject,
                        const std::string& project, const std::string& name, int version,
                        const std::string& folder, bool historyGet) {
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     bool makeWritable = false;
     int replaceWritable = 1;
     int endOfLine = settings.GetEndOfLine();
@@ -463,7 +463,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
 
 void GetFileHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& project,
                            const std::string& name, int version) {
-    const std::string folder = host.AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project);
     if (!folder.empty()) {
         GetHistoryVersion(host, ui, project, project, name, version, folder, false);
     }
@@ -487,7 +487,7 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
     if (RunLockedCall(host, ui, CheckBinaryCall{serverPath}, checked) != 0) {
         return;
     }
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     const VersionsDifferenceCall call{serverPath,
                                       versions[0],
                                       serverPath,
@@ -495,7 +495,8 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
                                       settings.GetEndOfLine(),
                                       settings.GetLocalFileTimeMode(),
                                       settings.GetCompareTool()};
-    static_cast<void>(ui.Locked([&] { return CompareVersions(host, checked.binary, call); }));
+    static_cast<void>(
+        ui.Locked([&] { return CompareVersions(host.Explorer(), checked.binary, call); }));
 }
 
 bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& serverPath,
@@ -524,7 +525,7 @@ FileHistoryButtons FileHistoryButtonsNow(IHistoryWindowHost& host, IFrameForFlow
                                          const std::string& project, const std::string& serverPath,
                                          std::size_t selected, bool labelsOnly) {
     std::optional<int> image;
-    const CProjectTreeCache& cache = host.Cache();
+    const CProjectTreeCache& cache = host.Explorer().Cache();
     const std::string name = FileNameInProject(project, serverPath);
     if (cache.HasItem(project, name) != 0) {
         image = cache.GetItem(project, name).iconCode;
@@ -539,13 +540,14 @@ namespace {
 // The whole of project, or the row's own project, as it was at the row's date.
 void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
                       const CProjectHistoryEntryArray& shown, std::size_t row, bool whole) {
-    const std::string project = whole ? host.Cache().GetCurrentProject() : shown[row].itemPath;
+    const std::string project =
+        whole ? host.Explorer().Cache().GetCurrentProject() : shown[row].itemPath;
     const platform::COleDateTime date = shown[row].date;
-    const std::string folder = host.AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project);
     if (folder.empty()) {
         return;
     }
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     std::string target = folder;
     bool recursive = settings.GetRecursive() != 0;
     bool makeWritable = false;
@@ -603,7 +605,7 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
     if (row >= shown.size()) {
         return;
     }
-    const std::string current = host.Cache().GetCurrentProject();
+    const std::string current = host.Explorer().Cache().GetCurrentProject();
     if (!shown[row].isProject) {
         if (current.empty() || GetEntireProjectIfAsked(host, ui, shown, row, current)) {
             return;
@@ -613,7 +615,7 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
         std::string project;
         std::string name;
         SplitItemPath(entry.itemPath, project, name);
-        const std::string folder = host.AskWorkingFolder(current);
+        const std::string folder = host.Explorer().AskWorkingFolder(current);
         if (!folder.empty()) {
             GetHistoryVersion(host, ui, current, project, name, entry.version, folder, true);
         }
@@ -667,7 +669,7 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
                      const HistoryQuery& query) {
     CFileHistoryEntryArray entries;
     bool pinned = false;
-    if (!LoadFileHistory(host, ui.Views(), query, entries, pinned)) {
+    if (!LoadFileHistory(host.Explorer(), ui.Views(), query, entries, pinned)) {
         return false;
     }
     ui.ShowFileHistory(project, entries, query.target.path, pinned);
@@ -677,7 +679,7 @@ bool OpenFileHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui, const std:
 bool OpenProjectHistory(IHistoryWindowHost& host, IHistoryCommandUi& ui,
                         const HistoryQuery& query) {
     CProjectHistoryEntryArray entries;
-    if (!LoadProjectHistory(host, ui.Views(), query, entries)) {
+    if (!LoadProjectHistory(host.Explorer(), ui.Views(), query, entries)) {
         return false;
     }
     ui.ShowProjectHistory(query.target.path, entries);
@@ -692,7 +694,7 @@ void RunShowHistory(const CommandSelection& selection, IHistoryWindowHost& host,
         return;
     }
     const bool project = query.target.kind == ItemTarget::project;
-    const bool recursiveSetting = project && host.Settings().GetRecursive() != 0;
+    const bool recursiveSetting = project && host.Explorer().Settings().GetRecursive() != 0;
     if (!ui.AskHistoryOptions(project, host.HistoryOptions(), recursiveSetting, query)) {
         return;
     }
@@ -712,9 +714,9 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
         case DifferenceKind::oneFile: {
             // The latest version against the local copy, through File Difference for text.
             ShownOutput result;
-            static_cast<void>(host.Call(ServerAgainstWorkingCopyCall{ServerPathOfFile(
-                                            selection.project, selection.names.front())},
-                                        result));
+            static_cast<void>(host.Explorer().Call(ServerAgainstWorkingCopyCall{ServerPathOfFile(
+                                                       selection.project, selection.names.front())},
+                                                   result));
             if (!result.shown) {
                 ui.Views().FailureLine(result.message);
             }
@@ -722,7 +724,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
         }
         case DifferenceKind::twoFiles: {
             // The two files' latest versions, the first on the left.
-            const CClientSettings settings = host.Settings();
+            const CClientSettings settings = host.Explorer().Settings();
             const VersionsDifferenceCall call{
                 ServerPathOfFile(selection.project, selection.names[0]),
                 0,
@@ -732,7 +734,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
                 settings.GetLocalFileTimeMode(),
                 settings.GetCompareTool()};
             bool binary = false;
-            if (host.Run([&](IEngineCalls& calls) {
+            if (host.Explorer().Run([&](IEngineCalls& calls) {
                     BinaryOutput checked;
                     const TwoFileComparison comparison =
                         ChooseServerFilesComparison(calls, call.first, call.second, checked);
@@ -741,7 +743,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
                 }) != 0) {
                 return;
             }
-            static_cast<void>(CompareVersions(host, binary, call));
+            static_cast<void>(CompareVersions(host.Explorer(), binary, call));
             return;
         }
         case DifferenceKind::none:
@@ -751,10 +753,10 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
 
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
-    const CClientSettings settings = host.Settings();
-    return host.Call(LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
-                                             settings.GetEndOfLine(),
-                                             settings.GetLocalFileTimeMode()});
+    const CClientSettings settings = host.Explorer().Settings();
+    return host.Explorer().Call(
+        LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
+                                settings.GetEndOfLine(), settings.GetLocalFileTimeMode()});
 }
 
 }  // namespace qst

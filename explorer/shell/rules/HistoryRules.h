@@ -355,8 +355,11 @@ private:
 // What the history windows, the search result windows and their commands need of the
 // explorer beside them besides its common host: the history options of the run and the
 // history reads.
-class IHistoryWindowHost : public virtual IExplorerHost {
+class IHistoryWindowHost {
 public:
+    virtual ~IHistoryWindowHost() = default;
+    // The explorer's common host, which runs the windows' engine calls.
+    virtual IExplorerHost& Explorer() = 0;
     // The options last chosen in the History Options dialogs, for this run.
     virtual FrameHistoryOptions& HistoryOptions() = 0;
 };

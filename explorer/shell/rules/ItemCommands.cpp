@@ -28,7 +28,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
     }
     if (selection.listMode && !items.projects) {
         FilePropertiesData data;
-        if (LoadFileProperties(host, views,
+        if (LoadFileProperties(host.Explorer(), views,
                                ServerPathOfFile(selection.project, items.names.front()), data)) {
             dialogs.Open(FilePropertiesDialog{data, selection.project});
         }
@@ -38,7 +38,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  ? ServerPathOfFile(selection.project, items.names.front())
                                  : selection.project;
     ProjectPropertiesData data;
-    if (LoadProjectProperties(host, views, path, data)) {
+    if (LoadProjectProperties(host.Explorer(), views, path, data)) {
         dialogs.Open(ProjectPropertiesDialog{data});
     }
 }
@@ -72,7 +72,7 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
         case ItemCommand::createProject:
             if (const std::optional<std::string> created =
                     dialogs.Open(CreateProjectDialog{}).created) {
-                RefreshViewsAfterCreate(*created, host, views);
+                RefreshViewsAfterCreate(*created, host.Explorer(), views);
             }
             return;
         case ItemCommand::rename: {

@@ -35,12 +35,12 @@ void ShowMessage(ILoginCommandUi& ui, const std::string& text, MessageBoxIcon ic
 
 int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
     // A reconnect first writes what the cache of the login so far holds.
-    if (host.IsConnected()) {
+    if (host.Explorer().IsConnected()) {
         host.SyncCacheFile();
     }
     LoginTarget target;
     if (!ui.RunConnectDialog(target)) {
-        return host.IsConnected() ? 1 : LogOut(host, ui);
+        return host.Explorer().IsConnected() ? 1 : LogOut(host, ui);
     }
     target.importKeyPath = CommandMenuPath(cmd::kImportUserKey, ui.UsesRibbon());
     bool cancelled = false;

@@ -453,7 +453,7 @@ std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
     if (locations.comparePath.empty() || locations.toPath.empty()) {
         return nullptr;
     }
-    return host.MakeCompare(locations, options, host.Settings().GetEndOfLine());
+    return host.MakeCompare(locations, options, host.Explorer().Settings().GetEndOfLine());
 }
 
 namespace {
@@ -524,7 +524,7 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
 // with the same option dialogs and defaults as the explorer's own project commands.
 ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& project,
                                   IProjectDiffHost& host, IProjectDiffWindow& window) {
-    const std::string workingFolder = host.AskWorkingFolder(project);
+    const std::string workingFolder = host.Explorer().AskWorkingFolder(project);
     if (workingFolder.empty()) {
         return {};
     }
@@ -535,8 +535,9 @@ ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& pr
     flow.parts = {{selection, workingFolder}};
     flow.listFlags = true;
     const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host, window.Views(), window,
-        [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
+        flow, host.Explorer(), window.Views(), window, [&](const EverydayCall& call) {
+            return window.Locked([&] { return host.Explorer().Call(call); });
+        });
     return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
 }
 
@@ -558,14 +559,14 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
         std::string project;
         std::string name;
         SplitItemPath(serverPath, project, name);
-        const std::string folder = host.AskWorkingFolder(project);
+        const std::string folder = host.Explorer().AskWorkingFolder(project);
         if (folder.empty()) {
             return {};
         }
         std::string local;
         std::string message;
         if (command == EverydayCommand::undoCheckOut) {
-            const std::string checkOutFolder = host.LocalCheckOutFolder(serverPath);
+            const std::string checkOutFolder = host.Explorer().LocalCheckOutFolder(serverPath);
             if (!checkOutFolder.empty()) {
                 // A name the folder cannot take leaves local empty: the working folder's
                 // path is tried next, and its refusal is the one shown.
@@ -585,7 +586,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     if (files.empty()) {
         return {};
     }
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     EverydayFlow flow = ProjectDiffFlowOf(command, files, CommandSettings::From(settings));
     OptionDialogInput input;
     input.itemPath = firstProject;
@@ -598,15 +599,16 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     input.fixedLocation = true;
     flow.dialogInput = input;
     const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host, window.Views(), window,
-        [&](const EverydayCall& call) { return window.Locked([&] { return host.Call(call); }); });
+        flow, host.Explorer(), window.Views(), window, [&](const EverydayCall& call) {
+            return window.Locked([&] { return host.Explorer().Call(call); });
+        });
     return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,
                                      IProjectDiffWindow& window) {
     const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(selection);
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     if (target.folder) {
         const std::optional<AddFolderChoices> answer =
             window.AskAddFolder(target.localFolder, target.project);
@@ -615,7 +617,8 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
         }
         const AddFolderCall call =
             AddFolderCallOf(settings, target.project, target.localFolder, *answer);
-        return AfterOperation(window.Locked([&] { return host.Call(call); }), window.Views());
+        return AfterOperation(window.Locked([&] { return host.Explorer().Call(call); }),
+                              window.Views());
     }
     if (target.localPaths.empty()) {
         return {};
@@ -641,7 +644,8 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
     }
     const AddFilesCall call =
         AddFilesCallOf(settings, target.localPaths, target.serverPaths, *answer);
-    return AfterOperation(window.Locked([&] { return host.Call(call); }), window.Views());
+    return AfterOperation(window.Locked([&] { return host.Explorer().Call(call); }),
+                          window.Views());
 }
 
 bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost& host,
@@ -659,12 +663,12 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
     if (ActiveIsProject(selection)) {
         // The server's copy goes into the private temporary folder, under a checked name.
         std::string message;
-        const std::string temp = host.PrivateTempFolder();
+        const std::string temp = host.Explorer().PrivateTempFolder();
         if (temp.empty() || JoinLocalItemPath(temp, item.name, file, message) != 0) {
             window.Views().FailureLine(message.empty() ? "No temporary folder" : message);
             return false;
         }
-        const CClientSettings settings = host.Settings();
+        const CClientSettings settings = host.Explorer().Settings();
         CGetLatestOptions options;
         options.serverPaths = {item.fullPath};
         options.localPaths = {file};
@@ -673,11 +677,11 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
         options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
         const EverydayCall call{std::nullopt, options};
-        if (window.Locked([&] { return host.Call(call); }) != 0) {
+        if (window.Locked([&] { return host.Explorer().Call(call); }) != 0) {
             return false;
         }
     }
-    return host.OpenInViewer(file, program, arguments);
+    return host.Explorer().OpenInViewer(file, program, arguments);
 }
 
 std::optional<ProjectDiffDifferenceCall> ProjectDiffDifferenceOf(
@@ -715,9 +719,10 @@ bool RunProjectDiffDifference(const ProjectDiffSelection& selection, IProjectDif
     }
     std::string message;
     if (call->kind == ProjectDiffDifferenceKind::serverFiles) {
-        return window.Locked([&] { return ShowDifferenceOf(host, *call, message); }) == 0;
+        return window.Locked([&] { return ShowDifferenceOf(host.Explorer(), *call, message); }) ==
+               0;
     }
-    const int status = ShowDifferenceOf(host, *call, message);
+    const int status = ShowDifferenceOf(host.Explorer(), *call, message);
     if (status != 0) {
         window.Views().FailureLine(message);
     }
@@ -768,7 +773,8 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     if (item.kind == kCompareKindFile) {
         FilePropertiesData data;
         if (window.Locked([&] {
-                return LoadFileProperties(host, window.Views(), item.fullPath, data) ? 0 : 1;
+                return LoadFileProperties(host.Explorer(), window.Views(), item.fullPath, data) ? 0
+                                                                                                : 1;
             }) != 0) {
             return false;
         }
@@ -777,7 +783,8 @@ bool RunProjectDiffProperties(const ProjectDiffSelection& selection, IProjectDif
     }
     ProjectPropertiesData data;
     if (window.Locked([&] {
-            return LoadProjectProperties(host, window.Views(), item.fullPath, data) ? 0 : 1;
+            return LoadProjectProperties(host.Explorer(), window.Views(), item.fullPath, data) ? 0
+                                                                                               : 1;
         }) != 0) {
         return false;
     }

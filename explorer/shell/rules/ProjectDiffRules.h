@@ -224,8 +224,11 @@ struct ProjectDiffDifferenceCall {
 
 // What the windows need of the explorer beside its common host: the settings written back
 // and the comparison of two locations, run on the worker while the windows stay live.
-class IProjectDiffHost : public virtual IExplorerHost {
+class IProjectDiffHost {
 public:
+    virtual ~IProjectDiffHost() = default;
+    // The explorer's common host, which runs the windows' engine calls.
+    virtual IExplorerHost& Explorer() = 0;
     // The settings written back: 1, or 0 with the reason.
     [[nodiscard]] virtual int SaveSettings(const CClientSettings& settings,
                                            std::string& message) = 0;

@@ -303,7 +303,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     options.localPaths = paths.localPaths;
     EverydayCall call{std::nullopt, options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
-    return run.host.Call(call);
+    return run.host.Explorer().Call(call);
 }
 
 int AddStep(ReconcileRun& run, const ReconcileWork& work) {
@@ -314,8 +314,8 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
             return result;
         }
         const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
-        const int status =
-            run.host.Call(AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
+        const int status = run.host.Explorer().Call(
+            AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
@@ -325,9 +325,10 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         AddFolderChoices choices;
         choices.recursive = run.settings.GetRecursive() != 0;
         CallOutput added;
-        const int status = run.host.Call(AddFolderCallOf(run.settings, run.project[i].parentPath,
-                                                         run.folder[i].fullPath, choices),
-                                         added);
+        const int status =
+            run.host.Explorer().Call(AddFolderCallOf(run.settings, run.project[i].parentPath,
+                                                     run.folder[i].fullPath, choices),
+                                     added);
         run.cancelRequested = run.cancelRequested || added.cancelled;
         result = result != 0 ? result : status;
     }
@@ -363,7 +364,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         CGetLatestOptions files = options;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = run.host.Call(EverydayCall{std::nullopt, files});
+        result = run.host.Explorer().Call(EverydayCall{std::nullopt, files});
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
@@ -372,7 +373,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         // A project missing from the folder is fetched with its tree.
         const EverydayCall folder{CProjectSelection{server, local, settings.recursive, true},
                                   options};
-        const int status = run.host.Call(folder);
+        const int status = run.host.Explorer().Call(folder);
         result = result != 0 ? result : status;
     }
     return result;
@@ -386,7 +387,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     options.localCopy = UndoLocalCopy::replace;
     EverydayCall call{std::nullopt, options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
-    return run.host.Call(call);
+    return run.host.Explorer().Call(call);
 }
 
 int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::string>& failures) {
@@ -423,7 +424,7 @@ ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
                                 bool& cancelRequested) {
     ReconcileRunResult outcome;
     const ReconcileAnswers answers = ReconcileAnswersFor(texts);
-    CClientSettings settings = host.Settings();
+    CClientSettings settings = host.Explorer().Settings();
     StoreReconcileAnswers(answers, settings);
     // The answers hold for this run either way; the user learns they will not outlast it.
     if (std::string message; host.SaveSettings(settings, message) == 0) {
@@ -433,8 +434,8 @@ ReconcileRunResult RunReconcile(const ReconcileTexts& texts,
         return outcome;
     }
     outcome.ran = true;
-    const ReconcileWork work =
-        SortReconcileItems(projectSide, folderSide, projectIsCompare, answers, host.LoggedInUser());
+    const ReconcileWork work = SortReconcileItems(projectSide, folderSide, projectIsCompare,
+                                                  answers, host.Explorer().LoggedInUser());
     ReconcileRun run{projectSide, folderSide, host, window, cancelRequested, settings};
     ReconcileSteps steps;
     steps.checkIn = [&] { return CheckInStep(run, work); };

@@ -458,13 +458,14 @@ bool SearchCheckedOutFiles(IExplorerHost& host, IFrameForFlows& views, const std
 
 void RunStatusSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
     StatusSearchChoice choice;
-    if (!ui.AskStatusSearch(RememberedSearchValues().status, host.LoggedInUser(), choice)) {
+    if (!ui.AskStatusSearch(RememberedSearchValues().status, host.Explorer().LoggedInUser(),
+                            choice)) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!SearchCheckedOutFiles(host, ui.Views(), host.Cache().GetCurrentProject(),
-                               SearchesAllCheckedOut(choice), choice.user, choice.refresh,
-                               choice.area, rows)) {
+    if (!SearchCheckedOutFiles(
+            host.Explorer(), ui.Views(), host.Explorer().Cache().GetCurrentProject(),
+            SearchesAllCheckedOut(choice), choice.user, choice.refresh, choice.area, rows)) {
         return;
     }
     if (rows.empty()) {
@@ -482,8 +483,8 @@ void RunWildcardSearch(IHistoryWindowHost& host, ISearchCommandUi& ui) {
         return;
     }
     CSearchResultItemArray rows;
-    if (!SearchWildcard(host, ui.Views(), host.Cache().GetCurrentProject(), choice.pattern,
-                        choice.area, choice.refresh, rows)) {
+    if (!SearchWildcard(host.Explorer(), ui.Views(), host.Explorer().Cache().GetCurrentProject(),
+                        choice.pattern, choice.area, choice.refresh, rows)) {
         return;
     }
     if (rows.empty()) {

@@ -110,7 +110,7 @@ void ActivateFileListRow(IExplorerForViews& host, IFrameForViews& window,
 }
 
 void DoubleClickFile(IExplorerForViews& host, IFrameForViews& window) {
-    const CClientSettings settings = host.Settings();
+    const CClientSettings settings = host.Explorer().Settings();
     const std::string tool = settings.GetEditorAndViewer();
     switch (FileDoubleClickAction(settings.GetDoubleClickOnFile(), tool)) {
         case FileDoubleClick::toolPathTooLong:
@@ -161,23 +161,24 @@ bool CanDragListFiles(const IExplorerForViews& host, const FileListSelection& se
 
 bool CanDropListFilesOn(IExplorerForViews& host, const std::string& project,
                         const FileListSelection& selection) {
-    return host.IsConnected() && !host.IsOperationRunning() &&
-           CanDropFilesOnProject(project, host.Cache().GetCurrentProject()) && selection.files > 0;
+    return host.Explorer().IsConnected() && !host.IsOperationRunning() &&
+           CanDropFilesOnProject(project, host.Explorer().Cache().GetCurrentProject()) &&
+           selection.files > 0;
 }
 
 bool ShareListFilesInto(IExplorerForViews& host, IFrameForViews& window, const std::string& project,
                         const FileListSelection& selection) {
     return CanDropListFilesOn(host, project, selection) &&
-           ShareDraggedFiles(host, window.Views(), project, selection.fileNames) == 0;
+           ShareDraggedFiles(host.Explorer(), window.Views(), project, selection.fileNames) == 0;
 }
 
 bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
                           const std::vector<std::string>& paths) {
-    if (!host.HandleDroppedPaths(paths, host.Cache().GetCurrentProject(), kListRootFolderRefusal,
-                                 window)) {
+    if (!host.HandleDroppedPaths(paths, host.Explorer().Cache().GetCurrentProject(),
+                                 kListRootFolderRefusal, window)) {
         return false;
     }
-    const std::string current = host.Cache().GetCurrentProject();
+    const std::string current = host.Explorer().Cache().GetCurrentProject();
     window.Views().RebuildProjectItem(current);
     window.Views().FillTreeAt(current, false);
     return true;
@@ -209,8 +210,8 @@ void InvertFileSelection(IFileListRows& list, IFrameForViews& window) {
 
 namespace {
 
-bool Idle(const IExplorerForViews& host) {
-    return host.IsConnected() && !host.IsOperationRunning();
+bool Idle(IExplorerForViews& host) {
+    return host.Explorer().IsConnected() && !host.IsOperationRunning();
 }
 
 }  // namespace
@@ -246,8 +247,8 @@ void ExpandTreeProject(IExplorerForViews& host, IFrameForViews& window, const st
     if (!Idle(host) || path.empty()) {
         return;
     }
-    ExpandProject(host, window.Views(), path,
-                  fillerOption.value_or(host.Settings().GetAutoRefreshOption()));
+    ExpandProject(host.Explorer(), window.Views(), path,
+                  fillerOption.value_or(host.Explorer().Settings().GetAutoRefreshOption()));
 }
 
 void SelectTreeProject(IExplorerForViews& host, IFrameForViews& window, const std::string& path,
@@ -255,8 +256,8 @@ void SelectTreeProject(IExplorerForViews& host, IFrameForViews& window, const st
     if (!Idle(host) || path.empty()) {
         return;
     }
-    SelectProject(host, window.Views(), path, host.Settings().GetAutoRefreshOption(),
-                  anotherWasSelected);
+    SelectProject(host.Explorer(), window.Views(), path,
+                  host.Explorer().Settings().GetAutoRefreshOption(), anotherWasSelected);
 }
 
 bool CanOpenViewMenu(const IExplorerForViews& host) {
@@ -268,13 +269,13 @@ std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IFrameForViews& window) {
     return ContextMenuNow(ProjectTreeContextMenu(), window, true);
 }
 
-bool CanDragProjects(const IExplorerForViews& host) {
+bool CanDragProjects(IExplorerForViews& host) {
     return Idle(host);
 }
 
 int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const std::string& source,
                          const std::string& target) {
-    CProjectTreeCache& cache = host.Cache();
+    CProjectTreeCache& cache = host.Explorer().Cache();
     const std::string previous = cache.GetCurrentProject();
     cache.SetCurrentProject(target);
     const std::optional<ShareNameChoices> choices =
@@ -290,7 +291,7 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
     }
     const ShareProjectCall share{SharedProjectPath(target, choices->name), source, false,
                                  choices->recursive, choices->comment};
-    const int status = host.Run([&](IEngineCalls& calls) {
+    const int status = host.Explorer().Run([&](IEngineCalls& calls) {
         const int shared = calls.Call(share);
         if (shared == 0) {
             // Each refresh shows its own result line; the share's status is the result.
@@ -313,7 +314,7 @@ bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
         return false;
     }
     window.Views().RebuildProjectItem(target);
-    window.Views().FillTreeAt(host.Cache().GetCurrentProject(), true);
+    window.Views().FillTreeAt(host.Explorer().Cache().GetCurrentProject(), true);
     return true;
 }
 

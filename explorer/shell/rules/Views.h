@@ -171,7 +171,7 @@ bool CanOpenViewMenu(const IExplorerForViews& host);
 // enabled as its command is.
 std::vector<ContextMenuItem> ProjectTreeContextMenuNow(IFrameForViews& window);
 // A project drag may start while connected and idle.
-bool CanDragProjects(const IExplorerForViews& host);
+bool CanDragProjects(IExplorerForViews& host);
 // A project dropped on another: the share under the name the window's dialog confirms,
 // refused with a failure line when Recursive would put the project below itself; after a
 // share the server is read again for both projects. The tree is filled again from the
