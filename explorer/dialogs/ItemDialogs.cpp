@@ -397,9 +397,9 @@ void CDialogAddFile::OnOk() {
     const std::vector<std::string> files = m_list->GetSelectedPaths();
     Ui({m_ok, m_help, m_types});
     if (m_listHasFocus && !files.empty()) {
-        AddFilesOnOk(m_project, m_list->Folder(), files, m_host, *this);
+        AddFilesOnOk(m_project, m_list->Folder(), files, m_host, *this, *this);
     } else {
-        AddFolderOnOk(m_project, m_tree->GetPath(), m_host, *this);
+        AddFolderOnOk(m_project, m_tree->GetPath(), m_host, *this, *this);
     }
 }
 
@@ -1229,7 +1229,7 @@ void CDialogShare::OnOk() {
         for (const long item : SelectedItems(*m_list)) {
             names.push_back(m_list->CellText(item, 0));
         }
-        ShareFilesOnOk({m_target, m_chosen, names, m_branch->GetValue()}, m_host, *this);
+        ShareFilesOnOk({m_target, m_chosen, names, m_branch->GetValue()}, m_host, *this, *this);
         return;
     }
     ShareProjectInput input;
@@ -1240,7 +1240,7 @@ void CDialogShare::OnOk() {
     input.byVersion = m_version.byVersion;
     input.version = m_version.version;
     input.date = m_version.date;
-    ShareProjectOnOk(input, m_host, *this);
+    ShareProjectOnOk(input, m_host, *this, *this);
 }
 
 std::optional<ShareNameChoices> AskShareNewName(wxWindow* parent, const std::string& proposed) {

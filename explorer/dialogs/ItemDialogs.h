@@ -111,7 +111,7 @@ std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std:
 
 // ---- The dialogs that run their operation ---------------------------------------------------
 
-class CItemOperationDialog : public CRequestDialog, protected virtual IItemDialogUi {
+class CItemOperationDialog : public CRequestDialog, protected IItemDialogUi {
 public:
     wxButton* OkButton() const { return m_ok; }
     wxButton* HelpButton() const { return m_help; }

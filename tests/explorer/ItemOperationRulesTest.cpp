@@ -225,7 +225,10 @@ using Answers = std::deque<test::CRecordedCalls::Answer>;
 // The explorer and the dialog at once, over a real cache, as a log of what a flow asked:
 // the questions and boxes, the locks, the engine calls, the views, and where the current
 // project went and which project's sub-projects were forgotten, at the moment they changed.
-class CFlowLog final : public test::CExplorerHostDouble, public IAddFileUi, public IShareUi {
+class CFlowLog final : public test::CExplorerHostDouble,
+                       public IItemDialogUi,
+                       public IAddFileUi,
+                       public IShareUi {
 public:
     CFlowLog() {
         cache.AddProject("$/", "a");
@@ -773,11 +776,11 @@ TEST(ItemOperationRulesTest, ShareListsWhatTheTargetLacks) {
 TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
     {
         CFlowLog flow;
-        ShareFilesOnOk({"$/a", "$/q", {"x.txt", "y.c"}, true}, flow, flow);
+        ShareFilesOnOk({"$/a", "$/q", {"x.txt", "y.c"}, true}, flow, flow, flow);
         EXPECT_EQ(flow.log, (Log{"{", "shareItems $/a $/q/x.txt,$/q/y.c branch", "}", "refill", "{",
                                  "refreshFileList $/q", "}", "share list"}));
         CFlowLog none;
-        ShareFilesOnOk({"$/a", "$/q", {}, false}, none, none);
+        ShareFilesOnOk({"$/a", "$/q", {}, false}, none, none, none);
         EXPECT_TRUE(none.log.empty());
     }
     struct Case {
@@ -834,7 +837,7 @@ TEST(ItemOperationRulesTest, ShareFilesAndProjects) {
         CFlowLog flow;
         flow.shareName = c.name;
         flow.calls.script = {{c.status}};
-        ShareProjectOnOk(c.input, flow, flow);
+        ShareProjectOnOk(c.input, flow, flow, flow);
         EXPECT_EQ(flow.log, c.log) << c.what;
     }
 }
@@ -931,7 +934,7 @@ TEST(ItemOperationRulesTest, AddFiles) {
             flow.comment.reset();
         }
         flow.calls.script = {{c.status}};
-        AddFilesOnOk(c.project, folder.Path(), c.files, flow, flow);
+        AddFilesOnOk(c.project, folder.Path(), c.files, flow, flow, flow);
         EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
         EXPECT_EQ(flow.cache.GetWorkingFolder(c.project), c.workingFolder) << c.what;
     }
@@ -943,11 +946,11 @@ TEST(ItemOperationRulesTest, AddFolder) {
     ASSERT_EQ(::mkdir(src.c_str(), 0755), 0);
     {
         CFlowLog root;
-        AddFolderOnOk("$/a", "/", root, root);
+        AddFolderOnOk("$/a", "/", root, root, root);
         ASSERT_EQ(root.log.size(), 1u);
         EXPECT_EQ(root.log.front().rfind("error ", 0), 0u) << root.log.front();
         CFlowLog cancelled;
-        AddFolderOnOk("$/a", src, cancelled, cancelled);
+        AddFolderOnOk("$/a", src, cancelled, cancelled, cancelled);
         EXPECT_EQ(cancelled.log, (Log{"add folder into $/a"}));
     }
     struct Case {
@@ -983,7 +986,7 @@ TEST(ItemOperationRulesTest, AddFolder) {
         flow.answerYes = c.answerYes;
         flow.folderChoices = AddFolderChoices{"note", true, true, 1, "$/a/src"};
         flow.calls.script = {{c.status}};
-        AddFolderOnOk("$/a", src, flow, flow);
+        AddFolderOnOk("$/a", src, flow, flow, flow);
         EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;
         EXPECT_EQ(flow.cache.GetWorkingFolder("$/a/src"), c.workingFolder) << c.what;
     }

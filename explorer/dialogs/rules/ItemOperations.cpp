@@ -328,7 +328,8 @@ std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
     return entries;
 }
 
-void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi& ui) {
+void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDialogUi& ui,
+                    IShareUi& share) {
     ShareItemsCall call{input.target, {}, input.branch};
     for (const std::string& name : input.names) {
         call.sources.push_back(ChildServerPath(input.source, name));
@@ -340,12 +341,13 @@ void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi&
     ui.Views().RefillFileList();
     RunLockedCall(host, ui, RefreshFileListCall{input.source});
     // The files just shared are the target's now: the list leaves them out.
-    ui.RefillShareList();
+    share.RefillShareList();
 }
 
-void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShareUi& ui) {
+void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItemDialogUi& ui,
+                      IShareUi& share) {
     const std::optional<ShareNameChoices> choices =
-        ui.AskShareName(ShareProposedName(input.source));
+        share.AskShareName(ShareProposedName(input.source));
     if (!choices) {
         return;
     }
@@ -398,18 +400,19 @@ std::string AddFileStartFolder(const CProjectTreeCache& cache, const std::string
 }
 
 void AddFilesOnOk(const std::string& project, const std::string& folder,
-                  const std::vector<std::string>& localPaths, IExplorerHost& host, IAddFileUi& ui) {
+                  const std::vector<std::string>& localPaths, IExplorerHost& host,
+                  IItemDialogUi& ui, IAddFileUi& add) {
     const AddFilesPlan plan = PlanAddFiles(project, localPaths);
     if (plan.localPaths.empty()) {
         return;
     }
-    const std::optional<AddFilesChoices> choices = ui.AskAddFiles(
+    const std::optional<AddFilesChoices> choices = add.AskAddFiles(
         LocalNameOf(plan.localPaths.back()), plan.serverPaths.front(), plan.localPaths.size() == 1);
     if (!choices) {
         return;
     }
     CProjectTreeCache& cache = host.Cache();
-    if (cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, project)) {
+    if (cache.GetWorkingFolder(project).empty() && add.OfferWorkingFolder(folder, project)) {
         StoreWorkingFolder(host, ui.Views(), project, folder);
         if (ProjectNamesEqual(project, cache.GetCurrentProject())) {
             ui.Views().ShowWorkingFolder(folder);
@@ -424,27 +427,27 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
             AddFilesCallOf(host.Settings(), plan.localPaths, plan.serverPaths, *choices);
         if (RunLockedCall(host, ui, call) == 0) {
             // The files added are the project's now: the list leaves them out.
-            ui.RelistFolder();
+            add.RelistFolder();
         }
     }
     ui.Views().RefillFileList();
 }
 
 void AddFolderOnOk(const std::string& project, const std::string& folder, IExplorerHost& host,
-                   IAddFileUi& ui) {
+                   IItemDialogUi& ui, IAddFileUi& add) {
     const std::string refusal = CheckAddFolder(folder);
     if (!refusal.empty()) {
         ShowErrorBox(ui, refusal);
         return;
     }
-    const std::optional<AddFolderChoices> choices = ui.AskAddFolder(folder, project);
+    const std::optional<AddFolderChoices> choices = add.AskAddFolder(folder, project);
     if (!choices) {
         return;
     }
     CProjectTreeCache& cache = host.Cache();
     const std::string& target = choices->targetProject;
     const bool setWorkingFolder =
-        cache.GetWorkingFolder(project).empty() && ui.OfferWorkingFolder(folder, target);
+        cache.GetWorkingFolder(project).empty() && add.OfferWorkingFolder(folder, target);
     if (RunLockedCall(host, ui, AddFolderCallOf(host.Settings(), project, folder, *choices)) != 0) {
         return;
     }
@@ -453,7 +456,7 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IExplo
     }
     ui.Views().RebuildProjectItem(project);
     ui.Views().FillTreeAt(cache.GetCurrentProject(), false);
-    ui.RelistFolder();
+    add.RelistFolder();
 }
 
 // ---- Set Working Folder ----------------------------------------------------------------------

@@ -126,8 +126,10 @@ struct ShareNameChoices {
     std::string comment;
     bool recursive = false;
 };
-class IShareUi : public virtual IItemDialogUi {
+// What Share's dialog asks beside its item dialog's side (IItemDialogUi, passed with it).
+class IShareUi {
 public:
+    virtual ~IShareUi() = default;
     // The new name dialog opened with the proposed name; none when cancelled.
     virtual std::optional<ShareNameChoices> AskShareName(const std::string& proposed) = 0;
     // The dialog's list of files filled again from the cache.
@@ -151,7 +153,8 @@ struct ShareFilesInput {
     std::vector<std::string> names;
     bool branch = false;
 };
-void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IShareUi& ui);
+void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDialogUi& ui,
+                    IShareUi& share);
 // The source project shared into target under the name asked for; with a version source
 // (byVersion, version, date) as it was then.
 struct ShareProjectInput {
@@ -163,11 +166,13 @@ struct ShareProjectInput {
     int version = 0;
     platform::COleDateTime date;
 };
-void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IShareUi& ui);
+void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItemDialogUi& ui,
+                      IShareUi& share);
 
 // ---- Add File --------------------------------------------------------------------------------
 
-class IAddFileUi : public virtual IItemDialogUi, public IAddDialogs {
+// What Add File's dialog asks beside its item dialog's side (IItemDialogUi, passed with it).
+class IAddFileUi : public IAddDialogs {
 public:
     // "Set <folder> as your personal working folder ...?", No by default; true for Yes.
     virtual bool OfferWorkingFolder(const std::string& folder, const std::string& project) = 0;
@@ -179,10 +184,11 @@ public:
 std::string AddFileStartFolder(const CProjectTreeCache& cache, const std::string& project);
 // The local files of folder added into project.
 void AddFilesOnOk(const std::string& project, const std::string& folder,
-                  const std::vector<std::string>& localPaths, IExplorerHost& host, IAddFileUi& ui);
+                  const std::vector<std::string>& localPaths, IExplorerHost& host,
+                  IItemDialogUi& ui, IAddFileUi& add);
 // The local folder added below project.
 void AddFolderOnOk(const std::string& project, const std::string& folder, IExplorerHost& host,
-                   IAddFileUi& ui);
+                   IItemDialogUi& ui, IAddFileUi& add);
 
 // ---- Set Working Folder ----------------------------------------------------------------------
 
