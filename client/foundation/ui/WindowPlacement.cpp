@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qst {
 
@@ -37,20 +38,26 @@ void RestorePlacement(wxTopLevelWindow& window, const wxRect& stored) {
 
 namespace {
 
-// Whether the window manager has framed the window and wx counts the frame in its size.
-bool FramedAsWxKnows(wxTopLevelWindow& window) {
+// The window's frame as the window manager drew it, once it has framed the shown window.
+std::optional<wxRect> FrameOnScreen(wxWindow& window) {
     GtkWidget* widget = window.GetHandle();
     GdkWindow* shown = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
     if (shown == nullptr || !gdk_window_is_viewable(shown)) {
-        return false;
+        return std::nullopt;
     }
     GdkRectangle frame{};
     gdk_window_get_frame_extents(shown, &frame);
     if (frame.width <= gdk_window_get_width(shown) &&
         frame.height <= gdk_window_get_height(shown)) {
-        return false;
+        return std::nullopt;
     }
-    return window.GetSize() == wxSize(frame.width, frame.height);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+// Whether the window manager has framed the window and wx counts the frame in its size.
+bool FramedAsWxKnows(wxTopLevelWindow& window) {
+    const std::optional<wxRect> frame = FrameOnScreen(window);
+    return frame && window.GetSize() == frame->GetSize();
 }
 
 }  // namespace
@@ -123,16 +130,8 @@ namespace {
 // Whether wx knows the window where the window manager has put it, framed: wx learns the place
 // and the frame from the toolkit's events, which may still be on their way.
 bool KnownAsPlaced(wxWindow& window) {
-    GtkWidget* widget = window.GetHandle();
-    GdkWindow* shown = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
-    if (shown == nullptr || !gdk_window_is_viewable(shown)) {
-        return false;
-    }
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(shown, &frame);
-    const bool framed =
-        frame.width > gdk_window_get_width(shown) || frame.height > gdk_window_get_height(shown);
-    return framed && window.GetRect() == wxRect(frame.x, frame.y, frame.width, frame.height);
+    const std::optional<wxRect> frame = FrameOnScreen(window);
+    return frame && window.GetRect() == *frame;
 }
 
 bool CentredOver(const wxRect& inner, const wxRect& outer) {
