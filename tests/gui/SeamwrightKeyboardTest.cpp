@@ -273,16 +273,17 @@ int SeenHeight(wxWindow& window) {
     return seen;
 }
 
-// Whether GTK has laid out the view's window at its present size: GTK has given the window the
-// height wx gives it, and its horizontal scroll bar, if shown, stands at the window's bottom
-// edge. Under load wx may report the new client size while GTK still lays the window out at
-// the old one, the bar where the old size put it.
+// Whether GTK has laid out the view's window at its present size: GTK has given the window at
+// least the height wx gives it (more where the window's least height is larger), and its
+// horizontal scroll bar, if shown, stands at the window's bottom edge. Under load wx may report
+// the new client size while GTK still lays the window out at the old one, the bar where the
+// old size put it.
 bool ScrollBarsLaidOut(wxWindow& window) {
     GtkWidget* widget = window.GetHandle();
     if (widget == nullptr || !GTK_IS_SCROLLED_WINDOW(widget)) {
         return true;
     }
-    if (gtk_widget_get_allocated_height(widget) != window.GetSize().GetHeight()) {
+    if (gtk_widget_get_allocated_height(widget) < window.GetSize().GetHeight()) {
         return false;
     }
     GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget));
