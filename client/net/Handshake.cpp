@@ -128,7 +128,11 @@ bool OpenConnection(ConnectRequest& request, ConnectCaller caller) {
     }
     if (const int status = channel.ConnectWithTimeout(request.host, request.port);
         status != kStatusSuccess) {
-        Fail(request, status, ConnectFailureText(request));
+        // A connect stopped by the user is no failure of the server's; the socket's last
+        // reason is only the "in progress" of the connect that was waited for.
+        Fail(request, status,
+             status == kStatusSocketCanceled ? HandshakeFailureText(status)
+                                             : ConnectFailureText(request));
         return false;
     }
     return true;

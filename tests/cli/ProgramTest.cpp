@@ -409,7 +409,14 @@ TEST(Program, ACommandStoppedWhileTheServerHoldsAReplyLeavesTheConnectionUsable)
     EXPECT_EQ(result.exitCode, 0) << "the second get succeeded";
     // The stop and the held reply reach the program together: it may or may not have begun
     // the files when it sees the stop, so their progress line may stand before "Canceled".
+    // If it had begun a file, that file's line says it was cancelled too.
     std::string out = result.out;
+    for (const char* file : {"a.txt", "b.txt"}) {
+        const std::string line =
+            std::string("Getting $/P/") + file + " from server to client : Canceled\n";
+        if (const auto at = out.find(line); at != std::string::npos)
+            out.erase(at, line.size());
+    }
     const std::string begun = "Getting files ... : ";
     if (const auto at = out.find(get + begun); at != std::string::npos)
         out.erase(at + get.size(), begun.size());

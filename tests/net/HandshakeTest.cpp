@@ -204,6 +204,13 @@ TEST(Handshake, AConnectionThatFailsSaysWhy) {
             << c.name;
         EXPECT_FALSE(session.channel.IsOpen()) << c.name;
     }
+    // Stopped while the connect waits: cancelled, not a failure with the wait's "in progress".
+    Session stopped;
+    stopped.cancel.RequestCancel();
+    const RequestResult result = stopped.Connect("127.0.0.1", full.Port());
+    EXPECT_EQ(result.status, kStatusSocketCanceled);
+    EXPECT_EQ(result.message, "Canceled");
+    EXPECT_FALSE(stopped.channel.IsOpen());
 }
 
 TEST(Handshake, TlsChecksTheServerAgainstTheCaItSent) {
