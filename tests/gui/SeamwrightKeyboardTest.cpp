@@ -273,18 +273,13 @@ int SeenHeight(wxWindow& window) {
     return seen;
 }
 
-// Whether GTK has laid out the view's window at its present size: GTK has given the window at
-// least the height wx gives it (more where the window's least height is larger), and its
-// horizontal scroll bar, if shown, stands at the window's bottom edge. Under load wx may report
-// the new client size while GTK still lays the window out at the old one, the bar where the
-// old size put it.
+// Whether GTK has laid out the view's window at its present size: its horizontal scroll bar,
+// if shown, stands at the window's bottom edge. Under load wx may report the new client size
+// while the bar still stands where the old size put it.
 bool ScrollBarsLaidOut(wxWindow& window) {
     GtkWidget* widget = window.GetHandle();
     if (widget == nullptr || !GTK_IS_SCROLLED_WINDOW(widget)) {
         return true;
-    }
-    if (gtk_widget_get_allocated_height(widget) < window.GetSize().GetHeight()) {
-        return false;
     }
     GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget));
     if (bar == nullptr || !gtk_widget_get_mapped(bar)) {
@@ -343,6 +338,13 @@ TEST(SeamwrightKeyboard, FindShowsAMatchBelowTheShownRowsWhole) {
                        lineHeight > 0 && ScrollBarsLaidOut(*window) &&
                        view.GetScreenLines() == window->GetClientSize().GetHeight() / lineHeight;
             }));
+            // GTK may still be laying the view out at an older height than wx gave it: let it
+            // catch up, and measure what the user then sees whether it does or not.
+            const auto gtkHeight = [&] {
+                return gtk_widget_get_allocated_height(window->GetHandle());
+            };
+            RunEventsUntil([&] { return gtkHeight() >= window->GetSize().GetHeight(); },
+                           std::chrono::seconds(3));
             RunPendingEvents();
             ClickAt(window, TextPosition{0, view.GetTopLine()});
             Press(WXK_HOME, wxMOD_CONTROL);
@@ -356,7 +358,8 @@ TEST(SeamwrightKeyboard, FindShowsAMatchBelowTheShownRowsWhole) {
             const int bottom = (needle.line - view.GetTopLine() + 1) * view.GetLineHeight();
             EXPECT_LE(bottom, SeenHeight(*window))
                 << "client " << window->GetClientSize().GetHeight() << " line "
-                << view.GetLineHeight() << " top " << view.GetTopLine();
+                << view.GetLineHeight() << " top " << view.GetTopLine() << ", wx height "
+                << window->GetSize().GetHeight() << ", GTK's " << gtkHeight();
         }
         CloseMainFrame(frame);
     }
