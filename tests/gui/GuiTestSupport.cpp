@@ -790,6 +790,12 @@ std::string NotYetFramed(wxWindow& top) {
     if (!FrameExtents(display, window, extents)) {
         return "framed by the window manager";
     }
+    // A window manager tells a window its frame before it takes the window in; until it
+    // lists the window, where the window stands among the others cannot be read.
+    const std::vector<Window> stacking = RootWindowList(display, "_NET_CLIENT_LIST_STACKING");
+    if (std::find(stacking.begin(), stacking.end(), window) == stacking.end()) {
+        return "listed by the window manager";
+    }
     GtkAllocation inside{};
     gtk_widget_get_allocation(top.GetHandle(), &inside);
     const wxSize size = top.GetSize();

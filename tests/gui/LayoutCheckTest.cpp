@@ -591,8 +591,8 @@ TEST(LayoutCheck, FindsADialogBehindTheMainWindow) {
     // The program brings its main window forward, as when the user clicks it.
     main->Raise();
     ASSERT_TRUE(test::RunEventsUntil([&] {
-        return test::StackingPlace(test::XWindowOf(*main)) >
-               test::StackingPlace(test::XWindowOf(dialog));
+        const int dialogPlace = test::StackingPlace(test::XWindowOf(dialog));
+        return dialogPlace >= 0 && test::StackingPlace(test::XWindowOf(*main)) > dialogPlace;
     }));
     EXPECT_THAT(test::FindLayoutFaults(dialog),
                 testing::Contains(testing::HasSubstr("behind the main window wxFrame \"Main\"")));
