@@ -386,7 +386,11 @@ void CFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWindow 
 bool CFileHistoryRules::OnExport(const std::string& path, std::string& message) const {
     const CTextRowsView rows(m_data.entries.size(), kHistoryExportColumns,
                              [this](std::size_t row) { return RowTexts(row); });
-    return CClientUiTools::ExportListCtrlToFile(rows, path, message);
+    if (!CClientUiTools::ExportListCtrlToFile(rows, path, message)) {
+        ShowError(message);
+        return false;
+    }
+    return true;
 }
 
 HistoryWindowPlace& CFileHistoryRules::Place() {
@@ -467,7 +471,11 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
 bool CProjectHistoryRules::OnExport(const std::string& path, std::string& message) const {
     const CTextRowsView rows(m_data.entries.size(), kHistoryExportColumns,
                              [this](std::size_t row) { return RowTexts(row); });
-    return CClientUiTools::ExportListCtrlToFile(rows, path, message);
+    if (!CClientUiTools::ExportListCtrlToFile(rows, path, message)) {
+        ShowError(message);
+        return false;
+    }
+    return true;
 }
 
 HistoryWindowPlace& CProjectHistoryRules::Place() {

@@ -178,6 +178,7 @@ public:
     bool OnPin(std::size_t row, HostWindow window);
     // Diff: one row against the local file, two rows against each other (upper first).
     void OnDiff(const std::vector<std::size_t>& rows, HostWindow window);
+    // Writes the list to a text file; a failure is shown in an error box as well.
     bool OnExport(const std::string& path, std::string& message) const;
 
     static HistoryWindowPlace& Place();
@@ -207,6 +208,7 @@ public:
     CGetOptionsRules MakeGetOptions() const;
     // Get of the row's item at its version into the dialog's folder. True on success.
     bool OnGet(std::size_t row, const CGetOptionsRules& options, HostWindow window);
+    // Writes the list to a text file; a failure is shown in an error box as well.
     bool OnExport(const std::string& path, std::string& message) const;
 
     static HistoryWindowPlace& Place();

@@ -345,7 +345,7 @@ TEST_F(WindowsOnServer, FileHistoryGetPinAndExportThroughTheScriptedWindow) {
     Answers("history get 1\nok to=" + copy +
             "\nhistory pin 1\nhistory pin 1\nhistory diff 0 1 2\n"
             "history export " +
-            (work / "report.txt") + "\nclose\n");
+            (work / "report.txt") + "\nhistory export " + (work / "gone/report.txt") + "\nclose\n");
     ui.ShowFileHistory(rules, nullptr);
     EXPECT_EQ(ReadFile(copy), "one\n");
     EXPECT_EQ(Requests(16), 1U);
@@ -359,6 +359,8 @@ TEST_F(WindowsOnServer, FileHistoryGetPinAndExportThroughTheScriptedWindow) {
     const std::string report = ReadFile(work / "report.txt");
     EXPECT_NE(report.find("2\tadmin\t"), std::string::npos);
     EXPECT_NE(report.find("\r\n"), std::string::npos);
+    // A report that cannot be written says so, naming the file.
+    EXPECT_NE(record.find(" File: " + (work / "gone/report.txt")), std::string::npos) << record;
 }
 
 TEST_F(WindowsOnServer, DeletedItemsRecoveredThroughTheSheetLeaveThePage) {
