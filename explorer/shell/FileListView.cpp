@@ -146,8 +146,24 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews&
         CallAfter([this] { AfterClick(); });
     };
     rows->Bind(wxEVT_LEFT_DOWN, click);
-    rows->Bind(wxEVT_RIGHT_DOWN, click);
-    rows->Bind(wxEVT_RIGHT_DCLICK, click);
+    rows->Bind(wxEVT_RIGHT_DOWN, [this, click](wxMouseEvent& event) {
+        m_lastRightPress = event.GetTimestamp();
+        click(event);
+    });
+    // The list takes a double click of any button for an activation, which would open the
+    // file. A right double click is the user's second right click, with its selection and its
+    // menu; GTK hands its press over on its own or only as the double click.
+    rows->Bind(wxEVT_RIGHT_DCLICK, [rows, this](const wxMouseEvent& event) {
+        if (event.GetTimestamp() != m_lastRightPress) {
+            wxMouseEvent press(event);
+            press.SetEventType(wxEVT_RIGHT_DOWN);
+            rows->GetEventHandler()->ProcessEvent(press);
+            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(),
+                                    rows->ClientToScreen(event.GetPosition()));
+            menu.SetEventObject(this);
+            GetEventHandler()->ProcessEvent(menu);
+        }
+    });
 }
 
 CFileListCtrl::~CFileListCtrl() = default;
@@ -415,10 +431,20 @@ CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameFo
         Activate();
         event.Skip();
     });
-    m_list->Bind(wxEVT_CONTEXT_MENU,
-                 [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
-    rows->Bind(wxEVT_CONTEXT_MENU,
-               [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+    m_list->Bind(wxEVT_CONTEXT_MENU, &CListFormView::OnContextMenu, this);
+    rows->Bind(wxEVT_CONTEXT_MENU, &CListFormView::OnContextMenu, this);
+}
+
+// Both the toolkit's list and GTK send a menu event for one right press: the press opens
+// one menu, not a second one once the user has closed the first.
+void CListFormView::OnContextMenu(wxContextMenuEvent& event) {
+    if (event.GetPosition() != wxDefaultPosition) {
+        if (m_list->LastRightPress() == m_menuPress) {
+            return;
+        }
+        m_menuPress = m_list->LastRightPress();
+    }
+    ShowContextMenu(event.GetPosition());
 }
 
 void CListFormView::OnPaint(wxPaintEvent&) {

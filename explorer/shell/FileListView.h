@@ -70,6 +70,7 @@ public:
     int CountSelectedFiles() const;
     int RowCount() const override { return m_model.RowCount(); }
     std::vector<int> SelectedRows() const override;
+    long LastRightPress() const { return m_lastRightPress; }
     void SelectRow(int row, bool selected) override;
 
     // The shown text of a cell.
@@ -109,6 +110,8 @@ private:
     // The widths the column list gives, and whether they follow the list's width.
     std::vector<int> m_specWidths;
     bool m_fitDefaults = false;
+    // When the last right button press came (the toolkit's time of the press).
+    long m_lastRightPress = -1;
 };
 
 class CListFormView final : public wxPanel {
@@ -150,6 +153,7 @@ private:
     void OnDragEnd(wxMouseEvent& event);
     void EndDrag();
     void OnPaint(wxPaintEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
 
     IExplorerForViews& m_host;
     IFrameForViews& m_window;
@@ -164,6 +168,8 @@ private:
     bool m_dragging = false;
     bool m_dropAllowed = true;
     CProjectTreeCtrl* m_highlightTree = nullptr;
+    // The right press whose menu was shown last.
+    long m_menuPress = -2;
 };
 
 }  // namespace qst

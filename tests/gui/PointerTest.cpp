@@ -499,6 +499,119 @@ TEST_F(RightClickDuringWorkTest, NoMenuOpensForInputDuringAnOperationWhenEverItI
     }
 }
 
+// ---- Right clicks and their menus -------------------------------------------------------------
+
+using RightClickMenuTest = test::CViewsTest;
+
+// Counts the right double clicks any window of the process is handed, and takes every list
+// activation away before it is handled (an activation would open the file).
+class CActivationWatch final : public wxEventFilter {
+public:
+    CActivationWatch() { wxEvtHandler::AddFilter(this); }
+    ~CActivationWatch() override { wxEvtHandler::RemoveFilter(this); }
+    CActivationWatch(const CActivationWatch&) = delete;
+    CActivationWatch& operator=(const CActivationWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_RIGHT_DCLICK) {
+            ++rightDoubleClicks;
+        }
+        if (event.GetEventType() == wxEVT_LIST_ITEM_ACTIVATED) {
+            ++activations;
+            return Event_Processed;
+        }
+        return Event_Skip;
+    }
+
+    int rightDoubleClicks = 0;
+    int activations = 0;
+};
+
+// A user's double-click time while alive, long enough for a menu to come and go between the
+// two clicks.
+class CSlowDoubleClick {
+public:
+    CSlowDoubleClick() {
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &m_usual, nullptr);
+        gdk_display_set_double_click_time(m_display, 5000);
+    }
+    ~CSlowDoubleClick() { gdk_display_set_double_click_time(m_display, m_usual); }
+    CSlowDoubleClick(const CSlowDoubleClick&) = delete;
+    CSlowDoubleClick& operator=(const CSlowDoubleClick&) = delete;
+
+private:
+    GdkDisplay* m_display = gdk_display_get_default();
+    int m_usual = 400;
+};
+
+// One right click opens one menu: closing it brings no second one. Two right clicks on a file
+// soon after each other are two right clicks, each with its menu: the file list's double click
+// opens a file only for the left button.
+TEST_F(RightClickMenuTest, EachRightClickOpensOneMenuAndNoneOpensAFile) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    tree().ExpandAll();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_GT(list().GetItemCount(), 1);
+    wxRect row;
+    ASSERT_TRUE(list().GetItemRect(1, row));
+    wxWindow* rows = list().GetTargetWindow();
+    ASSERT_NE(rows, nullptr);
+    const wxPoint onFile = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
+    wxRect item;
+    ASSERT_TRUE(tree().GetBoundingRect(tree().GetRootItem(), item, true));
+    const wxPoint onProject =
+        tree().ClientToScreen(item.GetPosition() + wxPoint(8, item.height / 2));
+
+    struct Case {
+        const char* name;
+        wxWindow* target;
+        wxPoint at;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"one right click on a file", rows, onFile, 1},
+        // Further than a double click's reach from the click before.
+        {"two right clicks on a file", rows, onFile + wxPoint(16, 0), 2},
+        // Last: it fills the list with the project's files.
+        {"one right click on a project", &tree(), onProject, 1},
+    };
+    wxUIActionSimulator mouse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPointerWatch watch(*c.target);
+        mouse.MouseMove(c.at);
+        watch.WaitFor(wxEVT_MOTION, c.at, "move onto the item");
+        const CSlowDoubleClick slow;
+        CMenuCatcher menus;
+        CActivationWatch activation;
+        // Each menu is taken down at once, as the user's Escape does; a second click comes
+        // within the double-click time.
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return menus.shown > 0; })) << "no menu opened";
+        if (c.clicks == 2) {
+            mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return activation.rightDoubleClicks > 0; }))
+                << "the two clicks never made a double click";
+        }
+        // Whatever the clicks left queued has run once a later move has come through.
+        const wxPoint later = c.at + wxPoint(4, 0);
+        mouse.MouseMove(later);
+        watch.WaitFor(wxEVT_MOTION, later, "move after the clicks");
+        test::RunPendingEvents();
+        EXPECT_EQ(menus.shown, c.clicks);
+        EXPECT_EQ(activation.activations, 0) << "right clicks opened the file";
+        if (c.target == rows) {
+            EXPECT_EQ(list().SelectedRows(), std::vector<int>{1})
+                << "a right click selects its row";
+        }
+        // The next case's first click is no double click with this case's last.
+        mouse.MouseMove(c.at + wxPoint(40, 0));
+        watch.WaitFor(wxEVT_MOTION, c.at + wxPoint(40, 0), "move away");
+    }
+}
+
 // ---- The working-folder question --------------------------------------------------------------
 
 using WorkingFolderQuestionTest = test::CViewsTest;
