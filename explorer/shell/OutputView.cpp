@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "client/foundation/ClientSettings.h"
 #include "explorer/shell/ShellControls.h"
@@ -27,10 +28,6 @@ wxString ToWx(const char32_t* text, std::size_t length) {
 
 wxString ToWx(const std::u32string& text) {
     return ToWx(text.data(), text.size());
-}
-
-std::size_t RowsOf(const std::u32string& text) {
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), kSeparator));
 }
 
 // Puts the text on the clipboard, or on the primary selection that a middle click pastes.
@@ -61,8 +58,11 @@ COutputRichEditCtrl::COutputRichEditCtrl(wxWindow* parent, std::function<int()> 
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_rowHeight = GetCharHeight() + 2;
     m_charWidth = GetCharWidth();
+    const int dotsPerInch = GetDPI().x;
+    m_indent = OutputIndentPixels(dotsPerInch > 0 ? dotsPerInch : 96);
     SetScrollRate(m_charWidth, m_rowHeight);
     Bind(wxEVT_PAINT, &COutputRichEditCtrl::OnPaint, this);
+    Bind(wxEVT_SIZE, &COutputRichEditCtrl::OnSize, this);
     for (const wxEventTypeTag<wxMouseEvent>& type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION}) {
         Bind(type, &COutputRichEditCtrl::OnMouse, this);
@@ -96,10 +96,17 @@ void COutputRichEditCtrl::AppendMessages(const std::vector<OutputMessage>& messa
             {index < dropped ? std::string() : platform::DisplayText(messages[index].text),
              messages[index].kind});
     }
+    const std::size_t before = m_log.LineCount();
     const OutputBatch batch = m_log.Append(shown, limit);
     if (!batch.show) {
         return;
     }
+    // The log stored the messages past the dropped ones and let the oldest lines go.
+    const std::size_t added = messages.size() - dropped;
+    for (std::size_t gone = before + added - m_log.LineCount(); gone > 0; --gone) {
+        m_wraps.pop_front();
+    }
+    WrapFrom(m_wraps.size());
     const OutputSelection moved =
         COutputLog::AdjustSelection({m_anchor, m_caret}, batch.removeFromStart);
     m_anchor = moved.from;
@@ -111,6 +118,7 @@ void COutputRichEditCtrl::AppendMessages(const std::vector<OutputMessage>& messa
 
 void COutputRichEditCtrl::Clear() {
     m_log.Clear();
+    m_wraps.clear();
     m_anchor = 0;
     m_caret = 0;
     Rebuild();
@@ -120,10 +128,57 @@ void COutputRichEditCtrl::Clear() {
 void COutputRichEditCtrl::SetLineLimit(int n) {
     const OutputSelection moved =
         COutputLog::AdjustSelection({m_anchor, m_caret}, m_log.SetLineLimit(n));
+    while (m_wraps.size() > m_log.LineCount()) {
+        m_wraps.pop_front();
+    }
     m_anchor = moved.from;
     m_caret = moved.to;
     Rebuild();
     Refresh();
+}
+
+int COutputRichEditCtrl::WrapWidth() const {
+    // Before the pane has a size nothing wraps; its first size wraps every line. The lines
+    // leave room for the vertical scroll bar while it is hidden too: wrapping them again as
+    // it comes and goes could make it go and come again.
+    const int client = GetClientSize().x;
+    if (client <= 0) {
+        return 0;
+    }
+    const int besideBar = GetSize().x - GetWindowBorderSize().x -
+                          std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
+    return std::max(std::min(client, besideBar) - 2 * m_margin, 1);
+}
+
+int COutputRichEditCtrl::Advance(char32_t c) const {
+    // Measured a character at a time, from a table: laying out every line as it comes is
+    // the cost this pane exists to avoid.
+    if (m_asciiWidths.empty()) {
+        m_asciiWidths.assign(128, 0);
+        for (int each = 32; each < 127; ++each) {
+            m_asciiWidths[static_cast<std::size_t>(each)] =
+                GetTextExtent(wxString(wxUniChar(each))).x;
+        }
+    }
+    if (c < 128) {
+        return m_asciiWidths[c];
+    }
+    const auto known = m_otherWidths.find(c);
+    if (known != m_otherWidths.end()) {
+        return known->second;
+    }
+    const int width = c == kSeparator ? 0 : GetTextExtent(ToWx(&c, 1)).x;
+    m_otherWidths.emplace(c, width);
+    return width;
+}
+
+void COutputRichEditCtrl::WrapFrom(std::size_t first) {
+    const std::deque<OutputLine>& lines = m_log.Lines();
+    m_wraps.resize(first);
+    const auto advance = [this](char32_t c) { return Advance(c); };
+    for (std::size_t line = first; line < lines.size(); ++line) {
+        m_wraps.push_back(WrapOutputLine(lines[line].text, m_wrapWidth, m_indent, advance));
+    }
 }
 
 void COutputRichEditCtrl::Rebuild() {
@@ -133,36 +188,42 @@ void COutputRichEditCtrl::Rebuild() {
     m_lineStarts.reserve(lines.size() + 1);
     m_rowStarts.reserve(lines.size() + 1);
     int widest = 0;
-    for (const OutputLine& line : lines) {
-        m_lineStarts.push_back(m_lineStarts.back() + static_cast<long>(line.text.size()) + 1);
-        m_rowStarts.push_back(m_rowStarts.back() + static_cast<int>(RowsOf(line.text)));
-        widest = std::max(widest, TextWidth(line.text));
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const OutputWrap& wrap = m_wraps[line];
+        m_lineStarts.push_back(m_lineStarts.back() + static_cast<long>(lines[line].text.size()) +
+                               1);
+        m_rowStarts.push_back(m_rowStarts.back() + 1 + static_cast<int>(wrap.rowStarts.size()));
+        widest = std::max(widest, wrap.widest);
     }
-    SetVirtualSize(widest + 2 * m_margin + m_charWidth, m_rowStarts.back() * m_rowHeight);
+    // Wider than the pane only when a character alone does not fit: the only case for the
+    // horizontal scroll bar.
+    SetVirtualSize(widest + 2 * m_margin, m_rowStarts.back() * m_rowHeight);
 }
 
-int COutputRichEditCtrl::TextWidth(const std::u32string& text) const {
-    // Measured a character at a time, from a table: laying out every line as it comes is
-    // the cost this pane exists to avoid. The widest part of a line is what counts.
-    if (m_asciiWidths.empty()) {
-        m_asciiWidths.assign(128, 0);
-        for (int c = 32; c < 127; ++c) {
-            m_asciiWidths[static_cast<std::size_t>(c)] = GetTextExtent(wxString(wxUniChar(c))).x;
-        }
+void COutputRichEditCtrl::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // Whether the end was in view at the old size, and what was on the top row.
+    int x = 0;
+    int top = 0;
+    GetViewStart(&x, &top);
+    // Until its first size the pane follows the end, as appending does.
+    const bool endShown = m_rowsShown == 0 || m_rowStarts.back() <= top + m_rowsShown;
+    Row topRow;
+    const long topPosition =
+        RowAt(top, topRow) ? m_lineStarts[topRow.line] + static_cast<long>(topRow.from) : 0;
+    m_rowsShown = RowsShown();
+    const int width = WrapWidth();
+    if (width != m_wrapWidth) {
+        m_wrapWidth = width;
+        WrapFrom(0);
+        Rebuild();
+        Refresh();
     }
-    int widest = 0;
-    int width = 0;
-    for (const char32_t c : text) {
-        if (c == kSeparator) {
-            widest = std::max(widest, width);
-            width = 0;
-        } else if (c < 128) {
-            width += m_asciiWidths[c];
-        } else {
-            width += m_asciiWidths['W'];
-        }
+    if (endShown) {
+        ShowEnd();
+    } else {
+        Scroll(x, PlaceOf(topPosition).row);
     }
-    return std::max(widest, width);
 }
 
 void COutputRichEditCtrl::ShowEnd() {
@@ -171,30 +232,17 @@ void COutputRichEditCtrl::ShowEnd() {
     Scroll(x, m_rowStarts.back());
 }
 
+int COutputRichEditCtrl::RowsShown() const {
+    return std::max(GetClientSize().y / m_rowHeight, 1);
+}
+
 bool COutputRichEditCtrl::IsEndShown() const {
     int y = 0;
     GetViewStart(nullptr, &y);
-    const int rows = GetClientSize().y / m_rowHeight;
-    return m_rowStarts.back() <= y + std::max(rows, 1);
+    return m_rowStarts.back() <= y + RowsShown();
 }
 
-wxPoint COutputRichEditCtrl::PositionToCoords(long position) const {
-    const Place place = PlaceOf(position);
-    int x = m_margin;
-    if (!m_log.Lines().empty()) {
-        const std::u32string& text = m_log.Lines()[place.line].text;
-        const std::size_t within = std::min(
-            static_cast<std::size_t>(std::max(position - place.lineStart, 0L)), text.size());
-        std::size_t from = text.rfind(kSeparator, within == 0 ? 0 : within - 1);
-        from = from == std::u32string::npos || from >= within ? 0 : from + 1;
-        if (within > from) {
-            x += GetTextExtent(ToWx(text.data() + from, within - from)).x;
-        }
-    }
-    return CalcScrolledPosition(wxPoint(x, place.row * m_rowHeight));
-}
-
-COutputRichEditCtrl::Place COutputRichEditCtrl::PlaceOf(long position) const {
+COutputRichEditCtrl::Place COutputRichEditCtrl::PlaceOf(long position, bool rowEnd) const {
     const std::size_t count = m_log.Lines().size();
     Place place;
     if (count == 0) {
@@ -207,74 +255,124 @@ COutputRichEditCtrl::Place COutputRichEditCtrl::PlaceOf(long position) const {
     const std::u32string& text = m_log.Lines()[place.line].text;
     const std::size_t within =
         std::min(static_cast<std::size_t>(std::max(position - place.lineStart, 0L)), text.size());
-    place.row = m_rowStarts[place.line] +
-                static_cast<int>(
-                    std::count(text.begin(), text.begin() + static_cast<long>(within), kSeparator));
+    const std::vector<std::size_t>& starts = m_wraps[place.line].rowStarts;
+    auto rows = std::upper_bound(starts.begin(), starts.end(), within) - starts.begin();
+    // Where the line wraps, the position may be shown at the end of the row above.
+    if (rowEnd && rows > 0 && starts[static_cast<std::size_t>(rows - 1)] == within &&
+        text[within - 1] != kSeparator) {
+        --rows;
+    }
+    place.row = m_rowStarts[place.line] + static_cast<int>(rows);
     return place;
 }
 
-bool COutputRichEditCtrl::RowPart(int row, std::size_t& line, std::size_t& from,
-                                  std::size_t& to) const {
+bool COutputRichEditCtrl::RowAt(int row, Row& shown) const {
     const std::size_t count = m_log.Lines().size();
     if (row < 0 || row >= m_rowStarts.back()) {
         return false;
     }
     const auto after =
         std::upper_bound(m_rowStarts.begin(), m_rowStarts.begin() + static_cast<long>(count), row);
-    line = static_cast<std::size_t>(after - m_rowStarts.begin() - 1);
-    const std::u32string& text = m_log.Lines()[line].text;
-    from = 0;
-    for (int part = row - m_rowStarts[line]; part > 0; --part) {
-        from = text.find(kSeparator, from) + 1;
+    shown.line = static_cast<std::size_t>(after - m_rowStarts.begin() - 1);
+    const std::u32string& text = m_log.Lines()[shown.line].text;
+    const std::vector<std::size_t>& starts = m_wraps[shown.line].rowStarts;
+    const auto within = static_cast<std::size_t>(row - m_rowStarts[shown.line]);
+    shown.from = within == 0 ? 0 : starts[within - 1];
+    shown.next = within < starts.size() ? starts[within] : text.size();
+    shown.to = shown.next;
+    shown.wrapped = within < starts.size();
+    if (shown.wrapped && text[shown.next - 1] == kSeparator) {
+        shown.to = shown.next - 1;
+        shown.wrapped = false;
     }
-    to = std::min(text.find(kSeparator, from), text.size());
+    shown.left = m_margin + (within == 0 ? 0 : OutputRowIndent(m_wrapWidth, m_indent));
     return true;
 }
 
-long COutputRichEditCtrl::PositionAt(wxPoint client) const {
-    int x = 0;
-    int y = 0;
-    CalcUnscrolledPosition(client.x, client.y, &x, &y);
-    if (y < 0) {
-        return 0;
+int COutputRichEditCtrl::XOf(long position, const Place& place) const {
+    Row row;
+    if (!RowAt(place.row, row)) {
+        return m_margin;
     }
-    std::size_t line = 0;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    if (!RowPart(y / m_rowHeight, line, from, to)) {
-        return GetLastPosition();
+    const std::u32string& text = m_log.Lines()[row.line].text;
+    const std::size_t within = std::clamp(
+        static_cast<std::size_t>(std::max(position - place.lineStart, 0L)), row.from, row.to);
+    return row.left + (within > row.from
+                           ? GetTextExtent(ToWx(text.data() + row.from, within - row.from)).x
+                           : 0);
+}
+
+wxPoint COutputRichEditCtrl::PositionToCoords(long position) const {
+    const Place place = PlaceOf(position);
+    return CalcScrolledPosition(wxPoint(XOf(position, place), place.row * m_rowHeight));
+}
+
+COutputRichEditCtrl::Hit COutputRichEditCtrl::HitOnRow(int row, int x) const {
+    Row shown;
+    if (row < 0) {
+        return {};
     }
-    const std::u32string& text = m_log.Lines()[line].text;
-    const long start = m_lineStarts[line] + static_cast<long>(from);
+    if (!RowAt(row, shown)) {
+        return {GetLastPosition(), false};
+    }
+    const std::u32string& text = m_log.Lines()[shown.line].text;
+    const long start = m_lineStarts[shown.line] + static_cast<long>(shown.from);
     wxArrayInt widths;
-    if (to > from) {
+    if (shown.to > shown.from) {
         wxClientDC dc(const_cast<COutputRichEditCtrl*>(this));
         dc.SetFont(GetFont());
-        dc.GetPartialTextExtents(ToWx(text.data() + from, to - from), widths);
+        dc.GetPartialTextExtents(ToWx(text.data() + shown.from, shown.to - shown.from), widths);
     }
-    // The boundary nearest the pointer.
+    // The boundary nearest the point.
     std::size_t column = 0;
     int left = 0;
-    while (column < widths.size() && x - m_margin > (left + widths[column]) / 2) {
+    while (column < widths.size() && x - shown.left > (left + widths[column]) / 2) {
         left = widths[column];
         ++column;
     }
-    return start + static_cast<long>(column);
+    return {start + static_cast<long>(column), shown.wrapped && column == widths.size()};
+}
+
+COutputRichEditCtrl::Hit COutputRichEditCtrl::HitAt(wxPoint client) const {
+    int x = 0;
+    int y = 0;
+    CalcUnscrolledPosition(client.x, client.y, &x, &y);
+    return HitOnRow(y < 0 ? -1 : y / m_rowHeight, x);
+}
+
+int COutputRichEditCtrl::CaretRow() const {
+    return PlaceOf(m_caret, m_caretAtRowEnd).row;
 }
 
 void COutputRichEditCtrl::SetCaret(long caret, bool extend) {
     m_caret = std::clamp(caret, 0L, GetLastPosition());
+    m_caretAtRowEnd = false;
     if (!extend) {
         m_anchor = m_caret;
     }
     Refresh();
 }
 
+void COutputRichEditCtrl::MoveCaret(Hit to, bool extend) {
+    SetCaret(to.position, extend);
+    m_caretAtRowEnd = to.rowEnd;
+    ScrollToRow(CaretRow());
+    if (extend) {
+        OfferSelection();
+    }
+}
+
+void COutputRichEditCtrl::OfferSelection() {
+    if (CanCopy()) {
+        PutOnClipboard(GetStringSelection(), true);
+    }
+}
+
 void COutputRichEditCtrl::ScrollToRow(int row) {
     int x = 0;
     int first = 0;
     GetViewStart(&x, &first);
-    const int rows = std::max(GetClientSize().y / m_rowHeight, 1);
+    const int rows = RowsShown();
     if (row < first) {
         Scroll(x, row);
     } else if (row >= first + rows) {
@@ -315,6 +413,7 @@ void COutputRichEditCtrl::SetSelection(long from, long to) {
     }
     m_anchor = std::clamp(from, 0L, GetLastPosition());
     SetCaret(to, true);
+    ScrollToRow(CaretRow());
 }
 
 wxString COutputRichEditCtrl::GetStringSelection() const {
@@ -358,9 +457,8 @@ bool COutputRichEditCtrl::GetStyle(long position, wxTextAttr& style) const {
 void COutputRichEditCtrl::SelectAll() {
     m_anchor = 0;
     m_caret = GetLastPosition();
-    if (CanCopy()) {
-        PutOnClipboard(GetStringSelection(), true);
-    }
+    m_caretAtRowEnd = false;
+    OfferSelection();
     Refresh();
 }
 
@@ -392,27 +490,27 @@ void COutputRichEditCtrl::OnPaint(wxPaintEvent&) {
     GetSelection(&selectedFrom, &selectedTo);
     const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    const int firstRow = std::max(top / m_rowHeight, 0);
     const int lastRow = (top + update.height) / m_rowHeight;
-    for (int row = std::max(top / m_rowHeight, 0); row <= lastRow; ++row) {
-        std::size_t line = 0;
-        std::size_t from = 0;
-        std::size_t to = 0;
-        if (!RowPart(row, line, from, to)) {
+    for (int row = firstRow; row <= lastRow; ++row) {
+        Row shown;
+        if (!RowAt(row, shown)) {
             break;
         }
-        const OutputLine& shown = m_log.Lines()[line];
-        const wxString text = ToWx(shown.text.data() + from, to - from);
-        const wxColour colour = ToColour(shown.colour);
+        const OutputLine& line = m_log.Lines()[shown.line];
+        const wxString text = ToWx(line.text.data() + shown.from, shown.to - shown.from);
+        const wxColour colour = ToColour(line.colour);
         const int y = row * m_rowHeight + 1;
-        const long start = m_lineStarts[line] + static_cast<long>(from);
-        const long end = m_lineStarts[line] + static_cast<long>(to);
+        const long start = m_lineStarts[shown.line] + static_cast<long>(shown.from);
+        const long end = m_lineStarts[shown.line] + static_cast<long>(shown.to);
         const long highlightFrom = std::max(selectedFrom, start);
         const long highlightTo = std::min(selectedTo, end);
-        // The break after the row is selected too: the highlight reaches past the text.
-        const bool breakSelected = selectedFrom <= end && end < selectedTo;
+        // The break after the row is selected too: the highlight reaches past the text. A
+        // row the line wraps after has no break of its own.
+        const bool breakSelected = !shown.wrapped && selectedFrom <= end && end < selectedTo;
         if (highlightFrom >= highlightTo && !breakSelected) {
             dc.SetTextForeground(colour);
-            dc.DrawText(text, m_margin, y);
+            dc.DrawText(text, shown.left, y);
             continue;
         }
         wxArrayInt widths;
@@ -421,7 +519,7 @@ void COutputRichEditCtrl::OnPaint(wxPaintEvent&) {
         }
         const auto xOf = [&](long position) {
             const long column = position - start;
-            return m_margin + (column <= 0 ? 0 : widths[static_cast<std::size_t>(column - 1)]);
+            return shown.left + (column <= 0 ? 0 : widths[static_cast<std::size_t>(column - 1)]);
         };
         const long markFrom = std::min(highlightFrom, end);
         const long markTo = std::max(highlightTo, markFrom);
@@ -440,13 +538,50 @@ void COutputRichEditCtrl::OnPaint(wxPaintEvent&) {
         draw(markFrom, markTo, highlightText);
         draw(markTo, end, colour);
     }
+    // The caret, where the keys move from.
+    const int caretRow = CaretRow();
+    if (HasFocus() && caretRow >= firstRow && caretRow <= lastRow) {
+        const int x = XOf(m_caret, PlaceOf(m_caret, m_caretAtRowEnd));
+        dc.SetPen(wxPen(GetForegroundColour()));
+        dc.DrawLine(x, caretRow * m_rowHeight + 1, x, (caretRow + 1) * m_rowHeight - 1);
+    }
 }
 
 void COutputRichEditCtrl::OnMouse(wxMouseEvent& event) {
     const wxEventType type = event.GetEventType();
+    const long time = event.GetTimestamp();
+    if (type == wxEVT_LEFT_DOWN && time > 0 && time == m_tripleClickTime) {
+        // The toolkit may hand the third press over twice.
+        return;
+    }
+    int doubleClickTime = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC, this);
+    if (doubleClickTime <= 0) {
+        doubleClickTime = 400;
+    }
+    const bool thirdClick = (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) &&
+                            m_doubleClickTime > 0 && time - m_doubleClickTime >= 0 &&
+                            time - m_doubleClickTime <= doubleClickTime &&
+                            std::abs(event.GetPosition().x - m_doubleClickAt.x) <= 4 &&
+                            std::abs(event.GetPosition().y - m_doubleClickAt.y) <= 4;
+    if (thirdClick) {
+        // The whole message, all its rows.
+        m_doubleClickTime = -1;
+        m_tripleClickTime = time;
+        const Place place = PlaceOf(HitAt(event.GetPosition()).position);
+        const long length =
+            m_log.Lines().empty() ? 0 : static_cast<long>(m_log.Lines()[place.line].text.size());
+        m_anchor = place.lineStart;
+        SetCaret(place.lineStart + length, true);
+        m_dragging = false;
+        OfferSelection();
+        return;
+    }
     if (type == wxEVT_LEFT_DOWN) {
         SetFocus();
-        SetCaret(PositionAt(event.GetPosition()), event.ShiftDown());
+        const Hit hit = HitAt(event.GetPosition());
+        SetCaret(hit.position, event.ShiftDown());
+        m_caretAtRowEnd = hit.rowEnd;
+        m_goalX = -1;
         m_dragging = true;
         if (!HasCapture()) {
             CaptureMouse();
@@ -455,12 +590,14 @@ void COutputRichEditCtrl::OnMouse(wxMouseEvent& event) {
     }
     if (type == wxEVT_MOTION && m_dragging && event.LeftIsDown()) {
         // Past an edge the text scrolls a row on each move.
-        SetCaret(PositionAt(event.GetPosition()), true);
-        ScrollToRow(PlaceOf(m_caret).row);
+        const Hit hit = HitAt(event.GetPosition());
+        SetCaret(hit.position, true);
+        m_caretAtRowEnd = hit.rowEnd;
+        ScrollToRow(CaretRow());
         return;
     }
     if (type == wxEVT_LEFT_DCLICK) {
-        const long position = PositionAt(event.GetPosition());
+        const long position = HitAt(event.GetPosition()).position;
         const Place place = PlaceOf(position);
         const OutputRange word =
             OutputWordAt(m_log.Lines().empty() ? std::u32string() : m_log.Lines()[place.line].text,
@@ -468,23 +605,98 @@ void COutputRichEditCtrl::OnMouse(wxMouseEvent& event) {
         m_anchor = place.lineStart + static_cast<long>(word.from);
         SetCaret(place.lineStart + static_cast<long>(word.to), true);
         m_dragging = false;
+        m_doubleClickTime = time;
+        m_doubleClickAt = event.GetPosition();
     }
     if (type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK) {
         if (HasCapture()) {
             ReleaseMouse();
         }
         m_dragging = false;
-        if (CanCopy()) {
-            PutOnClipboard(GetStringSelection(), true);
-        }
+        OfferSelection();
         return;
     }
     event.Skip();
 }
 
+bool COutputRichEditCtrl::MoveByKey(int key, bool shift, bool control) {
+    const bool vertical =
+        key == WXK_UP || key == WXK_DOWN || key == WXK_PAGEUP || key == WXK_PAGEDOWN;
+    if (!vertical) {
+        m_goalX = -1;
+    }
+    long from = 0;
+    long to = 0;
+    GetSelection(&from, &to);
+    switch (key) {
+        case WXK_LEFT:
+            // Without Shift a selection closes at its near end, as in a text field.
+            MoveCaret({!shift && from != to ? from : m_caret - 1, false}, shift);
+            return true;
+        case WXK_RIGHT:
+            MoveCaret({!shift && from != to ? to : m_caret + 1, false}, shift);
+            return true;
+        case WXK_HOME:
+        case WXK_END: {
+            if (control) {
+                MoveCaret({key == WXK_HOME ? 0 : GetLastPosition(), false}, shift);
+                return true;
+            }
+            Row row;
+            if (!RowAt(CaretRow(), row)) {
+                return true;
+            }
+            const long start = m_lineStarts[row.line];
+            MoveCaret(key == WXK_HOME ? Hit{start + static_cast<long>(row.from), false}
+                                      : Hit{start + static_cast<long>(row.to), row.wrapped},
+                      shift);
+            return true;
+        }
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN: {
+            if (control) {
+                return false;
+            }
+            const int page = std::max(RowsShown() - 1, 1);
+            const int step = key == WXK_UP       ? -1
+                             : key == WXK_DOWN   ? 1
+                             : key == WXK_PAGEUP ? -page
+                                                 : page;
+            const int caretRow = CaretRow();
+            if (m_goalX < 0) {
+                m_goalX = XOf(m_caret, PlaceOf(m_caret, m_caretAtRowEnd));
+            }
+            const int lastRow = std::max(m_rowStarts.back() - 1, 0);
+            const int row = std::clamp(caretRow + step, 0, lastRow);
+            // A page key turns the view by a page too; the caret keeps its place in it.
+            if (key == WXK_PAGEUP || key == WXK_PAGEDOWN) {
+                int x = 0;
+                int first = 0;
+                GetViewStart(&x, &first);
+                Scroll(x, std::max(first + step, 0));
+            }
+            Hit hit;
+            if (caretRow + step < 0) {
+                hit = {0, false};
+            } else if (caretRow + step > lastRow) {
+                hit = {GetLastPosition(), false};
+            } else {
+                hit = HitOnRow(row, m_goalX);
+            }
+            MoveCaret(hit, shift);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 void COutputRichEditCtrl::OnKeyDown(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (event.GetModifiers() == wxMOD_CONTROL) {
+    int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (modifiers == wxMOD_CONTROL) {
         if (key == 'A') {
             SelectAll();
             return;
@@ -493,6 +705,38 @@ void COutputRichEditCtrl::OnKeyDown(wxKeyEvent& event) {
             Copy();
             return;
         }
+    }
+    switch (key) {
+        case WXK_NUMPAD_LEFT:
+            key = WXK_LEFT;
+            break;
+        case WXK_NUMPAD_RIGHT:
+            key = WXK_RIGHT;
+            break;
+        case WXK_NUMPAD_UP:
+            key = WXK_UP;
+            break;
+        case WXK_NUMPAD_DOWN:
+            key = WXK_DOWN;
+            break;
+        case WXK_NUMPAD_HOME:
+            key = WXK_HOME;
+            break;
+        case WXK_NUMPAD_END:
+            key = WXK_END;
+            break;
+        case WXK_NUMPAD_PAGEUP:
+            key = WXK_PAGEUP;
+            break;
+        case WXK_NUMPAD_PAGEDOWN:
+            key = WXK_PAGEDOWN;
+            break;
+        default:
+            break;
+    }
+    if ((modifiers & ~(wxMOD_SHIFT | wxMOD_CONTROL)) == 0 &&
+        MoveByKey(key, (modifiers & wxMOD_SHIFT) != 0, (modifiers & wxMOD_CONTROL) != 0)) {
+        return;
     }
     event.Skip();
 }

@@ -3,20 +3,28 @@
 // The "Output" pane: the operations' messages, one line each, black for information and
 // red for failures, at most "Lines In Status Window" lines (read afresh for every batch of
 // messages), the oldest going first, with the user's selection kept on its characters.
-// COutputLog (rules/OutputLog.h) decides and keeps the lines; the pane draws only the lines
-// in view. A big get writes a line per file, many batches a second: a text widget lays out
-// every line it holds again after each change, which cost more than the files themselves.
+// COutputLog (rules/OutputLog.h) decides and keeps the lines and where they wrap; the pane
+// draws only the rows in view. A big get writes a line per file, many batches a second: a
+// text widget lays out every line it holds again after each change, which cost more than
+// the files themselves. Here a line's rows are worked out from a table of character widths
+// once when it comes, and again for every line only when the pane's width changes.
 //
-// The user selects with the mouse (a drag, Shift+click, a double click for a word), Ctrl+A
-// and the context menu's Select All, and copies with Ctrl+C, Ctrl+Insert or the context
-// menu. Positions count characters with a line feed between lines, as a text control
-// counts them, and the pane answers the text control's questions that its users ask.
+// Long lines wrap at the pane's width, later rows a hanging indent in. The user selects
+// with the mouse (a drag, Shift+click, a double click for a word, a triple click for a
+// message), with the keys as in a read-only text field (the arrows, Home, End and the page
+// keys move the caret, with Shift they select; Ctrl+Home and Ctrl+End go to either end),
+// Ctrl+A and the context menu's Select All, and copies with Ctrl+C, Ctrl+Insert or the
+// context menu. Positions count characters with a line feed between lines, as a text
+// control counts them (wrapping adds none), and the pane answers the text control's
+// questions that its users ask.
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 
+#include <deque>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "explorer/shell/rules/OutputLog.h"
@@ -66,36 +74,81 @@ private:
         long lineStart = 0;
         int row = 0;
     };
+    // A row of the pane: its line, the characters [from, to) it shows, where the next row
+    // of the line starts (past a separator) and the left edge of its text.
+    struct Row {
+        std::size_t line = 0;
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t next = 0;
+        int left = 0;
+        // The line goes on on the next row without a separator.
+        bool wrapped = false;
+    };
+    // A position the pointer or a key reached, and whether it is shown at the end of the
+    // row above rather than at the start of its own (where a line wraps both are the same
+    // position).
+    struct Hit {
+        long position = 0;
+        bool rowEnd = false;
+    };
 
     void Rebuild();
+    // Wraps the lines from `first` on again at the current width.
+    void WrapFrom(std::size_t first);
+    int WrapWidth() const;
+    int Advance(char32_t c) const;
     void ShowEnd();
-    Place PlaceOf(long position) const;
-    // The line shown on a row (lines broken by a separator take a row per part) and the
-    // characters [from, to) of that row within the line; false past the last row.
-    bool RowPart(int row, std::size_t& line, std::size_t& from, std::size_t& to) const;
-    long PositionAt(wxPoint client) const;
-    int TextWidth(const std::u32string& text) const;
+    int RowsShown() const;
+    Place PlaceOf(long position, bool rowEnd = false) const;
+    // False past the last row.
+    bool RowAt(int row, Row& shown) const;
+    // The x of a position on its row, in the pane's unscrolled coordinates.
+    int XOf(long position, const Place& place) const;
+    Hit HitOnRow(int row, int x) const;
+    Hit HitAt(wxPoint client) const;
+    int CaretRow() const;
     void SetCaret(long caret, bool extend);
+    // Moves the caret as a key does, brings it into view and offers the selection for a
+    // middle click.
+    void MoveCaret(Hit to, bool extend);
     void ScrollToRow(int row);
+    bool MoveByKey(int key, bool shift, bool control);
+    void OfferSelection();
 
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
     std::function<int()> m_limitSource;
     COutputLog m_log;
+    // Per line: where it wraps at m_wrapWidth.
+    std::deque<OutputWrap> m_wraps;
+    int m_wrapWidth = 0;
+    int m_indent = 0;
     // Per line: its first position and its first row; one more entry for the end.
     std::vector<long> m_lineStarts{0};
     std::vector<int> m_rowStarts{0};
     long m_anchor = 0;
     long m_caret = 0;
+    // The caret sits at the end of the row above its position (see Hit).
+    bool m_caretAtRowEnd = false;
+    // The x that moves up and down keep to, -1 when the next such move takes the caret's.
+    int m_goalX = -1;
     bool m_dragging = false;
+    // The last double click, for a third click to take the whole message.
+    long m_doubleClickTime = -1;
+    wxPoint m_doubleClickAt;
+    long m_tripleClickTime = -1;
+    int m_rowsShown = 0;
     int m_rowHeight = 1;
     int m_charWidth = 1;
     int m_margin = 3;
     // Advance widths of characters, measured once each.
     mutable std::vector<int> m_asciiWidths;
+    mutable std::unordered_map<char32_t, int> m_otherWidths;
 };
 
 class CQSTRichEditView final : public wxPanel {

@@ -413,6 +413,54 @@ TEST(OutputLog, ADoubleClickTakesTheWordAroundIt) {
     }
 }
 
+// Every character 10 pixels wide, but for 20 of an ideograph.
+int TenPixelsEach(char32_t c) {
+    return c >= 0x3000 ? 20 : 10;
+}
+
+TEST(OutputLog, LongLinesWrapIntoRowsAtTheWidth) {
+    struct Case {
+        const char* what;
+        std::u32string line;
+        int width;
+        int indent;
+        std::vector<std::size_t> rowStarts;
+        int widest;
+    };
+    const Case cases[] = {
+        {"fits", U"alpha beta", 100, 0, {}, 100},
+        {"breaks after the last blank", U"alpha beta gamma", 110, 0, {11}, 100},
+        {"blanks at the break hang past the edge", U"abc   def", 40, 0, {6}, 30},
+        {"a long word breaks inside", U"abcdefghij", 40, 0, {4, 8}, 40},
+        {"a word too long after a blank", U"ab cdefghij", 50, 0, {3, 8}, 50},
+        {"later rows have the indent's less room", U"aaaa bbbbbb", 60, 20, {5, 9}, 60},
+        {"the same without an indent", U"aaaa bbbbbb", 60, 0, {5}, 60},
+        {"a separator ends a row", U"ab\u2028cd", 100, 0, {3}, 20},
+        {"rows after a separator are indented and wrap", U"ab\u2028cdefgh", 50, 20, {3, 6}, 50},
+        {"separator rows break without a width", U"alpha beta\u2028x", 0, 30, {11}, 100},
+        {"a width under one character: one each", U"abc", 5, 0, {1, 2}, 10},
+        {"the indent is at most half the width", U"abcdefgh", 40, 100, {4, 6}, 40},
+        {"an empty line is one row", U"", 40, 20, {}, 0},
+        {"a line of blanks is one row", U"      ", 20, 0, {}, 0},
+        {"accented letters", U"h\u00E9llo w\u00F6rld", 60, 0, {6}, 50},
+        {"ideographs", U"\u6F22\u5B57\u6F22\u5B57", 50, 0, {2}, 40},
+    };
+    for (const Case& test : cases) {
+        const OutputWrap wrap = WrapOutputLine(test.line, test.width, test.indent, TenPixelsEach);
+        EXPECT_EQ(wrap.rowStarts, test.rowStarts) << test.what;
+        EXPECT_EQ(wrap.widest, test.widest) << test.what;
+    }
+}
+
+TEST(OutputLog, TheHangingIndentIsAFixedLengthAtTheScreensResolution) {
+    EXPECT_EQ(OutputIndentPixels(96), 73);
+    EXPECT_EQ(OutputIndentPixels(144), 110);
+    EXPECT_EQ(OutputIndentPixels(192), 147);
+    EXPECT_EQ(OutputRowIndent(600, 73), 73);
+    EXPECT_EQ(OutputRowIndent(100, 73), 50);
+    EXPECT_EQ(OutputRowIndent(0, 73), 73);
+}
+
 TEST(OutputLog, ASelectionStaysOnItsCharacters) {
     EXPECT_EQ(COutputLog::AdjustSelection({10, 14}, 4), (OutputSelection{6, 10}));
     EXPECT_EQ(COutputLog::AdjustSelection({2, 8}, 4), (OutputSelection{0, 0}));

@@ -314,7 +314,11 @@ TEST(Gallery, OutputWindowAndStatusBar) {
     for (int line = 1; line <= 6; ++line) {
         output->AppendMessage("Getting $/Orders/Client/file" + std::to_string(line) + ".cpp...", 1);
     }
-    output->AppendMessage("Failed to get $/Orders/Client/locked.dat: access denied", 0);
+    // Long enough to wrap, its later rows indented.
+    output->AppendMessage(
+        "Failed to get $/Orders/Client/Reports/locked.dat: access denied. The file is checked "
+        "out exclusively by another user and cannot be replaced in the working folder.",
+        0);
     output->AppendMessage("Completed", 1);
     auto* status = new CMyStatusBar(frame, wxID_ANY);
     status->SetFieldsCount(4);

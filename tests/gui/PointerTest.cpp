@@ -185,6 +185,180 @@ TEST(OutputPane, TheUserSelectsCopiesAndScrollsTheLines) {
     frame->Destroy();
 }
 
+// Whether a pixel of a picture differs plainly from the background colour.
+bool IsInk(const wxImage& picture, int x, int y, const wxColour& background) {
+    return std::abs(picture.GetRed(x, y) - background.Red()) +
+               std::abs(picture.GetGreen(x, y) - background.Green()) +
+               std::abs(picture.GetBlue(x, y) - background.Blue()) >
+           90;
+}
+
+// A long message wraps at the pane's width, its later rows a hanging indent in; the keys
+// select as in a read-only text field; a triple click takes a whole message; a resize wraps
+// again and keeps the selection on its characters and the end in view.
+TEST(OutputPane, LongMessagesWrapAndTheKeysSelectAsInATextField) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "output", wxDefaultPosition, wxSize(420, 300));
+    auto* view = new CQSTRichEditView(frame, [] { return 500; });
+    COutputRichEditCtrl& output = *view->GetRichEditCtrl();
+    const std::string message =
+        "Failed to get $/Orders/Client/Reports/quarterly-summary.xlsx: the file is checked out "
+        "by another user on another machine and cannot be replaced";
+    view->AppendMessages({{"first", 1}, {message, 0}, {"last", 1}});
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
+    const long start = 6;  // the long message's first character
+    const long end = start + static_cast<long>(message.size());
+    // Where the message's rows after the first start, as the pane places its characters.
+    const auto rowStarts = [&] {
+        std::vector<long> starts;
+        int y = output.PositionToCoords(start).y;
+        for (long position = start + 1; position < end; ++position) {
+            const wxPoint at = output.PositionToCoords(position);
+            if (at.y > y) {
+                starts.push_back(position);
+                y = at.y;
+            }
+        }
+        return starts;
+    };
+    const auto text = [&](long from, long to) {
+        return message.substr(static_cast<std::size_t>(from - start),
+                              static_cast<std::size_t>(to - from));
+    };
+    // Every character inside the pane.
+    const auto expectWithinWidth = [&] {
+        for (long position = start; position < end; ++position) {
+            EXPECT_LT(output.PositionToCoords(position).x, output.GetClientSize().x)
+                << "position " << position;
+        }
+    };
+    const std::vector<long> rows = rowStarts();
+    ASSERT_GE(rows.size(), 2U) << "the message did not wrap into three rows";
+    expectWithinWidth();
+    // A row breaks after a blank, the rows after the first a hanging indent in.
+    EXPECT_EQ(message[static_cast<std::size_t>(rows[0] - start - 1)], ' ');
+    EXPECT_EQ(message[static_cast<std::size_t>(rows[1] - start - 1)], ' ');
+    const int margin = output.PositionToCoords(start).x;
+    const int indent = OutputIndentPixels(output.GetDPI().x);
+    EXPECT_EQ(output.PositionToCoords(rows[0]).x - margin, indent);
+    EXPECT_EQ(output.PositionToCoords(rows[1]).x - margin, indent);
+
+    // What the screen shows: the first row's ink starts at the margin, the second's only at
+    // the indent.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    test::TempDir folder;
+    const std::string path = folder.Path() + "/output.png";
+    wxImage picture;
+    ASSERT_TRUE(test::SaveWindowPicture(&output, path) && picture.LoadFile(path));
+    const wxPoint origin = output.ClientToScreen(wxPoint(0, 0)) - output.GetScreenPosition();
+    const auto inkColumns = [&](long rowStart, int left, int right) {
+        const int top = origin.y + output.PositionToCoords(rowStart).y;
+        int columns = 0;
+        for (int x = origin.x + left; x < origin.x + right; ++x) {
+            for (int y = top; y < top + output.GetCharHeight(); ++y) {
+                if (IsInk(picture, x, y, output.GetBackgroundColour())) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    EXPECT_GT(inkColumns(start, margin, margin + indent - 2), 10);
+    EXPECT_EQ(inkColumns(rows[0], 0, margin + indent - 1), 0);
+    EXPECT_GT(inkColumns(rows[0], margin + indent, margin + 2 * indent), 10);
+
+    CPointerWatch watch(output);
+    wxUIActionSimulator simulator;
+    const auto pointAt = [&](long position) {
+        const wxPoint at = output.ClientToScreen(output.PositionToCoords(position) +
+                                                 wxPoint(1, output.GetCharHeight() / 2 + 1));
+        simulator.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "move");
+        return at;
+    };
+    const auto selection = [&] {
+        long from = 0;
+        long to = 0;
+        output.GetSelection(&from, &to);
+        return std::pair(from, to);
+    };
+    const auto selected = [&] { return output.GetStringSelection().utf8_string(); };
+
+    const wxPoint at = pointAt(start + 4);
+    simulator.MouseClick();
+    watch.WaitFor(wxEVT_LEFT_UP, at, "click");
+    ASSERT_TRUE(test::RunEventsUntil([&] { return output.HasFocus(); }));
+    ASSERT_EQ(selection(), std::pair(start + 4, start + 4));
+    const long last = output.GetLastPosition();
+    struct Step {
+        const char* what;
+        int key;
+        int modifiers;
+        std::pair<long, long> selection;
+        bool copy = false;
+    };
+    // "Faile" is narrower than the indent: up and down from after it reach a row's start.
+    const Step steps[] = {
+        {"Shift+Right", WXK_RIGHT, wxMOD_SHIFT, {start + 4, start + 5}},
+        {"Shift+Right", WXK_RIGHT, wxMOD_SHIFT, {start + 4, start + 6}, true},
+        {"Shift+Left", WXK_LEFT, wxMOD_SHIFT, {start + 4, start + 5}},
+        {"Right closes at the end", WXK_RIGHT, wxMOD_NONE, {start + 5, start + 5}},
+        {"Right", WXK_RIGHT, wxMOD_NONE, {start + 6, start + 6}},
+        {"Left", WXK_LEFT, wxMOD_NONE, {start + 5, start + 5}},
+        {"Shift+Down", WXK_DOWN, wxMOD_SHIFT, {start + 5, rows[0]}},
+        {"Shift+Down again", WXK_DOWN, wxMOD_SHIFT, {start + 5, rows[1]}},
+        {"Shift+Up", WXK_UP, wxMOD_SHIFT, {start + 5, rows[0]}},
+        {"Shift+End", WXK_END, wxMOD_SHIFT, {start + 5, rows[1]}, true},
+        {"Shift+Home on the same row", WXK_HOME, wxMOD_SHIFT, {start + 5, rows[0]}},
+        {"Home", WXK_HOME, wxMOD_NONE, {rows[0], rows[0]}},
+        {"Shift+Right at a row's start", WXK_RIGHT, wxMOD_SHIFT, {rows[0], rows[0] + 1}},
+        {"Left closes at the start", WXK_LEFT, wxMOD_NONE, {rows[0], rows[0]}},
+        {"Ctrl+Shift+Home", WXK_HOME, wxMOD_CONTROL | wxMOD_SHIFT, {0, rows[0]}},
+        {"Ctrl+End", WXK_END, wxMOD_CONTROL, {last, last}},
+        {"Shift+Home on the last line", WXK_HOME, wxMOD_SHIFT, {end + 1, last}},
+    };
+    for (const Step& step : steps) {
+        simulator.Char(step.key, step.modifiers);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return selection() == step.selection; }))
+            << step.what << " selected " << selection().first << "-" << selection().second
+            << ", not " << step.selection.first << "-" << step.selection.second;
+        if (step.copy) {
+            const std::string expected = text(step.selection.first, step.selection.second);
+            EXPECT_EQ(selected(), expected);
+            simulator.Char('C', wxMOD_CONTROL);
+            EXPECT_TRUE(test::RunEventsUntil([&] { return ClipboardText() == expected; }))
+                << "after " << step.what << " Ctrl+C copied "
+                << ClipboardText().value_or("nothing");
+        }
+    }
+
+    // A triple click on the second row takes the whole message.
+    pointAt(rows[0] + 2);
+    simulator.MouseDblClick();
+    simulator.MouseClick();
+    EXPECT_TRUE(test::RunEventsUntil([&] { return selected() == message; })) << selected();
+
+    // Lines below it; a narrower pane wraps it into more rows, keeps it selected and the end
+    // in view.
+    std::vector<OutputMessage> more;
+    for (int line = 1; line <= 40; ++line) {
+        more.push_back({"Getting $/P/file" + std::to_string(line) + ".txt...", 1});
+    }
+    view->AppendMessages(more);
+    ASSERT_TRUE(output.IsEndShown());
+    frame->SetSize(wxSize(300, 300));
+    EXPECT_TRUE(test::RunEventsUntil([&] { return rowStarts().size() > rows.size(); }))
+        << "the narrower pane did not wrap the message again";
+    expectWithinWidth();
+    EXPECT_EQ(selected(), message);
+    EXPECT_TRUE(output.IsEndShown());
+    frame->Destroy();
+}
+
 TEST_F(ProjectDragTest, AProjectDraggedOntoAnotherIsSharedThere) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());

@@ -117,6 +117,69 @@ OutputRange OutputWordAt(const std::u32string& line, std::size_t position) {
     return {from, to};
 }
 
+int OutputIndentPixels(int dotsPerInch) {
+    return (1100 * dotsPerInch + 720) / 1440;
+}
+
+int OutputRowIndent(int width, int indent) {
+    return width <= 0 ? indent : std::clamp(indent, 0, width / 2);
+}
+
+OutputWrap WrapOutputLine(const std::u32string& line, int width, int indent,
+                          const std::function<int(char32_t)>& advance) {
+    constexpr std::size_t kNone = std::u32string::npos;
+    indent = OutputRowIndent(width, indent);
+    OutputWrap wrap;
+    std::size_t rowStart = 0;
+    int left = 0;                    // the row's indent
+    int room = width;                // what the row may fill
+    int extent = 0;                  // the row so far
+    int ink = 0;                     // the row so far without its trailing blanks
+    std::size_t afterBlank = kNone;  // where the row may break: after its last blank
+    int extentAtBreak = 0;
+    int inkAtBreak = 0;
+    const auto startRow = [&](std::size_t at, int rowInk) {
+        wrap.widest = std::max(wrap.widest, left + rowInk);
+        wrap.rowStarts.push_back(at);
+        rowStart = at;
+        left = indent;
+        room = width - indent;
+        afterBlank = kNone;
+    };
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char32_t c = line[at];
+        if (c == 0x2028) {
+            startRow(at + 1, ink);
+            extent = 0;
+            ink = 0;
+            continue;
+        }
+        const int w = advance(c);
+        if (c == U' ' || c == U'\t') {
+            extent += w;
+            afterBlank = at + 1;
+            extentAtBreak = extent;
+            inkAtBreak = ink;
+            continue;
+        }
+        while (width > 0 && extent + w > room && at > rowStart) {
+            if (afterBlank != kNone) {
+                // The word begun since the blank moves down, and may still not fit there.
+                startRow(afterBlank, inkAtBreak);
+                extent -= extentAtBreak;
+            } else {
+                // No blank on the row: its ink is all of it.
+                startRow(at, extent);
+                extent = 0;
+            }
+        }
+        extent += w;
+        ink = extent;
+    }
+    wrap.widest = std::max(wrap.widest, left + ink);
+    return wrap;
+}
+
 void COutputLog::Clear() {
     m_lines.clear();
 }

@@ -13,9 +13,14 @@
 // A message's carriage returns are dropped and its line feeds become line separators
 // (U+2028): the text breaks there but stays one line of the window, in one colour, and
 // counts once against the limit.
+//
+// A line wraps at the window's width into rows (WrapOutputLine): its first row starts at
+// the margin, every later row (after a separator too) a hanging indent further in, so a
+// message reads as one block. Wrapping adds no characters: positions stay as above.
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,30 @@ struct OutputRange {
     bool operator==(const OutputRange&) const = default;
 };
 OutputRange OutputWordAt(const std::u32string& line, std::size_t position);
+
+// The hanging indent of a message's later rows, 1100/1440 inch, in pixels at a screen
+// resolution.
+int OutputIndentPixels(int dotsPerInch);
+
+// The indent the rows after a line's first take in a window `width` pixels wide: at most
+// half the width, so that a narrow window still shows a word on each row.
+int OutputRowIndent(int width, int indent);
+
+// A line broken into rows for a window `width` pixels wide (0 or less: rows break only at
+// separators), `advance` giving each character's width. A separator ends its row (it
+// belongs to that row). A row too long for its room breaks after its last blank (the
+// blanks stay on the row and may reach past the edge), else inside the word; every row
+// holds at least one character, even one wider than the room.
+struct OutputWrap {
+    // Where the rows after the first start, in characters of the line.
+    std::vector<std::size_t> rowStarts;
+    // The widest row from the margin, its indent counted and its trailing blanks not: more
+    // than the width only when a character alone does not fit.
+    int widest = 0;
+    bool operator==(const OutputWrap&) const = default;
+};
+OutputWrap WrapOutputLine(const std::u32string& line, int width, int indent,
+                          const std::function<int(char32_t)>& advance);
 
 struct OutputSelection {
     long from = 0;
