@@ -96,6 +96,14 @@ CTextViewWindow::CTextViewWindow(wxWindow* parent, wxWindowID id, std::unique_pt
     // Here they take room of their own, so that every row the view counts as shown is seen.
     if (GtkWidget* widget = GetHandle(); widget != nullptr && GTK_IS_SCROLLED_WINDOW(widget)) {
         gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+        // The view follows what GTK shows as GTK lays it out (see ShownClientSize).
+        if (GtkWidget* area = gtk_bin_get_child(GTK_BIN(widget)); area != nullptr) {
+            g_signal_connect_after(area, "size-allocate",
+                                   G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+                                       static_cast<CTextViewWindow*>(self)->FollowShownSize();
+                                   }),
+                                   this);
+        }
     }
     m_font = ViewFont();
     SetFont(m_font);
@@ -249,10 +257,40 @@ void CTextViewWindow::OnPaint(wxPaintEvent&) {
 }
 
 void CTextViewWindow::OnSize(wxSizeEvent& event) {
-    const wxSize size = GetClientSize();
-    m_view->SetClientSize(size.GetWidth(), size.GetHeight());
+    m_givenSize = ShownClientSize();
+    m_view->SetClientSize(m_givenSize.GetWidth(), m_givenSize.GetHeight());
     Refresh(false);
     event.Skip();
+}
+
+// wx takes a new size at once, but GTK lays the window out at its next turn, and on a busy
+// machine it has been seen to show the window at an older, smaller size for seconds. Rows the
+// view counts as shown must be seen, or a row scrolled into view (a found match, the caret)
+// stands under the edge or the scroll bar: the view takes the smaller of the two sizes.
+wxSize CTextViewWindow::ShownClientSize() const {
+    wxSize size = GetClientSize();
+    GtkWidget* widget = GetHandle();
+    GtkWidget* area =
+        widget != nullptr && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (area != nullptr && gtk_widget_get_realized(area)) {
+        GtkAllocation shown{};
+        gtk_widget_get_allocation(area, &shown);
+        // A widget GTK has not laid out yet holds a placeholder of 1 by 1.
+        if (shown.width > 1 && shown.height > 1) {
+            size.x = std::min(size.x, shown.width);
+            size.y = std::min(size.y, shown.height);
+        }
+    }
+    return size;
+}
+
+void CTextViewWindow::FollowShownSize() {
+    const wxSize size = ShownClientSize();
+    if (size != m_givenSize) {
+        m_givenSize = size;
+        m_view->SetClientSize(size.GetWidth(), size.GetHeight());
+        Refresh(false);
+    }
 }
 
 // ---- Keys and mouse ----------------------------------------------------------------------

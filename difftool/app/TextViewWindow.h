@@ -81,6 +81,10 @@ private:
     void MeasureFont();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    // The part of the window GTK shows; see the definition.
+    wxSize ShownClientSize() const;
+    // Gives the view the shown size when it changed.
+    void FollowShownSize();
     void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -107,6 +111,8 @@ private:
     int m_charWidth = 1;
     // ASCII runs can be drawn in one call: the font gives every ASCII character one cell.
     bool m_uniformAscii = false;
+    // The size the view was last given.
+    wxSize m_givenSize;
 };
 
 // Side view menu: "&Apply Change", "&Remove Change", "Apply &Both Changes", then "Resolve All

@@ -273,6 +273,19 @@ int SeenHeight(wxWindow& window) {
     return seen;
 }
 
+// The height of a view's window that both wx and GTK give it: until GTK has laid the window
+// out at the size wx gave it, it shows only as much as its older layout.
+int ShownHeight(wxWindow& window) {
+    int height = window.GetClientSize().GetHeight();
+    GtkWidget* widget = window.GetHandle();
+    GtkWidget* area =
+        widget != nullptr && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (area != nullptr && gtk_widget_get_allocated_height(area) > 1) {
+        height = std::min(height, gtk_widget_get_allocated_height(area));
+    }
+    return height;
+}
+
 // Whether GTK has laid out the view's window at its present size: its horizontal scroll bar,
 // if shown, stands at the window's bottom edge. Under load wx may report the new client size
 // while the bar still stands where the old size put it.
@@ -336,7 +349,7 @@ TEST(SeamwrightKeyboard, FindShowsAMatchBelowTheShownRowsWhole) {
                 const int lineHeight = view.GetLineHeight();
                 return (inResult || frame->GetSize().GetHeight() == 600 + extra) &&
                        lineHeight > 0 && ScrollBarsLaidOut(*window) &&
-                       view.GetScreenLines() == window->GetClientSize().GetHeight() / lineHeight;
+                       view.GetScreenLines() == ShownHeight(*window) / lineHeight;
             }));
             // GTK may still be laying the view out at an older height than wx gave it: let it
             // catch up, and measure what the user then sees whether it does or not.
