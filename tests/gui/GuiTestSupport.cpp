@@ -807,10 +807,14 @@ std::string NotYetFramed(wxWindow& top) {
     int y = 0;
     Window child = 0;
     if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ==
-            0 ||
-        top.GetPosition() !=
-            wxPoint(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]))) {
+        0) {
         return "placed by the window manager";
+    }
+    const wxPoint framed(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]));
+    if (top.GetPosition() != framed) {
+        return "placed by the window manager (wx has it at " + std::to_string(top.GetPosition().x) +
+               "," + std::to_string(top.GetPosition().y) + ", the display at " +
+               std::to_string(framed.x) + "," + std::to_string(framed.y) + ")";
     }
     return {};
 }
