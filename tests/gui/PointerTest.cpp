@@ -463,7 +463,35 @@ TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles
 
 // ---- A right click during an operation -------------------------------------------------------
 
-using RightClickDuringWorkTest = test::CViewsTest;
+// The views showing the sample cache with the tree expanded, and where the second file's row
+// and the root project stand on the screen.
+class CRightClickTest : public test::CViewsTest {
+protected:
+    struct Targets {
+        wxWindow* rows = nullptr;
+        wxPoint onFile;
+        wxPoint onProject;
+    };
+
+    void ShowSample(Targets& targets) {
+        ASSERT_NO_FATAL_FAILURE(LogIn());
+        test::FillSampleCache(cache(), work / "client");
+        frame->FillViewsAfterLogin();
+        tree().ExpandAll();
+        ASSERT_TRUE(test::WaitUntilReady(*frame));
+        ASSERT_GT(list().GetItemCount(), 1);
+        wxRect row;
+        ASSERT_TRUE(list().GetItemRect(1, row));
+        targets.rows = list().GetTargetWindow();
+        ASSERT_NE(targets.rows, nullptr);
+        targets.onFile = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
+        wxRect item;
+        ASSERT_TRUE(tree().GetBoundingRect(tree().GetRootItem(), item, true));
+        targets.onProject = tree().ClientToScreen(item.GetPosition() + wxPoint(8, item.height / 2));
+    }
+};
+
+using RightClickDuringWorkTest = CRightClickTest;
 
 // Whether a popup menu is up on the display: GTK shows one in a window of its own.
 bool PopupMenuShown() {
@@ -573,21 +601,11 @@ public:
 // then or once the operation has ended: also when the window was too busy to take the input
 // until the operation's last moment (its last lines being shown).
 TEST_F(RightClickDuringWorkTest, NoMenuOpensForInputDuringAnOperationWhenEverItIsHandled) {
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    test::FillSampleCache(cache(), work / "client");
-    frame->FillViewsAfterLogin();
-    tree().ExpandAll();
-    ASSERT_TRUE(test::WaitUntilReady(*frame));
-    ASSERT_GT(list().GetItemCount(), 1);
-    wxRect row;
-    ASSERT_TRUE(list().GetItemRect(1, row));
-    wxWindow* rows = list().GetTargetWindow();
-    ASSERT_NE(rows, nullptr);
-    const wxPoint onFile = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
-    wxRect item;
-    ASSERT_TRUE(tree().GetBoundingRect(tree().GetRootItem(), item, true));
-    const wxPoint onProject =
-        tree().ClientToScreen(item.GetPosition() + wxPoint(8, item.height / 2));
+    Targets targets;
+    ASSERT_NO_FATAL_FAILURE(ShowSample(targets));
+    wxWindow* rows = targets.rows;
+    const wxPoint onFile = targets.onFile;
+    const wxPoint onProject = targets.onProject;
 
     enum class Input { rightClick, menuKey };
     enum class Moment { whileItRuns, asItEnds };
@@ -675,7 +693,7 @@ TEST_F(RightClickDuringWorkTest, NoMenuOpensForInputDuringAnOperationWhenEverItI
 
 // ---- Right clicks and their menus -------------------------------------------------------------
 
-using RightClickMenuTest = test::CViewsTest;
+using RightClickMenuTest = CRightClickTest;
 
 // Counts the right double clicks any window of the process is handed, and takes every list
 // activation away before it is handled (an activation would open the file).
@@ -722,21 +740,11 @@ private:
 // soon after each other are two right clicks, each with its menu: the file list's double click
 // opens a file only for the left button.
 TEST_F(RightClickMenuTest, EachRightClickOpensOneMenuAndNoneOpensAFile) {
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    test::FillSampleCache(cache(), work / "client");
-    frame->FillViewsAfterLogin();
-    tree().ExpandAll();
-    ASSERT_TRUE(test::WaitUntilReady(*frame));
-    ASSERT_GT(list().GetItemCount(), 1);
-    wxRect row;
-    ASSERT_TRUE(list().GetItemRect(1, row));
-    wxWindow* rows = list().GetTargetWindow();
-    ASSERT_NE(rows, nullptr);
-    const wxPoint onFile = list().ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
-    wxRect item;
-    ASSERT_TRUE(tree().GetBoundingRect(tree().GetRootItem(), item, true));
-    const wxPoint onProject =
-        tree().ClientToScreen(item.GetPosition() + wxPoint(8, item.height / 2));
+    Targets targets;
+    ASSERT_NO_FATAL_FAILURE(ShowSample(targets));
+    wxWindow* rows = targets.rows;
+    const wxPoint onFile = targets.onFile;
+    const wxPoint onProject = targets.onProject;
 
     struct Case {
         const char* name;
