@@ -145,8 +145,10 @@ int COutputRichEditCtrl::WrapWidth() const {
     if (client <= 0) {
         return 0;
     }
-    const int besideBar = GetSize().x - GetWindowBorderSize().x -
-                          std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
+    if (m_scrollBarWidth < 0) {
+        m_scrollBarWidth = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
+    }
+    const int besideBar = GetSize().x - GetWindowBorderSize().x - m_scrollBarWidth;
     return std::max(std::min(client, besideBar) - 2 * m_margin, 1);
 }
 
@@ -202,6 +204,11 @@ void COutputRichEditCtrl::Rebuild() {
 
 void COutputRichEditCtrl::OnSize(wxSizeEvent& event) {
     event.Skip();
+    const wxSize client = GetClientSize();
+    if (client == m_clientSize) {
+        return;
+    }
+    m_clientSize = client;
     // Whether the end was in view at the old size, and what was on the top row.
     int x = 0;
     int top = 0;

@@ -143,6 +143,8 @@ private:
     wxPoint m_doubleClickAt;
     long m_tripleClickTime = -1;
     int m_rowsShown = 0;
+    wxSize m_clientSize;
+    mutable int m_scrollBarWidth = -1;
     int m_rowHeight = 1;
     int m_charWidth = 1;
     int m_margin = 3;
