@@ -107,6 +107,23 @@ std::optional<std::string> ClipboardText() {
     return data.GetText().utf8_string();
 }
 
+// The pointer over the Output pane: brought over a character, as a hand moves it.
+struct COutputHand {
+    explicit COutputHand(COutputRichEditCtrl& pane) : output(pane), watch(pane) {}
+
+    wxPoint PointAt(long position) {
+        const wxPoint at = output.ClientToScreen(output.PositionToCoords(position) +
+                                                 wxPoint(1, output.GetCharHeight() / 2 + 1));
+        simulator.MouseMove(at);
+        watch.WaitFor(wxEVT_MOTION, at, "move");
+        return at;
+    }
+
+    COutputRichEditCtrl& output;
+    CPointerWatch watch;
+    wxUIActionSimulator simulator;
+};
+
 // The user reads, selects and copies the Output pane's text with the mouse and the keys,
 // and a new batch brings the end into view again.
 TEST(OutputPane, TheUserSelectsCopiesAndScrollsTheLines) {
@@ -117,16 +134,10 @@ TEST(OutputPane, TheUserSelectsCopiesAndScrollsTheLines) {
     frame->Show();
     ASSERT_TRUE(test::WaitUntilReady(*frame));
     ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
-    CPointerWatch watch(output);
-    wxUIActionSimulator simulator;
-    // The pointer over a character, then the button pressed or released there.
-    const auto pointAt = [&](long position) {
-        const wxPoint at = output.ClientToScreen(output.PositionToCoords(position) +
-                                                 wxPoint(1, output.GetCharHeight() / 2 + 1));
-        simulator.MouseMove(at);
-        watch.WaitFor(wxEVT_MOTION, at, "move");
-        return at;
-    };
+    COutputHand hand(output);
+    CPointerWatch& watch = hand.watch;
+    wxUIActionSimulator& simulator = hand.simulator;
+    const auto pointAt = [&](long position) { return hand.PointAt(position); };
     const auto click = [&](long position) {
         const wxPoint at = pointAt(position);
         simulator.MouseClick();
@@ -271,15 +282,10 @@ TEST(OutputPane, LongMessagesWrapAndTheKeysSelectAsInATextField) {
     EXPECT_EQ(inkColumns(rows[0], 0, margin + indent - 1), 0);
     EXPECT_GT(inkColumns(rows[0], margin + indent, margin + 2 * indent), 10);
 
-    CPointerWatch watch(output);
-    wxUIActionSimulator simulator;
-    const auto pointAt = [&](long position) {
-        const wxPoint at = output.ClientToScreen(output.PositionToCoords(position) +
-                                                 wxPoint(1, output.GetCharHeight() / 2 + 1));
-        simulator.MouseMove(at);
-        watch.WaitFor(wxEVT_MOTION, at, "move");
-        return at;
-    };
+    COutputHand hand(output);
+    CPointerWatch& watch = hand.watch;
+    wxUIActionSimulator& simulator = hand.simulator;
+    const auto pointAt = [&](long position) { return hand.PointAt(position); };
     const auto selection = [&] {
         long from = 0;
         long to = 0;
