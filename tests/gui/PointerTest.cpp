@@ -585,14 +585,18 @@ private:
     guint m_source;
 };
 
-// Notes when a right button or a key has come up in any window of the process.
-class CInputEnd final : public wxEventFilter {
+// An event filter that sees every event of the process while it is alive.
+class CProcessFilter : public wxEventFilter {
 public:
-    CInputEnd() { wxEvtHandler::AddFilter(this); }
-    ~CInputEnd() override { wxEvtHandler::RemoveFilter(this); }
-    CInputEnd(const CInputEnd&) = delete;
-    CInputEnd& operator=(const CInputEnd&) = delete;
+    CProcessFilter() { wxEvtHandler::AddFilter(this); }
+    ~CProcessFilter() override { wxEvtHandler::RemoveFilter(this); }
+    CProcessFilter(const CProcessFilter&) = delete;
+    CProcessFilter& operator=(const CProcessFilter&) = delete;
+};
 
+// Notes when a right button or a key has come up in any window of the process.
+class CInputEnd final : public CProcessFilter {
+public:
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_RIGHT_UP || event.GetEventType() == wxEVT_KEY_UP) {
             seen = true;
@@ -703,13 +707,8 @@ using RightClickMenuTest = CRightClickTest;
 
 // Counts the right double clicks any window of the process is handed, and takes every list
 // activation away before it is handled (an activation would open the file).
-class CActivationWatch final : public wxEventFilter {
+class CActivationWatch final : public CProcessFilter {
 public:
-    CActivationWatch() { wxEvtHandler::AddFilter(this); }
-    ~CActivationWatch() override { wxEvtHandler::RemoveFilter(this); }
-    CActivationWatch(const CActivationWatch&) = delete;
-    CActivationWatch& operator=(const CActivationWatch&) = delete;
-
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_RIGHT_DCLICK) {
             ++rightDoubleClicks;
