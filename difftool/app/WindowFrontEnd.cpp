@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/foundation/ui/ProgramIcon.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "difftool/app/MainFrame.h"
 #include "difftool/app/WxViewSupport.h"
 #include "platform/OpenGlProbe.h"
@@ -23,6 +24,7 @@ class CSeamwrightWxApp final : public wxApp {
 public:
     bool OnInit() override {
         GiveWindowsProgramIcon(ProgramIcon::seamwright);
+        FollowWindowPlaces();
         return true;
     }
     // Destroys the windows still open and lets the toolkit delete them now.

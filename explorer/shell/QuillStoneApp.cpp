@@ -35,6 +35,7 @@ bool CQuillStoneApp::OnInit() {
     m_openGlProbeOff.Restore();
     SetAppName("Orvanta Quillstone for VSS");
     GiveWindowsProgramIcon(ProgramIcon::explorer);
+    FollowWindowPlaces();
     // A settings file that cannot be read is told once, in a box, whichever thread read it;
     // the explorer goes on with the defaults meanwhile.
     platform::SetRegistryProblemReporter([this](const std::string& message) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -10,6 +11,7 @@
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace qst {
@@ -100,6 +102,35 @@ TEST(HyperLinkCtrl, AClickInMessageModeAsksForHelpAndTheLinkIsVisited) {
     EXPECT_TRUE(link->State().IsVisited());
     // The control is as large as its text.
     EXPECT_GT(link->GetBestSize().GetWidth(), 5);
+}
+
+// GDK reads a window's place on the screen when it handles a ConfigureNotify, and one handled
+// before the window manager has placed a new window reads the spot the window was made at, the
+// screen's corner; on a busy machine no later reading reached wx (seen about once in a hundred
+// with a pane floated off the explorer's window). Here every reading of the window says so.
+gboolean ReadTooEarly(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+    if (count > 1 && g_value_get_object(&values[0]) == data) {
+        auto* event = static_cast<GdkEventConfigure*>(g_value_get_boxed(&values[1]));
+        event->x = 0;
+        event->y = 0;
+    }
+    return TRUE;
+}
+
+TEST(WindowPlaces, AWindowWhosePlaceWasReadTooEarlyLearnsItWhenShown) {
+    if (!test::WindowManagerRuns()) {
+        GTEST_SKIP() << "no window manager places windows";
+    }
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Placed", wxPoint(130, 150), wxSize(320, 200));
+    const guint configure = g_signal_lookup("configure-event", GTK_TYPE_WIDGET);
+    const gulong early =
+        g_signal_add_emission_hook(configure, 0, &ReadTooEarly, window->GetHandle(), nullptr);
+    window->Show();
+    EXPECT_TRUE(test::WaitUntilReady(*window));
+    g_signal_remove_emission_hook(configure, early);
+    EXPECT_EQ(window->GetPosition(), wxPoint(130, 150));
+    window->Destroy();
+    test::RunPendingEvents();
 }
 
 TEST(UiThread, AWorkersCallRunsOnTheWindowThreadWhileTheLoopRuns) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ui/WindowPlacement.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/TestDisplay.h"
 #include "tests/support/TempDir.h"
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
     // display, whether a picture shows the value selected depends on their timing.
     g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
 #endif
+    // As the programs do at their start.
+    qst::FollowWindowPlaces();
     qst::test::LearnWindowFrames();
     qst::test::RestPointerAway();
     int result = RUN_ALL_TESTS();

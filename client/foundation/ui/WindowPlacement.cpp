@@ -228,6 +228,57 @@ void CentreUntilOwnerPlaced(wxTopLevelWindow& dialog) {
     new COwnerPlacementFollower(dialog, *owner);
 }
 
+namespace {
+
+// Reads a top-level window's place on the screen again for wx: GDK reads it when it handles a
+// real ConfigureNotify, and one handled before the window manager placed a new window reads
+// where the window was created (the screen's corner). A window manager that then moves only its
+// own frame sends the window nothing more, so wx would keep that corner for good: dialogs
+// centred over the window, and a place saved when it closes, would go wrong. A window is mapped
+// after the window manager has placed it.
+gboolean ReadPlaceAgain(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    GtkWidget* widget = count > 0 && G_VALUE_HOLDS(&values[0], GTK_TYPE_WIDGET)
+                            ? GTK_WIDGET(g_value_get_object(&values[0]))
+                            : nullptr;
+    GdkWindow* shown =
+        widget != nullptr && GTK_IS_WINDOW(widget) ? gtk_widget_get_window(widget) : nullptr;
+    if (shown == nullptr || !gdk_window_is_visible(shown)) {
+        return TRUE;
+    }
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetHandle() == widget) {
+            int x = 0;
+            int y = 0;
+            gdk_window_get_origin(shown, &x, &y);
+            static_cast<wxTopLevelWindow*>(window)->GTKConfigureEvent(x, y);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+namespace {
+
+gulong g_placeHook = 0;
+
+}  // namespace
+
+void FollowWindowPlaces() {
+    if (g_placeHook == 0) {
+        g_placeHook = g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+                                                 &ReadPlaceAgain, nullptr, nullptr);
+    }
+}
+
+void StopFollowingWindowPlaces() {
+    if (g_placeHook != 0) {
+        g_signal_remove_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), g_placeHook);
+        g_placeHook = 0;
+    }
+}
+
 bool WindowManagerMaximises() {
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();

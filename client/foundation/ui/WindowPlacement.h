@@ -40,6 +40,12 @@ void FitAfterFirstShowing(wxTopLevelWindow& window);
 // centred on its owner), or that the user moves, stays where it is.
 void CentreUntilOwnerPlaced(wxTopLevelWindow& dialog);
 
+// Tells wx again where each of its top-level windows stands when the window manager maps it: a
+// place GDK read before the window manager placed a new window would else stay wrong for good.
+// Called after the toolkit has started; the stop before it is cleaned up.
+void FollowWindowPlaces();
+void StopFollowingWindowPlaces();
+
 // Whether something will maximise a window asked to be: a window manager that says so, or a
 // display that is no X11 one (whose compositor does). Without a window manager nothing does.
 bool WindowManagerMaximises();

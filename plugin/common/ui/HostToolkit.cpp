@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/foundation/ui/ProgramIcon.h"
+#include "client/foundation/ui/WindowPlacement.h"
 #include "plugin/common/ui/HostWindowPlacement.h"
 
 namespace qst {
@@ -31,6 +32,7 @@ class CPluginApp final : public wxApp {
 public:
     bool OnInit() override {
         GiveWindowsProgramIcon(ProgramIcon::explorer);
+        FollowWindowPlaces();
         return true;
     }
 };
@@ -220,6 +222,7 @@ void CHostToolkit::Stop() {
     }
     g_started.store(false);
     StopPlacingWindowsOverHost();
+    StopFollowingWindowPlaces();
     wxTheApp->OnExit();
     wxEntryCleanup();
 }
