@@ -134,7 +134,7 @@ void CWrittenCopies::TakeEvents() {
             if (event->len == 0 || event->name[0] == '\0') {
                 continue;
             }
-            const auto name = folder->second->names.find(event->name);
+            const auto name = folder->second->names.find(std::string_view(event->name));
             if (name == folder->second->names.end()) {
                 continue;
             }

@@ -14,6 +14,7 @@
 // One thread uses an object at a time: the get fills it, then hands it over.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ private:
         int arrivals = 0;
         bool touched = false;
     };
+    struct CNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
     struct CFolder {
         int watch = -1;
         std::uint64_t device = 0;
@@ -66,7 +73,8 @@ private:
         // The folder's path was looked at again after the get, and still leads to it.
         bool confirmed = false;
         bool lost = false;
-        std::unordered_map<std::string, CName> names;
+        // Looked up by the names the watch reads, without a copy of each.
+        std::unordered_map<std::string, CName, CNameHash, std::equal_to<>> names;
     };
 
     CFolder* FolderOf(std::string_view folder);
