@@ -393,10 +393,14 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
 
 CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window)
     : wxPanel(parent, wxID_ANY), m_host(host), m_window(window) {
-    m_locationCaption = new wxStaticText(this, wxID_ANY, "Working Folder:");
-    m_link = new CHyperLinkStatic(this, wxID_ANY, "");
-    m_progressCaption = new wxStaticText(this, wxID_ANY, "Progress: ");
-    m_progress = new wxGauge(this, wxID_ANY, kProgressRange);
+    // The top row is a window of its own: an operation swaps its captions at its start and
+    // end, and controls shown or hidden straight on the view made GTK draw every row of the
+    // list again each time.
+    m_topPanel = new wxPanel(this, wxID_ANY);
+    m_locationCaption = new wxStaticText(m_topPanel, wxID_ANY, "Working Folder:");
+    m_link = new CHyperLinkStatic(m_topPanel, wxID_ANY, "");
+    m_progressCaption = new wxStaticText(m_topPanel, wxID_ANY, "Progress: ");
+    m_progress = new wxGauge(m_topPanel, wxID_ANY, kProgressRange);
     m_list = new CFileListCtrl(this, kFileListControlId, host, window);
 
     m_topRow = new wxBoxSizer(wxHORIZONTAL);
@@ -405,7 +409,8 @@ CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameFo
     m_topRow->Add(m_progressCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(4));
     m_topRow->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(m_topRow, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(3));
+    m_topPanel->SetSizer(m_topRow);
+    column->Add(m_topPanel, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(3));
     column->Add(m_list, 1, wxEXPAND | wxTOP, 1);
     SetSizer(column);
     m_progressCaption->Hide();
@@ -470,7 +475,7 @@ void CListFormView::ShowProgress(bool shown) {
     // Only the top row changes. Laid out whole, the view would hand the list its size again,
     // and the list draws every row it shows then: twice for each operation, for nothing.
     if (m_topRow->CalcMin().GetHeight() == rowHeight) {
-        m_topRow->Layout();
+        m_topPanel->Layout();
     } else {
         Layout();
     }

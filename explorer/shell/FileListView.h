@@ -162,6 +162,7 @@ private:
     wxGauge* m_progress = nullptr;
     CFileListCtrl* m_list = nullptr;
     wxStaticText* m_locationCaption = nullptr;
+    wxPanel* m_topPanel = nullptr;
     wxSizer* m_topRow = nullptr;
     std::string m_locationText;
 
