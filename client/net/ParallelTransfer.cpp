@@ -43,6 +43,8 @@ int SendWorkerThreadProc(CTransferThreadParams& params) {
 
 struct CParallelTransfer::CWorkerThread {
     CTransferThreadParams params;
+    // Where each of params.jobs stands in the caller's list.
+    std::vector<std::size_t> positions;
     std::thread thread;
 };
 
@@ -199,6 +201,7 @@ int CParallelTransfer::RunTransfer(bool sending, CTransferJobArray& jobs, int co
         for (const std::size_t position : dealt[j]) {
             params.jobs.push_back(jobs[position]);
         }
+        worker->positions = dealt[j];
         params.slot = &m_slots[j];
         params.compression = compression;
         params.delta = transferDelta;
@@ -247,14 +250,13 @@ int CParallelTransfer::RunTransfer(bool sending, CTransferJobArray& jobs, int co
 
     WaitAll(threads, session, completion);
 
+    // Each outcome goes back to the job it was dealt from, not to every job of the list that
+    // a search for its index finds (a search per job grew with the square of the files).
     for (const auto& worker : threads) {
-        for (const CTransferJob& done : worker->params.jobs) {
-            for (CTransferJob& job : jobs) {
-                if (job.index == done.index) {
-                    job.done = done.done;
-                    job.message = done.message;
-                }
-            }
+        for (std::size_t k = 0; k < worker->params.jobs.size(); ++k) {
+            CTransferJob& job = jobs[worker->positions[k]];
+            job.done = worker->params.jobs[k].done;
+            job.message = std::move(worker->params.jobs[k].message);
         }
     }
     m_total.store(0);
