@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/textctrl.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include <gtk/gtk.h>
 
 #include "client/foundation/StatusCodes.h"
+#include "client/foundation/ui/HyperLinkCtrl.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/foundation/ui/WindowPlacement.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -465,6 +468,56 @@ TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles
     EXPECT_EQ(frame->GetDialogBar()->LocationEdit()->GetValue().utf8_string(), "$/Pr\xC3\xB8ject");
     EXPECT_EQ(frame->GetDialogBar()->GetLocationText(), project);
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
+}
+
+// ---- The list under an operation's progress ----------------------------------------------------
+
+using ListRowsTest = test::CViewsTest;
+
+// An operation's start and end swap the captions and the progress bar in the row above the
+// file list, and draw no row of the list again for it. On a display of its own: another
+// program's window shown and gone over the list would have it drawn again.
+TEST_F(ListRowsTest, AnOperationsProgressDrawsNoRowOfTheList) {
+    wxWindow* rows = frame->GetFileListCtrl()->GetTargetWindow();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    // GTK draws what a change left to draw at the window's next frame: once two frames asked
+    // for have gone by, every such drawing is done (a picture of the window would draw it all).
+    GdkFrameClock* clock = gdk_window_get_frame_clock(gtk_widget_get_window(frame->GetHandle()));
+    int frames = 0;
+    const gulong counting = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+    const auto drawn = [&] {
+        for (int round = 0; round < 2; ++round) {
+            const int before = frames;
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+            if (!test::RunEventsUntil([&] { return frames > before; })) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Counted on after this test's end too, until the frame goes.
+    auto rowsDrawn = std::make_shared<int>(0);
+    rows->Bind(wxEVT_PAINT, [rows, rowsDrawn](wxPaintEvent& event) {
+        *rowsDrawn += rows->GetUpdateRegion().IsEmpty() ? 0 : 1;
+        event.Skip();
+    });
+    test::ControllerOf(frame).RunOperation([&] {
+        test::EngineOf(frame).BeginProgress();
+        test::EngineOf(frame).SendProgressPosition(40);
+        return 0;
+    });
+    ASSERT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
+    ASSERT_TRUE(drawn());
+    test::ControllerOf(frame).RunOperation([&] {
+        test::EngineOf(frame).EndProgress();
+        return 0;
+    });
+    ASSERT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
+    ASSERT_TRUE(drawn());
+    g_signal_handler_disconnect(clock, counting);
+    EXPECT_EQ(*rowsDrawn, 0);
 }
 
 // ---- A right click during an operation -------------------------------------------------------

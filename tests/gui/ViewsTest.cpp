@@ -6,7 +6,6 @@
 // state.
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/frame.h>
@@ -582,32 +581,9 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     test::ControllerOf(frame).SetConnected(false);
 
     // An operation's progress shows in the list view's top row, beside the caption; the list
-    // below keeps its place and size, and none of its rows is drawn again for it.
+    // below keeps its place and size (that it draws no row for it is checked on a display of
+    // its own, where no other program's window uncovers it).
     const wxRect listRect = frame->GetFileListCtrl()->GetRect();
-    wxWindow* rows = frame->GetFileListCtrl()->GetTargetWindow();
-    ASSERT_TRUE(test::WaitUntilReady(*frame));
-    // GTK draws what a change left to draw at its window's next frame: two frames asked for
-    // and gone by, every such drawing is done (a picture of the window would draw it all).
-    GdkFrameClock* clock = gdk_window_get_frame_clock(gtk_widget_get_window(frame->GetHandle()));
-    int frames = 0;
-    const gulong counting = g_signal_connect_swapped(
-        clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
-    const auto drawn = [&] {
-        for (int round = 0; round < 2; ++round) {
-            const int before = frames;
-            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-            if (!test::RunEventsUntil([&] { return frames > before; })) {
-                return false;
-            }
-        }
-        return true;
-    };
-    // Counted on after this test's end too, until the frame goes.
-    auto rowsDrawn = std::make_shared<int>(0);
-    rows->Bind(wxEVT_PAINT, [rows, rowsDrawn](wxPaintEvent& event) {
-        *rowsDrawn += rows->GetUpdateRegion().IsEmpty() ? 0 : 1;
-        event.Skip();
-    });
     test::ControllerOf(frame).RunOperation([&] {
         test::EngineOf(frame).BeginProgress();
         test::EngineOf(frame).SendProgressPosition(40);
@@ -622,7 +598,6 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_GE(bar.x, caption.GetRight());
     EXPECT_LE(bar.GetBottom(), frame->GetFileListCtrl()->GetScreenRect().y);
     EXPECT_EQ(frame->GetFileListCtrl()->GetRect(), listRect);
-    ASSERT_TRUE(drawn());
     test::ControllerOf(frame).RunOperation([&] {
         test::EngineOf(frame).EndProgress();
         return 0;
@@ -631,9 +606,6 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
     EXPECT_GT(frame->GetListFormView()->GetLocationLink()->GetRect().width, 0);
     EXPECT_EQ(frame->GetFileListCtrl()->GetRect(), listRect);
-    ASSERT_TRUE(drawn());
-    g_signal_handler_disconnect(clock, counting);
-    EXPECT_EQ(*rowsDrawn, 0);
 }
 
 }  // namespace
