@@ -257,10 +257,6 @@ gboolean ReadPlaceAgain(GSignalInvocationHint*, guint count, const GValue* value
     return TRUE;
 }
 
-}  // namespace
-
-namespace {
-
 gulong g_placeHook = 0;
 
 }  // namespace
