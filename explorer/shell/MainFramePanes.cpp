@@ -8,13 +8,16 @@
 // After the manager, which they need declared.
 #include <wx/aui/dockart.h>
 #include <wx/aui/floatpane.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "client/foundation/ui/WxText.h"
 #include "explorer/shell/CommandArt.h"
@@ -96,6 +99,7 @@ public:
         // Before the manager's own handlers, which lay the docks out at their kept sizes.
         Bind(wxEVT_SIZE, &CPaneManager::OnManagedSize, this);
         Bind(wxEVT_LEFT_DOWN, &CPaneManager::OnManagedLeftDown, this);
+        Bind(wxEVT_PAINT, &CPaneManager::OnManagedPaint, this);
     }
 
     wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override {
@@ -124,6 +128,54 @@ private:
             m_keptDocks.insert(KeyOf(*part->dock));
         }
         event.Skip();
+    }
+
+    // GTK draws the managed window wherever anything inside it is drawn again, even where a
+    // pane's own window covers all of it: the Output pane's new lines and the progress bar
+    // would have the manager draw every caption and sash again at each frame of an
+    // operation (and wx hands over only the box around all that is drawn, the whole window
+    // when those two come in one frame). Where the pane windows cover everything to draw,
+    // the manager would draw only the docks' background, which they hide.
+    void OnManagedPaint(wxPaintEvent& event) {
+        wxWindow& managed = *GetManagedWindow();
+        std::vector<wxRect> drawn;
+        if (!UnderPaneWindowsOnly(managed, drawn)) {
+            event.Skip();
+            return;
+        }
+        wxPaintDC dc(&managed);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(GetArtProvider()->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR)));
+        for (const wxRect& rect : drawn) {
+            dc.DrawRectangle(rect);
+        }
+    }
+
+    // The rectangles GTK draws now, when each lies within a shown pane's window.
+    bool UnderPaneWindowsOnly(wxWindow& managed, std::vector<wxRect>& drawn) const {
+        cairo_t* context = managed.GTKPaintContext();
+        if (context == nullptr) {
+            return false;
+        }
+        cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
+        bool covered = rectangles->status == CAIRO_STATUS_SUCCESS && rectangles->num_rectangles > 0;
+        for (int each = 0; covered && each < rectangles->num_rectangles; ++each) {
+            const cairo_rectangle_t& area = rectangles->rectangles[each];
+            const int left = static_cast<int>(std::floor(area.x));
+            const int top = static_cast<int>(std::floor(area.y));
+            const wxRect rect(left, top, static_cast<int>(std::ceil(area.x + area.width)) - left,
+                              static_cast<int>(std::ceil(area.y + area.height)) - top);
+            covered = false;
+            for (std::size_t index = 0; !covered && index < m_uiParts.GetCount(); ++index) {
+                const wxAuiDockUIPart& part = m_uiParts[index];
+                covered = part.type == wxAuiDockUIPart::typePane && part.pane != nullptr &&
+                          part.pane->IsShown() && part.pane->window != nullptr &&
+                          part.pane->window->IsShown() && part.rect.Contains(rect);
+            }
+            drawn.push_back(rect);
+        }
+        cairo_rectangle_list_destroy(rectangles);
+        return covered;
     }
 
     void OnManagedSize(wxSizeEvent& event) {

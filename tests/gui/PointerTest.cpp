@@ -1,10 +1,12 @@
 // Window tests that move the display's one pointer: a project dragged with the mouse onto
 // another (shared on the test server), a project whose name is not UTF-8 clicked in the
 // tree, a right click or the menu key while an operation runs, the sortable list's clicks
-// and keys, and the Output pane's selection with the mouse. They run one at a time (RUN_SERIAL),
-// since tests side by side on one display would move each other's pointer.
+// and keys, the Output pane's selection with the mouse, and what an operation's progress
+// draws again. They run one at a time (RUN_SERIAL), since tests side by side on one display
+// would move each other's pointer.
 
 #include <gtest/gtest.h>
+#include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/eventfilter.h>
@@ -470,7 +472,51 @@ TEST_F(ServerNamesTest, AProjectNamedInLatin1ShowsReadablyAndAClickListsItsFiles
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
-// ---- The list under an operation's progress ----------------------------------------------------
+// ---- The list and the docks under an operation's progress --------------------------------------
+
+// Lets GTK draw what changes left to draw: a frame draws whatever was left to draw when it
+// began, so once two frames asked for have gone by, every such drawing is done (a picture of
+// the window would draw it all). The frames are counted from any thread.
+class CFramesDrawn {
+public:
+    explicit CFramesDrawn(CMainFrame& frame)
+        : m_clock(gdk_window_get_frame_clock(gtk_widget_get_window(frame.GetHandle()))),
+          m_counting(g_signal_connect_swapped(
+              m_clock, "after-paint",
+              G_CALLBACK(+[](std::atomic<int>* count) { ++*count; }), &m_frames)) {}
+    ~CFramesDrawn() { g_signal_handler_disconnect(m_clock, m_counting); }
+    CFramesDrawn(const CFramesDrawn&) = delete;
+    CFramesDrawn& operator=(const CFramesDrawn&) = delete;
+
+    // On the window's thread.
+    bool AllDrawn() {
+        for (int round = 0; round < 2; ++round) {
+            const int before = m_frames;
+            gdk_frame_clock_request_phase(m_clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+            if (!test::RunEventsUntil([&] { return m_frames > before; })) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // On a worker: waits until the window has drawn that many more frames of its own.
+    bool FramesPass(int count) const {
+        const int until = m_frames + count;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (m_frames < until) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+private:
+    GdkFrameClock* m_clock;
+    std::atomic<int> m_frames{0};
+    gulong m_counting;
+};
 
 using ListRowsTest = test::CViewsTest;
 
@@ -481,22 +527,7 @@ TEST_F(ListRowsTest, AnOperationsProgressDrawsNoRowOfTheList) {
     wxWindow* rows = frame->GetFileListCtrl()->GetTargetWindow();
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(test::WaitUntilReady(*frame));
-    // GTK draws what a change left to draw at the window's next frame: once two frames asked
-    // for have gone by, every such drawing is done (a picture of the window would draw it all).
-    GdkFrameClock* clock = gdk_window_get_frame_clock(gtk_widget_get_window(frame->GetHandle()));
-    int frames = 0;
-    const gulong counting = g_signal_connect_swapped(
-        clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
-    const auto drawn = [&] {
-        for (int round = 0; round < 2; ++round) {
-            const int before = frames;
-            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-            if (!test::RunEventsUntil([&] { return frames > before; })) {
-                return false;
-            }
-        }
-        return true;
-    };
+    CFramesDrawn frames(*frame);
     // Counted on after this test's end too, until the frame goes.
     auto rowsDrawn = std::make_shared<int>(0);
     rows->Bind(wxEVT_PAINT, [rows, rowsDrawn](wxPaintEvent& event) {
@@ -509,15 +540,60 @@ TEST_F(ListRowsTest, AnOperationsProgressDrawsNoRowOfTheList) {
         return 0;
     });
     ASSERT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
-    ASSERT_TRUE(drawn());
+    ASSERT_TRUE(frames.AllDrawn());
     test::ControllerOf(frame).RunOperation([&] {
         test::EngineOf(frame).EndProgress();
         return 0;
     });
     ASSERT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
-    ASSERT_TRUE(drawn());
-    g_signal_handler_disconnect(clock, counting);
+    ASSERT_TRUE(frames.AllDrawn());
     EXPECT_EQ(*rowsDrawn, 0);
+}
+
+using DockDrawingTest = test::CViewsTest;
+
+// The Output pane's lines and the progress bar, drawn at each frame of an operation, have
+// the docks' captions and sashes drawn again no more; a change of the docks still does.
+TEST_F(DockDrawingTest, AnOperationsLinesAndProgressDrawNoDockAgain) {
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    CFramesDrawn frames(*frame);
+    // Counted on after this test's end too, until the frame goes.
+    auto docksDrawn = std::make_shared<std::atomic<int>>(0);
+    frame->PaneManager().Bind(wxEVT_AUI_RENDER, [docksDrawn](wxAuiManagerEvent& event) {
+        ++*docksDrawn;
+        event.Skip();
+    });
+    std::optional<int> duringLines;
+    test::ControllerOf(frame).RunOperation([&] {
+        test::CEngineWithCore& engine = test::EngineOf(frame);
+        engine.BeginProgress();
+        engine.SendProgressPosition(0);
+        if (!frames.FramesPass(3)) {
+            return 1;
+        }
+        const int before = *docksDrawn;
+        for (int batch = 1; batch <= 10; ++batch) {
+            CRequestResultArray lines;
+            for (int line = 0; line < 5; ++line) {
+                lines.push_back({1, "Getting $/P/file" + std::to_string(batch * 10 + line) +
+                                        ".txt"});
+            }
+            engine.ShowStatusMessages(lines);
+            engine.SendProgressPosition(batch * 10);
+            if (!frames.FramesPass(2)) {
+                return 1;
+            }
+        }
+        duringLines = *docksDrawn - before;
+        engine.EndProgress();
+        return 0;
+    });
+    ASSERT_TRUE(duringLines.has_value()) << "the window drew no frame for the lines";
+    EXPECT_EQ(*duringLines, 0);
+    const int before = *docksDrawn;
+    frame->PaneManager().GetManagedWindow()->Refresh();
+    ASSERT_TRUE(frames.AllDrawn());
+    EXPECT_GT(*docksDrawn, before);
 }
 
 // ---- A right click during an operation -------------------------------------------------------
