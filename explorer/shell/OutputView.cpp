@@ -198,8 +198,16 @@ void COutputRichEditCtrl::Rebuild() {
         widest = std::max(widest, wrap.widest);
     }
     // Wider than the pane only when a character alone does not fit: the only case for the
-    // horizontal scroll bar.
-    SetVirtualSize(widest + 2 * m_margin, m_rowStarts.back() * m_rowHeight);
+    // horizontal scroll bar. Narrower lines count as the wrapping width, so that the size
+    // stays as it is while lines come and go.
+    const wxSize size(std::max(widest, m_wrapWidth) + 2 * m_margin,
+                      m_rowStarts.back() * m_rowHeight);
+    // Each setting of the scroll bars, even to what they hold, makes GTK lay the whole
+    // window out and draw the docks around the pane again.
+    if (size != m_virtualSize) {
+        m_virtualSize = size;
+        SetVirtualSize(size);
+    }
 }
 
 void COutputRichEditCtrl::OnSize(wxSizeEvent& event) {

@@ -144,6 +144,8 @@ private:
     long m_tripleClickTime = -1;
     int m_rowsShown = 0;
     wxSize m_clientSize;
+    // The virtual size last given to the scrolling.
+    wxSize m_virtualSize;
     mutable int m_scrollBarWidth = -1;
     int m_rowHeight = 1;
     int m_charWidth = 1;
