@@ -10,9 +10,12 @@
 namespace qst {
 namespace {
 
-// Whatever can change a file's presence, content, time or mode, or the folder itself.
-constexpr std::uint32_t kWatchedEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                         IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+// Whatever can change a file's presence, content, time or mode, or the folder itself. A
+// name the get put in place can be made again only after it was deleted or moved away, each
+// of which is watched, and one made before the get's rename is replaced by it: creates
+// need not be watched, which spares an event for each of the get's own temporary files.
+constexpr std::uint32_t kWatchedEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE | IN_MODIFY |
+                                         IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                          IN_MOVE_SELF | IN_ONLYDIR;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
@@ -83,6 +86,7 @@ void CWrittenCopies::Expect(const std::string& localPath) {
         if (CFolder* folder =
                 FolderOf(std::string_view(localPath).substr(0, slash == 0 ? 1 : slash))) {
             const auto [at, added] = folder->names.try_emplace(localPath.substr(slash + 1));
+            folder->dotNames = folder->dotNames || at->first.starts_with('.');
             if (added) {
                 at->second.number = m_expected.size();
             }
@@ -132,6 +136,11 @@ void CWrittenCopies::TakeEvents() {
                 folder->second->lost = true;
             }
             if (event->len == 0 || event->name[0] == '\0') {
+                continue;
+            }
+            // The get's own temporary files are named with a leading dot: most events are
+            // theirs, and need no search when no expected name has one.
+            if (event->name[0] == '.' && !folder->second->dotNames) {
                 continue;
             }
             const auto name = folder->second->names.find(std::string_view(event->name));

@@ -73,6 +73,8 @@ private:
         // The folder's path was looked at again after the get, and still leads to it.
         bool confirmed = false;
         bool lost = false;
+        // Whether an expected name starts with a dot, as the get's temporary files do.
+        bool dotNames = false;
         // Looked up by the names the watch reads, without a copy of each.
         std::unordered_map<std::string, CName, CNameHash, std::equal_to<>> names;
     };

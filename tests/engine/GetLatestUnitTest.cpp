@@ -309,7 +309,7 @@ ListState RefillList(CProjectTreeCache& cache, const std::string& user) {
 // files whose body never came when the get failed half-way. Either way the list equals a
 // refill from the disk alone.
 TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
-    enum class Other { none, rewrite, renameOver, remove, rewriteAfter, retimeAfter };
+    enum class Other { none, madeBefore, rewrite, renameOver, remove, rewriteAfter, retimeAfter };
     struct FileCase {
         const char* name;
         const char* localCopy;  // read-only before the get; null for none
@@ -328,6 +328,12 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
         {"rewritten-after.txt", nullptr, false, true, Other::rewriteAfter, false,
          kFileStatusRenegade},
         {"retimed-after.txt", nullptr, false, true, Other::retimeAfter, false, kFileStatusRenegade},
+        // Written by another program just before the get's rename replaces it.
+        {"made-before.txt", nullptr, false, true, Other::madeBefore, false, kFileStatusNormal},
+        // Names with a leading dot, as the get's temporary files have.
+        {".dotted.txt", nullptr, false, true, Other::none, true, kFileStatusNormal},
+        {".dotted-after.txt", nullptr, false, true, Other::rewriteAfter, false,
+         kFileStatusRenegade},
         {"kept.txt", "same", true, false, Other::none, false, kFileStatusNormal},
         {"lost.txt", "old", false, false, Other::none, false, kFileStatusUnknown},
         {"never.txt", nullptr, false, false, Other::none, false, kFileStatusMissing},
@@ -370,6 +376,9 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
                 item.resultMessage = "lost on the way";
                 status = kStatusSocketClosed;
                 continue;
+            }
+            if (caseOf(item.localPath).other == Other::madeBefore) {
+                test::WriteFileAt(item.localPath, "made elsewhere");
             }
             InstallBody(item, bed.tempFolder + "/spare");
         }
