@@ -203,7 +203,7 @@ void COutputRichEditCtrl::Rebuild() {
     const wxSize size(std::max(widest, m_wrapWidth) + 2 * m_margin,
                       m_rowStarts.back() * m_rowHeight);
     // Each setting of the scroll bars, even to what they hold, makes GTK lay the whole
-    // window out and draw the docks around the pane again.
+    // window out again.
     if (size != m_virtualSize) {
         m_virtualSize = size;
         SetVirtualSize(size);
