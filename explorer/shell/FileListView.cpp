@@ -75,7 +75,8 @@ public:
     void SortItems(int column, bool ascending) override { m_list.SortItems(column, ascending); }
     void RestoreSelection() override { m_list.RestoreSelection(); }
     void Redraw() override {
-        m_list.Refresh();
+        // The rows only: the header shows what it showed.
+        m_list.GetTargetWindow()->Refresh();
         m_list.Update();
     }
 
@@ -261,7 +262,10 @@ std::string CFileListCtrl::CellText(int row, int column) const {
 void CFileListCtrl::RemoveAllItems() {
     m_window.ForgetSelectionFacts();
     m_model.Clear();
-    DeleteAllItems();
+    // An empty count clears the selection as deleting every item would, but the scroll
+    // bars are set only for the count the refill ends with: the bars going away and back
+    // have GTK lay the list out again and draw its header too.
+    SetItemCount(0);
 }
 
 int CFileListCtrl::AddFileItem(const FileListRow& row) {
@@ -303,9 +307,11 @@ void CFileListCtrl::SelectOnly(const std::vector<int>& rows) {
 
 void CFileListCtrl::SortItems(int column, bool ascending) {
     SelectOnly(m_model.Sort(column, ascending, SelectedRows()));
-    ShowSortIndicator(column, ascending);
+    if (GetSortIndicator() != column || IsAscendingSortIndicator() != ascending) {
+        ShowSortIndicator(column, ascending);
+    }
     ShowSortColumn(m_window, column);
-    Refresh();
+    GetTargetWindow()->Refresh();
 }
 
 void CFileListCtrl::RestoreSelection() {

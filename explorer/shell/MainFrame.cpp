@@ -161,7 +161,10 @@ void CMainFrame::CreateStatusPanes() {
 }
 
 void CMainFrame::ShowPaneText(int pane, const std::string& text) {
-    if (pane <= 0 || pane >= kStatusBarPanes) {
+    // The same text again (every refill shows the count and the sort column) leaves the
+    // bar as drawn.
+    if (pane <= 0 || pane >= kStatusBarPanes ||
+        m_paneTexts[static_cast<std::size_t>(pane)] == text) {
         return;
     }
     SetStatusText(WxText(text), pane);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -548,6 +549,63 @@ TEST_F(ListRowsTest, AnOperationsProgressDrawsNoRowOfTheList) {
     ASSERT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
     ASSERT_TRUE(frames.AllDrawn());
     EXPECT_EQ(*rowsDrawn, 0);
+}
+
+// A refill that changes no heading, no sort and no status text draws the list's rows and
+// leaves its header and the status bar as drawn; a click on a heading still draws the mark.
+TEST_F(ListRowsTest, ARefillDrawsTheRowsButNotTheHeaderOrTheStatusBar) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    test::FillSampleCache(cache(), work / "client");
+    frame->FillViewsAfterLogin();
+    CFileListCtrl& files = list();
+    wxWindow* rows = files.GetTargetWindow();
+    wxWindow* header = nullptr;
+    for (wxWindow* child : files.GetChildren()) {
+        header = child != rows ? child : header;
+    }
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
+    files.SetFocus();
+    CFramesDrawn frames(*frame);
+    // Counted on after this test's end too, until the frame goes.
+    auto drawn = std::make_shared<std::map<wxWindow*, int>>();
+    for (wxWindow* window : {rows, header, static_cast<wxWindow*>(frame->GetStatusBar())}) {
+        window->Bind(wxEVT_PAINT, [window, drawn](wxPaintEvent& event) {
+            (*drawn)[window] += window->GetUpdateRegion().IsEmpty() ? 0 : 1;
+            event.Skip();
+        });
+    }
+    wxUIActionSimulator keys;
+    // The first refresh reads the server's project, which may differ from the sample's.
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        ASSERT_TRUE(frames.AllDrawn());
+        drawn->clear();
+        keys.Char(WXK_F5);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return (*drawn)[rows] > 0; }))
+            << "F5 drew no row of the list";
+    }
+    ASSERT_TRUE(frames.AllDrawn());
+    EXPECT_EQ((*drawn)[header], 0);
+    EXPECT_EQ((*drawn)[frame->GetStatusBar()], 0);
+
+    const int column = kFileListRemoteVersionColumn;
+    ASSERT_NE(files.GetSortIndicator(), column);
+    int x = 0;
+    for (int before = 0; before < column; ++before) {
+        x += files.GetColumnWidth(before);
+    }
+    const wxPoint at = header->ClientToScreen(
+        wxPoint(x + files.GetColumnWidth(column) / 2, header->GetClientSize().y / 2));
+    drawn->clear();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    mouse.MouseClick();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return files.GetSortIndicator() == column; }))
+        << "the click on the heading did not sort by it";
+    ASSERT_TRUE(frames.AllDrawn());
+    EXPECT_GT((*drawn)[header], 0);
+    EXPECT_GT((*drawn)[rows], 0);
 }
 
 using DockDrawingTest = test::CViewsTest;
