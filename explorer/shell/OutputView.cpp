@@ -2,6 +2,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -41,6 +42,16 @@ void PutOnClipboard(const wxString& text, bool primary) {
         wxTheClipboard->Close();
     }
     wxTheClipboard->UsePrimarySelection(false);
+}
+
+// What wxDC::DrawText draws, without the DC measuring the text again for a bounding box
+// nobody reads: the measuring costs as much as the drawing.
+void DrawRowText(wxDC& dc, const wxString& text, int x, int y) {
+    if (wxGraphicsContext* context = dc.GetGraphicsContext(); context != nullptr) {
+        context->DrawText(text, x, y);
+    } else {
+        dc.DrawText(text, x, y);
+    }
 }
 
 }  // namespace
@@ -525,7 +536,7 @@ void COutputRichEditCtrl::OnPaint(wxPaintEvent&) {
         const bool breakSelected = !shown.wrapped && selectedFrom <= end && end < selectedTo;
         if (highlightFrom >= highlightTo && !breakSelected) {
             dc.SetTextForeground(colour);
-            dc.DrawText(text, shown.left, y);
+            DrawRowText(dc, text, shown.left, y);
             continue;
         }
         wxArrayInt widths;
@@ -544,7 +555,8 @@ void COutputRichEditCtrl::OnPaint(wxPaintEvent&) {
         const auto draw = [&](long partFrom, long partTo, const wxColour& ink) {
             if (partTo > partFrom) {
                 dc.SetTextForeground(ink);
-                dc.DrawText(text.Mid(static_cast<std::size_t>(partFrom - start),
+                DrawRowText(dc,
+                            text.Mid(static_cast<std::size_t>(partFrom - start),
                                      static_cast<std::size_t>(partTo - partFrom)),
                             xOf(partFrom), y);
             }
