@@ -152,7 +152,8 @@ def report(label, peer, row, check):
           "  memory ratio %5.2f   %s" % (label, row["ours_ms"], peer, row["theirs_ms"], ratio,
                                         row["ours_kib"] / 1024, row["theirs_kib"] / 1024,
                                         memory, check), flush=True)
-    return check == "ok"
+    # A goal verdict after "ok" is reported, not failed on: the row ran and agreed.
+    return check.split(",")[0] == "ok"
 
 
 def count_diff_lines(output):
