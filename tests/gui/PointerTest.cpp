@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/framemanager.h>
+// After the manager, which it needs declared.
+#include <wx/aui/dockart.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/eventfilter.h>
@@ -39,6 +41,7 @@
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/OutputView.h"
+#include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ProjectTree.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/gui/ContextMenuChoice.h"
@@ -648,8 +651,26 @@ TEST_F(DockDrawingTest, AnOperationsLinesAndProgressDrawNoDockAgain) {
     });
     ASSERT_TRUE(duringLines.has_value()) << "the window drew no frame for the lines";
     EXPECT_EQ(*duringLines, 0);
+    // The user drags the sash above the Output pane up: the docks are laid out and drawn anew.
+    wxAuiManager& panes = frame->PaneManager();
+    wxWindow& output = *panes.GetPane(kOutputPaneName).window;
+    const int height = output.GetSize().y;
+    wxAuiDockArt& art = *panes.GetArtProvider();
+    const wxRect window = output.GetScreenRect();
+    const wxPoint sash(window.GetLeft() + window.GetWidth() / 2,
+                       window.GetTop() - art.GetMetric(wxAUI_DOCKART_CAPTION_SIZE) -
+                           art.GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) -
+                           (art.GetMetric(wxAUI_DOCKART_SASH_SIZE) + 1) / 2);
     const int before = *docksDrawn;
-    frame->PaneManager().GetManagedWindow()->Refresh();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(sash);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return wxGetMousePosition() == sash; }));
+    mouse.MouseDown();
+    mouse.MouseMove(sash - wxPoint(0, 20));
+    mouse.MouseMove(sash - wxPoint(0, 40));
+    mouse.MouseUp();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return output.GetSize().y > height; }))
+        << "the drag on the sash did not size the Output pane";
     ASSERT_TRUE(frames.AllDrawn());
     EXPECT_GT(*docksDrawn, before);
 }
