@@ -133,44 +133,52 @@ void SlideBesideOther(DiffSide& side, const DiffSide& other) {
     }
 }
 
-// Lines of a run searched for a line equal to the one after it; a longer run keeps the rest
-// where they are.
-constexpr int kEqualScan = 4096;
-
-void PairWithEarliestEqual(DiffSide& side) {
+// Slides every run as far down (or up) as equal lines allow; a run that meets another joins
+// it and slides on with it.
+void SlideAll(DiffSide& side, bool down) {
     std::vector<std::uint8_t>& changed = side.changed;
     const std::span<const std::uint32_t> keys = side.keys;
     const int count = side.count;
-    int line = 0;
-    while (line < count) {
-        if (changed[at(line)] == 0) {
-            ++line;
-            continue;
-        }
-        int end = line;
-        while (end < count && changed[at(end)] != 0) {
-            ++end;
-        }
-        // The run is line .. end - 1, end the unchanged line after it.
-        while (end < count) {
-            int equal = -1;
-            for (int k = line; k < end && k < line + kEqualScan; ++k) {
-                if (keys[at(k)] == keys[at(end)]) {
-                    equal = k;
-                    break;
-                }
+    if (down) {
+        for (int line = 0; line < count;) {
+            if (changed[at(line)] == 0) {
+                ++line;
+                continue;
             }
-            if (equal < 0) {
-                break;
-            }
-            changed[at(equal)] = 0;
-            changed[at(end)] = 1;
-            line = equal + 1;
+            int first = line;
+            int end = line;
             while (end < count && changed[at(end)] != 0) {
                 ++end;
             }
+            while (end < count && keys[at(first)] == keys[at(end)]) {
+                changed[at(first++)] = 0;
+                changed[at(end++)] = 1;
+                while (end < count && changed[at(end)] != 0) {
+                    ++end;
+                }
+            }
+            line = end;
         }
-        line = end + 1;
+        return;
+    }
+    for (int line = count - 1; line >= 0;) {
+        if (changed[at(line)] == 0) {
+            --line;
+            continue;
+        }
+        int end = line + 1;
+        int first = line;
+        while (first > 0 && changed[at(first - 1)] != 0) {
+            --first;
+        }
+        while (first > 0 && keys[at(first - 1)] == keys[at(end - 1)]) {
+            changed[at(--first)] = 1;
+            changed[at(--end)] = 0;
+            while (first > 0 && changed[at(first - 1)] != 0) {
+                --first;
+            }
+        }
+        line = first - 1;
     }
 }
 
@@ -184,9 +192,10 @@ void PlaceChangedRuns(DiffSide& a, DiffSide& b, RunPlacement placement) {
             SlideBesideOther(a, b);
             SlideBesideOther(b, a);
             break;
-        case RunPlacement::earliestEqual:
-            PairWithEarliestEqual(a);
-            PairWithEarliestEqual(b);
+        case RunPlacement::lowest:
+        case RunPlacement::highest:
+            SlideAll(a, placement == RunPlacement::lowest);
+            SlideAll(b, placement == RunPlacement::lowest);
             break;
     }
 }

@@ -96,10 +96,9 @@ enum class RunPlacement {
     // As far down as equal lines allow, unless it can stand right beside changed lines of
     // the other text (so a replacement stays one change): then the last such place.
     besideOtherChanges,
-    // Every unchanged line pairs with the earliest equal line of the changed run right before
-    // it: a run sheds the lines it shares with what follows, and an inserted blank line among
-    // blank lines stands after the last of them whatever else changed in its run.
-    earliestEqual,
+    // As far down, or as far up, as equal lines allow, joining the runs it meets.
+    lowest,
+    highest,
 };
 
 // The changed flags of two key arrays, by Myers or Hunt-Szymanski, optionally computed on

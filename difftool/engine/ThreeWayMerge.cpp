@@ -9,14 +9,9 @@
 // unless both sides put the same lines in place of the group's base lines: that change is
 // taken once, as a merged change.
 //
-// Both sides may make the same change where lines repeat (an inserted "}" beside an equal
-// one, a blank line among blank lines), and each comparison with the base may place it
-// differently: then it would be taken twice, or become a conflict. So every run of changed
-// lines is put in one place by a fixed rule, the same in both comparisons; and where a
-// conflict, or changes of both sides close together, may still hide such a change, that
-// stretch is read again in other ways, and a reading in which the two sides' changes meet as
-// one is taken (ReconcileReadings says when). Where one side's stretch holds every change of
-// the other's, a reading that puts each of those changes where both made it comes first.
+// Where the readings of the two comparisons leave it unclear what a side did (lines that
+// repeat), the review (MergeReview.h) settles them before the result is built and names the
+// base lines to join into conflicts.
 //
 // Worth knowing:
 // - An insertion covers no base line: its base range is empty (last = first - 1) and its
@@ -31,7 +26,6 @@
 
 #include "difftool/engine/ThreeWayMerge.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -43,12 +37,10 @@
 
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/LineHash.h"
-#include "platform/DiskFile.h"
+#include "difftool/engine/MergeReview.h"
 
 namespace qst::difftool {
 namespace {
-
-constexpr std::size_t kCopyChunk = 65536;
 
 // One side of the walk in MergeDiffLists.
 struct SideWalk {
@@ -144,6 +136,13 @@ struct MergeWork {
         }
     }
 };
+
+// Whether a side changed anything in the ranges (a common range changes nothing).
+bool SideChanged(const LineRangeArray& ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [](const LineRange& range) {
+        return range.isCommon == 0 && (range.aCount > 0 || range.bCount > 0);
+    });
+}
 
 // What a side of a group that is no conflict gives the result: its changes (the usual case,
 // where the other side left the span alone), nothing (the side whose change equals the
@@ -241,461 +240,7 @@ bool SameChangeOnBothSides(const MergeEntryArray& entries, std::size_t first, st
                       [](const TextLine* x, const TextLine* y) { return x->chars == y->chars; });
 }
 
-// ---- Readings of the two comparisons ----------------------------------------------------------
-
-// How one side reads against the base: the changed lines of both.
-struct Reading {
-    std::vector<std::uint8_t> base;
-    std::vector<std::uint8_t> side;
-
-    bool operator==(const Reading&) const = default;
-};
-
-using Keys = std::span<const std::uint32_t>;
-
-Reading ReadSide(Keys base, Keys side, std::uint32_t keyBound, bool useMyers, bool backwards,
-                 RunPlacement placement) {
-    DiffSide a{base, static_cast<int>(base.size()), {}};
-    DiffSide b{side, static_cast<int>(side.size()), {}};
-    MarkChangedLines(a, b, useMyers, keyBound, backwards, placement);
-    return {std::move(a.changed), std::move(b.changed)};
-}
-
-void HunksOfReading(const Reading& reading, Keys base, Keys side, CDiffHunkArray& hunks) {
-    const DiffSide a{base, static_cast<int>(base.size()), reading.base};
-    const DiffSide b{side, static_cast<int>(side.size()), reading.side};
-    hunks.clear();
-    BuildHunks(a, b, hunks);
-}
-
-// What a group of adjacent change entries is: changed by one side, or by both (to the same
-// lines or not), over base lines first .. end - 1.
-struct GroupSummary {
-    int first = 0;
-    int end = 0;
-    bool theirs = false;
-    bool yours = false;
-    bool same = false;
-};
-
-bool SideChanged(const LineRangeArray& ranges) {
-    return std::any_of(ranges.begin(), ranges.end(), [](const LineRange& range) {
-        return range.isCommon == 0 && (range.aCount > 0 || range.bCount > 0);
-    });
-}
-
-std::vector<GroupSummary> SummarizeGroups(const MergeEntryArray& entries, Keys theirs, Keys yours) {
-    std::vector<GroupSummary> groups;
-    for (std::size_t i = 0; i < entries.size();) {
-        if (entries[i].unchanged != 0) {
-            ++i;
-            continue;
-        }
-        GroupSummary group;
-        group.first = entries[i].firstBaseLine;
-        std::vector<std::uint32_t> texts[2];
-        for (; i < entries.size() && entries[i].unchanged == 0; ++i) {
-            const MergeEntry& entry = entries[i];
-            group.end = entry.firstBaseLine + entry.baseLineCount;
-            group.theirs = group.theirs || SideChanged(entry.theirs);
-            group.yours = group.yours || SideChanged(entry.yours);
-            for (int s = 0; s < 2; ++s) {
-                const Keys keys = s == 0 ? theirs : yours;
-                for (const LineRange& range : s == 0 ? entry.theirs : entry.yours) {
-                    for (int line = range.bFirst; line <= range.bLast; ++line) {
-                        texts[s].push_back(keys[static_cast<std::size_t>(line)]);
-                    }
-                }
-            }
-        }
-        group.same = texts[0] == texts[1];
-        if (group.theirs || group.yours) {
-            groups.push_back(group);
-        }
-    }
-    return groups;
-}
-
-struct GroupCounts {
-    int conflicts = 0;
-    int shared = 0;
-    int theirsOnly = 0;
-    int yoursOnly = 0;
-};
-
-GroupCounts CountGroups(const GroupSummary* first, const GroupSummary* end) {
-    GroupCounts counts;
-    for (const GroupSummary* group = first; group != end; ++group) {
-        if (group->theirs && group->yours) {
-            ++(group->same ? counts.shared : counts.conflicts);
-        } else if (group->theirs) {
-            ++counts.theirsOnly;
-        } else {
-            ++counts.yoursOnly;
-        }
-    }
-    return counts;
-}
-
-MergeEntryArray EntriesOf(const Reading& theirs, const Reading& yours, Keys base, Keys keysTheirs,
-                          Keys keysYours) {
-    CDiffHunkArray hunksTheirs;
-    CDiffHunkArray hunksYours;
-    HunksOfReading(theirs, base, keysTheirs, hunksTheirs);
-    HunksOfReading(yours, base, keysYours, hunksYours);
-    MergeEntryArray entries;
-    MergeDiffLists(hunksTheirs, hunksYours, entries);
-    return entries;
-}
-
-// For every base line the side line it pairs with, -1 for a changed one.
-std::vector<int> PairedLines(const Reading& reading) {
-    std::vector<int> paired(reading.base.size(), -1);
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < reading.base.size(); ++i) {
-        if (reading.base[i] != 0) {
-            continue;
-        }
-        while (j < reading.side.size() && reading.side[j] != 0) {
-            ++j;
-        }
-        paired[i] = static_cast<int>(j++);
-    }
-    return paired;
-}
-
-// A longest common subsequence of two short key arrays, by dynamic programming: for every
-// line of a the line of b it pairs with, -1 where none. Of equally long ones, the one that
-// pairs lines as early as it can (late: as late as it can).
-std::vector<int> Alignment(Keys a, Keys b, bool late = false) {
-    if (late) {
-        const std::vector<std::uint32_t> ra(a.rbegin(), a.rend());
-        const std::vector<std::uint32_t> rb(b.rbegin(), b.rend());
-        const std::vector<int> reversed = Alignment(ra, rb);
-        std::vector<int> paired(a.size(), -1);
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const int p = reversed[a.size() - 1 - i];
-            paired[i] = p < 0 ? -1 : static_cast<int>(b.size()) - 1 - p;
-        }
-        return paired;
-    }
-    const std::size_t n = a.size();
-    const std::size_t m = b.size();
-    // length[i * (m + 1) + j]: the longest common subsequence of a[i..] and b[j..].
-    std::vector<int> length((n + 1) * (m + 1), 0);
-    const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
-    for (std::size_t i = n; i-- > 0;) {
-        for (std::size_t j = m; j-- > 0;) {
-            length[at(i, j)] = a[i] == b[j] ? length[at(i + 1, j + 1)] + 1
-                                            : std::max(length[at(i + 1, j)], length[at(i, j + 1)]);
-        }
-    }
-    std::vector<int> paired(n, -1);
-    for (std::size_t i = 0, j = 0; i < n && j < m;) {
-        if (a[i] == b[j] && length[at(i, j)] == length[at(i + 1, j + 1)] + 1) {
-            paired[i++] = static_cast<int>(j++);
-        } else if (length[at(i + 1, j)] >= length[at(i, j + 1)]) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return paired;
-}
-
-int PairCount(const std::vector<int>& paired) {
-    return static_cast<int>(
-        std::count_if(paired.begin(), paired.end(), [](int p) { return p >= 0; }));
-}
-
-Reading ReadingOfPairs(const std::vector<int>& paired, std::size_t sideCount) {
-    Reading reading;
-    reading.base.assign(paired.size(), 1);
-    reading.side.assign(sideCount, 1);
-    for (std::size_t i = 0; i < paired.size(); ++i) {
-        if (paired[i] >= 0) {
-            reading.base[i] = 0;
-            reading.side[static_cast<std::size_t>(paired[i])] = 0;
-        }
-    }
-    return reading;
-}
-
-// Readings in which outer holds every change inner made to the base, where it does: inner
-// lies on a shortest way of single-line insertions and deletions from the base to outer. Then
-// a best pairing of the base with inner, followed by one of inner with outer, pairs the base
-// with outer as well as it can be paired, and each of inner's changes stands where outer
-// makes it too. Each given reading of inner is followed by the pairings of inner with outer
-// that pair early and late, and so are inner's own such pairings with the base.
-void AddContainedReadings(Keys base, Keys inner, Keys outer, std::vector<Reading> readings,
-                          std::vector<std::pair<Reading, Reading>>& found) {
-    const int bestInner = PairCount(Alignment(base, inner));
-    for (const bool late : {false, true}) {
-        readings.push_back(ReadingOfPairs(Alignment(base, inner, late), inner.size()));
-    }
-    const int bestOuter = PairCount(Alignment(base, outer));
-    for (const bool late : {false, true}) {
-        const std::vector<int> innerOuter = Alignment(inner, outer, late);
-        if (bestOuter != bestInner + PairCount(innerOuter) - static_cast<int>(inner.size())) {
-            return;  // outer does not hold all of inner's changes
-        }
-        for (const Reading& reading : readings) {
-            const std::vector<int> baseInner = PairedLines(reading);
-            if (PairCount(baseInner) != bestInner) {
-                continue;
-            }
-            std::vector<int> baseOuter(base.size(), -1);
-            for (std::size_t i = 0; i < base.size(); ++i) {
-                if (baseInner[i] >= 0) {
-                    baseOuter[i] = innerOuter[static_cast<std::size_t>(baseInner[i])];
-                }
-            }
-            if (PairCount(baseOuter) == bestOuter) {
-                found.emplace_back(reading, ReadingOfPairs(baseOuter, outer.size()));
-            }
-        }
-    }
-}
-
-// Groups with at most this many unchanged base lines between them are read again together:
-// the two comparisons may place a shared run at either end of a run of repeated lines.
-constexpr int kWindowGap = 8;
-// Unchanged lines around them that a new reading may pair differently.
-constexpr int kWindowContext = 2;
-// Windows larger than this (base and both sides together) keep their first reading.
-constexpr int kWindowLines = 400;
-
-// A change both sides made can be read in different places by the two comparisons when the
-// lines around it repeat, and then shows as a conflict or as two one-sided changes. Where
-// that may be so (a conflict, or changes of both sides close together), the window around
-// them is read again in other ways: by either algorithm, forwards or backwards, with either
-// placement rule, and, where one side holds all of the other's changes, by pairing the base
-// with that side through the other. A pair of readings replaces the first only when it merges
-// the window without conflict, holds more changes both sides made to the same lines, and
-// leaves at least one side with no more changes of its own apart than the first reading did.
-// So a reading serves only to make both sides' changes meet as one; it never splits two
-// different changes so that both are taken.
-// entries receives the merge entries of the readings as they are left.
-void ReconcileReadings(Keys base, Keys theirs, Keys yours, std::uint32_t keyBound,
-                       Reading& readTheirs, Reading& readYours, MergeEntryArray& entries) {
-    entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
-    const std::vector<GroupSummary> groups = SummarizeGroups(entries, theirs, yours);
-    if (groups.empty()) {
-        return;
-    }
-    bool changed = false;
-    const std::vector<int> pairedTheirs = PairedLines(readTheirs);
-    const std::vector<int> pairedYours = PairedLines(readYours);
-    const int baseCount = static_cast<int>(base.size());
-    int previousEnd = 0;  // base lines before this belong to an earlier window
-    for (std::size_t i = 0; i < groups.size();) {
-        std::size_t last = i;
-        while (last + 1 < groups.size() &&
-               groups[last + 1].first - groups[last].end <= kWindowGap) {
-            ++last;
-        }
-        const GroupSummary* const first = &groups[i];
-        const GroupSummary* const end = &groups[last] + 1;
-        const GroupCounts before = CountGroups(first, end);
-        int ws = first->first;
-        int we = groups[last].end;
-        const int nextStart = last + 1 < groups.size() ? groups[last + 1].first : baseCount;
-        i = last + 1;
-        if (before.conflicts == 0 && (before.theirsOnly == 0 || before.yoursOnly == 0)) {
-            previousEnd = we;
-            continue;
-        }
-        for (int k = 0; k < kWindowContext && ws > previousEnd && ws > 0; ++k) {
-            --ws;
-        }
-        for (int k = 0; k < kWindowContext && we < nextStart && we < baseCount; ++k) {
-            ++we;
-        }
-        previousEnd = we;
-        const auto sideWindow = [&](const std::vector<int>& paired, Keys side) {
-            const int from = ws == 0 ? 0 : paired[static_cast<std::size_t>(ws - 1)] + 1;
-            const int to = we == baseCount ? static_cast<int>(side.size())
-                                           : paired[static_cast<std::size_t>(we)];
-            return std::pair{from, to};
-        };
-        const auto [tFrom, tTo] = sideWindow(pairedTheirs, theirs);
-        const auto [yFrom, yTo] = sideWindow(pairedYours, yours);
-        if ((ws > 0 && (pairedTheirs[static_cast<std::size_t>(ws - 1)] < 0 ||
-                        pairedYours[static_cast<std::size_t>(ws - 1)] < 0)) ||
-            tFrom < 0 || yFrom < 0 || tTo < tFrom || yTo < yFrom ||
-            (we - ws) + (tTo - tFrom) + (yTo - yFrom) > kWindowLines) {
-            continue;
-        }
-        const Keys subBase =
-            base.subspan(static_cast<std::size_t>(ws), static_cast<std::size_t>(we - ws));
-        const Keys subTheirs =
-            theirs.subspan(static_cast<std::size_t>(tFrom), static_cast<std::size_t>(tTo - tFrom));
-        const Keys subYours =
-            yours.subspan(static_cast<std::size_t>(yFrom), static_cast<std::size_t>(yTo - yFrom));
-        const auto readings = [&](Keys side) {
-            std::vector<Reading> found;
-            for (const RunPlacement placement :
-                 {RunPlacement::besideOtherChanges, RunPlacement::earliestEqual,
-                  RunPlacement::asFound}) {
-                for (const bool backwards : {false, true}) {
-                    for (const bool useMyers : {false, true}) {
-                        Reading reading =
-                            ReadSide(subBase, side, keyBound, useMyers, backwards, placement);
-                        if (std::find(found.begin(), found.end(), reading) == found.end()) {
-                            found.push_back(std::move(reading));
-                        }
-                    }
-                }
-            }
-            return found;
-        };
-        const std::vector<Reading> optionsTheirs = readings(subTheirs);
-        const std::vector<Reading> optionsYours = readings(subYours);
-        const Reading* bestTheirs = nullptr;
-        const Reading* bestYours = nullptr;
-        int bestScore = INT_MIN;
-        const auto consider = [&](const Reading& t, const Reading& y, int bonus) {
-            const MergeEntryArray sub = EntriesOf(t, y, subBase, subTheirs, subYours);
-            const std::vector<GroupSummary> subGroups = SummarizeGroups(sub, subTheirs, subYours);
-            const GroupCounts after =
-                CountGroups(subGroups.data(), subGroups.data() + subGroups.size());
-            const bool apart =
-                after.theirsOnly <= before.theirsOnly || after.yoursOnly <= before.yoursOnly;
-            // More changes met as one, then fewer groups, is better.
-            const int score =
-                bonus + after.shared * kWindowLines - static_cast<int>(subGroups.size());
-            if (after.conflicts == 0 && after.shared > before.shared && apart &&
-                score > bestScore) {
-                bestScore = score;
-                bestTheirs = &t;
-                bestYours = &y;
-            }
-        };
-        // A reading in which one side's changes all lie within the other's comes first: where
-        // it merges without conflict, no change of either side is set apart from an equal one.
-        std::vector<std::pair<Reading, Reading>> contained[2];
-        AddContainedReadings(subBase, subTheirs, subYours, optionsTheirs, contained[0]);
-        AddContainedReadings(subBase, subYours, subTheirs, optionsYours, contained[1]);
-        for (const auto& [inner, outer] : contained[0]) {
-            consider(inner, outer, kWindowLines * kWindowLines);
-        }
-        for (const auto& [inner, outer] : contained[1]) {
-            consider(outer, inner, kWindowLines * kWindowLines);
-        }
-        for (const Reading& t : optionsTheirs) {
-            for (const Reading& y : optionsYours) {
-                consider(t, y, 0);
-            }
-        }
-        if (bestTheirs == nullptr) {
-            continue;
-        }
-        const auto put = [](Reading& whole, const Reading& part, int baseFrom, int sideFrom) {
-            std::copy(part.base.begin(), part.base.end(), whole.base.begin() + baseFrom);
-            std::copy(part.side.begin(), part.side.end(), whole.side.begin() + sideFrom);
-        };
-        put(readTheirs, *bestTheirs, ws, tFrom);
-        put(readYours, *bestYours, ws, yFrom);
-        changed = true;
-    }
-    if (changed) {
-        entries = EntriesOf(readTheirs, readYours, base, theirs, yours);
-    }
-}
-
 }  // namespace
-
-// ---- Shortcuts and files --------------------------------------------------------------------
-
-bool SetFileTimesKeepAttributes(const std::string& path, const platform::FileTime* /*creation*/,
-                                const platform::FileTime* access,
-                                const platform::FileTime* lastWrite) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    timespec stamps[2]{};
-    const platform::FileTime* times[2] = {access, lastWrite};
-    for (int i = 0; i < 2; ++i) {
-        if (times[i] == nullptr) {
-            stamps[i].tv_nsec = UTIME_OMIT;
-            continue;
-        }
-        std::time_t seconds = 0;
-        long nanoseconds = 0;
-        platform::UnixFromFileTime(*times[i], seconds, nanoseconds);
-        stamps[i].tv_sec = seconds;
-        stamps[i].tv_nsec = nanoseconds;
-    }
-    // Setting times needs no write permission from the owner: a read-only file stays so.
-    return utimensat(AT_FDCWD, path.c_str(), stamps, 0) == 0;
-}
-
-bool CopyResultFile(const std::string& source, const std::string& target, bool failIfExists) {
-    if (IsSameFile(source, target)) {
-        const platform::FileTime now = platform::GetCurrentFileTime();
-        return SetFileTimesKeepAttributes(target, nullptr, nullptr, &now);
-    }
-    struct stat info {};
-    if (failIfExists && lstat(target.c_str(), &info) == 0) {
-        return false;
-    }
-    platform::CDiskFile input;
-    if (input.Open(source, platform::Access::read, false, false) != 0) {
-        return false;
-    }
-    platform::CAtomicFileWriter output;
-    if (output.BeginThroughLinks(target) != 0) {
-        return false;
-    }
-    std::vector<char> chunk(kCopyChunk);
-    for (;;) {
-        std::size_t got = 0;
-        if (input.Read(chunk.data(), chunk.size(), got) != 0) {
-            return false;  // the writer's destructor removes the temporary file
-        }
-        if (got == 0) {
-            break;
-        }
-        if (output.File().Write(chunk.data(), got) != 0) {
-            return false;
-        }
-    }
-    // The new file is written now: its last-write time is the current time.
-    return output.Commit() == 0;
-}
-
-bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
-                    const CDiffTextBuffer& yours, const CDiffTextBuffer& result, bool& failed,
-                    std::string& message) {
-    failed = false;
-    message.clear();
-    const auto settle = [&](const CDiffTextBuffer& source) {
-        if (!CopyResultFile(source.GetPath(), result.GetPath(), false)) {
-            message = kTextMergeSaveFailed;
-            failed = true;
-        }
-        return true;
-    };
-    // Only yours changed, only theirs changed, both made the same change: in this order.
-    const std::pair<const CDiffTextBuffer*, const CDiffTextBuffer*> pairs[] = {
-        {&base, &theirs}, {&base, &yours}, {&yours, &theirs}};
-    const CDiffTextBuffer* const winners[] = {&yours, &theirs, &yours};
-    // Each file is digested once however many pairs it is in.
-    CFileIdentity files;
-    for (std::size_t i = 0; i < std::size(pairs); ++i) {
-        bool identical = false;
-        if (!files.Identical(pairs[i].first->GetPath(), pairs[i].second->GetPath(), identical,
-                             message)) {
-            failed = true;
-            return true;
-        }
-        if (identical) {
-            return settle(*winners[i]);
-        }
-    }
-    return false;
-}
 
 // ---- The walk over both range lists ---------------------------------------------------------
 
@@ -808,6 +353,44 @@ void MergeDiffLists(const CDiffHunkArray& hunksTheirs, const CDiffHunkArray& hun
     }
 }
 
+void JoinAskedLines(MergeEntryArray& entries, const std::vector<std::uint8_t>& asked) {
+    const auto isAsked = [&](int line) {
+        return line >= 0 && line < static_cast<int>(asked.size()) &&
+               asked[static_cast<std::size_t>(line)] != 0;
+    };
+    MergeEntryArray joined;
+    joined.reserve(entries.size());
+    for (MergeEntry& entry : entries) {
+        const int first = entry.firstBaseLine;
+        const int end = first + entry.baseLineCount;
+        bool any = false;
+        for (int line = first; line < end && !any; ++line) {
+            any = isAsked(line);
+        }
+        if (entry.unchanged == 0 || !any) {
+            joined.push_back(std::move(entry));
+            continue;
+        }
+        // An unchanged entry holds one common range per side: cut both where asking starts
+        // or ends.
+        for (int low = first; low < end;) {
+            int high = low;
+            while (high + 1 < end && isAsked(high + 1) == isAsked(low)) {
+                ++high;
+            }
+            MergeEntry part;
+            part.firstBaseLine = low;
+            part.baseLineCount = high - low + 1;
+            part.unchanged = isAsked(low) ? 0 : 1;
+            part.theirs.push_back(Clipped(entry.theirs.front(), low, high));
+            part.yours.push_back(Clipped(entry.yours.front(), low, high));
+            joined.push_back(std::move(part));
+            low = high + 1;
+        }
+    }
+    entries = std::move(joined);
+}
+
 // ---- Building the result ----------------------------------------------------------------------
 
 int MinOtherFirst(const LineRangeArray& ranges) {
@@ -896,6 +479,21 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
             while (end < entries.size() && entries[end].unchanged == 0) {
                 ++end;
             }
+            if (std::none_of(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                             entries.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](const MergeEntry& entry) {
+                                 return SideChanged(entry.theirs) || SideChanged(entry.yours);
+                             })) {
+                // Only lines asked about and no change beside them: nothing to ask.
+                for (std::size_t k = i; k < end; ++k) {
+                    for (int line = 0; line < entries[k].baseLineCount; ++line) {
+                        AppendResultLine(result, work.n,
+                                         base.GetLine(entries[k].firstBaseLine + line));
+                    }
+                }
+                i = end;
+                continue;
+            }
             bool conflict = end - i > 1;
             bool allDeletions = true;
             for (std::size_t k = i; k < end; ++k) {
@@ -926,7 +524,19 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                     allDeletions, sameChange ? SideCopy::all : SideCopy::changes);
             }
             i = end;
-            if (!allDeletions && !sameChange && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
+            if (sameChange) {
+                // Nothing to resolve, but the views step to it: a block of both sides' rows
+                // that is no two-sided change.
+                SideSpan taken[] = {spanTheirs, spanYours};
+                for (SideSpan& span : taken) {
+                    span.flags = kLineFlagChanged;
+                }
+                DiffBlock block;
+                AlignDiffBlock(taken[0], taken[1], theirRows, yourRows, result, block, start,
+                               work.n, offTheirs, offYours);
+                block.mergeChange = 0;
+                blocks.push_back(block);
+            } else if (!allDeletions && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
                 DiffBlock block;
                 AlignDiffBlock(spanTheirs, spanYours, theirRows, yourRows, result, block, start,
                                work.n, offTheirs, offYours);
@@ -1051,8 +661,8 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
         const CDynamicTextBuffer* const classified[] = {&base, &theirs, &yours};
         std::vector<std::uint32_t>* const keys[] = {&keysBase, &keysTheirs, &keysYours};
         const std::uint32_t classCount = ClassifyBuffers(classified, CompareOptions(), keys);
-        // Each side read against the base, its changed runs placed by one rule, then read
-        // again where a change both made may have been placed apart.
+        // Each side read against the base, its changed runs placed by one rule; the review
+        // then settles the two readings and names the lines it asks about.
         Reading readings[2];
         const std::vector<std::uint32_t>* const sideKeys[] = {&keysTheirs, &keysYours};
         for (int s = 0; s < 2; ++s) {
@@ -1064,25 +674,22 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
                                        RunPlacement::besideOtherChanges);
             }
         }
+        const std::vector<std::uint8_t> asked =
+            ReviewReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1]);
         MergeEntryArray entries;
-        ReconcileReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1],
-                          entries);
-        if (identical[0] || identical[1]) {
-            // Identical files give no hunk: one common run over all lines stands for them.
-            CDiffHunkArray hunksTheirs;
-            CDiffHunkArray hunksYours;
-            CDiffHunkArray* const hunks[] = {&hunksTheirs, &hunksYours};
+        {
+            CDiffHunkArray hunks[2];
             for (int s = 0; s < 2; ++s) {
-                if (identical[s]) {
-                    AddIdenticalHunk(*hunks[s], base.GetLineCount(),
-                                     static_cast<int>(sideKeys[s]->size()));
-                } else {
-                    HunksOfReading(readings[s], keysBase, *sideKeys[s], *hunks[s]);
-                }
+                const DiffSide a{keysBase, static_cast<int>(keysBase.size()), readings[s].base};
+                const DiffSide b{*sideKeys[s], static_cast<int>(sideKeys[s]->size()),
+                                 readings[s].side};
+                BuildHunks(a, b, hunks[s]);
             }
-            MergeDiffLists(hunksTheirs, hunksYours, entries);
+            MergeDiffLists(hunks[0], hunks[1], entries);
         }
-        // The keys are not needed any more, and the result is built next.
+        JoinAskedLines(entries, asked);
+        // The keys and readings are not needed any more, and the result is built next.
+        readings[0] = readings[1] = Reading();
         std::vector<std::uint32_t>().swap(keysBase);
         std::vector<std::uint32_t>().swap(keysTheirs);
         std::vector<std::uint32_t>().swap(keysYours);

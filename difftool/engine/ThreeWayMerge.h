@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "difftool/engine/DiffBlocks.h"
-#include "platform/OleDateTime.h"
+#include "difftool/engine/MergeFiles.h"
 
 namespace qst::difftool {
 
@@ -30,8 +30,6 @@ inline constexpr char16_t kMarkerServer[] = u"<<<<<< Server version";
 inline constexpr char16_t kMarkerOriginal[] = u"|||||| Original version";
 inline constexpr char16_t kMarkerSeparator[] = u"======";
 inline constexpr char16_t kMarkerLocal[] = u">>>>>> Local version";
-
-inline constexpr char kTextMergeSaveFailed[] = "Failed to save merge result.";
 
 // One span of base lines and what each side made of it. Side A of every range is the base.
 struct MergeEntry {
@@ -45,29 +43,6 @@ struct MergeEntry {
 };
 using MergeEntryArray = std::vector<MergeEntry>;
 
-// True when a whole-file shortcut settled the merge: only yours changed (result = yours),
-// only theirs changed (result = theirs), or both made the same change (result = yours).
-// failed tells whether the shortcut failed (a digest failure, or "Failed to save merge
-// result." when the copy failed). No buffer is loaded.
-bool MergeQuickPath(const CDiffTextBuffer& base, const CDiffTextBuffer& theirs,
-                    const CDiffTextBuffer& yours, const CDiffTextBuffer& result, bool& failed,
-                    std::string& message);
-
-// Copies source to target through a temporary file renamed over target, so a failure
-// leaves target as it was, and a target that exists keeps its permissions (a read-only
-// result stays read-only); a target that is a symbolic link is written through, to the file
-// it names. When both name the same file its last-write time is set to now. With
-// failIfExists an existing target is refused.
-[[nodiscard]] bool CopyResultFile(const std::string& source, const std::string& target,
-                                  bool failIfExists);
-
-// Sets the given times of a file (null: left as it is) without touching its permissions.
-// The creation time is not kept by the file system and is ignored.
-[[nodiscard]] bool SetFileTimesKeepAttributes(const std::string& path,
-                                              const platform::FileTime* creation,
-                                              const platform::FileTime* access,
-                                              const platform::FileTime* lastWrite);
-
 // Cuts front lines off the start and back lines off the end of both sides of a range.
 void ClipLineRange(LineRange& range, int front, int back);
 
@@ -77,6 +52,11 @@ void ClipLineRange(LineRange& range, int front, int back);
 // there.
 void MergeDiffLists(const CDiffHunkArray& hunksTheirs, const CDiffHunkArray& hunksYours,
                     MergeEntryArray& out);
+
+// Joins base lines the review asked about (asked[line] != 0) into the groups around them:
+// the unchanged entries are cut where asking starts and ends, and the asked parts become
+// change entries whose ranges are common on both sides.
+void JoinAskedLines(MergeEntryArray& entries, const std::vector<std::uint8_t>& asked);
 
 // The smallest bFirst and greatest bLast of the ranges (the largest int and -1 for none).
 int MinOtherFirst(const LineRangeArray& ranges);
@@ -91,8 +71,9 @@ struct EntryKind {
 EntryKind ClassifyMergeEntry(const MergeEntry& entry);
 
 // Builds result from the entries; pads and flags theirs and yours; one block per group of
-// adjacent change entries that marks anything, except a group in which both sides put the
-// same lines in place of the base lines (a merged change without a block).
+// adjacent change entries that marks anything. A group in which both sides put the same
+// lines in place of the base lines is a merged change, taken once: its block is neither
+// two-sided nor one-sided, so there is nothing to resolve but the views can step to it.
 void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                         CDiffTextBuffer& yours, CDiffTextBuffer& result,
                         const MergeEntryArray& entries, CDiffBlockArray& blocks);

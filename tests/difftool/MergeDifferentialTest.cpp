@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,133 @@ std::optional<std::string> MergeOfListing(const Triple& triple, const std::strin
     return test::Lines(out);
 }
 
+Strings Reversed(const std::string& text) {
+    Strings lines = Split(text);
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+// Whether diff3 -m -E merges the three texts read backwards, last line first, to the same
+// merge read backwards. Which of two equally short readings of a side a comparison takes
+// depends on the direction it reads in; where the direction changes the merge, the texts
+// alone do not say what a side did.
+bool ReadTheSameBackwards(const Triple& triple, const std::string& merged) {
+    const Triple backwards = {test::Lines(Reversed(triple.base)), test::Lines(Reversed(triple.theirs)),
+                              test::Lines(Reversed(triple.yours))};
+    const PeerResult peer = RunDiff3Batch({backwards}, false).front();
+    return peer.exitCode == 0 && peer.merged == test::Lines(Reversed(merged));
+}
+
+// Shortest readings of base against a side, each as the side line every base line pairs
+// with (-1: changed), found by walking every way through the table of longest common
+// subsequences; at most `most` of them.
+std::vector<std::vector<int>> ShortestReadings(const Strings& base, const Strings& side,
+                                               std::size_t most) {
+    const std::size_t n = base.size();
+    const std::size_t m = side.size();
+    // longest[i][j]: of base[i..] and side[j..].
+    std::vector<std::vector<int>> longest(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t j = m; j-- > 0;) {
+            longest[i][j] = base[i] == side[j] ? longest[i + 1][j + 1] + 1
+                                               : std::max(longest[i + 1][j], longest[i][j + 1]);
+        }
+    }
+    std::set<std::vector<int>> found;
+    std::vector<int> pairs(n, -1);
+    std::size_t walked = 0;
+    const std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t i, std::size_t j) {
+        if (found.size() >= most || ++walked > 50 * most) {
+            return;
+        }
+        if (i == n || j == m) {
+            found.insert(pairs);
+            return;
+        }
+        if (base[i] == side[j] && longest[i][j] == longest[i + 1][j + 1] + 1) {
+            pairs[i] = static_cast<int>(j);
+            walk(i + 1, j + 1);
+            pairs[i] = -1;
+        }
+        if (longest[i + 1][j] == longest[i][j]) {
+            walk(i + 1, j);
+        }
+        if (longest[i][j + 1] == longest[i][j]) {
+            walk(i, j + 1);
+        }
+    };
+    walk(0, 0);
+    return {found.begin(), found.end()};
+}
+
+// The merge diff3's rule gives for one reading of each side: between base lines both keep,
+// a stretch changed on one side takes that side's lines, one both changed alike takes them
+// once; none when the sides changed a stretch apart.
+std::optional<std::string> MergeOfReadings(const Triple& triple, const std::vector<int>& theirs,
+                                           const std::vector<int>& yours) {
+    const Strings base = Split(triple.base);
+    const Strings t = Split(triple.theirs);
+    const Strings y = Split(triple.yours);
+    Strings out;
+    int previous = -1;
+    for (int line = 0; line <= static_cast<int>(base.size()); ++line) {
+        const bool end = line == static_cast<int>(base.size());
+        if (!end && (theirs[static_cast<std::size_t>(line)] < 0 ||
+                     yours[static_cast<std::size_t>(line)] < 0)) {
+            continue;
+        }
+        const auto part = [&](const Strings& lines, const std::vector<int>* pairs) {
+            const int from = previous < 0 ? 0
+                                          : (pairs ? (*pairs)[static_cast<std::size_t>(previous)]
+                                                   : previous) + 1;
+            const int to = end ? static_cast<int>(lines.size())
+                               : (pairs ? (*pairs)[static_cast<std::size_t>(line)] : line);
+            return Strings(lines.begin() + from, lines.begin() + to);
+        };
+        const Strings b = part(base, nullptr);
+        const Strings th = part(t, &theirs);
+        const Strings yo = part(y, &yours);
+        if (th == b || th == yo) {
+            out.insert(out.end(), yo.begin(), yo.end());
+        } else if (yo == b) {
+            out.insert(out.end(), th.begin(), th.end());
+        } else {
+            return std::nullopt;
+        }
+        if (!end) {
+            out.push_back(base[static_cast<std::size_t>(line)]);
+        }
+        previous = line;
+    }
+    return test::Lines(out);
+}
+
+// Whether shortest readings of the two sides merge to more than one text, or some of them
+// put the two sides' changes together (a conflict): then the texts alone do not say what
+// each side did, and a merge that asks is right to.
+bool ShortestReadingsDisagree(const Triple& triple) {
+    constexpr std::size_t kMostReadings = 300;
+    const Strings base = Split(triple.base);
+    const std::vector<std::vector<int>> theirs =
+        ShortestReadings(base, Split(triple.theirs), kMostReadings);
+    const std::vector<std::vector<int>> yours =
+        ShortestReadings(base, Split(triple.yours), kMostReadings);
+    std::set<std::string> merges;
+    for (const std::vector<int>& t : theirs) {
+        for (const std::vector<int>& y : yours) {
+            const std::optional<std::string> merged = MergeOfReadings(triple, t, y);
+            if (!merged) {
+                return true;
+            }
+            merges.insert(*merged);
+            if (merges.size() > 1) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // How often each line stands in a text.
 std::map<std::string, int> LineCounts(const std::string& text) {
     std::map<std::string, int> counts;
@@ -366,6 +495,12 @@ struct Tally {
     int heldOnce = 0;  // of those, merged with either side again they stay as they are
     int between = 0;   // or between the sides, keeping line counts, or as two diffs merge
     int bothConflict = 0;
+    // A conflict here; diff3 merges the three texts read backwards otherwise: they can be
+    // read in more than one way.
+    int readOtherwiseBackwards = 0;
+    // A conflict here; shortest readings of the sides merge apart or put their changes
+    // together, or diff3's merge does not lie between the sides.
+    int readingsDisagree = 0;
     std::vector<std::string> conflicts;   // a conflict here, left unexplained
     std::vector<std::string> cleanHere;   // clean here, a diff3 conflict, left unexplained
     std::vector<std::string> otherBytes;  // other bytes than diff3's, left unexplained
@@ -483,7 +618,11 @@ constexpr double kConflictsAllowed = 0.005;
 // side and nearer to one. Two merges within the sides and equally near each are two readings
 // of one tie; any other bytes fail. A conflict here where diff3 merges cleanly is explained
 // when diff3's merge, merged again with a side over the base (by our merge or by diff3
-// itself), does not stay as it is, or counted against a small budget. A triple merged
+// itself), does not stay as it is; when diff3 merges the texts read backwards otherwise;
+// when shortest readings of the sides, all of them tried, merge to more than one text or put
+// the two sides' changes together, or diff3's merge does not lie between the sides (then
+// the texts do not say what a side did, and asking is right); otherwise it is counted
+// against a small budget. A triple merged
 // cleanly here that diff3 calls a conflict must hold a change both sides made (diff3 read it
 // in two places): a line both sides added or removed copies of, a merge that stays as it is
 // when merged with either side again, or one within the sides that lies between them, keeps
@@ -616,6 +755,10 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                         ++tally.conflictPeerNotOnce;
                         std::cout << "-- a conflict here; diff3's merge, merged again, changes:\n"
                                   << text;
+                    } else if (!ReadTheSameBackwards(triple, peer.merged)) {
+                        ++tally.readOtherwiseBackwards;
+                    } else if (ShortestReadingsDisagree(triple) || !peerDist.between) {
+                        ++tally.readingsDisagree;
                     } else {
                         tally.conflicts.push_back(text);
                     }
@@ -649,13 +792,18 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
                   << tally.peerClean << ", of which here byte-equal "
                   << tally.peerClean - tally.listingDiffers - tally.peerTookTwice -
                          tally.peerFarther - tally.equallyNear - tally.conflictPeerNotOnce -
-                         conflicts - otherBytes
+                         tally.readOtherwiseBackwards - tally.readingsDisagree - conflicts -
+                         otherBytes
                   << ", as diff3's own listing " << tally.listingDiffers
                   << ", diff3 taking a change twice " << tally.peerTookTwice
                   << ", diff3 farther from both sides " << tally.peerFarther << ", equally near "
                   << tally.equallyNear
                   << ", a conflict here where diff3's merge changes merged again "
-                  << tally.conflictPeerNotOnce << ", a conflict here otherwise " << conflicts
+                  << tally.conflictPeerNotOnce << ", a conflict here where diff3 merges the texts "
+                  << "read backwards otherwise " << tally.readOtherwiseBackwards
+                  << ", a conflict here where shortest readings disagree or diff3's merge "
+                  << "leaves the sides " << tally.readingsDisagree
+                  << ", a conflict here otherwise " << conflicts
                   << ", other bytes otherwise " << otherBytes
                   << "; clean here but a diff3 conflict " << tally.cleanHerePeerConflict
                   << " (staying as they are when merged again " << tally.heldOnce
@@ -675,6 +823,193 @@ TEST(MergeDifferentialTest, CleanMergesOfDiff3AreMergedAlike) {
         EXPECT_EQ(otherBytes, 0);
         EXPECT_GT(tally.peerClean, tally.triples / 4);
         EXPECT_GT(tally.bothConflict, tally.triples / 10);
+    }
+}
+
+
+// ---- Generated triples whose right merge is known -------------------------------------------
+
+// A base of 6 to 16 lines that repeat (braces, blank lines, "return;", a few words); one
+// insertion, deletion or replacement made alike by both sides; then each side changes one
+// line of its own, a different one, by appending its tag. The right merge is the shared
+// version with both lines changed. A triple is kept only when each side's edits are a
+// shortest way from the base to its text: otherwise the text shows other edits than those
+// made (a line replaced beside an equal line the shared change inserted reads as one line
+// inserted), and no merge could know the answer from the texts.
+struct KnownTriple {
+    Triple texts;
+    std::string right;
+};
+
+class KnownAnswerMaker {
+public:
+    explicit KnownAnswerMaker(std::uint32_t seed) : m_random(seed) {}
+
+    KnownTriple Next() {
+        for (;;) {
+            const Strings base = RandomLines(Pick(6, 16));
+            const int n = static_cast<int>(base.size());
+            const int kind = Pick(0, 2);  // insertion, deletion, replacement
+            const int first = Pick(0, n);
+            if (kind != 0 && first == n) {
+                continue;
+            }
+            const int count = kind == 0 ? 0 : Pick(1, std::min(3, n - first));
+            const Strings lines = kind == 1 ? Strings() : RandomLines(Pick(1, 3));
+            Strings shared(base.begin(), base.begin() + first);
+            shared.insert(shared.end(), lines.begin(), lines.end());
+            shared.insert(shared.end(), base.begin() + first + count, base.end());
+            if (shared.size() < 2) {
+                continue;
+            }
+            const int t = Pick(0, static_cast<int>(shared.size()) - 1);
+            int y = Pick(0, static_cast<int>(shared.size()) - 2);
+            y += y >= t ? 1 : 0;
+            Strings theirs = shared;
+            Strings yours = shared;
+            Strings right = shared;
+            theirs[static_cast<std::size_t>(t)] += "T";
+            yours[static_cast<std::size_t>(y)] += "Y";
+            right[static_cast<std::size_t>(t)] += "T";
+            right[static_cast<std::size_t>(y)] += "Y";
+            const int edits = count + static_cast<int>(lines.size()) + 2;
+            const std::string b = test::Lines(base);
+            const std::string th = test::Lines(theirs);
+            const std::string yo = test::Lines(yours);
+            if (Distance(b, th) == edits && Distance(b, yo) == edits) {
+                return {{b, th, yo}, test::Lines(right)};
+            }
+        }
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    Strings RandomLines(int count) {
+        static const char* const kLines[] = {"{", "}", "", "return;", "a", "b", "a", "}"};
+        Strings lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(Pick(0, 9) == 0 ? "x" + std::to_string(Pick(0, 3))
+                                            : kLines[Pick(0, std::size(kLines) - 1)]);
+        }
+        return lines;
+    }
+
+    std::mt19937 m_random;
+};
+
+// The seeds of the generated tests, and triples per seed; QST_MERGE_SEEDS (separated by
+// spaces) and QST_MERGE_TRIPLES try others by hand.
+std::vector<std::uint32_t> KnownAnswerSeeds() {
+    std::vector<std::uint32_t> seeds = {1u, 2u, 3u, 20261216u};
+    if (const char* more = std::getenv("QST_MERGE_SEEDS")) {
+        std::istringstream in(more);
+        seeds.assign(std::istream_iterator<std::uint32_t>(in), {});
+    }
+    return seeds;
+}
+
+int KnownAnswerTriples() {
+    const char* count = std::getenv("QST_MERGE_TRIPLES");
+    return count != nullptr ? std::atoi(count) : 500;
+}
+
+// Every clean merge is the right one; where repeated lines leave it unclear what a side
+// did, the merge asks. And it is right and clean at least as often as diff3 -m -E.
+TEST(MergeDifferentialTest, EveryCleanMergeOfAKnownAnswerIsRight) {
+    const bool peer = test::HaveTool("diff3");
+    int ours = 0;
+    int diff3 = 0;
+    int all = 0;
+    for (const std::uint32_t seed : KnownAnswerSeeds()) {
+        KnownAnswerMaker maker(seed);
+        std::vector<KnownTriple> triples;
+        for (int i = 0; i < KnownAnswerTriples(); ++i) {
+            triples.push_back(maker.Next());
+        }
+        int oursHere = 0;
+        for (const KnownTriple& triple : triples) {
+            SCOPED_TRACE(Show(triple.texts) + "right:\n" + triple.right);
+            CMergedFiles automatic(triple.texts.base, triple.texts.theirs, triple.texts.yours,
+                                   kMergeAutomatic);
+            ASSERT_TRUE(automatic.ok) << automatic.message;
+            if (const std::optional<std::string> written = automatic.Written()) {
+                EXPECT_FALSE(automatic.conflicts);
+                EXPECT_EQ(*written, triple.right) << "a clean merge that is not the right one";
+                oursHere += *written == triple.right ? 1 : 0;
+            }
+        }
+        int diff3Here = 0;
+        if (peer) {
+            std::vector<Triple> texts;
+            for (const KnownTriple& triple : triples) {
+                texts.push_back(triple.texts);
+            }
+            const std::vector<PeerResult> results = RunDiff3Batch(texts, false);
+            for (std::size_t i = 0; i < triples.size(); ++i) {
+                diff3Here += results[i].exitCode == 0 && results[i].merged == triples[i].right;
+            }
+        }
+        std::cout << "seed " << seed << ": " << triples.size() << " triples, right and clean "
+                  << oursHere << " here, " << diff3Here << " by diff3 -m -E\n";
+        ours += oursHere;
+        diff3 += diff3Here;
+        all += static_cast<int>(triples.size());
+    }
+    EXPECT_GE(ours, diff3);
+    // Most triples whose own edits stand apart merge cleanly.
+    EXPECT_GT(ours, all / 3);
+}
+
+// The lines of a text, without line ends.
+Strings LinesOf(const std::string& text) { return Split(text); }
+
+// The lines of a text as a buffer loaded from its file holds them.
+Strings LoadedTexts(const std::string& text) {
+    TempDir dir;
+    CDiffTextBuffer buffer(dir.WriteFile("text", text));
+    std::string message;
+    EXPECT_TRUE(LoadBuffers({&buffer}, message)) << message;
+    return test::RealTexts(buffer);
+}
+
+// What needs no peer, on the same triples: theirs and yours swapped give the same verdict
+// and, when clean, the same bytes; a clean merge holds only lines of the three texts and is
+// no farther from either side than the other side is from the base; a text merged with
+// itself, or with the base on one side, comes back as it is.
+TEST(MergeDifferentialTest, GeneratedMergesKeepTheirProperties) {
+    for (const std::uint32_t seed : KnownAnswerSeeds()) {
+        KnownAnswerMaker maker(seed);
+        for (int i = 0; i < KnownAnswerTriples(); ++i) {
+            const Triple t = maker.Next().texts;
+            SCOPED_TRACE(Show(t));
+            CMergedFiles forth(t.base, t.theirs, t.yours, kMergeAutomatic);
+            CMergedFiles back(t.base, t.yours, t.theirs, kMergeAutomatic);
+            ASSERT_TRUE(forth.ok && back.ok) << forth.message << back.message;
+            EXPECT_EQ(forth.conflicts, back.conflicts);
+            EXPECT_EQ(forth.Written(), back.Written());
+            if (const std::optional<std::string> written = forth.Written()) {
+                std::map<std::string, int> known;
+                for (const std::string* text : {&t.base, &t.theirs, &t.yours}) {
+                    for (const std::string& line : LinesOf(*text)) {
+                        known[line] = 1;
+                    }
+                }
+                for (const std::string& line : LinesOf(*written)) {
+                    EXPECT_EQ(known.count(line), 1u) << "a line none of the texts holds: " << line;
+                }
+                EXPECT_TRUE(DistancesOf(t, *written).withinSides);
+            }
+            // Merged without the whole-file shortcuts, so the lines are merged.
+            for (const auto& [theirs, yours] :
+                 {std::pair{t.theirs, t.theirs}, std::pair{t.theirs, t.base},
+                  std::pair{t.base, t.yours}, std::pair{t.base, t.base}}) {
+                CMergedFiles self(t.base, theirs, yours, kMergeVisual);
+                ASSERT_TRUE(self.ok) << self.message;
+                EXPECT_EQ(self.result.Counts().conflict, 0);
+                EXPECT_EQ(test::RealTexts(self.result), LoadedTexts(theirs == t.base ? yours : theirs));
+            }
+        }
     }
 }
 

@@ -499,6 +499,57 @@ TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes)
     EXPECT_EQ(folders, 6);
 }
 
+// Triples where repeated lines leave it unclear what a side did: a pair both sides inserted
+// beside equal lines while each edited a line of its own, a call one side inserted where the
+// other inserted a block and the same call, a deleted brace beside a brace the other side
+// turned around. The automatic merge writes nothing and exits 1 (the user decides); the
+// manual merge writes the conflict with its markers and exits 0.
+TEST(SeamwrightProgramTest, UnclearChangesAmongRepeatedLinesAreLeftToTheUser) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string theirs;
+        std::string yours;
+    };
+    const Case cases[] = {
+        {"a pair inserted by both",
+         Lines({"a", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"}),
+         Lines(
+             {"a", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{T", "a"}),
+         Lines(
+             {"aY", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"})},
+        {"a call beside a block and the same call",
+         Lines({"if (a) {", "    x();", "}", "return;"}),
+         Lines(
+             {"if (a) {", "    x();", "}", "if (b) {", "    y();", "}", "cleanup();", "return;"}),
+         Lines({"if (a) {", "    x();", "}", "cleanup();", "return;"})},
+        {"a deleted brace beside a turned one",
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "{", "{", "}"}),
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "}", "{", "}"}),
+         Lines({"int f()", "{", "    h();", "    return;", "{", "}"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string base = dir.WriteFile("base", c.base);
+        const std::string theirs = dir.WriteFile("theirs", c.theirs);
+        const std::string yours = dir.WriteFile("yours", c.yours);
+        const std::string result = dir / "result";
+        const test::ProgramResult automatic =
+            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(automatic.exitCode, 1);
+        EXPECT_EQ(automatic.err, kGuiMessage);
+        EXPECT_EQ(ReadIfExists(result), std::nullopt);
+        const test::ProgramResult manual =
+            RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(manual.exitCode, 0) << manual.err;
+        const std::optional<std::string> written = ReadIfExists(result);
+        ASSERT_TRUE(written);
+        EXPECT_NE(written->find("<<<<<< Server version\n"), std::string::npos) << *written;
+        EXPECT_NE(written->find(">>>>>> Local version\n"), std::string::npos) << *written;
+    }
+}
+
 // On a desktop, a run that needs the user becomes SeamwrightWindows beside the program (the
 // same process, the same command line); a run that needs nobody never does, and without
 // that program the run stays on standard error.

@@ -795,9 +795,9 @@ TEST_F(Diff3PeerTest, AgreesOnSeparatedChanges) {
 }
 
 // Both sides changing a span to the same lines is one merged change: taken once, counted as
-// merged, with no block and nothing to resolve, as diff3 -m -E merges it. Only lines equal
-// with their line ends are the same change, and a span where the sides differ anywhere stays
-// one conflict.
+// merged, with nothing to resolve, as diff3 -m -E merges it; its block, neither one-sided
+// nor two-sided, is there to step to. Only lines equal with their line ends are the same
+// change, and a span where the sides differ anywhere stays one conflict.
 TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
     const std::string base = Lines({"a", "b", "c", "d", "e"});
     struct Case {
@@ -842,9 +842,18 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
         ASSERT_TRUE(visual.ok) << visual.message;
         EXPECT_EQ(visual.result.Counts().conflict, 0);
         EXPECT_EQ(visual.result.Counts().merged, c.merged);
+        int shared = 0;
         for (const DiffBlock& block : visual.blocks) {
             EXPECT_FALSE(block.IsTwoSided());
+            if (block.leftOnly == 0 && block.rightOnly == 0) {
+                ++shared;
+                // Both sides' rows of the change, the same lines on each.
+                EXPECT_GT(block.leftCount, 0);
+                EXPECT_EQ(test::Rows(visual.theirs)[static_cast<std::size_t>(block.leftFirst)],
+                          test::Rows(visual.yours)[static_cast<std::size_t>(block.rightFirst)]);
+            }
         }
+        EXPECT_EQ(shared, 1);
         EXPECT_EQ(visual.theirs.GetLineCount(), visual.yours.GetLineCount());
     }
 }
@@ -852,9 +861,8 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
 // A change both sides made is taken once even where the lines around it repeat, so that
 // either comparison with the base could put it a line earlier or later (an inserted "}"
 // before or after an equal "}", a deleted "}" among equal ones): both comparisons place it
-// alike, or, where one side holds all of the other's changes, each where the other makes it.
-// Each side's own edit beside it is merged as well, as diff3 -m -E merges it where it takes
-// the shared change once.
+// alike. Each side's own edit beside it is merged as well, as diff3 -m -E merges it where it
+// takes the shared change once.
 TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
     struct Case {
         const char* name;
@@ -884,13 +892,6 @@ TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
          Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"}),
          Lines({"}", "b", "}", "}", "}", "}", "", "{", "", "}", "a"}),
          Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"})},
-        {"lines both added at the end, yours' own block before them",
-         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "}"}),
-         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "", "}", "a", "}"}),
-         Lines(
-             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"}),
-         Lines(
-             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"})},
         {"lines both inserted, theirs' own lines before them",
          Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "return;", "a", "}", ""}),
          Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "b", "}", "return;", "return;",
@@ -947,6 +948,70 @@ TEST_F(Diff3PeerTest, DifferentInsertionsAmongRepeatedLinesStayConflicts) {
         ASSERT_TRUE(automatic.ok) << automatic.message;
         EXPECT_TRUE(automatic.conflicts);
         EXPECT_EQ(automatic.Written(), std::nullopt);
+    }
+}
+
+// Where both sides changed a stretch and their lines there differ, the merge asks, however
+// the repeated lines around the changes could be read: it never decides that one side's
+// change lies within the other's, never splits one side's replacement into a deletion both
+// seem to make and an insertion of its own, and never takes a change both made twice. The
+// written result holds both sides' lines in the conflict. diff3 -m -E takes some of these
+// cleanly (one of its readings); none of them has one answer the texts show.
+TEST_F(Diff3PeerTest, ChangesThatRepeatedLinesLeaveUnclearAreAsked) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string theirs;
+        std::string yours;
+    };
+    const Case cases[] = {
+        {"both insert the same pair beside equal lines, each also editing a line of its own",
+         Lines({"a", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"}),
+         Lines({"a", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{T", "a"}),
+         Lines({"aY", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"})},
+        {"yours inserts a call where theirs inserts a block and the same call",
+         Lines({"if (a) {", "    x();", "}", "return;"}),
+         Lines({"if (a) {", "    x();", "}", "if (b) {", "    y();", "}", "cleanup();", "return;"}),
+         Lines({"if (a) {", "    x();", "}", "cleanup();", "return;"})},
+        {"yours deletes a return and a brace, theirs turns a brace around",
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "{", "{", "}"}),
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "}", "{", "}"}),
+         Lines({"int f()", "{", "    h();", "    return;", "{", "}"})},
+        {"lines both added at the end, yours' own block right before them",
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "}"}),
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "", "}", "a", "}"}),
+         Lines(
+             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
+        ASSERT_TRUE(automatic.ok) << automatic.message;
+        EXPECT_TRUE(automatic.conflicts);
+        EXPECT_EQ(automatic.Written(), std::nullopt);
+        CMergedFiles manual(c.base, c.theirs, c.yours, kMergeManual);
+        ASSERT_TRUE(manual.ok) << manual.message;
+        const std::optional<std::string> written = manual.Written();
+        ASSERT_TRUE(written);
+        // The written conflict holds each side's own lines there, and they differ.
+        std::vector<std::string> parts(4);
+        int part = -1;
+        std::istringstream in(*written);
+        for (std::string line; std::getline(in, line);) {
+            if (line == "<<<<<< Server version") {
+                part = 0;
+            } else if (line == "|||||| Original version") {
+                part = 1;
+            } else if (line == "======") {
+                part = 2;
+            } else if (line == ">>>>>> Local version") {
+                part = 3;
+            } else if (part == 0 || part == 2) {
+                parts[static_cast<std::size_t>(part)] += line + "\n";
+            }
+        }
+        EXPECT_EQ(part, 3) << *written;
+        EXPECT_NE(parts[0], parts[2]);
     }
 }
 
