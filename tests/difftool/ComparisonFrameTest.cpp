@@ -745,5 +745,100 @@ TEST(ComparisonFrameTest, AMergeOpenedFromTheMenuSavesThroughTheSaveAsDialog) {
     EXPECT_EQ(f.frame.SaveModified(), kSaveGoOn);
 }
 
+// The Save command on each kind of comparison: a result with a file named for it (a
+// client's merge names one of its own temporary files) is written there without a question,
+// one without goes through the save dialog, and a three-way result with conflicts left is
+// refused either way.
+TEST(ComparisonFrameTest, SaveWritesTheNamedResultWithoutAQuestion) {
+    enum class Kind { diff, twoWay, threeWay };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool named;    // the path list names the result's file, as a command line does
+        bool resolve;  // every change taken from the right side first
+        int saveDialogs;
+        std::string error;
+        std::optional<std::string> written;  // in the named or the chosen file
+        bool accepted;
+    };
+    const std::string twoWayResolved = "one\nTWO\nthree\n";
+    const std::string threeWayResolved = "1\nY2a\nY2b\n3\n4\nY5\n6\nT7\n8\nY9\n10\n";
+    const std::string refused = "Unable to save merged file, 3 conflict(s) remaining!";
+    const Case cases[] = {
+        {"a plain diff", Kind::diff, false, false, 0, "", std::nullopt, false},
+        {"a two-way merge with its output named", Kind::twoWay, true, true, 0, "", twoWayResolved,
+         false},
+        {"a two-way merge with its change left", Kind::twoWay, true, false, 0, "", "one\nthree\n",
+         false},
+        {"a two-way merge without an output", Kind::twoWay, false, true, 1, "", twoWayResolved,
+         false},
+        {"a three-way merge with its result named", Kind::threeWay, true, true, 0, "",
+         threeWayResolved, true},
+        {"a three-way merge without a result named", Kind::threeWay, false, true, 1, "",
+         threeWayResolved, false},
+        {"a named three-way result with conflicts left", Kind::threeWay, true, false, 0, refused,
+         std::nullopt, false},
+        {"a three-way result with conflicts left and none named", Kind::threeWay, false, false, 1,
+         refused, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFixture f;
+        const std::string named = f.folder.Path() + "/named.txt";
+        const std::string chosen = f.folder.Path() + "/chosen.txt";
+        f.window.savePath = chosen;
+        if (c.kind == Kind::threeWay) {
+            f.List({f.Write("base.txt", kBase), f.Write("theirs.txt", kTheirs),
+                    f.Write("yours.txt", kYours)});
+        } else {
+            f.List({f.Write("a.txt", "one\ntwo\nthree\n"), f.Write("b.txt", "one\nTWO\nthree\n")});
+        }
+        if (c.named) {
+            f.app.Paths().push_back(named);
+        }
+        switch (c.kind) {
+            case Kind::diff:
+                ASSERT_TRUE(f.frame.OpenDiff());
+                break;
+            case Kind::twoWay:
+                ASSERT_TRUE(f.frame.OpenTwoWayMerge());
+                break;
+            case Kind::threeWay:
+                // A named result as a client's command line opens it, else from the menu.
+                if (c.named) {
+                    f.app.SetModeBits(kModeThreeWayMerge);
+                    f.app.SetMergeType(kMergeVisual);
+                    ASSERT_TRUE(f.app.RunFileCompare(nullptr));
+                    f.frame.ShowComparison();
+                } else {
+                    ASSERT_TRUE(f.frame.OpenThreeWayMerge());
+                }
+                break;
+        }
+        if (c.resolve) {
+            f.frame.OnResolveAll(kResolveWithRight);
+        }
+        EXPECT_EQ(f.frame.QueryCommand(kCmdSave).enabled, c.kind != Kind::diff);
+
+        EXPECT_TRUE(f.frame.OnCommand(kCmdSave));
+        EXPECT_EQ(f.window.questions, std::vector<std::string>{});
+        EXPECT_EQ(f.window.saveDialogs, c.saveDialogs);
+        EXPECT_EQ(f.window.errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(test::ReadIfExists(c.named ? named : chosen), c.written);
+        EXPECT_FALSE(test::ReadIfExists(c.named ? chosen : named).has_value());
+        EXPECT_EQ(f.app.IsMergeAccepted(), c.accepted);
+        if (c.written) {
+            EXPECT_FALSE(f.Result().IsModified());
+            EXPECT_FALSE(f.frame.QueryCommand(kCmdSave).enabled);
+        } else if (c.kind != Kind::diff) {
+            // The question stays where the result would be dropped.
+            f.window.answers = {Answer::cancel};
+            EXPECT_EQ(f.frame.SaveModified(), kSaveCancelled);
+            EXPECT_EQ(f.window.questions.size(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qst::difftool

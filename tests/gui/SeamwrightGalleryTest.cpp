@@ -302,7 +302,8 @@ int FirstConflict(CSeamwrightApp& app) {
 }
 
 // A merged result whose conflict is left while a change of one side is taken out of it: saved
-// through the File menu to the result file, asked about, and refused for its conflict.
+// through the File menu to the result file, refused for its conflict without a question
+// first, then offered for saving when the window closes.
 TEST(SeamwrightGallery, SavingAResultWithAConflictLeft) {
     test::CSampleComparison sample(test::SampleKind::threeWayMerge, "orders");
     ASSERT_TRUE(sample.ok);
@@ -326,15 +327,22 @@ TEST(SeamwrightGallery, SavingAResultWithAConflictLeft) {
     }
     ASSERT_TRUE(result.IsModified()) << "no change of one side could be taken out";
     ASSERT_GE(FirstConflict(sample.app), 0);
-    CBoxPictures boxes({{"seamwright-save-question", GTK_RESPONSE_YES},
-                        {"seamwright-save-refused", GTK_RESPONSE_OK}});
-    ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdSave));
-    EXPECT_EQ(boxes.texts,
-              (std::vector<std::string>{FormatText(kTextSaveChangesTo, {sample.app.Paths()[3]}),
-                                        FormatText(kTextConflictsRemaining, {"1"})}));
+    {
+        CBoxPictures boxes({{"seamwright-save-refused", GTK_RESPONSE_OK}});
+        ASSERT_TRUE(test::ChooseMenuCommand(*frame, kCmdSave));
+        EXPECT_EQ(boxes.texts,
+                  std::vector<std::string>{FormatText(kTextConflictsRemaining, {"1"})});
+    }
     EXPECT_FALSE(std::filesystem::exists(sample.app.Paths()[3]))
         << "a result with a conflict was written";
     EXPECT_TRUE(result.IsModified());
+    {
+        CBoxPictures boxes({{"seamwright-save-question", GTK_RESPONSE_CANCEL}});
+        // As the window manager's close button asks it.
+        EXPECT_FALSE(frame->Close());
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{
+                                   FormatText(kTextSaveChangesTo, {sample.app.Paths()[3]})});
+    }
     frame->Destroy();
     test::RunPendingEvents();
 }

@@ -462,10 +462,10 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
         EXPECT_EQ(state(), key.state);
     }
 
-    // Saved as shown: their line and your last line.
+    // Saved as shown, to the result file without a question: their line and your last line.
     asked.clear();
     Press('S', wxMOD_CONTROL);
-    EXPECT_EQ(asked, std::vector<std::string>{"Save changes to " + result + "?"});
+    EXPECT_EQ(asked, std::vector<std::string>{});
     EXPECT_EQ(test::ReadFile(result), "one\nTWO (theirs)\nthree\nFOUR\n");
     EXPECT_TRUE(app.IsMergeAccepted());
     CloseMainFrame(frame);

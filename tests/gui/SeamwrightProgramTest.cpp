@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <stdlib.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "explorer/engine/ExplorerTools.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/SpawnedProgram.h"
 #include "tests/support/TempDir.h"
@@ -140,6 +142,14 @@ bool WaitForFileText(const std::string& path, const std::string& text) {
     return RunEventsUntil([&] { return ReadFile(path) == text; });
 }
 
+// How many message boxes (caption "Seamwright") the program shows now; a main window of that
+// caption is not counted.
+std::size_t BoxesShown(const SpawnedProgram& program, unsigned long mainWindow) {
+    std::vector<unsigned long> boxes = FindWindowsByTitle("Seamwright", program.Pid());
+    std::erase(boxes, mainWindow);
+    return boxes.size();
+}
+
 TEST(SeamwrightProgram, ADiffShowsBothFilesAndEndsWithOne) {
     TempDir dir;
     dir.WriteFile("old.txt", "alpha\nbeta\ngamma\n");
@@ -190,10 +200,10 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     ASSERT_NE(window, 0u) << program.Wait(1s).err;
     Activate(window);
 
-    // Saving is refused while the conflict remains: Yes to the question, then the refusal.
+    // Saving is refused while the conflict remains, with no question before the refusal (a
+    // question answered with Enter would bring the refusal after it, over the next keys).
     Press('s', wxMOD_CONTROL);
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << "no question";
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN)) << "no refusal";
+    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window)) << "no refusal";
     EXPECT_FALSE(std::filesystem::exists(merge.result));
 
     // F7 goes to the conflict; the side view's menu takes their side in.
@@ -206,17 +216,57 @@ TEST(SeamwrightProgram, AConflictResolvedWithTheKeyboardIsSavedAndTheMergeEndsWi
     Press(WXK_RETURN);
     ASSERT_TRUE(WaitForPopup(false));
 
-    // Saved to the result file after the question.
+    // Saved to the result file at once.
     Activate(window);
     Press('s', wxMOD_CONTROL);
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN));
     const std::string merged = "one\nTWO (theirs)\nthree\nfour\nFIVE\n";
     EXPECT_TRUE(WaitForFileText(merge.result, merged))
         << "the result holds \"" << ReadFile(merge.result) << "\"";
+    EXPECT_EQ(BoxesShown(program, window), 0u);
 
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// A check-in that met a newer version on the server, with visual merge on: the explorer
+// starts Seamwright with its own argument list, the base and their version as copies in its
+// temporary folder, the working file as yours, and a result in a private folder beside the
+// working file. Ctrl+S writes that result at once, and the exit code tells the explorer to
+// take it.
+TEST(SeamwrightProgram, CtrlSSavesAClientsMergeToTheResultItNamedWithoutAQuestion) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "temp");
+    std::filesystem::create_directory(dir / "work");
+    const std::string base =
+        dir.WriteFile("temp/~_~CheckinMergeFile2base", "one\ntwo\nthree\nfour\nfive\n");
+    const std::string theirs =
+        dir.WriteFile("temp/~_~CheckinMergeFile1theirs", "one\nTWO\nthree\nfour\nfive\n");
+    const std::string yours = dir.WriteFile("work/notes.txt", "one\ntwo\nthree\nfour\nFIVE\n");
+    std::string folder = dir / "work/~_~MergeResultXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string result = folder + "/notes.txt";
+    std::vector<std::string> arguments =
+        BuildMergeCommandLine(SEAMWRIGHT_PATH, "", false, false, false, base, theirs, yours, result,
+                              "File : $/Project/notes.txt Version : 3", "File : " + yours,
+                              static_cast<int>(MergeMode::visual));
+    arguments.insert(arguments.begin(), SEAMWRIGHT_PATH);
+    SpawnedProgram program(arguments);
+    const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");
+    ASSERT_NE(window, 0u) << program.Wait(1s).err;
+    Activate(window);
+
+    Press('s', wxMOD_CONTROL);
+    const std::string merged = "one\nTWO\nthree\nfour\nFIVE\n";
+    EXPECT_TRUE(WaitForFileText(result, merged))
+        << "the result holds \"" << ReadFile(result) << "\"";
+    EXPECT_EQ(BoxesShown(program, window), 0u) << "saving asked something";
+
+    // Saved: closing asks nothing more.
+    const ProgramResult ended = CloseProgram(program, window);
+    EXPECT_FALSE(ended.timedOut) << "the window stayed after the result was saved";
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(ReadFile(yours), "one\ntwo\nthree\nfour\nFIVE\n");
 }
 
 TEST(SeamwrightProgram, AVisualMergeClosedWithoutSavingWritesNothingAndEndsWithOne) {
@@ -308,10 +358,10 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
 
     Activate(window);
     Press('s', wxMOD_CONTROL);
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window));
     const std::string resolved = "alpha\nBETA\ngamma\nDELTA\n";
     EXPECT_TRUE(WaitForFileText(output, resolved))
         << "the output holds \"" << ReadFile(output) << "\"";
+    EXPECT_EQ(BoxesShown(program, window), 0u);
     // A two-way merge completes no client's merge.
     const ProgramResult result = CloseProgram(program, window);
     EXPECT_FALSE(result.timedOut);
@@ -320,7 +370,7 @@ TEST(SeamwrightProgram, ATwoWayMergeResolvedWithTheKeyboardIsSavedToItsOutput) {
 
 // A two-way merge's output is the user's own file: saved with changes left unresolved, and
 // closing after Yes ends the program instead of keeping the window.
-TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQuestions) {
+TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQuestion) {
     TempDir dir;
     dir.WriteFile("old.txt", "alpha\nbeta\ngamma\ndelta\n");
     dir.WriteFile("new.txt", "alpha\nBETA\ngamma\nDELTA\n");
@@ -336,9 +386,9 @@ TEST(SeamwrightProgram, ATwoWayMergeWithChangesLeftIsSavedAndClosedThroughTheQue
     wxUIActionSimulator simulator;
     simulator.Text("kept ");
     Press('s', wxMOD_CONTROL);
-    ASSERT_TRUE(AnswerBox(program, WXK_RETURN, wxMOD_NONE, window)) << "no question";
     EXPECT_TRUE(WaitForFileText(output, "kept alpha\ngamma\n"))
         << "the output holds \"" << ReadFile(output) << "\"";
+    EXPECT_EQ(BoxesShown(program, window), 0u);
 
     Activate(window);
     simulator.Text("more ");

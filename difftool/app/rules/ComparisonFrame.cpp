@@ -296,7 +296,7 @@ bool CComparisonFrameRules::OnCommand(int id) {
     switch (id) {
         // Both show a failure themselves; the window stays as it is either way.
         case kCmdSave:
-            static_cast<void>(SaveModified());
+            static_cast<void>(SaveResult());
             return true;
         case kCmdSaveAs:
             static_cast<void>(SaveMergeResultAs());
@@ -603,49 +603,74 @@ int CComparisonFrameRules::SaveModified() {
     if (!IsMergeFlag() || !result.IsReady() || !result.IsModified()) {
         return kSaveGoOn;
     }
-    const bool threeWay = IsThreeWay();
     const std::vector<std::string>& paths = m_app.Paths();
-    const std::size_t resultIndex = threeWay ? 3 : 2;
-    if (paths.size() <= resultIndex) {
+    if (paths.size() <= ResultIndex()) {
         switch (m_window.AskYesNoCancel(kTextSaveTheChanges)) {
             case Answer::yes:
-                switch (SaveAs()) {
-                    case SaveAsOutcome::saved:
-                        return kSaveGoOn;
-                    case SaveAsOutcome::failed:
-                        return kSaveFailed;
-                    case SaveAsOutcome::cancelled:
-                        // Cancelling the file dialog after Yes keeps the result open
-                        // rather than dropping it unsaved.
-                        return kSaveCancelled;
-                }
-                return kSaveFailed;
+                // Cancelling the file dialog after Yes keeps the result open rather than
+                // dropping it unsaved.
+                return SaveThroughDialog();
             case Answer::no:
                 return kSaveGoOn;
             case Answer::cancel:
                 return kSaveCancelled;
         }
     }
-    const std::string path = paths[resultIndex];
+    const std::string path = paths[ResultIndex()];
     if (path.empty()) {
         return kSaveGoOn;
     }
     const Answer answer = m_window.AskYesNoCancel(FormatText(kTextSaveChangesTo, {path}));
     if (answer != Answer::yes) {
-        if (threeWay) {
+        if (IsThreeWay()) {
             m_app.SetMergeAccepted(false);
         }
         return answer == Answer::no ? kSaveGoOn : kSaveCancelled;
     }
+    return WriteNamedResult();
+}
+
+int CComparisonFrameRules::SaveResult() {
+    const CDiffTextBuffer& result = Result();
+    if (!IsMergeFlag() || !result.IsReady() || !result.IsModified()) {
+        return kSaveGoOn;
+    }
+    // No question: the command is the answer, and in a client's merge the file it would
+    // name is the client's own temporary copy.
+    const std::vector<std::string>& paths = m_app.Paths();
+    if (paths.size() <= ResultIndex() || paths[ResultIndex()].empty()) {
+        return SaveThroughDialog();
+    }
+    return WriteNamedResult();
+}
+
+std::size_t CComparisonFrameRules::ResultIndex() const {
+    return IsThreeWay() ? 3 : 2;
+}
+
+int CComparisonFrameRules::SaveThroughDialog() {
+    switch (SaveAs()) {
+        case SaveAsOutcome::saved:
+            return kSaveGoOn;
+        case SaveAsOutcome::failed:
+            return kSaveFailed;
+        case SaveAsOutcome::cancelled:
+            return kSaveCancelled;
+    }
+    return kSaveFailed;
+}
+
+int CComparisonFrameRules::WriteNamedResult() {
     // A three-way result goes back to the client that started the merge, which takes it as
     // resolved: it is refused while conflicts remain. A two-way result is the user's own
     // file and is saved as it stands, changes left unresolved or not (Save As still checks).
+    const bool threeWay = IsThreeWay();
     if (threeWay && RefuseWhileConflicts()) {
         m_app.SetMergeAccepted(false);
         return kSaveFailed;
     }
     std::string error;
-    if (!result.Save(error)) {
+    if (!Result().Save(error)) {
         m_window.ShowError(error);
         if (threeWay) {
             m_app.SetMergeAccepted(false);
@@ -693,7 +718,7 @@ CComparisonFrameRules::SaveAsOutcome CComparisonFrameRules::SaveAs() {
         return SaveAsOutcome::failed;
     }
     std::vector<std::string>& paths = m_app.Paths();
-    const std::size_t resultIndex = IsThreeWay() ? 3 : 2;
+    const std::size_t resultIndex = ResultIndex();
     if (paths.size() > resultIndex) {
         paths[resultIndex] = *chosen;
     } else {

@@ -6,7 +6,10 @@
 // difference and moves between differences, carries out the merge edits the side views ask
 // for (taking one side's lines of a block into the result, taking them out again, taking
 // both, resolving every block in favour of one side) and saves the result, refusing a
-// three-way result (and Save As of any result) while conflicts remain.
+// three-way result (and Save As of any result) while conflicts remain. The Save command
+// writes the result to the file named for it without a question: a client that started
+// the merge named that file, often one of its own temporary files. The question comes only
+// when an unsaved result is about to be dropped.
 //
 // Two words of each two-sided block double as lines-taken counts: rightPad holds how many
 // lines of the left side stand in the result and leftPad how many of the right side (0:
@@ -15,6 +18,7 @@
 // taken back with its lines, its conflict and its counts. Lines the user typed over in a
 // block's result resolve it; taking or removing a side there asks first.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,8 +108,12 @@ public:
     void ShowComparison();
 
     // ---- Saving.
-    // Asks whether to save a modified result: kSaveGoOn, kSaveFailed or kSaveCancelled.
+    // Asks whether to save a modified result before it is dropped: kSaveGoOn, kSaveFailed
+    // or kSaveCancelled.
     [[nodiscard]] int SaveModified();
+    // The Save command: a modified result goes to the file named for it, or through the
+    // save dialog when none is; the same results.
+    [[nodiscard]] int SaveResult();
     // The Save As command: 1 when saved or cancelled, 0 when not saved.
     [[nodiscard]] int SaveMergeResultAs();
 
@@ -169,6 +177,13 @@ private:
     bool MayReplaceTyped(int block);
     int BlockIndex(const DiffBlock& block);
     [[nodiscard]] SaveAsOutcome SaveAs();
+    // Where the path list names the result's file: after the two files of a two-way merge,
+    // after base, theirs and yours in a three-way one.
+    std::size_t ResultIndex() const;
+    // Save As: kSaveGoOn when saved, kSaveFailed or kSaveCancelled.
+    [[nodiscard]] int SaveThroughDialog();
+    // Writes the result to the file the path list names: kSaveGoOn or kSaveFailed.
+    [[nodiscard]] int WriteNamedResult();
     bool RefuseWhileConflicts();
 
     CSeamwrightApp& m_app;
