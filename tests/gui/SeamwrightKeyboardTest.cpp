@@ -472,9 +472,9 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
 }
 
 // Both sides inserted the same "}" beside an equal one, and each changed a line of its own:
-// the window shows no conflict, the "}" once in the result, and a click on the inserted
-// line in their view takes nothing in or out; saved from the keyboard, the result holds
-// both sides' edits and the "}" once.
+// the window shows no conflict, the "}" once in the result, F7 steps to it and the location
+// strip shows it, and a click on the inserted line in their view takes nothing in or out;
+// saved from the keyboard, the result holds both sides' edits and the "}" once.
 TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
     TempDir dir;
     const std::string result = dir / "result.txt";
@@ -504,6 +504,19 @@ TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
     for (const DiffBlock& block : app.Blocks()) {
         EXPECT_FALSE(block.IsTwoSided());
     }
+
+    // The merged change is a difference to step to: F7 goes there, and the strip draws it.
+    ASSERT_EQ(app.Blocks().size(), 1u);
+    const DiffBlock shared = app.Blocks()[0];
+    ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
+    Press(WXK_F7);
+    EXPECT_EQ(frame->Comparison()->Rules().CurrentDifference(), 0);
+    const std::vector<StripShape> strip =
+        frame->Comparison()->StripWindow()->View().Describe(ViewColour::Rgb(255, 255, 255));
+    EXPECT_TRUE(std::any_of(strip.begin(), strip.end(), [](const StripShape& shape) {
+        return shape.kind == StripShape::Kind::fill && shape.colour != kStripMarkerColour;
+    })) << "no band for the merged change";
+    EXPECT_EQ(shared.leftCount, shared.rightCount);
 
     // Their inserted "}" clicked: nothing to take in or out.
     CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
