@@ -152,8 +152,7 @@ bool Ask(Flags& asked, Spans spans) {
     int next = 0;  // lines before it are marked already
     const int count = static_cast<int>(asked.size());
     for (const auto& [low, high] : spans) {
-        for (int line = std::max((low + 0) / 2, next); line < count && 2 * line + 1 <= high;
-             ++line) {
+        for (int line = std::max(low / 2, next); line < count && 2 * line + 1 <= high; ++line) {
             if (2 * line + 1 >= low && asked[at(line)] == 0) {
                 asked[at(line)] = 1;
                 changed = true;
@@ -323,8 +322,13 @@ Spans AskWhereRunsReach(const std::vector<Chunk>& chunks, std::vector<Reach> the
             }
             if (++looked > kMostMeetings) {
                 // Runs that could stand in many places among many of the other side's: the
-                // whole stretch they reach is asked.
-                spans.emplace_back(std::min(t.low, y.low), std::max(t.high, highest[at(static_cast<int>(k))]));
+                // whole stretch they all reach is asked. yours[first..k] holds every run
+                // left that could reach t.
+                const auto first = std::lower_bound(highest.begin(),
+                                                    highest.begin() + k + 1, t.low) -
+                                   highest.begin();
+                spans.emplace_back(std::min(t.low, yours[at(static_cast<int>(first))].low),
+                                   std::max(t.high, highest[at(static_cast<int>(k))]));
                 break;
             }
             const Chunk* chunkOfT = ChunkAt(chunks, t.here0, t.here1);
@@ -466,13 +470,22 @@ bool UncertainAround(const Texts& texts, MergeKeys sideKeys, const std::vector<i
                    (b >= around.first - 1 || (b == around.first - 2 && around.first % 2 == 1));
         };
         around = {low, high};
+        const auto take = [&](const std::pair<int, int>& slot) {
+            if (joins(slot.first, slot.second) &&
+                (slot.first < around.first || slot.second > around.second)) {
+                around = {std::min(slot.first, around.first), std::max(slot.second, around.second)};
+                return true;
+            }
+            return false;
+        };
+        // Upwards in order, then downwards, until nothing joins.
         for (bool grew = true; grew;) {
             grew = false;
-            for (const auto& [a, b] : slots) {
-                if (joins(a, b) && (a < around.first || b > around.second)) {
-                    around = {std::min(a, around.first), std::max(b, around.second)};
-                    grew = true;
-                }
+            for (const auto& slot : slots) {
+                grew = take(slot) || grew;
+            }
+            for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot) {
+                grew = take(*slot) || grew;
             }
         }
         const bool reachesEdge =
