@@ -48,6 +48,28 @@ Strings Split(const std::string& text) {
     return lines;
 }
 
+// Random lines of code that repeat (braces, blank lines, "return;", a few words), now and
+// then one that stands out, so that replacements happen.
+class CodeLines {
+public:
+    explicit CodeLines(std::uint32_t seed) : m_random(seed) {}
+
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    Strings RandomLines(int count) {
+        static const char* const kLines[] = {"{", "}", "", "return;", "a", "b", "a", "}"};
+        Strings lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(Pick(0, 9) == 0 ? "x" + std::to_string(Pick(0, 3))
+                                            : kLines[Pick(0, std::size(kLines) - 1)]);
+        }
+        return lines;
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
 // One edit of the base: count lines from first replaced by lines.
 struct Edit {
     int first = 0;
@@ -55,9 +77,9 @@ struct Edit {
     Strings lines;
 };
 
-class TripleMaker {
+class TripleMaker : CodeLines {
 public:
-    explicit TripleMaker(std::uint32_t seed) : m_random(seed) {}
+    explicit TripleMaker(std::uint32_t seed) : CodeLines(seed) {}
 
     Triple Next() {
         const Strings base = RandomLines(Pick(6, 16));
@@ -93,19 +115,6 @@ public:
     }
 
 private:
-    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-
-    Strings RandomLines(int count) {
-        static const char* const kLines[] = {"{", "}", "", "return;", "a", "b", "a", "}"};
-        Strings lines;
-        for (int i = 0; i < count; ++i) {
-            // Now and then a line that stands out, so that replacements happen.
-            lines.push_back(Pick(0, 9) == 0 ? "x" + std::to_string(Pick(0, 3))
-                                            : kLines[Pick(0, std::size(kLines) - 1)]);
-        }
-        return lines;
-    }
-
     Edit RandomEdit(int n) {
         Edit edit;
         for (;;) {
@@ -136,7 +145,6 @@ private:
         return out;
     }
 
-    std::mt19937 m_random;
 };
 
 struct PeerResult {
@@ -841,9 +849,9 @@ struct KnownTriple {
     std::string right;
 };
 
-class KnownAnswerMaker {
+class KnownAnswerMaker : CodeLines {
 public:
-    explicit KnownAnswerMaker(std::uint32_t seed) : m_random(seed) {}
+    explicit KnownAnswerMaker(std::uint32_t seed) : CodeLines(seed) {}
 
     KnownTriple Next() {
         for (;;) {
@@ -881,21 +889,6 @@ public:
             }
         }
     }
-
-private:
-    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-
-    Strings RandomLines(int count) {
-        static const char* const kLines[] = {"{", "}", "", "return;", "a", "b", "a", "}"};
-        Strings lines;
-        for (int i = 0; i < count; ++i) {
-            lines.push_back(Pick(0, 9) == 0 ? "x" + std::to_string(Pick(0, 3))
-                                            : kLines[Pick(0, std::size(kLines) - 1)]);
-        }
-        return lines;
-    }
-
-    std::mt19937 m_random;
 };
 
 // The seeds of the generated tests, and triples per seed; QST_MERGE_SEEDS (separated by

@@ -59,6 +59,29 @@ std::vector<std::string> RealTexts(const difftool::CDynamicTextBuffer& buffer) {
     return texts;
 }
 
+const std::vector<MergeTriple>& UnclearMergeTriples() {
+    static const std::vector<MergeTriple> triples = {
+        {"a pair both inserted beside equal lines, each also editing a line of its own",
+         Lines({"a", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"}),
+         Lines({"a", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{T", "a"}),
+         Lines({"aY", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"})},
+        {"yours inserts a call where theirs inserts a block and the same call",
+         Lines({"if (a) {", "    x();", "}", "return;"}),
+         Lines({"if (a) {", "    x();", "}", "if (b) {", "    y();", "}", "cleanup();", "return;"}),
+         Lines({"if (a) {", "    x();", "}", "cleanup();", "return;"})},
+        {"yours deletes a return and a brace, theirs turns a brace around",
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "{", "{", "}"}),
+         Lines({"int f()", "{", "    g();", "    return;", "    return;", "}", "{", "}"}),
+         Lines({"int f()", "{", "    h();", "    return;", "{", "}"})},
+        {"lines both added at the end, yours' own block right before them",
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "}"}),
+         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "", "}", "a", "}"}),
+         Lines(
+             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"})},
+    };
+    return triples;
+}
+
 std::optional<std::string> ReadIfExists(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -26,6 +26,19 @@ std::vector<std::string> RealTexts(const difftool::CDynamicTextBuffer& buffer);
 // A file's bytes; none when there is no file.
 std::optional<std::string> ReadIfExists(const std::string& path);
 
+// Triples where repeated lines leave it unclear what a side did, so a merge must ask: a pair
+// both sides inserted beside equal lines while each edited a line of its own, a call one
+// side inserted where the other inserted a block and the same call, a deleted brace beside a
+// brace the other side turned around, and lines both added where yours' own block stands
+// right before them.
+struct MergeTriple {
+    const char* name;
+    std::string base;
+    std::string theirs;
+    std::string yours;
+};
+const std::vector<MergeTriple>& UnclearMergeTriples();
+
 // Base, theirs and yours written into a folder of its own, and the merge run on them into
 // "result" (which holds resultBefore first, when given).
 class CMergedFiles {

@@ -499,36 +499,11 @@ TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes)
     EXPECT_EQ(folders, 6);
 }
 
-// Triples where repeated lines leave it unclear what a side did: a pair both sides inserted
-// beside equal lines while each edited a line of its own, a call one side inserted where the
-// other inserted a block and the same call, a deleted brace beside a brace the other side
-// turned around. The automatic merge writes nothing and exits 1 (the user decides); the
-// manual merge writes the conflict with its markers and exits 0.
+// Triples where repeated lines leave it unclear what a side did: the automatic merge writes
+// nothing and exits 1 (the user decides); the manual merge writes the conflict with its
+// markers and exits 0.
 TEST(SeamwrightProgramTest, UnclearChangesAmongRepeatedLinesAreLeftToTheUser) {
-    struct Case {
-        const char* name;
-        std::string base;
-        std::string theirs;
-        std::string yours;
-    };
-    const Case cases[] = {
-        {"a pair inserted by both",
-         Lines({"a", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"}),
-         Lines(
-             {"a", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{T", "a"}),
-         Lines(
-             {"aY", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"})},
-        {"a call beside a block and the same call",
-         Lines({"if (a) {", "    x();", "}", "return;"}),
-         Lines(
-             {"if (a) {", "    x();", "}", "if (b) {", "    y();", "}", "cleanup();", "return;"}),
-         Lines({"if (a) {", "    x();", "}", "cleanup();", "return;"})},
-        {"a deleted brace beside a turned one",
-         Lines({"int f()", "{", "    g();", "    return;", "    return;", "{", "{", "}"}),
-         Lines({"int f()", "{", "    g();", "    return;", "    return;", "}", "{", "}"}),
-         Lines({"int f()", "{", "    h();", "    return;", "{", "}"})},
-    };
-    for (const Case& c : cases) {
+    for (const test::MergeTriple& c : test::UnclearMergeTriples()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string base = dir.WriteFile("base", c.base);

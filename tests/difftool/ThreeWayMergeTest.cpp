@@ -958,32 +958,7 @@ TEST_F(Diff3PeerTest, DifferentInsertionsAmongRepeatedLinesStayConflicts) {
 // written result holds both sides' lines in the conflict. diff3 -m -E takes some of these
 // cleanly (one of its readings); none of them has one answer the texts show.
 TEST_F(Diff3PeerTest, ChangesThatRepeatedLinesLeaveUnclearAreAsked) {
-    struct Case {
-        const char* name;
-        std::string base;
-        std::string theirs;
-        std::string yours;
-    };
-    const Case cases[] = {
-        {"both insert the same pair beside equal lines, each also editing a line of its own",
-         Lines({"a", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"}),
-         Lines({"a", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{T", "a"}),
-         Lines({"aY", "a", "}", "a", "x = 1;", "a", "a", "return;", "a", "}", "a", "b", "{", "a"})},
-        {"yours inserts a call where theirs inserts a block and the same call",
-         Lines({"if (a) {", "    x();", "}", "return;"}),
-         Lines({"if (a) {", "    x();", "}", "if (b) {", "    y();", "}", "cleanup();", "return;"}),
-         Lines({"if (a) {", "    x();", "}", "cleanup();", "return;"})},
-        {"yours deletes a return and a brace, theirs turns a brace around",
-         Lines({"int f()", "{", "    g();", "    return;", "    return;", "{", "{", "}"}),
-         Lines({"int f()", "{", "    g();", "    return;", "    return;", "}", "{", "}"}),
-         Lines({"int f()", "{", "    h();", "    return;", "{", "}"})},
-        {"lines both added at the end, yours' own block right before them",
-         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "}"}),
-         Lines({"a", "a", "b", "{", "a", "return;", "a", "}", "}", "", "}", "a", "}"}),
-         Lines(
-             {"a", "a", "b", "{", "a", "return;", "a", "}", "{", "", "}", "}", "", "}", "a", "}"})},
-    };
-    for (const Case& c : cases) {
+    for (const test::MergeTriple& c : test::UnclearMergeTriples()) {
         SCOPED_TRACE(c.name);
         CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
         ASSERT_TRUE(automatic.ok) << automatic.message;
