@@ -580,6 +580,10 @@ void CDynamicTextBuffer::UncountRemovedIds(std::vector<int> ids) {
 }
 
 int CDynamicTextBuffer::FindLineOfId(int id) const {
+    return FindLinesOfIds({&id, 1}).front();
+}
+
+std::vector<int> CDynamicTextBuffer::FindLinesOfIds(std::span<const int> ids) const {
     // One pass finds the row of every live id: in an array when the ids are the buffer's
     // own dense ones, in a hash map when a caller set ids far beyond them.
     int highest = -1;
@@ -614,18 +618,30 @@ int CDynamicTextBuffer::FindLineOfId(int id) const {
         const auto found = rowOfFarId.find(lineId);
         return found != rowOfFarId.end() ? found->second : -1;
     };
-    if (const int row = rowOf(id); row >= 0) {
-        return row;
-    }
-    const auto entry = std::find_if(m_idSequence.begin(), m_idSequence.end(),
-                                    [&](const LineIdEntry& e) { return e.id == id; });
-    for (auto it = entry; it != m_idSequence.begin() && it != m_idSequence.end();) {
-        --it;
-        if (const int row = rowOf(it->id); row >= 0) {
-            return row + 1;
+    // A gone id (or one the sequence lacks, which finds 0) stands after the nearest earlier
+    // entry of the sequence whose line still exists.
+    std::vector<int> rows(ids.size(), 0);
+    std::unordered_map<int, std::vector<std::size_t>> gone;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (const int row = rowOf(ids[i]); row >= 0) {
+            rows[i] = row;
+        } else {
+            gone[ids[i]].push_back(i);
         }
     }
-    return 0;
+    int lastLiveRow = -1;
+    for (auto entry = m_idSequence.begin(); !gone.empty() && entry != m_idSequence.end(); ++entry) {
+        if (const auto found = gone.find(entry->id); found != gone.end()) {
+            for (const std::size_t i : found->second) {
+                rows[i] = lastLiveRow + 1;
+            }
+            gone.erase(found);
+        }
+        if (const int row = rowOf(entry->id); row >= 0) {
+            lastLiveRow = row;
+        }
+    }
+    return rows;
 }
 
 void CDynamicTextBuffer::SetLineArraySize(int count) {

@@ -342,6 +342,9 @@ public:
     // The row of the line with the id; for an id whose line is gone, the row after the
     // nearest earlier line of the id sequence that still exists (0 when none does).
     int FindLineOfId(int id) const;
+    // FindLineOfId of each id, from one pass over the lines and at most one over the id
+    // sequence, however many ids are asked for.
+    std::vector<int> FindLinesOfIds(std::span<const int> ids) const;
 
     // A buffer filled line by line from others (a merge result) shares their character
     // stores (ShareStoresOf), so a line taken from them refers to the characters they hold

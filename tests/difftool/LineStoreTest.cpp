@@ -375,6 +375,44 @@ TEST(LineStoreTest, FarIdsAreFoundWithoutGrowingToThem) {
     EXPECT_EQ(buffer.GetLineCount(), 2);
 }
 
+// Ids asked all at once, in any order and repeated, live, removed, reserved, far and unknown,
+// find what each finds alone.
+TEST(LineStoreTest, FindLinesOfIdsFindsWhatEachIdFindsAlone) {
+    CDynamicTextBuffer edited;
+    Fill(edited, {u"0\n", u"1\n", u"2\n", u"3\n", u"4\n", u"5"});
+    edited.RemoveLinesById(1, 2);     // rows: 0 3 4 5
+    edited.InsertLine(u"x\n", 2, 2);  // ids 6, 7 between 3 and 4
+    edited.AddRemovedLineIds(1, 2);   // ids 8, 9 reserved before 3
+    ASSERT_EQ(Texts(edited), (std::vector<std::u16string>{u"0", u"3", u"x", u"x", u"4", u"5"}));
+    CDynamicTextBuffer far;
+    Fill(far, {u"a\n", u"b\n", u"c\n", u"d"});
+    constexpr int kFar = 2'000'000'000;
+    far.SetLineId(1, kFar);
+    far.SetLineId(2, kFar + 1);
+    far.RemoveLinesById(kFar, 1);  // rows: a c d
+    struct Case {
+        const char* name;
+        const CDynamicTextBuffer& buffer;
+        std::vector<int> ids;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"edited",
+         edited,
+         {4, 1, 9, 7, 99, 0, 5, 2, 8, 1, 6, 3, -1},
+         {4, 1, 1, 3, 0, 0, 5, 1, 1, 1, 2, 1, 0}},
+        {"far ids", far, {kFar + 1, kFar, 3, 0, kFar, 7}, {1, 1, 2, 0, 1, 0}},
+        {"none asked", edited, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.buffer.FindLinesOfIds(c.ids), c.rows);
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ(c.buffer.FindLineOfId(c.ids[i]), c.rows[i]) << c.ids[i];
+        }
+    }
+}
+
 TEST(LineStoreTest, TextRangesJoinLinesWithTheGivenLineEnd) {
     CDynamicTextBuffer buffer;
     Fill(buffer, {u"first\n", u"second\r\n", u"third"});
