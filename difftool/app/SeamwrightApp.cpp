@@ -437,7 +437,13 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
     }
     blocks.CopyTo(m_blocks);
     if ((m_modeBits & kModeThreeWayMerge) != 0 || m_twoWayMerge) {
-        if (!m_blocks.empty()) {
+        // Only a window puts saved lines back. This process shows none when its front end
+        // has no windows (the windowless program hands a run that needs one over, which
+        // then runs from the start), nor after a manual merge, which ends once written.
+        const bool windowFollows =
+            m_frontEnd.ShowsWindows() &&
+            !((m_modeBits & kModeThreeWayMerge) != 0 && m_mergeType == kMergeManual);
+        if (!m_blocks.empty() && windowFollows) {
             SaveOriginalMergedLines(m_blocks);
         }
         if (merged.IsReady()) {
@@ -471,17 +477,27 @@ bool CSeamwrightApp::RunFolderCompare() {
 void CSeamwrightApp::SaveOriginalMergedLines(const CDiffBlockArray& blocks) {
     FreeOriginalMergedLines();
     const CDiffTextBuffer& merged = m_buffers[kPaneMerged];
-    // A merged result can hold more lines than the first file (both sides add lines), so
-    // the copies go into an array that grows as needed.
-    m_savedLines.reserve(static_cast<std::size_t>(m_buffers[kPaneBase].GetLineCount()));
+    // The rows of every two-sided block's lines at once: a search per line would pass over
+    // the whole result for each line of every conflict.
+    std::vector<int> ids;
+    for (const DiffBlock& block : blocks) {
+        if (block.IsTwoSided()) {
+            for (int id = block.mergedFirstId; id < block.mergedFirstId + block.mergedCount; ++id) {
+                ids.push_back(id);
+            }
+        }
+    }
+    const std::vector<int> rows = merged.FindLinesOfIds(ids);
+    m_savedLines.reserve(rows.size());
+    std::size_t next = 0;
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         const DiffBlock& block = blocks[index];
         if (!block.IsTwoSided()) {
             continue;
         }
         const int first = static_cast<int>(m_savedLines.size());
-        for (int id = block.mergedFirstId; id < block.mergedFirstId + block.mergedCount; ++id) {
-            const int row = merged.FindLineOfId(id);
+        for (int n = 0; n < block.mergedCount; ++n) {
+            const int row = rows[next++];
             if (row < 0 || row >= merged.GetLineCount()) {
                 continue;
             }
@@ -492,7 +508,6 @@ void CSeamwrightApp::SaveOriginalMergedLines(const CDiffBlockArray& blocks) {
         m_savedLineMap[static_cast<int>(index)] = {first,
                                                    static_cast<int>(m_savedLines.size()) - 1};
     }
-    m_savedLines.shrink_to_fit();
 }
 
 void CSeamwrightApp::FreeOriginalMergedLines() {

@@ -68,6 +68,9 @@ public:
     virtual bool CreateMainWindow(CSeamwrightApp& app) = 0;
     // Runs until the main window closes; the quit code of the message loop.
     virtual int RunMessageLoop() = 0;
+    // Whether this process can show a window at all: what only a window uses is not made
+    // otherwise.
+    virtual bool ShowsWindows() const { return true; }
 };
 
 // The front end of a build without windows: messages go to standard error as
@@ -77,6 +80,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool CreateMainWindow(CSeamwrightApp& app) override;
     int RunMessageLoop() override { return 0; }
+    bool ShowsWindows() const override { return false; }
 };
 
 // True when the environment names a display (X11 or Wayland) to show windows on.
@@ -142,7 +146,8 @@ public:
     [[nodiscard]] bool RunFolderCompare();
 
     // Copies of the merged result's lines of every two-sided block, to put back by
-    // RestoreOriginalLines after the user took them out.
+    // RestoreOriginalLines after the user took them out. RunFileCompare makes them only
+    // when a window may follow.
     void SaveOriginalMergedLines(const CDiffBlockArray& blocks);
     void FreeOriginalMergedLines();
     void RestoreOriginalLines(int mergedPosition, int blockIndex);

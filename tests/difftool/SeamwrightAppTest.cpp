@@ -739,5 +739,75 @@ TEST(SeamwrightAppTest, OriginalMergedLinesComeBack) {
     EXPECT_EQ(test::Rows(merged), before);
 }
 
+// Only a window puts saved lines back, so they are made only when one may follow: not in a
+// process without windows, nor for a manual merge, which ends once its result is written.
+// Where they are made, each block's copies are its rows of the result, found at once for
+// every block however many lines the conflicts hold.
+TEST(SeamwrightAppTest, OriginalMergedLinesAreKeptOnlyForAWindow) {
+    TempDir dir;
+    std::vector<std::string> base;
+    std::vector<std::string> theirs;
+    std::vector<std::string> yours;
+    for (int i = 0; i < 200; ++i) {
+        base.push_back("line " + std::to_string(i));
+        // Every tenth line a conflict of one or two lines.
+        const bool conflict = i % 10 == 0 || (i % 20 == 1);
+        theirs.push_back(conflict ? "theirs " + std::to_string(i) : base.back());
+        yours.push_back(conflict ? "yours " + std::to_string(i) : base.back());
+    }
+    const std::string paths[] = {dir.WriteFile("base", Lines(base)),
+                                 dir.WriteFile("theirs", Lines(theirs)),
+                                 dir.WriteFile("yours", Lines(yours))};
+    struct Case {
+        const char* name;
+        bool windows;
+        int mergeType;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"automatic, with windows", true, kMergeAutomatic, true},
+        {"visual, with windows", true, kMergeVisual, true},
+        {"manual, with windows", true, kMergeManual, false},
+        {"automatic, without windows", false, kMergeAutomatic, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingFrontEnd recording;
+        CConsoleFrontEnd console;
+        CSeamwrightApp app(c.windows ? static_cast<ISeamwrightFrontEnd&>(recording) : console);
+        app.Paths() = {paths[0], paths[1], paths[2], dir / "result"};
+        app.SetModeBits(kModeThreeWayMerge);
+        app.SetMergeType(c.mergeType);
+        bool conflicts = false;
+        ASSERT_TRUE(app.RunFileCompare(&conflicts)) << app.ErrorText();
+        ASSERT_TRUE(conflicts);
+        const CDiffTextBuffer& merged = app.Buffer(kPaneMerged);
+        int twoSided = 0;
+        for (std::size_t index = 0; index < app.Blocks().size(); ++index) {
+            const DiffBlock& block = app.Blocks()[index];
+            if (!block.IsTwoSided()) {
+                continue;
+            }
+            ++twoSided;
+            const std::pair<int, int>* slots = app.SavedLinesOfBlock(static_cast<int>(index));
+            if (!c.kept) {
+                EXPECT_EQ(slots, nullptr);
+                continue;
+            }
+            ASSERT_NE(slots, nullptr);
+            ASSERT_EQ(slots->second - slots->first + 1, block.mergedCount);
+            for (int n = 0; n < block.mergedCount; ++n) {
+                const TextLine& saved =
+                    app.SavedLines()[static_cast<std::size_t>(slots->first + n)];
+                const int row = merged.FindLineOfId(block.mergedFirstId + n);
+                EXPECT_EQ(saved.lineId, block.mergedFirstId + n);
+                EXPECT_EQ(saved.chars.view(), merged.GetLine(row).chars.view()) << n;
+            }
+        }
+        EXPECT_EQ(twoSided, 20);
+        EXPECT_EQ(app.SavedLines().empty(), !c.kept);
+    }
+}
+
 }  // namespace
 }  // namespace qst::difftool
