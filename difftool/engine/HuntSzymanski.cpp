@@ -27,7 +27,8 @@
 //   repeated lines (blank lines, lone braces) has a number of pairs close to the square of
 //   its length, and a node may be kept for each. Past a bound on the pairs, the match comes
 //   from Myers' algorithm instead, which finds a common subsequence of the same, longest,
-//   length in linear space.
+//   length in linear space (one close to it on long texts with changes all over them, where
+//   it bounds its search).
 
 #include "difftool/engine/HuntSzymanski.h"
 

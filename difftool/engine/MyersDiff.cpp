@@ -23,6 +23,10 @@
 // - A split point must lie strictly between the rectangle's corners, otherwise a half would
 //   be the whole problem again. For a range whose first and last lines differ this always
 //   holds; should it ever fail, the whole range is marked changed instead of looping.
+// - A search costs about the square of its edit steps: long texts with changes scattered all
+//   over them would cost far more than reading them. Past a bound on the steps (see
+//   kMyersCostBound) a search stops and splits at the point one of its two halves got
+//   furthest: a common subsequence is still found, in bounded time, if not the longest one.
 
 #include "difftool/engine/MyersDiff.h"
 
@@ -165,12 +169,23 @@ void MarkRange(std::span<std::uint8_t> changed, int low, int up) {
     }
 }
 
+// Whether (x, y) lies in the range and is neither of its corners: a split there leaves two
+// smaller problems.
+bool SplitsRange(int x, int y, int lowA, int upA, int lowB, int upB) {
+    return x >= lowA && x <= upA && y >= lowB && y <= upB && !(x == lowA && y == lowB) &&
+           !(x == upA && y == upB);
+}
+
 }  // namespace
 
 MyersContext::MyersContext(std::span<const std::uint32_t> keysA,
                            std::span<const std::uint32_t> keysB, std::span<std::uint8_t> flagsA,
-                           std::span<std::uint8_t> flagsB)
-    : a(keysA), b(keysB), changedA(flagsA), changedB(flagsB) {
+                           std::span<std::uint8_t> flagsB, int costBound)
+    : a(keysA),
+      b(keysB),
+      changedA(flagsA),
+      changedB(flagsB),
+      m_costBound(costBound > 0 ? costBound : kMyersCostBound) {
     // Diagonals of a search in a sub-range start at lowA - lowB or upA - upB (both within
     // [-M, N]) and move at most (n + m) / 2 + 1 <= (N + M) / 2 + 1 away, plus one on each
     // side for the neighbours read.
@@ -196,7 +211,7 @@ bool FindMiddleSnake(MyersContext& context, int lowA, int upA, int lowB, int upB
     down[downK + 1] = lowA;
     up[upK - 1] = upA;
 
-    const int maxD = (n + m) / 2 + 1;
+    const int maxD = std::min((n + m) / 2 + 1, context.CostBound());
     for (int d = 0; d <= maxD; ++d) {
         for (int k = downK - d; k <= downK + d; k += 2) {
             int fx;
@@ -238,7 +253,29 @@ bool FindMiddleSnake(MyersContext& context, int lowA, int upA, int lowB, int upB
             }
         }
     }
-    return false;
+    if (maxD == (n + m) / 2 + 1) {
+        return false;
+    }
+    // Too costly: the point of either search inside the range furthest from its corner.
+    const auto inside = [&](int px, int py) { return SplitsRange(px, py, lowA, upA, lowB, upB); };
+    int best = 0;
+    for (int k = downK - maxD; k <= downK + maxD; k += 2) {
+        const int fx = down[k];
+        if (inside(fx, fx - k) && 2 * fx - k - lowA - lowB > best) {
+            best = 2 * fx - k - lowA - lowB;
+            x = fx;
+            y = fx - k;
+        }
+    }
+    for (int k = upK - maxD; k <= upK + maxD; k += 2) {
+        const int rx = up[k];
+        if (inside(rx, rx - k) && upA + upB - (2 * rx - k) > best) {
+            best = upA + upB - (2 * rx - k);
+            x = rx;
+            y = rx - k;
+        }
+    }
+    return best > 0;
 }
 
 void CompareSeq(MyersContext& context, int lowA, int upA, int lowB, int upB) {
@@ -264,8 +301,7 @@ void CompareSeq(MyersContext& context, int lowA, int upA, int lowB, int upB) {
         int x = 0;
         int y = 0;
         const bool found = FindMiddleSnake(context, lowA, upA, lowB, upB, x, y);
-        const bool inside = found && x >= lowA && x <= upA && y >= lowB && y <= upB &&
-                            !(x == lowA && y == lowB) && !(x == upA && y == upB);
+        const bool inside = found && SplitsRange(x, y, lowA, upA, lowB, upB);
         if (!inside) {
             // Every line of the range changed is a correct, if not the shortest, answer.
             MarkRange(context.changedA, lowA, upA);
@@ -280,7 +316,7 @@ void CompareSeq(MyersContext& context, int lowA, int upA, int lowB, int upB) {
 
 void MyersChangeFlags(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                       std::span<std::uint8_t> changedA, std::span<std::uint8_t> changedB,
-                      std::uint32_t keyBound) {
+                      std::uint32_t keyBound, int costBound) {
     ReducedSide reducedA;
     ReducedSide reducedB;
     {
@@ -289,7 +325,8 @@ void MyersChangeFlags(std::span<const std::uint32_t> a, std::span<const std::uin
         reducedB = Reduce(b, changedB, presence);
     }
     {
-        MyersContext context(reducedA.keys, reducedB.keys, reducedA.changed, reducedB.changed);
+        MyersContext context(reducedA.keys, reducedB.keys, reducedA.changed, reducedB.changed,
+                             costBound);
         CompareSeq(context, 0, static_cast<int>(reducedA.keys.size()), 0,
                    static_cast<int>(reducedB.keys.size()));
     }

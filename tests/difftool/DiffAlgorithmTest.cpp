@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,99 @@ TEST(MyersTest, MiddleSnakeSplitsOnAShortestPath) {
         const Keys b1(b.begin(), b.begin() + y);
         const Keys b2(b.begin() + y, b.end());
         EXPECT_EQ(cost(a1, b1) + cost(a2, b2), cost(a, b)) << "round " << round;
+    }
+}
+
+struct MyersFlags {
+    std::vector<std::uint8_t> a;
+    std::vector<std::uint8_t> b;
+
+    bool operator==(const MyersFlags&) const = default;
+};
+
+MyersFlags FlagsOf(const Keys& a, const Keys& b, int costBound) {
+    MyersFlags flags{std::vector<std::uint8_t>(a.size(), 0),
+                     std::vector<std::uint8_t>(b.size(), 0)};
+    MyersChangeFlags(a, b, flags.a, flags.b, 0, costBound);
+    return flags;
+}
+
+// The unchanged lines of each side, in order.
+Keys Kept(const Keys& keys, const std::vector<std::uint8_t>& changed) {
+    Keys kept;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (changed[i] == 0) {
+            kept.push_back(keys[i]);
+        }
+    }
+    return kept;
+}
+
+// A search cut short by a tiny bound still leaves the same lines unchanged on both sides, a
+// common subsequence, if not always a longest one.
+TEST(MyersTest, ACostBoundStillGivesACommonSubsequence) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 300);
+    int shorter = 0;
+    for (int round = 0; round < 600; ++round) {
+        const std::uint32_t alphabet = 2 + static_cast<std::uint32_t>(round % 5) * 4;
+        const Keys a = RandomKeys(random, length(random), alphabet);
+        const Keys b = RandomKeys(random, length(random), alphabet);
+        const int bound = 1 + round % 6;
+        const MyersFlags flags = FlagsOf(a, b, bound);
+        const Keys kept = Kept(a, flags.a);
+        ASSERT_EQ(kept, Kept(b, flags.b)) << "round " << round;
+        ASSERT_LE(static_cast<int>(kept.size()), LcsLength(a, b)) << "round " << round;
+        shorter += static_cast<int>(kept.size()) < LcsLength(a, b) ? 1 : 0;
+    }
+    // The bound did cut searches short.
+    EXPECT_GT(shorter, 0);
+}
+
+// The bound leaves the result of ordinary inputs as it was, bit for bit: short texts, however
+// different, and long ones with few changes, or whose changes are close together.
+TEST(MyersTest, TheCostBoundLeavesOrdinaryInputsMinimal) {
+    std::mt19937 random(8);
+    const auto edited = [&](const Keys& keys, int edits, std::uint32_t alphabet) {
+        Keys copy = keys;
+        std::uniform_int_distribution<std::size_t> where(0, copy.size() - 1);
+        std::uniform_int_distribution<std::uint32_t> pick(0, alphabet - 1);
+        for (int edit = 0; edit < edits; ++edit) {
+            const std::size_t at = where(random);
+            if (edit % 3 == 0) {
+                copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (edit % 3 == 1) {
+                copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), pick(random));
+            } else {
+                copy[at] = pick(random);
+            }
+        }
+        return copy;
+    };
+    const Keys unrelated2 = RandomKeys(random, 4000, 2);
+    const Keys unrelated20 = RandomKeys(random, 3500, 20);
+    const Keys long4 = RandomKeys(random, 200000, 4);
+    const Keys long1000 = RandomKeys(random, 300000, 1000);
+    Keys block = long1000;
+    // Many changes, all in one stretch of 3,000 lines.
+    for (std::size_t i = 150000; i < 153000; ++i) {
+        block[i] = static_cast<std::uint32_t>(i % 7);
+    }
+    struct Case {
+        const char* name;
+        Keys a;
+        Keys b;
+    };
+    const Case cases[] = {
+        {"unrelated, two keys", unrelated2, RandomKeys(random, 4000, 2)},
+        {"unrelated, twenty keys", unrelated20, RandomKeys(random, 4100, 20)},
+        {"long, four keys, few edits", long4, edited(long4, 300, 4)},
+        {"long, many keys, some edits", long1000, edited(long1000, 3000, 1000)},
+        {"long, one rewritten stretch", long1000, block},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(FlagsOf(c.a, c.b, 0) == FlagsOf(c.a, c.b, std::numeric_limits<int>::max()));
     }
 }
 
