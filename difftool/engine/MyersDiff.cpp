@@ -49,6 +49,12 @@ class CKeyPresence {
 public:
     CKeyPresence(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                  std::uint32_t keyBound) {
+        // A bound far above the lines compared (the line classes of a whole file, when a
+        // merge compares a few of its lines again) would cost more to clear than the lines.
+        const std::size_t denseLimit = (a.size() + b.size()) * 4 + 1024;
+        if (keyBound > denseLimit) {
+            keyBound = 0;
+        }
         if (keyBound == 0) {
             // Keys that are line classes are dense even when nobody promised a bound.
             std::uint32_t highest = 0;
@@ -57,7 +63,7 @@ public:
                     highest = std::max(highest, key);
                 }
             }
-            if (highest < (a.size() + b.size()) * 4 + 1024) {
+            if (highest < denseLimit) {
                 keyBound = highest + 1;
             }
         }
