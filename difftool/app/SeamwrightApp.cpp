@@ -11,12 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "client/foundation/MemoryStore.h"
+#include "difftool/engine/SharedEnds.h"
+#include "difftool/engine/ThreeWayMerge.h"
 #include "platform/DiskFile.h"
 #include "platform/SystemError.h"
+#include "platform/TempFolder.h"
 
 namespace qst::difftool {
 namespace {
@@ -400,8 +405,29 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
         } else {
             m_mergeType = kMergeVisual;  // without a result file only the window can merge
         }
+        // Without a window to show the whole files, lines all three share at their start
+        // and end are left aside: the rest is merged from files of its own.
+        SharedEnds ends;
+        std::vector<std::string> middles;
+        if (m_mergeType != kMergeVisual && !WindowMayFollow() &&
+            SetSharedEndsAside(ends, middles)) {
+            base.SetPath(middles[0]);
+            theirs.SetPath(middles[1]);
+            yours.SetPath(middles[2]);
+        }
         bool found = false;
-        if (!blocks.MergeThreeBuffers(base, theirs, yours, merged, m_mergeType, found, message)) {
+        const bool mergedOk =
+            blocks.MergeThreeBuffers(base, theirs, yours, merged, m_mergeType, found, message);
+        for (const std::string& middle : middles) {
+            TryStoreDiscardFile(middle);
+            unlink(middle.c_str());
+        }
+        if (!mergedOk) {
+            return fail();
+        }
+        const bool written = m_mergeType == kMergeManual || !found;
+        if (!middles.empty() && written && !PutBackSharedEnds(path(0), ends, m_paths[3])) {
+            message = kTextMergeSaveFailed;
             return fail();
         }
         m_conflicts = found;
@@ -437,13 +463,8 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
     }
     blocks.CopyTo(m_blocks);
     if ((m_modeBits & kModeThreeWayMerge) != 0 || m_twoWayMerge) {
-        // Only a window puts saved lines back. This process shows none when its front end
-        // has no windows (the windowless program hands a run that needs one over, which
-        // then runs from the start), nor after a manual merge, which ends once written.
-        const bool windowFollows =
-            m_frontEnd.ShowsWindows() &&
-            !((m_modeBits & kModeThreeWayMerge) != 0 && m_mergeType == kMergeManual);
-        if (!m_blocks.empty() && windowFollows) {
+        // Only a window puts saved lines back.
+        if (!m_blocks.empty() && WindowMayFollow()) {
             SaveOriginalMergedLines(m_blocks);
         }
         if (merged.IsReady()) {
@@ -454,6 +475,57 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
         }
     }
     return true;
+}
+
+bool CSeamwrightApp::WindowMayFollow() const {
+    // The windowless program hands a run that needs a window over, which then runs from the
+    // start; a manual merge ends once written.
+    return m_frontEnd.ShowsWindows() &&
+           !((m_modeBits & kModeThreeWayMerge) != 0 && m_mergeType == kMergeManual);
+}
+
+bool CSeamwrightApp::SetSharedEndsAside(SharedEnds& ends, std::vector<std::string>& middles) {
+    if (m_paths.size() < 4) {
+        return false;
+    }
+    // The shared parts are read again from the base once the result is written over.
+    struct stat result {};
+    if (stat(m_paths[3].c_str(), &result) == 0) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            struct stat input {};
+            if (stat(m_paths[i].c_str(), &input) == 0 && input.st_dev == result.st_dev &&
+                input.st_ino == result.st_ino) {
+                return false;
+            }
+        }
+    }
+    const std::string folder = platform::ProcessTempFolder();
+    const std::string paths[3] = {m_paths[0], m_paths[1], m_paths[2]};
+    try {
+        if (folder.empty() || !FindSharedEnds(paths, ends)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;  // the merge of the whole files says so if it runs short too
+    }
+    static const char* const kNames[] = {"base", "theirs", "yours"};
+    bool written = true;
+    for (int f = 0; f < 3 && written; ++f) {
+        middles.push_back(folder + "/middle-" + kNames[f]);
+        std::ofstream out(middles.back(), std::ios::binary | std::ios::trunc);
+        out.write(ends.middles[f].data(), static_cast<std::streamsize>(ends.middles[f].size()));
+        out.close();
+        written = static_cast<bool>(out);
+        std::string().swap(ends.middles[f]);
+    }
+    if (written) {
+        return true;
+    }
+    for (const std::string& middle : middles) {
+        unlink(middle.c_str());
+    }
+    middles.clear();
+    return false;
 }
 
 bool CSeamwrightApp::RunFolderCompare() {

@@ -33,6 +33,7 @@
 #include "difftool/engine/DiffTextBuffer.h"
 #include "difftool/engine/FolderCompare.h"
 #include "difftool/engine/LineHash.h"
+#include "difftool/engine/SharedEnds.h"
 
 namespace qst::difftool {
 
@@ -189,6 +190,12 @@ private:
     bool CheckStoredPath(std::size_t index);
     // Makes sure the folder of an output or result path exists.
     [[nodiscard]] bool EnsureFolderOfFile(const std::string& path);
+    // Whether a window may show the comparison being made: only a window uses what the
+    // windowless run leaves out.
+    bool WindowMayFollow() const;
+    // Writes the three-way merge's files without the lines they share at their start and
+    // end into temporary files (middles: base, theirs, yours) when that leaves much aside.
+    bool SetSharedEndsAside(SharedEnds& ends, std::vector<std::string>& middles);
 
     ISeamwrightFrontEnd& m_frontEnd;
     bool m_folderMode = false;

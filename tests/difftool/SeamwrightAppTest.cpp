@@ -809,5 +809,119 @@ TEST(SeamwrightAppTest, OriginalMergedLinesAreKeptOnlyForAWindow) {
     }
 }
 
+// A merge that no window shows leaves aside the lines all three files share at their start
+// and end, and must write what the merge of the whole files writes, byte for byte: where
+// changes sit among repeated lines that a run of changed lines could slide over, near the
+// shared parts, or where nothing may be left aside (line ends, a last line without one, one
+// text repeated all along). aside says whether the merge left lines aside; the random
+// rounds change only a middle stretch of source-like lines.
+TEST(SeamwrightAppTest, AWindowlessMergeWritesWhatTheWholeMergeWrites) {
+    const auto numbered = [](const char* prefix, int from, int to) {
+        std::vector<std::string> lines;
+        for (int i = from; i < to; ++i) {
+            lines.push_back(prefix + std::to_string(i));
+        }
+        return lines;
+    };
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> lines;
+        for (const std::vector<std::string>& part : parts) {
+            lines.insert(lines.end(), part.begin(), part.end());
+        }
+        return Lines(lines);
+    };
+    const std::vector<std::string> before = numbered("line ", 0, 400);
+    const std::vector<std::string> after = numbered("line ", 401, 800);
+    std::vector<std::string> cycle;
+    for (int i = 0; i < 800; ++i) {
+        cycle.push_back(i % 3 == 0 ? "}" : i % 3 == 1 ? "" : "x");
+    }
+    const std::vector<std::string> cycleHead(cycle.begin(), cycle.begin() + 400);
+    const std::vector<std::string> cycleTail(cycle.begin() + 401, cycle.end());
+    std::vector<std::string> braces;  // "}" and "" alternating amid unique lines
+    for (int i = 0; i < 40; ++i) {
+        braces.push_back(i % 2 == 0 ? "}" : "");
+    }
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string theirs;
+        std::string yours;
+        bool aside;
+    };
+    std::vector<Case> cases = {
+        {"one conflict amid distinct lines", join({before, {"line 400"}, after}),
+         join({before, {"theirs"}, after}), join({before, {"yours"}, after}), true},
+        {"one conflict amid repeated lines", join({cycleHead, {"x"}, cycleTail}),
+         join({cycleHead, {"theirs"}, cycleTail}), join({cycleHead, {"yours"}, cycleTail}), true},
+        {"a whole period inserted, which may stand anywhere", join({cycle}),
+         join({cycleHead, {"}", "", "x"}, cycleTail}), join({cycleHead, {"yours"}, cycleTail}),
+         false},
+        {"the same period inserted by both", join({cycle}),
+         join({cycleHead, {"}", "", "x"}, cycleTail}), join({cycleHead, {"}", "", "x"}, cycleTail}),
+         false},
+        {"runs among braces next to a change", join({before, braces, after}),
+         join({before, {"}", ""}, braces, after}),
+         join({before, braces, {"}", "", "line 401 changed"}, after}), true},
+        {"changes near both ends too", join({before, {"line 400"}, after}),
+         join({numbered("line ", 0, 3), {"theirs 3"}, numbered("line ", 4, 400), {"T"}, after}),
+         join({before,
+               {"Y"},
+               numbered("line ", 401, 797),
+               {"yours 797"},
+               numbered("line ", 798, 800)}),
+         false},
+        {"no line end at the end", join({before, {"line 400"}, after}) + "last",
+         join({before, {"theirs"}, after}) + "last", join({before, {"yours"}, after}) + "last",
+         false},
+        {"carriage returns", join({before, {"line 400\r"}, after}),
+         join({before, {"theirs\r"}, after}), join({before, {"yours\r"}, after}), false},
+        {"one side alike to the base", join({before, {"line 400"}, after}),
+         join({before, {"line 400"}, after}), join({before, {"yours"}, after}), false},
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round) {
+        const std::vector<std::string> code = test::RandomCodeLines(random, 1200);
+        const std::vector<std::string> head(code.begin(), code.begin() + 500);
+        const std::vector<std::string> middle(code.begin() + 500, code.begin() + 700);
+        const std::vector<std::string> tail(code.begin() + 700, code.end());
+        cases.push_back({"random", test::JoinLines(code),
+                         test::JoinLines(head) +
+                             test::JoinLines(test::MutateLines(random, middle, 1 + round % 6)) +
+                             test::JoinLines(tail),
+                         test::JoinLines(head) +
+                             test::JoinLines(test::MutateLines(random, middle, 1 + round % 4)) +
+                             test::JoinLines(tail),
+                         true});
+    }
+    int randomAside = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int type : {kMergeManual, kMergeAutomatic}) {
+            test::CMergedFiles whole(c.base, c.theirs, c.yours, type);
+            ASSERT_TRUE(whole.ok) << whole.message;
+            const std::string folder = whole.Folder();
+            CConsoleFrontEnd console;
+            CSeamwrightApp app(console);
+            app.Paths() = {folder + "/base", folder + "/theirs", folder + "/yours",
+                           folder + "/windowless"};
+            app.SetModeBits(kModeThreeWayMerge);
+            app.SetMergeType(type);
+            bool conflicts = false;
+            ASSERT_TRUE(app.RunFileCompare(&conflicts)) << app.ErrorText();
+            EXPECT_EQ(conflicts, whole.conflicts);
+            EXPECT_EQ(ReadIfExists(folder + "/windowless"), whole.Written()) << type;
+            const bool aside = app.Buffer(kPaneBase).GetLineCount() < whole.base.GetLineCount();
+            if (std::string(c.name) == "random") {
+                randomAside += aside ? 1 : 0;
+            } else {
+                EXPECT_EQ(aside, c.aside) << type;
+            }
+        }
+    }
+    // Most random rounds left their shared lines aside.
+    EXPECT_GT(randomAside, 24);
+}
+
 }  // namespace
 }  // namespace qst::difftool

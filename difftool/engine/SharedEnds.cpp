@@ -1,0 +1,212 @@
+#include "difftool/engine/SharedEnds.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace qst::difftool {
+namespace {
+
+// Lines kept beyond each barrier: far more than the few lines a merge reads again around a
+// change.
+constexpr std::size_t kMarginLines = 64;
+// Shared lines tried as a barrier on each side before the files are merged whole.
+constexpr int kBarrierTries = 4096;
+// Bytes read or copied at a time.
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+bool ReadAll(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        return false;
+    }
+    data.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(data.data(), size));
+}
+
+// Reads a file whose lines may be left aside: a regular file whose lines end in "\n" only,
+// its last line too, without a NUL (which a merge refuses as binary). Read a chunk at a
+// time, so that a file that is not one is given up at its first such chunk.
+bool ReadEligible(const std::string& path, std::string& data) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    data.reserve(static_cast<std::size_t>(info.st_size));
+    std::vector<char> chunk(kCopyChunk);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (std::memchr(chunk.data(), '\r', got) != nullptr ||
+            std::memchr(chunk.data(), '\0', got) != nullptr) {
+            return false;
+        }
+        data.append(chunk.data(), got);
+    }
+    return in.eof() && !data.empty() && data.back() == '\n';
+}
+
+bool Ascii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The line of data that starts at start, without its "\n".
+std::string_view LineAt(const std::string& data, std::size_t start) {
+    return std::string_view(data).substr(start, data.find('\n', start) - start);
+}
+
+// The start of the line before the one starting at start (which is not the first).
+std::size_t PreviousLineStart(const std::string& data, std::size_t start) {
+    const std::size_t end = start < 2 ? std::string::npos : data.rfind('\n', start - 2);
+    return end == std::string::npos ? 0 : end + 1;
+}
+
+}  // namespace
+
+bool FindSharedEnds(const std::string (&paths)[3], SharedEnds& ends) {
+    std::string data[3];
+    for (int f = 0; f < 3; ++f) {
+        if (!ReadEligible(paths[f], data[f])) {
+            return false;
+        }
+    }
+    if (data[0] == data[1] || data[0] == data[2] || data[1] == data[2]) {
+        return false;
+    }
+    const std::size_t shortest = std::min({data[0].size(), data[1].size(), data[2].size()});
+    // The complete lines all three start with: head is where the first line that differs
+    // starts.
+    std::size_t same = 0;
+    while (same < shortest && data[0][same] == data[1][same] && data[0][same] == data[2][same]) {
+        ++same;
+    }
+    const std::size_t lastEnd = same == 0 ? std::string::npos : data[0].rfind('\n', same - 1);
+    const std::size_t head = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    // The complete lines all three end with, not reaching into the head.
+    const auto fromEnd = [&](int f, std::size_t back) {
+        return data[f][data[f].size() - 1 - back];
+    };
+    std::size_t sameBack = 0;
+    while (sameBack < shortest - head && fromEnd(0, sameBack) == fromEnd(1, sameBack) &&
+           fromEnd(0, sameBack) == fromEnd(2, sameBack)) {
+        ++sameBack;
+    }
+    // The first line start inside the shared bytes: the "\n" before it is shared too.
+    const std::string& first = data[0];
+    const std::size_t firstEnd =
+        sameBack == 0 ? std::string::npos : first.find('\n', first.size() - sameBack);
+    const std::size_t tail = firstEnd == std::string::npos || firstEnd + 1 == first.size()
+                                 ? 0
+                                 : first.size() - firstEnd - 1;
+
+    const auto worthwhile = [&](std::size_t aside) {
+        return std::all_of(std::begin(data), std::end(data),
+                           [&](const std::string& file) { return aside * 2 >= file.size(); });
+    };
+    if (!worthwhile(head + tail)) {
+        return false;
+    }
+    // The texts of every line between the barriers, which grows as a barrier moves out.
+    std::unordered_set<std::string_view> between;
+    for (const std::string& file : data) {
+        for (std::size_t at = head; at < file.size() - tail;) {
+            const std::string_view line = LineAt(file, at);
+            between.insert(line);
+            at += line.size() + 1;
+        }
+    }
+    // Each barrier as a line start in the first file (the shared parts are alike in all),
+    // npos when that side leaves nothing aside.
+    std::size_t headBarrier = head == 0 ? std::string::npos : PreviousLineStart(first, head);
+    std::size_t tailBarrier = tail == 0 ? std::string::npos : first.size() - tail;
+    int tries = 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        while (headBarrier != std::string::npos && between.count(LineAt(first, headBarrier)) > 0) {
+            between.insert(LineAt(first, headBarrier));
+            headBarrier = headBarrier == 0 || ++tries > kBarrierTries
+                              ? std::string::npos
+                              : PreviousLineStart(first, headBarrier);
+            moved = true;
+        }
+        while (tailBarrier != std::string::npos && between.count(LineAt(first, tailBarrier)) > 0) {
+            between.insert(LineAt(first, tailBarrier));
+            const std::size_t next = tailBarrier + LineAt(first, tailBarrier).size() + 1;
+            tailBarrier =
+                next == first.size() || ++tries > kBarrierTries ? std::string::npos : next;
+            moved = true;
+        }
+    }
+    std::size_t headBytes = 0;
+    if (headBarrier != std::string::npos) {
+        headBytes = headBarrier;
+        for (std::size_t k = 0; k < kMarginLines && headBytes > 0; ++k) {
+            headBytes = PreviousLineStart(first, headBytes);
+        }
+    }
+    std::size_t tailBytes = 0;
+    if (tailBarrier != std::string::npos) {
+        std::size_t end = tailBarrier + LineAt(first, tailBarrier).size() + 1;
+        for (std::size_t k = 0; k < kMarginLines && end < first.size(); ++k) {
+            end += LineAt(first, end).size() + 1;
+        }
+        tailBytes = first.size() - end;
+    }
+    const std::string_view whole(first);
+    if (!Ascii(whole.substr(0, headBytes)) || !Ascii(whole.substr(whole.size() - tailBytes))) {
+        return false;
+    }
+    if (!worthwhile(headBytes + tailBytes)) {
+        return false;
+    }
+    ends.headBytes = headBytes;
+    ends.tailBytes = tailBytes;
+    for (int f = 0; f < 3; ++f) {
+        ends.middles[f] = data[f].substr(headBytes, data[f].size() - headBytes - tailBytes);
+    }
+    return true;
+}
+
+bool PutBackSharedEnds(const std::string& source, const SharedEnds& ends,
+                       const std::string& resultPath) {
+    std::string middle;
+    if (!ReadAll(resultPath, middle)) {
+        return false;
+    }
+    std::ifstream in(source, std::ios::binary | std::ios::ate);
+    std::ofstream out(resultPath, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    std::vector<char> chunk(kCopyChunk);
+    const auto copy = [&](std::uint64_t from, std::uint64_t count) {
+        in.seekg(static_cast<std::streamoff>(from));
+        while (count > 0 && in && out) {
+            const std::size_t part =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyChunk));
+            in.read(chunk.data(), static_cast<std::streamsize>(part));
+            out.write(chunk.data(), static_cast<std::streamsize>(part));
+            count -= part;
+        }
+    };
+    copy(0, ends.headBytes);
+    out.write(middle.data(), static_cast<std::streamsize>(middle.size()));
+    copy(static_cast<std::uint64_t>(size) - ends.tailBytes, ends.tailBytes);
+    out.close();
+    return static_cast<bool>(in) && static_cast<bool>(out);
+}
+
+}  // namespace qst::difftool
