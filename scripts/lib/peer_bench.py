@@ -8,6 +8,12 @@ Outputs are checked: the comparison must count the changed lines diff counts, th
 must write the bytes diff3 -m writes, the archive must hold the source (Python's zipfile
 reads and tests it), the received file must be the archive's source.
 
+Merges that are hard for a line merge run beside `diff3 -m -E`, Seamwright's manual merge
+without a display: sides that change alternate lines (one conflict as long as the file),
+with distinct lines and with a few short lines repeated; a tenth of a million lines changed
+at scattered places; and one conflict in a million lines, distinct or short and repeated.
+Their goals: at most one and a half times diff3's time and three times its peak memory.
+
 The comparison window is timed from its start to its first paint (on the display in
 DISPLAY) beside `diff -d`, and its peak memory is set beside the windowless comparison's
 of the same pair. Its goals: the first paint of a 1,000,000-line pair within diff's time,
@@ -238,6 +244,91 @@ def three_way(args, folder, lines):
         same = ours_file.read() == theirs_file.read()
     check = "ok" if clean and same else ("NOT CLEAN" if not clean else "OUTPUT DIFFERS")
     return report("merge %d lines" % lines, "diff3 -m", row, check)
+
+
+HARD_TIME_GOAL = 1.5    # a hard merge's time over diff3 -m -E's
+HARD_MEMORY_GOAL = 3.0  # its peak memory over diff3 -m -E's
+SHORT_LINES = ["}", "", "{", "x", "y", "    }", "end"]
+
+
+def alternating_sides(lines, repeated):
+    """A base whose every even line theirs changes and every odd line yours changes, so that
+    the changes of the two sides touch all the way: one conflict as long as the file. The
+    lines are distinct, or drawn from a few short ones (a changed line takes another)."""
+    rng = random.Random(lines)
+    if repeated:
+        base = [rng.choice(SHORT_LINES) for _ in range(lines)]
+        other = [rng.choice([line for line in SHORT_LINES if line != text]) for text in base]
+    else:
+        base = ["line %d of the base" % i for i in range(lines)]
+        other = ["line %d changed" % i for i in range(lines)]
+    theirs = [other[i] if i % 2 == 0 else base[i] for i in range(lines)]
+    yours = [other[i] if i % 2 == 1 else base[i] for i in range(lines)]
+    return base, theirs, yours
+
+
+def scattered_sides(lines):
+    """Source-like lines of which each side edits a twentieth at places of its own (some
+    meet and conflict): a tenth of the lines changed, scattered over the whole file."""
+    rng = random.Random(lines + 2)
+    base = [code_line(rng) for _ in range(lines)]
+    theirs, _ = edited(base, lines // 20, rng)
+    yours, _ = edited(base, lines // 20, rng)
+    return base, theirs, yours
+
+
+def one_conflict(lines, repeated):
+    """Both sides change the middle line differently, nothing else: one conflict in a long
+    file of distinct lines, or of a few short lines that repeat."""
+    if repeated:
+        base = [SHORT_LINES[i % len(SHORT_LINES)] for i in range(lines)]
+    else:
+        base = ["line %d of the base" % i for i in range(lines)]
+    middle = lines // 2
+    theirs = base[:middle] + ["theirs"] + base[middle + 1:]
+    yours = base[:middle] + ["yours"] + base[middle + 1:]
+    return base, theirs, yours
+
+
+def hard_merge(args, folder, label, sides):
+    """The manual merge (which writes its result with the conflicts marked) of hard inputs
+    beside diff3 -m -E, windowless, with goals on the time and peak memory ratios. Both must
+    find a conflict; the conflict markers differ, so the outputs are not compared."""
+    paths = {}
+    for name, content in zip(("base", "theirs", "yours"), sides):
+        paths[name] = os.path.join(folder, "hard-%s.txt" % name)
+        write_lines(paths[name], content)
+    result = os.path.join(folder, "hard-merged.txt")
+    row = measure_pair(
+        [args.seamwright, "-Merge", "-ManualMerge", paths["base"], paths["theirs"],
+         paths["yours"], result],
+        ["diff3", "-m", "-E", paths["theirs"], paths["base"], paths["yours"]],
+        max(1, args.runs // 3), theirs_out=os.path.join(folder, "hard-diff3.txt"),
+        env=windowless_environment())
+    with open(result, "rb") as merged:
+        marked = b"\n<<<<<< " in b"\n" + merged.read()
+    ran = row["results"]["ours"][0] == 0 and row["results"]["theirs"][0] == 1 and marked
+    met = (row["ours_ms"] <= HARD_TIME_GOAL * row["theirs_ms"] and
+           row["ours_kib"] <= HARD_MEMORY_GOAL * row["theirs_kib"])
+    check = "ok, " + ("goal met" if met else "GOAL MISSED") if ran else "NO CONFLICT FOUND"
+    return report(label, "diff3 -E", row, check)
+
+
+def hard_merges(args, folder):
+    """Merges that are hard for a line merge, each beside diff3 -m -E."""
+    ok = True
+    for lines in args.hard_lines:
+        for repeated in (False, True):
+            ok = hard_merge(args, folder, "alternating %d %s" % (
+                lines, "repeated" if repeated else "distinct"),
+                alternating_sides(lines, repeated)) and ok
+    ok = hard_merge(args, folder, "scattered 10%% %d" % args.hard_large,
+                    scattered_sides(args.hard_large)) and ok
+    for repeated in (False, True):
+        ok = hard_merge(args, folder, "one conflict %d %s" % (
+            args.hard_large, "repeated" if repeated else "distinct"),
+            one_conflict(args.hard_large, repeated)) and ok
+    return ok
 
 
 BINARY_SECONDS_GOAL = 1.0  # a 2 GiB binary file is refused within this
@@ -565,6 +656,10 @@ def main():
                         help="runs of each command, up to five times as many for files "
                         "below 100,000 lines")
     parser.add_argument("--lines", type=int, nargs="*", default=[10000, 100000, 1000000])
+    parser.add_argument("--hard-lines", type=int, nargs="*", default=[25000, 200000],
+                        help="sizes of the merges whose sides change alternate lines")
+    parser.add_argument("--hard-large", type=int, default=1000000,
+                        help="size of the hard merges with scattered changes or one conflict")
     parser.add_argument("--paint-lines", type=int, nargs="*", default=[60000, 1000000])
     parser.add_argument("--zip-mib", type=int, nargs="*", default=[50, 200])
     parser.add_argument("--compress-mib", type=int, nargs="*", default=[100])
@@ -574,7 +669,7 @@ def main():
     parser.add_argument("--explorer-files", type=int, nargs="*",
                         default=[1000, 5000, 20000, 50000])
     parser.add_argument("--only",
-                        choices=["compare", "paint", "merge", "binary", "compress", "zip",
+                        choices=["compare", "paint", "merge", "hard", "binary", "compress", "zip",
                                  "explorer"],
                         nargs="*")
     args = parser.parse_args()
@@ -585,7 +680,7 @@ def main():
             sys.exit("%s is not installed" % tool)
     print("load average at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (
         os.cpu_count(),)), flush=True)
-    only = set(args.only or ["compare", "paint", "merge", "binary", "compress", "zip",
+    only = set(args.only or ["compare", "paint", "merge", "hard", "binary", "compress", "zip",
                              "explorer"])
     if "paint" in only and not os.environ.get("DISPLAY"):
         sys.exit("the first paint needs a display (DISPLAY is not set)")
@@ -603,6 +698,8 @@ def main():
         if "merge" in only:
             for lines in args.lines:
                 ok = three_way(args, folder, lines) and ok
+        if "hard" in only:
+            ok = hard_merges(args, folder) and ok
         if "binary" in only:
             ok = binary(args, folder) and ok
         if "compress" in only:
