@@ -19,6 +19,8 @@ constexpr std::size_t kMarginLines = 64;
 constexpr int kBarrierTries = 4096;
 // Bytes read or copied at a time.
 constexpr std::size_t kCopyChunk = 1 << 20;
+// Bytes compared at a time before a file is read whole.
+constexpr std::size_t kCompareChunk = 1 << 16;
 
 bool ReadAll(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -57,6 +59,50 @@ bool ReadEligible(const std::string& path, std::string& data) {
     return in.eof() && !data.empty() && data.back() == '\n';
 }
 
+// Whether the files share a quarter of the longest at their start or at their end, without
+// which they cannot leave half of every file aside: compared a chunk at a time from either
+// end, so that files that differ near both ends are given up after little reading.
+bool MayShareEnough(const std::string (&paths)[3]) {
+    std::ifstream files[3];
+    std::uint64_t sizes[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        files[f].open(paths[f], std::ios::binary | std::ios::ate);
+        if (!files[f]) {
+            return false;
+        }
+        sizes[f] = static_cast<std::uint64_t>(files[f].tellg());
+    }
+    const std::uint64_t quarter = std::max({sizes[0], sizes[1], sizes[2]}) / 4;
+    const std::uint64_t shortest = std::min({sizes[0], sizes[1], sizes[2]});
+    if (quarter == 0 || shortest < quarter) {
+        return false;
+    }
+    std::vector<char> chunks[3];
+    for (std::vector<char>& chunk : chunks) {
+        chunk.resize(kCompareChunk);
+    }
+    // fromEnd: offsets count back from each file's end.
+    const auto shared = [&](bool fromEnd) {
+        for (std::uint64_t done = 0; done < quarter;) {
+            const std::size_t part =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, quarter - done));
+            for (int f = 0; f < 3; ++f) {
+                const std::uint64_t at = fromEnd ? sizes[f] - done - part : done;
+                files[f].seekg(static_cast<std::streamoff>(at));
+                files[f].read(chunks[f].data(), static_cast<std::streamsize>(part));
+            }
+            if (!files[0] || !files[1] || !files[2] ||
+                std::memcmp(chunks[0].data(), chunks[1].data(), part) != 0 ||
+                std::memcmp(chunks[0].data(), chunks[2].data(), part) != 0) {
+                return false;
+            }
+            done += part;
+        }
+        return true;
+    };
+    return shared(false) || shared(true);
+}
+
 bool Ascii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -76,6 +122,9 @@ std::size_t PreviousLineStart(const std::string& data, std::size_t start) {
 }  // namespace
 
 bool FindSharedEnds(const std::string (&paths)[3], SharedEnds& ends) {
+    if (!MayShareEnough(paths)) {
+        return false;
+    }
     std::string data[3];
     for (int f = 0; f < 3; ++f) {
         if (!ReadEligible(paths[f], data[f])) {
