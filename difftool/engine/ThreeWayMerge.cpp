@@ -32,7 +32,6 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "difftool/engine/DiffHunk.h"
@@ -72,49 +71,6 @@ TextLine MarkerLine(std::u16string_view text) {
     line.chars.assign(text);
     line.flags = kLineFlagAdded;
     return line;
-}
-
-// The row FindLineOfId gives for each id, found in one pass over the id sequence instead of
-// one pass over the whole buffer per id.
-std::vector<int> RowsOfIds(const CDynamicTextBuffer& buffer, const std::vector<int>& ids) {
-    const int nextId = buffer.GetNextLineId();
-    std::vector<int> rowOfId(static_cast<std::size_t>(std::max(nextId, 0)), -1);
-    for (int row = 0; row < buffer.GetLineCount(); ++row) {
-        const int id = buffer.GetLineId(row);
-        if (id >= 0 && id < nextId) {
-            rowOfId[static_cast<std::size_t>(id)] = row;
-        }
-    }
-    const auto rowOf = [&](int id) {
-        return id >= 0 && id < nextId ? rowOfId[static_cast<std::size_t>(id)] : -1;
-    };
-    std::vector<int> rows(ids.size(), 0);
-    // The wanted ids that no line has, to be found in the sequence.
-    std::unordered_map<int, std::vector<std::size_t>> wanted;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (const int row = rowOf(ids[i]); row >= 0) {
-            rows[i] = row;
-        } else {
-            wanted[ids[i]].push_back(i);
-        }
-    }
-    // A gone or reserved id stands after the nearest earlier id whose line still exists.
-    int lastLiveRow = -1;
-    for (const LineIdEntry& entry : buffer.GetLineIdSequence()) {
-        if (wanted.empty()) {
-            break;
-        }
-        if (const auto found = wanted.find(entry.id); found != wanted.end()) {
-            for (const std::size_t i : found->second) {
-                rows[i] = lastLiveRow + 1;
-            }
-            wanted.erase(found);
-        }
-        if (const int row = rowOf(entry.id); row >= 0) {
-            lastLiveRow = row;
-        }
-    }
-    return rows;
 }
 
 // State of one merge while BuildThreeWayMerge applies the ranges.
@@ -588,7 +544,7 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
         // Nothing to mark: the result is saved as it stands.
         return result.Save(message);
     }
-    const std::vector<int> startRows = RowsOfIds(result, firstIds);
+    const std::vector<int> startRows = result.FindLinesOfIds(firstIds);
     {
         CPaddedRows rows(result);
         int added = 0;  // lines put in so far, all before the block at hand
