@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -852,10 +853,14 @@ struct KnownTriple {
 class KnownAnswerMaker : CodeLines {
 public:
     explicit KnownAnswerMaker(std::uint32_t seed) : CodeLines(seed) {}
+    // Bases cut from real files instead, 10 to 60 lines long, and the lines a shared change
+    // puts in taken from the same file.
+    KnownAnswerMaker(std::uint32_t seed, const std::vector<Strings>& files)
+        : CodeLines(seed), m_files(&files) {}
 
     KnownTriple Next() {
         for (;;) {
-            const Strings base = RandomLines(Pick(6, 16));
+            const Strings base = m_files != nullptr ? RealLines() : RandomLines(Pick(6, 16));
             const int n = static_cast<int>(base.size());
             const int kind = Pick(0, 2);  // insertion, deletion, replacement
             const int first = Pick(0, n);
@@ -863,7 +868,9 @@ public:
                 continue;
             }
             const int count = kind == 0 ? 0 : Pick(1, std::min(3, n - first));
-            const Strings lines = kind == 1 ? Strings() : RandomLines(Pick(1, 3));
+            const Strings lines =
+                kind == 1 ? Strings()
+                          : (m_files != nullptr ? FileLines(Pick(1, 3)) : RandomLines(Pick(1, 3)));
             Strings shared(base.begin(), base.begin() + first);
             shared.insert(shared.end(), lines.begin(), lines.end());
             shared.insert(shared.end(), base.begin() + first + count, base.end());
@@ -889,7 +896,46 @@ public:
             }
         }
     }
+
+private:
+    const Strings& SomeFile() {
+        return (*m_files)[static_cast<std::size_t>(Pick(0, static_cast<int>(m_files->size()) - 1))];
+    }
+    Strings RealLines() {
+        const Strings& file = SomeFile();
+        const int length = std::min(Pick(10, 60), static_cast<int>(file.size()));
+        const int first = Pick(0, static_cast<int>(file.size()) - length);
+        return Strings(file.begin() + first, file.begin() + first + length);
+    }
+    Strings FileLines(int count) {
+        const Strings& file = SomeFile();
+        Strings lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(
+                file[static_cast<std::size_t>(Pick(0, static_cast<int>(file.size()) - 1))]);
+        }
+        return lines;
+    }
+
+    const std::vector<Strings>* m_files = nullptr;
 };
+
+// Real files whose lines repeat as code's do: Python modules (blank lines, docstring quotes,
+// "return") and C files (braces) among the test data.
+const std::vector<Strings>& RealFiles() {
+    static const std::vector<Strings> files = [] {
+        const std::filesystem::path data =
+            std::filesystem::path(QST_SOURCE_DIR) / "tests/data/difftool";
+        std::vector<Strings> read;
+        for (const char* name : {"merges/abc-3.6-3.7-3.8/base", "merges/base64-3.9-3.10-3.11/base",
+                                 "merges/stat-3.6-3.7-3.8/base", "merges/signal-3.7-3.8-3.9/base",
+                                 "folders/left/src/main.c", "folders/left/src/util.c"}) {
+            read.push_back(Split(ReadFile((data / name).string())));
+        }
+        return read;
+    }();
+    return files;
+}
 
 // The seeds of the generated tests, and triples per seed; QST_MERGE_SEEDS (separated by
 // spaces) and QST_MERGE_TRIPLES try others by hand.
@@ -914,40 +960,44 @@ TEST(MergeDifferentialTest, EveryCleanMergeOfAKnownAnswerIsRight) {
     int ours = 0;
     int diff3 = 0;
     int all = 0;
-    for (const std::uint32_t seed : KnownAnswerSeeds()) {
-        KnownAnswerMaker maker(seed);
-        std::vector<KnownTriple> triples;
-        for (int i = 0; i < KnownAnswerTriples(); ++i) {
-            triples.push_back(maker.Next());
-        }
-        int oursHere = 0;
-        for (const KnownTriple& triple : triples) {
-            SCOPED_TRACE(Show(triple.texts) + "right:\n" + triple.right);
-            CMergedFiles automatic(triple.texts.base, triple.texts.theirs, triple.texts.yours,
-                                   kMergeAutomatic);
-            ASSERT_TRUE(automatic.ok) << automatic.message;
-            if (const std::optional<std::string> written = automatic.Written()) {
-                EXPECT_FALSE(automatic.conflicts);
-                EXPECT_EQ(*written, triple.right) << "a clean merge that is not the right one";
-                oursHere += *written == triple.right ? 1 : 0;
+    for (const bool real : {false, true}) {
+        for (const std::uint32_t seed : KnownAnswerSeeds()) {
+            KnownAnswerMaker maker =
+                real ? KnownAnswerMaker(seed, RealFiles()) : KnownAnswerMaker(seed);
+            std::vector<KnownTriple> triples;
+            for (int i = 0; i < KnownAnswerTriples(); ++i) {
+                triples.push_back(maker.Next());
             }
-        }
-        int diff3Here = 0;
-        if (peer) {
-            std::vector<Triple> texts;
+            int oursHere = 0;
             for (const KnownTriple& triple : triples) {
-                texts.push_back(triple.texts);
+                SCOPED_TRACE(Show(triple.texts) + "right:\n" + triple.right);
+                CMergedFiles automatic(triple.texts.base, triple.texts.theirs, triple.texts.yours,
+                                       kMergeAutomatic);
+                ASSERT_TRUE(automatic.ok) << automatic.message;
+                if (const std::optional<std::string> written = automatic.Written()) {
+                    EXPECT_FALSE(automatic.conflicts);
+                    EXPECT_EQ(*written, triple.right) << "a clean merge that is not the right one";
+                    oursHere += *written == triple.right ? 1 : 0;
+                }
             }
-            const std::vector<PeerResult> results = RunDiff3Batch(texts, false);
-            for (std::size_t i = 0; i < triples.size(); ++i) {
-                diff3Here += results[i].exitCode == 0 && results[i].merged == triples[i].right;
+            int diff3Here = 0;
+            if (peer) {
+                std::vector<Triple> texts;
+                for (const KnownTriple& triple : triples) {
+                    texts.push_back(triple.texts);
+                }
+                const std::vector<PeerResult> results = RunDiff3Batch(texts, false);
+                for (std::size_t i = 0; i < triples.size(); ++i) {
+                    diff3Here += results[i].exitCode == 0 && results[i].merged == triples[i].right;
+                }
             }
+            std::cout << (real ? "real files, " : "") << "seed " << seed << ": " << triples.size()
+                      << " triples, right and clean " << oursHere << " here, " << diff3Here
+                      << " by diff3 -m -E\n";
+            ours += oursHere;
+            diff3 += diff3Here;
+            all += static_cast<int>(triples.size());
         }
-        std::cout << "seed " << seed << ": " << triples.size() << " triples, right and clean "
-                  << oursHere << " here, " << diff3Here << " by diff3 -m -E\n";
-        ours += oursHere;
-        diff3 += diff3Here;
-        all += static_cast<int>(triples.size());
     }
     EXPECT_GE(ours, diff3);
     // Most triples whose own edits stand apart merge cleanly.

@@ -879,6 +879,14 @@ TEST(SeamwrightAppTest, AWindowlessMergeWritesWhatTheWholeMergeWrites) {
         {"one side alike to the base", join({before, {"line 400"}, after}),
          join({before, {"line 400"}, after}), join({before, {"yours"}, after}), false},
     };
+    // Changes a merge asks about because repeated lines leave them unclear: the lines it
+    // reads to see that must not be left aside.
+    for (const test::MergeTriple& t : test::UnclearMergeTriples()) {
+        const std::string head = join({before});
+        const std::string tail = join({after});
+        cases.push_back({t.name, head + t.base + tail, head + t.theirs + tail,
+                         head + t.yours + tail, true});
+    }
     std::mt19937 random(11);
     for (int round = 0; round < 24; ++round) {
         const std::vector<std::string> code = test::RandomCodeLines(random, 1200);
