@@ -503,15 +503,21 @@ public:
         }
         return true;
     }
-    // On a worker: waits until the window has drawn that many more frames of its own.
-    bool FramesPass(int count) const {
-        const int until = m_frames + count;
+    // On a worker: has the window draw that many more frames, one after another. Each is asked
+    // for: a busy machine may fold several changes into one frame, and an idle clock draws none.
+    bool FramesPass(int count) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (m_frames < until) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
+        for (int frame = 0; frame < count; ++frame) {
+            const int before = m_frames;
+            PostToUiThread([clock = m_clock] {
+                gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+            });
+            while (m_frames <= before) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    return false;
+                }
+                std::this_thread::sleep_for(2ms);
             }
-            std::this_thread::sleep_for(2ms);
         }
         return true;
     }
