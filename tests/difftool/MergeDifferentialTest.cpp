@@ -24,6 +24,7 @@
 
 #include "difftool/engine/ThreeWayMerge.h"
 #include "tests/difftool/DiffTestSupport.h"
+#include "tests/difftool/LineDistance.h"
 #include "tests/difftool/MergeTestSupport.h"
 
 namespace qst::difftool {
@@ -417,21 +418,9 @@ CountCheck CheckLineCounts(const Triple& triple, const std::string& merged,
     return check;
 }
 
-// How many lines one text must lose and gain to become the other (no pairing of lines is
-// chosen, so no comparison's way of breaking ties plays a part).
+// How many lines one text must lose and gain to become the other.
 int Distance(const std::string& from, const std::string& to) {
-    const Strings a = Split(from);
-    const Strings b = Split(to);
-    std::vector<int> row(b.size() + 1, 0);
-    for (const std::string& line : a) {
-        int diagonal = 0;
-        for (std::size_t j = 0; j < b.size(); ++j) {
-            const int above = row[j + 1];
-            row[j + 1] = line == b[j] ? diagonal + 1 : std::max(row[j], above);
-            diagonal = above;
-        }
-    }
-    return static_cast<int>(a.size() + b.size()) - 2 * row[b.size()];
+    return test::LineDistance(Split(from), Split(to));
 }
 
 // A merge's distances from theirs and from yours. One that holds each side's changes once

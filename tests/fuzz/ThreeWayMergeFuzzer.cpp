@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "difftool/engine/ThreeWayMerge.h"
+#include "tests/difftool/LineDistance.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -61,20 +62,6 @@ Lines Split(const std::string& text) {
         lines.push_back(text.substr(from, end - from));
     }
     return lines;
-}
-
-// Lines to lose and gain to turn a into b.
-int Distance(const Lines& a, const Lines& b) {
-    std::vector<int> row(b.size() + 1, 0);
-    for (const std::string& line : a) {
-        int diagonal = 0;
-        for (std::size_t j = 0; j < b.size(); ++j) {
-            const int above = row[j + 1];
-            row[j + 1] = line == b[j] ? diagonal + 1 : std::max(row[j], above);
-            diagonal = above;
-        }
-    }
-    return static_cast<int>(a.size() + b.size()) - 2 * row[b.size()];
 }
 
 struct Merged {
@@ -146,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return std::find(text.begin(), text.end(), line) != text.end();
             }));
         }
-        Require(Distance(theirs, merged) <= Distance(base, yours));
-        Require(Distance(yours, merged) <= Distance(base, theirs));
+        Require(qst::test::LineDistance(theirs, merged) <= qst::test::LineDistance(base, yours));
+        Require(qst::test::LineDistance(yours, merged) <= qst::test::LineDistance(base, theirs));
     }
 
     // Without the whole-file shortcuts, so the lines themselves are merged.
