@@ -423,6 +423,23 @@ std::string NormalizeMarkers(const std::string& text) {
     return out;
 }
 
+// A merge with conflicts run as a client runs it: "-Merge" leaves the result alone for the
+// window (exit 1), then "-ManualMerge" writes the conflicts with their markers (exit 0).
+// What the manual merge wrote; none when it wrote nothing.
+std::optional<std::string> MergeLeftToTheUser(const std::string& base, const std::string& theirs,
+                                              const std::string& yours, const std::string& result,
+                                              const std::string& folder) {
+    const test::ProgramResult automatic =
+        RunSeamwright({"-Merge", base, theirs, yours, result}, folder);
+    EXPECT_EQ(automatic.exitCode, 1);
+    EXPECT_EQ(automatic.err, kGuiMessage);
+    EXPECT_EQ(ReadIfExists(result), std::nullopt);
+    const test::ProgramResult manual =
+        RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, folder);
+    EXPECT_EQ(manual.exitCode, 0) << manual.err;
+    return ReadIfExists(result);
+}
+
 // Where diff3 merges cleanly, "-Merge" writes the same text and exits 0; where diff3 finds
 // conflicts, "-Merge" leaves the result alone for the window (exit 1) and "-ManualMerge"
 // writes the same markers around the same lines (exit 0).
@@ -443,22 +460,17 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
         const test::ProgramResult peer = test::Spawn({"diff3", "-m", theirs, base, yours});
         ASSERT_TRUE(peer.exitCode == 0 || peer.exitCode == 1) << peer.err;
         const std::string result = dir / "result";
-        const test::ProgramResult automatic =
-            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
         if (peer.exitCode == 0) {
             ++clean;
+            const test::ProgramResult automatic =
+                RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
             EXPECT_EQ(automatic.exitCode, 0) << automatic.err;
             EXPECT_EQ(ReadIfExists(result), peer.out);
             continue;
         }
         ++conflicting;
-        EXPECT_EQ(automatic.exitCode, 1);
-        EXPECT_EQ(automatic.err, kGuiMessage);
-        EXPECT_EQ(ReadIfExists(result), std::nullopt);
-        const test::ProgramResult manual =
-            RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
-        EXPECT_EQ(manual.exitCode, 0) << manual.err;
-        const std::optional<std::string> written = ReadIfExists(result);
+        const std::optional<std::string> written =
+            MergeLeftToTheUser(base, theirs, yours, result, dir.Path());
         ASSERT_TRUE(written);
         EXPECT_EQ(NormalizeMarkers(*written), NormalizeMarkers(peer.out));
     }
@@ -509,16 +521,8 @@ TEST(SeamwrightProgramTest, UnclearChangesAmongRepeatedLinesAreLeftToTheUser) {
         const std::string base = dir.WriteFile("base", c.base);
         const std::string theirs = dir.WriteFile("theirs", c.theirs);
         const std::string yours = dir.WriteFile("yours", c.yours);
-        const std::string result = dir / "result";
-        const test::ProgramResult automatic =
-            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
-        EXPECT_EQ(automatic.exitCode, 1);
-        EXPECT_EQ(automatic.err, kGuiMessage);
-        EXPECT_EQ(ReadIfExists(result), std::nullopt);
-        const test::ProgramResult manual =
-            RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
-        EXPECT_EQ(manual.exitCode, 0) << manual.err;
-        const std::optional<std::string> written = ReadIfExists(result);
+        const std::optional<std::string> written =
+            MergeLeftToTheUser(base, theirs, yours, dir / "result", dir.Path());
         ASSERT_TRUE(written);
         EXPECT_NE(written->find("<<<<<< Server version\n"), std::string::npos) << *written;
         EXPECT_NE(written->find(">>>>>> Local version\n"), std::string::npos) << *written;
