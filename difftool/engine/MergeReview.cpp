@@ -282,6 +282,54 @@ const Chunk* ChunkAt(const std::vector<Chunk>& chunks, int low, int high) {
     return nullptr;
 }
 
+// The greatest high of a side's reaches (sorted by low) over each node of a binary tree, so
+// that the reaches meeting a run are found without passing over all those that end before
+// it: one reach that spans the file would otherwise keep every search going to the start.
+class HighestReach {
+public:
+    explicit HighestReach(const std::vector<Reach>& reaches) {
+        while (m_leaves < reaches.size()) {
+            m_leaves *= 2;
+        }
+        m_high.assign(2 * m_leaves, INT_MIN);
+        for (std::size_t k = 0; k < reaches.size(); ++k) {
+            m_high[m_leaves + k] = reaches[k].high;
+        }
+        for (std::size_t node = m_leaves - 1; node > 0; --node) {
+            m_high[node] = std::max(m_high[2 * node], m_high[2 * node + 1]);
+        }
+    }
+
+    // The last reach at or before k whose high is at least bound; -1 when there is none.
+    std::ptrdiff_t LastReaching(std::ptrdiff_t k, int bound) const {
+        if (k < 0) {
+            return -1;
+        }
+        std::size_t node = m_leaves + static_cast<std::size_t>(k);
+        if (m_high[node] >= bound) {
+            return k;
+        }
+        // Up until a left neighbour holds one, then down to its last.
+        for (;; node /= 2) {
+            if (node == 1) {
+                return -1;
+            }
+            if (node % 2 == 1 && m_high[node - 1] >= bound) {
+                --node;
+                break;
+            }
+        }
+        while (node < m_leaves) {
+            node = m_high[2 * node + 1] >= bound ? 2 * node + 1 : 2 * node;
+        }
+        return static_cast<std::ptrdiff_t>(node - m_leaves);
+    }
+
+private:
+    std::size_t m_leaves = 1;
+    std::vector<int> m_high;
+};
+
 // Asks the stretch between a run of one side and a change of the other wherever the run
 // could stand on or in that change. A run of a change both made alike moves with its twin,
 // so only the other side's run reaching it counts.
@@ -308,18 +356,17 @@ Spans AskWhereRunsReach(const std::vector<Chunk>& chunks, std::vector<Reach> the
         const Chunk* chunk = ChunkAt(chunks, reach.here0, reach.here1);
         return chunk != nullptr && chunk->Shared();
     };
+    const HighestReach reaching(yours);
     Spans spans;
     for (const Reach& t : theirs) {
-        auto k = static_cast<std::ptrdiff_t>(
+        const auto last = static_cast<std::ptrdiff_t>(
             std::upper_bound(yours.begin(), yours.end(), t.high,
                              [](int slot, const Reach& reach) { return slot < reach.low; }) -
             yours.begin());
         int looked = 0;
-        for (--k; k >= 0 && highest[at(static_cast<int>(k))] >= t.low; --k) {
+        for (std::ptrdiff_t k = reaching.LastReaching(last - 1, t.low); k >= 0;
+             k = reaching.LastReaching(k - 1, t.low)) {
             const Reach& y = yours[at(static_cast<int>(k))];
-            if (y.high < t.low) {
-                continue;
-            }
             if (++looked > kMostMeetings) {
                 // Runs that could stand in many places among many of the other side's: the
                 // whole stretch they all reach is asked. yours[first..k] holds every run
