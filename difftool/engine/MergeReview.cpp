@@ -352,13 +352,16 @@ Spans AskWhereRunsReach(const std::vector<Chunk>& chunks, std::vector<Reach> the
         most = std::max(most, yours[k].high);
         highest[k] = most;
     }
-    const auto shared = [&](const Reach& reach) {
-        const Chunk* chunk = ChunkAt(chunks, reach.here0, reach.here1);
-        return chunk != nullptr && chunk->Shared();
-    };
+    // The chunk each of yours' runs stands in, found once rather than at every meeting.
+    std::vector<const Chunk*> chunksOfYours(yours.size());
+    for (std::size_t k = 0; k < yours.size(); ++k) {
+        chunksOfYours[k] = ChunkAt(chunks, yours[k].here0, yours[k].here1);
+    }
+    const auto shared = [](const Chunk* chunk) { return chunk != nullptr && chunk->Shared(); };
     const HighestReach reaching(yours);
     Spans spans;
     for (const Reach& t : theirs) {
+        const Chunk* chunkOfT = ChunkAt(chunks, t.here0, t.here1);
         const auto last = static_cast<std::ptrdiff_t>(
             std::upper_bound(yours.begin(), yours.end(), t.high,
                              [](int slot, const Reach& reach) { return slot < reach.low; }) -
@@ -378,13 +381,13 @@ Spans AskWhereRunsReach(const std::vector<Chunk>& chunks, std::vector<Reach> the
                                    std::max(t.high, highest[at(static_cast<int>(k))]));
                 break;
             }
-            const Chunk* chunkOfT = ChunkAt(chunks, t.here0, t.here1);
-            if (chunkOfT != nullptr && chunkOfT == ChunkAt(chunks, y.here0, y.here1)) {
+            const Chunk* chunkOfY = chunksOfYours[at(static_cast<int>(k))];
+            if (chunkOfT != nullptr && chunkOfT == chunkOfY) {
                 continue;  // one group already
             }
             const bool tOnY = y.low <= t.here0 && t.here1 <= y.high;
             const bool yOnT = t.low <= y.here0 && y.here1 <= t.high;
-            if ((shared(t) && !tOnY) || (shared(y) && !yOnT)) {
+            if ((shared(chunkOfT) && !tOnY) || (shared(chunkOfY) && !yOnT)) {
                 continue;
             }
             spans.emplace_back(std::min(t.here0, y.here0), std::max(t.here1, y.here1));
@@ -807,8 +810,9 @@ std::vector<Reading> ReadingsOf(MergeKeys base, MergeKeys side, std::uint32_t ke
 }
 
 // Reads the window [from, to) of base lines (both ends kept by both readings) again in other
-// ways and puts the pair that leaves the fewest conflicts into the readings.
-void ReadWindowAgain(const Texts& texts, std::uint32_t keyBound, int from, int to,
+// ways and puts the pair that leaves the fewest conflicts into the readings; true when that
+// changed them.
+bool ReadWindowAgain(const Texts& texts, std::uint32_t keyBound, int from, int to,
                      Reading& readTheirs, Reading& readYours, const Readings& now,
                      std::size_t& linesLeft) {
     const int count = static_cast<int>(texts.base.size());
@@ -820,7 +824,7 @@ void ReadWindowAgain(const Texts& texts, std::uint32_t keyBound, int from, int t
     const auto [t0, t1] = sideWindow(now.partnersTheirs, texts.theirs);
     const auto [y0, y1] = sideWindow(now.partnersYours, texts.yours);
     if ((to - from) + (t1 - t0) + (y1 - y0) > kWindowLines) {
-        return;
+        return false;
     }
     const Texts window{texts.base.subspan(at(from), at(to - from)),
                        texts.theirs.subspan(at(t0), at(t1 - t0)),
@@ -831,7 +835,7 @@ void ReadWindowAgain(const Texts& texts, std::uint32_t keyBound, int from, int t
                              static_cast<std::size_t>((to - from) + (t1 - t0) + (y1 - y0));
     if (cost > linesLeft) {
         linesLeft = 0;
-        return;
+        return false;
     }
     linesLeft -= cost;
     std::size_t bestTheirs = 0;
@@ -866,14 +870,22 @@ void ReadWindowAgain(const Texts& texts, std::uint32_t keyBound, int from, int t
         }
     }
     if (tied) {
-        return;  // equally good readings that merge apart leave it to the user
+        return false;  // equally good readings that merge apart leave it to the user
     }
+    // Whether the whole reading changed.
     const auto put = [&](Reading& whole, const Reading& part, int sideFrom) {
-        std::copy(part.base.begin(), part.base.end(), whole.base.begin() + from);
-        std::copy(part.side.begin(), part.side.end(), whole.side.begin() + sideFrom);
+        const auto base = whole.base.begin() + from;
+        const auto side = whole.side.begin() + sideFrom;
+        if (std::equal(part.base.begin(), part.base.end(), base) &&
+            std::equal(part.side.begin(), part.side.end(), side)) {
+            return false;
+        }
+        std::copy(part.base.begin(), part.base.end(), base);
+        std::copy(part.side.begin(), part.side.end(), side);
+        return true;
     };
-    put(readTheirs, optionsTheirs[bestTheirs], t0);
-    put(readYours, optionsYours[bestYours], y0);
+    const bool theirsChanged = put(readTheirs, optionsTheirs[bestTheirs], t0);
+    return put(readYours, optionsYours[bestYours], y0) || theirsChanged;
 }
 
 }  // namespace
@@ -938,8 +950,14 @@ std::vector<std::uint8_t> ReviewReadings(MergeKeys base, MergeKeys theirs, Merge
         }
     }
     std::size_t linesLeft = kMostLinesReadAgain;
+    bool readAgain = false;
     for (const auto& [from, to] : joined) {
-        ReadWindowAgain(texts, keyBound, from, to, readTheirs, readYours, before, linesLeft);
+        readAgain = ReadWindowAgain(texts, keyBound, from, to, readTheirs, readYours, before,
+                                    linesLeft) ||
+                    readAgain;
+    }
+    if (!readAgain) {
+        return asked;  // the same readings would be reviewed alike
     }
     std::fill(asked.begin(), asked.end(), 0);
     Review(texts, Readings(readTheirs, readYours), asked);
