@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace qst::difftool {
@@ -31,9 +34,12 @@ constexpr int kNearLines = 8;
 // reach its edge, up to this margin.
 constexpr int kWidestMargin = 1024;
 // Cells of the exact check's table above which a stretch is asked about instead, and its
-// cells in one review at most, after which every stretch it would look at is asked.
+// cells in one review at most (a floor and a share per line of the three texts, so that the
+// cost grows with the files and a long file is checked as thoroughly as a short one),
+// after which every stretch it would look at is asked.
 constexpr std::size_t kMostCells = 2'000'000;
 constexpr std::size_t kMostCellsInAll = 32'000'000;
+constexpr std::size_t kCellsPerLine = 64;
 // Runs of the other side a run may meet before the whole stretch they reach is asked.
 constexpr int kMostMeetings = 64;
 // Lines of a run tried as the first or last line of a part that moves on its own.
@@ -552,8 +558,23 @@ bool UncertainAround(const Texts& texts, MergeKeys sideKeys, const std::vector<i
 // Asks the stretch between two one-sided changes of opposite sides, next to each other among
 // the one-sided changes, where the readings a side could have made of the stretch around
 // one reach the readings around the other.
+// What the exact check found for a stretch around a change (the change's slots and the
+// stretch's lines), kept while a review lasts: a later round meets the same pairs again.
+struct AroundAsked {
+    int low;
+    int high;
+    int firstLine;
+    int endLine;
+    bool operator<(const AroundAsked& other) const {
+        return std::tie(low, high, firstLine, endLine) <
+               std::tie(other.low, other.high, other.firstLine, other.endLine);
+    }
+};
+using AroundFound = std::map<AroundAsked, std::optional<std::pair<int, int>>>;
+
 Spans AskWhereReadingsDisagree(const Texts& texts, const Readings& readings,
-                               const std::vector<Chunk>& chunks, std::size_t& cellsLeft) {
+                               const std::vector<Chunk>& chunks, std::size_t& cellsLeft,
+                               AroundFound (&found)[2]) {
     std::vector<const Chunk*> oneSided;
     for (const Chunk& chunk : chunks) {
         if (chunk.OneSided()) {
@@ -571,13 +592,30 @@ Spans AskWhereReadingsDisagree(const Texts& texts, const Readings& readings,
         const Chunk& yours = first.theirs ? second : first;
         const int firstLine = first.base0;
         const int endLine = second.base1;
-        std::pair<int, int> aroundTheirs;
-        std::pair<int, int> aroundYours;
-        const bool told =
-            UncertainAround(texts, texts.theirs, readings.partnersTheirs, firstLine, endLine,
-                            theirs.SlotLow(), theirs.SlotHigh(), cellsLeft, aroundTheirs) &&
-            UncertainAround(texts, texts.yours, readings.partnersYours, firstLine, endLine,
-                            yours.SlotLow(), yours.SlotHigh(), cellsLeft, aroundYours);
+        const auto around = [&](int sideIndex, const Chunk& change) {
+            const AroundAsked key{change.SlotLow(), change.SlotHigh(), firstLine, endLine};
+            const auto known = found[sideIndex].find(key);
+            if (known != found[sideIndex].end()) {
+                return known->second;
+            }
+            std::pair<int, int> slots;
+            const bool told =
+                sideIndex == 0
+                    ? UncertainAround(texts, texts.theirs, readings.partnersTheirs, firstLine,
+                                      endLine, key.low, key.high, cellsLeft, slots)
+                    : UncertainAround(texts, texts.yours, readings.partnersYours, firstLine,
+                                      endLine, key.low, key.high, cellsLeft, slots);
+            const std::optional<std::pair<int, int>> result =
+                told ? std::optional(slots) : std::nullopt;
+            found[sideIndex].emplace(key, result);
+            return result;
+        };
+        const std::optional<std::pair<int, int>> theirsAround = around(0, theirs);
+        const std::optional<std::pair<int, int>> yoursAround =
+            theirsAround ? around(1, yours) : std::nullopt;
+        const bool told = theirsAround && yoursAround;
+        const std::pair<int, int> aroundTheirs = theirsAround.value_or(std::pair{0, 0});
+        const std::pair<int, int> aroundYours = yoursAround.value_or(std::pair{0, 0});
         if (!told) {
             spans.emplace_back(first.SlotLow(), second.SlotHigh());
         } else if (aroundTheirs.first <= aroundYours.second &&
@@ -709,11 +747,14 @@ std::vector<Chunk> Review(const Texts& texts, const Readings& readings, Flags& a
         SideReaches(texts, texts.theirs, *readings.theirs, readings.partnersTheirs);
     const std::vector<Reach> yours =
         SideReaches(texts, texts.yours, *readings.yours, readings.partnersYours);
-    std::size_t cellsLeft = kMostCellsInAll;
+    std::size_t cellsLeft =
+        kMostCellsInAll +
+        kCellsPerLine * (texts.base.size() + texts.theirs.size() + texts.yours.size());
+    AroundFound found[2];
     for (;;) {
         std::vector<Chunk> chunks = ChunksOf(texts, readings, asked);
         if (Ask(asked, AskWhereRunsReach(chunks, theirs, yours)) ||
-            Ask(asked, AskWhereReadingsDisagree(texts, readings, chunks, cellsLeft)) ||
+            Ask(asked, AskWhereReadingsDisagree(texts, readings, chunks, cellsLeft, found)) ||
             Ask(asked, AskWhereMergeLeavesTheSides(texts, chunks))) {
             continue;
         }
