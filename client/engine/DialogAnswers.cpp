@@ -46,6 +46,24 @@ DialogAnswer AnswerOfChoiceButton(int choice, bool applyToAll) {
     return Answered(choice, applyToAll);
 }
 
+bool LosesWork(EngineQuestion question, int choice) {
+    switch (question) {
+        case EngineQuestion::writableFile:
+        case EngineQuestion::writableFileMerge:
+        case EngineQuestion::changedFile:
+            return choice == kAnswerYes;
+        case EngineQuestion::deletedCopy:
+        case EngineQuestion::unchangedFile:
+        case EngineQuestion::continueCheckedOut:
+            return false;
+    }
+    return false;
+}
+
+int DefaultChoiceOf(EngineQuestion question) {
+    return LosesWork(question, kAnswerYes) ? kAnswerNo : kAnswerYes;
+}
+
 NewPasswordCheck CheckNewPassword(const std::string& newPassword, const std::string& verification) {
     if (newPassword != verification) {
         return NewPasswordCheck::mismatch;

@@ -38,6 +38,25 @@ inline DialogAnswer CancelledAnswer() {
     return {};
 }
 
+// The engine's questions, whichever client's window asks them. Some offer an answer that
+// throws the user's local work away: replacing a writable local copy loses the edits in it,
+// undoing the check-out of a changed file loses its changes. Enter never gives such an
+// answer: each question's default is the one that keeps the work, and its window marks the
+// losing answer so that the layout check holds it to that.
+enum class EngineQuestion {
+    writableFile,        // leave (no) or replace (yes) a writable local copy
+    writableFileMerge,   // the same, or merge
+    unchangedFile,       // check in (yes) or undo (no) an unchanged file
+    changedFile,         // undo the check-out of a changed file (yes) or keep it (no)
+    deletedCopy,         // recover (yes) or purge (no) a deleted copy; the local file stays
+    continueCheckedOut,  // go on (yes) or skip (no) a file checked out elsewhere
+};
+
+// Whether the choice (kAnswerYes, kAnswerNo, kAnswerMerge) throws the user's work away.
+bool LosesWork(EngineQuestion question, int choice);
+// The choice Enter gives: yes unless it loses work, else no.
+int DefaultChoiceOf(EngineQuestion question);
+
 // ---- Login and password ------------------------------------------------------------------
 
 inline constexpr char kTextInvalidOldPassword[] = "Invalid old password";

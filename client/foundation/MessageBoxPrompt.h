@@ -11,12 +11,31 @@
 namespace qst {
 
 enum class MessageBoxIcon { none, error, warning, question, information };
-enum class MessageBoxButtons { ok, okCancel, yesNo, yesNoCancel };
+enum class MessageBoxButtons {
+    ok,
+    okCancel,
+    yesNo,
+    yesNoCancel,
+    // Yes and No where Yes throws the user's work away for good (deletes their local files):
+    // Enter answers No, and the box marks Yes as the answer that loses work.
+    yesNoYesLosesWork,
+};
 enum class MessageBoxResult { ok, cancel, yes, no };
+
+// Whether the box offers Yes and No without Cancel.
+constexpr bool IsYesNo(MessageBoxButtons buttons) {
+    return buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoYesLosesWork;
+}
+
+// Whether the answer throws the user's work away.
+constexpr bool LosesWork(MessageBoxButtons buttons, MessageBoxResult answer) {
+    return buttons == MessageBoxButtons::yesNoYesLosesWork && answer == MessageBoxResult::yes;
+}
 
 // The answer a box gives for Enter: its default button, which also holds the keyboard
 // focus, so Enter never takes the button that abandons what the user just asked for. OK
-// where there is one, else Yes; No only for a question whose Yes cannot be undone.
+// where there is one, else Yes; No for a question whose Yes loses the user's work, or
+// (defaultNo) cannot be undone.
 constexpr MessageBoxResult DefaultMessageBoxAnswer(MessageBoxButtons buttons,
                                                    bool defaultNo = false) {
     switch (buttons) {
@@ -25,6 +44,8 @@ constexpr MessageBoxResult DefaultMessageBoxAnswer(MessageBoxButtons buttons,
             return MessageBoxResult::ok;
         case MessageBoxButtons::yesNo:
             return defaultNo ? MessageBoxResult::no : MessageBoxResult::yes;
+        case MessageBoxButtons::yesNoYesLosesWork:
+            return MessageBoxResult::no;
         case MessageBoxButtons::yesNoCancel:
             return MessageBoxResult::yes;
     }

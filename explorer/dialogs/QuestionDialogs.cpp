@@ -86,8 +86,16 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
         m_applyToAll =
             new wxCheckBox(this, 1139, writable ? "&Apply to all items" : "&Apply To All Items");
         top->Add(m_applyToAll, 0, wxALL, 10);
-        // Each opening starts on the first option with the box clear.
+        // Each opening starts on the first option, which keeps the work, with the box clear.
         m_options[0]->SetValue(true);
+        for (int option = 0; option < 2; ++option) {
+            CQuestionOutcome outcome;
+            outcome.button = QuestionButton::ok;
+            outcome.selectedOption = option;
+            if (LosesWork(question.dialog, outcome)) {
+                MarkAnswerLosingWork(*m_options[option]);
+            }
+        }
         wxButton* ok = AddButton(wxID_OK, "OK", QuestionButton::ok);
         addClosingButtons();
         AddButtonRow(top, {ok, cancel, help});
@@ -114,6 +122,12 @@ CDialogQuestion::CDialogQuestion(wxWindow* parent, const CQuestion& question)
 
 wxButton* CDialogQuestion::AddButton(int id, const char* label, QuestionButton button) {
     auto* control = new wxButton(this, id, label);
+    // OK answers with the radio option, which carries its own mark.
+    CQuestionOutcome outcome;
+    outcome.button = button;
+    if (button != QuestionButton::ok && LosesWork(m_question.dialog, outcome)) {
+        MarkAnswerLosingWork(*control);
+    }
     if (button == DefaultButtonOf(m_question.dialog)) {
         control->SetDefault();
         control->SetFocus();

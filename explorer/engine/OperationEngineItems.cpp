@@ -90,7 +90,8 @@ int CQSTOperationEngine::DeleteItems(const std::vector<std::string>& paths, bool
         }
         if (m_windows != nullptr &&
             m_windows->ShowMessageBox("Delete local file " + local + "?", MessageBoxIcon::question,
-                                      MessageBoxButtons::yesNo) == MessageBoxResult::yes) {
+                                      MessageBoxButtons::yesNoYesLosesWork) ==
+                MessageBoxResult::yes) {
             ForceDeleteLocalFile(local);
         }
     }

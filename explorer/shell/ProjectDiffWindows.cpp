@@ -646,7 +646,8 @@ bool CDialogShowProjectDiff::DeleteOnServer(const std::vector<std::string>& name
 }
 
 bool CDialogShowProjectDiff::AskDeleteLocal(const std::string& question) {
-    return CHelpMessageBox::AskDefaultNo(this, question) == MessageBoxResult::yes;
+    return CHelpMessageBox::Show(this, question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNoYesLosesWork) == MessageBoxResult::yes;
 }
 
 void CDialogShowProjectDiff::ShowFileProperties(const FilePropertiesData& data,

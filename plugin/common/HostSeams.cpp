@@ -194,9 +194,8 @@ std::string JoinedAnswerWords(const std::vector<std::string>& words) {
 }
 
 MessageBoxResult MessageBoxAnswerOf(const std::string& word, MessageBoxButtons buttons) {
-    const bool hasCancel = buttons != MessageBoxButtons::yesNo;
-    const bool yesNo =
-        buttons == MessageBoxButtons::yesNo || buttons == MessageBoxButtons::yesNoCancel;
+    const bool hasCancel = !IsYesNo(buttons);
+    const bool yesNo = IsYesNo(buttons) || buttons == MessageBoxButtons::yesNoCancel;
     if (yesNo && word == "yes") {
         return MessageBoxResult::yes;
     }

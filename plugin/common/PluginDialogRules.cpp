@@ -20,13 +20,14 @@ DialogAnswer CRadioQuestionRules::OnOk(int option, bool applyToAll) const {
     return AnswerOfRadioPair(option == 1 ? 1 : 0, m_firstChoice, m_secondChoice, applyToAll);
 }
 
-std::size_t CChoiceButtonsRules::DefaultChoice(const std::vector<int>& choices) {
-    for (std::size_t index = 0; index < choices.size(); ++index) {
-        if (choices[index] == kAnswerNo) {
-            return index;
-        }
+std::size_t CChoiceButtonsRules::DefaultChoice(const std::vector<int>& choices) const {
+    const auto given = std::find(choices.begin(), choices.end(), DefaultChoiceOf(m_question));
+    if (given != choices.end()) {
+        return static_cast<std::size_t>(given - choices.begin());
     }
-    return 0;
+    const auto keeping = std::find_if(choices.begin(), choices.end(),
+                                      [this](int choice) { return !LosesWork(choice); });
+    return keeping != choices.end() ? static_cast<std::size_t>(keeping - choices.begin()) : 0;
 }
 
 ChoiceRow CChoiceButtonsRules::RowOf(const std::vector<int>& choices) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/engine/DialogAnswers.h"
+#include "client/engine/OperationTypes.h"
 
 namespace qst {
 
@@ -60,23 +61,46 @@ private:
 // The answers themselves are DialogAnswers.h's, the same for every client; what is the
 // plug-ins' own is how their windows open.
 
-// Two radio options and OK. The first option is selected and apply-to-all cleared when the
-// dialog opens, whatever the caller preset; OK gives the chosen option's choice.
+// Two radio options and OK for one of the engine's questions. The first option, which keeps
+// the user's work, is selected and apply-to-all cleared when the dialog opens, whatever the
+// caller preset; OK gives the chosen option's choice.
 class CRadioQuestionRules {
 public:
-    CRadioQuestionRules(int firstChoice, int secondChoice)
-        : m_firstChoice(firstChoice), m_secondChoice(secondChoice) {}
+    CRadioQuestionRules(EngineQuestion question, int firstChoice, int secondChoice)
+        : m_question(question), m_firstChoice(firstChoice), m_secondChoice(secondChoice) {}
 
     // The option selected and the box as the dialog opens.
     int InitialOption() const { return 0; }
     int InitialApplyToAll() const { return 0; }
+    // Whether OK with the option (0 or 1) throws the user's work away: the dialog marks it.
+    bool OptionLosesWork(int option) const {
+        return LosesWork(m_question, option == 1 ? m_secondChoice : m_firstChoice);
+    }
     // OK with the selected option (0 or 1; -1 for none, which answers the first
     // option's choice, as the dialog opens with it selected) and the box.
     DialogAnswer OnOk(int option, bool applyToAll) const;
 
 private:
+    EngineQuestion m_question;
     int m_firstChoice;
     int m_secondChoice;
+};
+
+// Yes, Yes All, No and No All for one of the engine's questions. Enter gives Yes unless
+// Yes throws the user's work away (undoing the check-out of a changed file), then No.
+class CYesNoAllRules {
+public:
+    explicit CYesNoAllRules(EngineQuestion question) : m_question(question) {}
+    YesNoAllPress DefaultPress() const {
+        return DefaultChoiceOf(m_question) == kAnswerYes ? YesNoAllPress::yes : YesNoAllPress::no;
+    }
+    // Whether the button throws the user's work away: the dialog marks it.
+    bool LosesWork(YesNoAllPress button) const {
+        return qst::LosesWork(m_question, AnswerOfYesNoAll(button).choice);
+    }
+
+private:
+    EngineQuestion m_question;
 };
 
 // The choices of a row by index, each group in its order: those that decline (leave the
@@ -91,18 +115,24 @@ struct ChoiceRow {
 // each button takes with it. The box starts as the caller preset it.
 class CChoiceButtonsRules {
 public:
-    explicit CChoiceButtonsRules(int presetApplyToAll = 0) : m_preset(presetApplyToAll) {}
+    explicit CChoiceButtonsRules(EngineQuestion question, int presetApplyToAll = 0)
+        : m_question(question), m_preset(presetApplyToAll) {}
     int InitialApplyToAll() const { return m_preset; }
     DialogAnswer OnButton(int choice, bool applyToAll) const {
         return AnswerOfChoiceButton(choice, applyToAll);
     }
-    // Which of the choices, in their order, Enter gives: the answer that loses nothing, which
-    // leaves the local file as it is (kAnswerNo), when it is offered; else the first.
-    static std::size_t DefaultChoice(const std::vector<int>& choices);
+    // Whether the choice throws the user's work away (replacing the local file): the dialog
+    // marks its button.
+    bool LosesWork(int choice) const { return qst::LosesWork(m_question, choice); }
+    // Which of the choices, in their order, Enter gives: the question's default, which keeps
+    // the user's work (leaving the local file as it is), when it is offered; else the first
+    // that keeps it; else the first.
+    std::size_t DefaultChoice(const std::vector<int>& choices) const;
     // Where each choice stands in the button row, the desktop's order around Cancel.
     static ChoiceRow RowOf(const std::vector<int>& choices);
 
 private:
+    EngineQuestion m_question;
     int m_preset;
 };
 

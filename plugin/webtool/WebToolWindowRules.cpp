@@ -107,6 +107,13 @@ std::string HeadingOf(std::size_t count) {
 
 }  // namespace
 
+// ---- Yes / No to all questions ------------------------------------------------------------
+
+EngineQuestion QuestionOfYesNoDialog(unsigned dialogId) {
+    return dialogId == kChangedFileDialogId ? EngineQuestion::changedFile
+                                            : EngineQuestion::unchangedFile;
+}
+
 // ---- Select SourceSafe Project --------------------------------------------------------
 
 CSelectSourceSafeProjectRules::CSelectSourceSafeProjectRules(CQSTIDEShowLevel& engine,

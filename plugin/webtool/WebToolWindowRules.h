@@ -25,6 +25,14 @@ inline constexpr char kTextDeleteTemporaryFilesAsk[] =
     "Are you sure to delete all the temporary files?";
 inline constexpr char kTextHistoryHeading[] = "History: %d items";
 
+// ---- Yes / No to all questions ------------------------------------------------------------
+
+// The engine's question each yes/no dialog asks, known by the dialog's number (its help
+// topic's key too): 1062 the undo of a changed file's check-out, 1051 an unchanged file.
+inline constexpr unsigned kUnchangedFileDialogId = 1051;
+inline constexpr unsigned kChangedFileDialogId = 1062;
+EngineQuestion QuestionOfYesNoDialog(unsigned dialogId);
+
 // ---- Select SourceSafe Project --------------------------------------------------------
 
 class CSelectSourceSafeProjectRules {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -287,6 +288,56 @@ TEST(ExplorerQuestions, EnterGivesTheAnswerThatLosesNothing) {
         CQuestionOutcome untouched;
         untouched.button = DefaultButtonOf(c.dialog);
         EXPECT_EQ(AnswerOfQuestion(c.dialog, untouched).choice, c.choice);
+    }
+}
+
+// Each dialog knows its question, and so which of its answers throw the user's work away (the
+// answers it marks for the layout check): every such answer and nothing else.
+TEST(ExplorerQuestions, EachDialogKnowsTheAnswersThatLoseWork) {
+    using B = QuestionButton;
+    using D = QuestionDialog;
+    using Q = EngineQuestion;
+    // A button that loses work, and for OK the radio option it answers with.
+    struct Losing {
+        QuestionButton button;
+        int option;
+    };
+    const struct {
+        QuestionDialog dialog;
+        EngineQuestion question;
+        std::vector<Losing> losing;
+    } cases[] = {
+        {D::writableFile, Q::writableFile, {{B::ok, 1}}},             // replace the local copy
+        {D::threeWayMerge, Q::writableFileMerge, {{B::replace, 0}}},  // replace the local copy
+        {D::yesNoAllCompact, Q::changedFile, {{B::yes, 0}, {B::yesAll, 0}}},  // changes go
+        {D::recoverPurge, Q::deletedCopy, {}},  // purging keeps the local file to add anew
+        {D::yesNoAll, Q::unchangedFile, {}},
+        {D::yesNoAllWithTopic, Q::continueCheckedOut, {}},
+    };
+    const QuestionButton every[] = {B::cancel, B::ok,     B::replace, B::merge, B::leave,
+                                    B::yes,    B::yesAll, B::no,      B::noAll};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.dialog));
+        EXPECT_EQ(QuestionOf(c.dialog), c.question);
+        for (const QuestionButton button : every) {
+            for (const int option : {0, 1}) {
+                CQuestionOutcome outcome;
+                outcome.button = button;
+                outcome.selectedOption = option;
+                const bool expected =
+                    std::any_of(c.losing.begin(), c.losing.end(), [&](const Losing& losing) {
+                        return losing.button == button &&
+                               (button != B::ok || losing.option == option);
+                    });
+                EXPECT_EQ(LosesWork(c.dialog, outcome), expected)
+                    << static_cast<int>(button) << " " << option;
+            }
+        }
+        // Enter, with the radio options as the dialog opens them, keeps the work.
+        CQuestionOutcome untouched;
+        untouched.button = DefaultButtonOf(c.dialog);
+        untouched.selectedOption = 0;
+        EXPECT_FALSE(LosesWork(c.dialog, untouched));
     }
 }
 

@@ -41,6 +41,8 @@ class CScriptedWindows final : public IExplorerEngineWindows {
 public:
     std::deque<bool> answers;
     std::vector<std::string> questions;
+    // The buttons each question came with.
+    std::vector<MessageBoxButtons> questionButtons;
     std::vector<std::string> messages;
     std::vector<std::string> dialogs;
 
@@ -48,7 +50,7 @@ public:
     // information icon.
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override {
-        if (buttons != MessageBoxButtons::yesNo) {
+        if (!IsYesNo(buttons)) {
             EXPECT_EQ(buttons, MessageBoxButtons::ok) << text;
             EXPECT_EQ(icon, MessageBoxIcon::information) << text;
             messages.push_back(text);
@@ -56,6 +58,7 @@ public:
         }
         EXPECT_EQ(icon, MessageBoxIcon::question) << text;
         questions.push_back(text);
+        questionButtons.push_back(buttons);
         if (answers.empty()) {
             ADD_FAILURE() << "an unscripted question: " << text;
             return MessageBoxResult::no;
@@ -348,6 +351,9 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
         << message;
     EXPECT_EQ(windows.questions,
               (Lines{"Delete local file " + a + "?", "Delete local file " + b + "?"}));
+    // Yes deletes the user's file for good: Enter at the question keeps it.
+    EXPECT_EQ(windows.questionButtons,
+              std::vector<MessageBoxButtons>(2, MessageBoxButtons::yesNoYesLosesWork));
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(b));
     EXPECT_TRUE(fs::exists(Local("l1.txt")));

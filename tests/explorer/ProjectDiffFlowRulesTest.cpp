@@ -171,8 +171,12 @@ public:
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override {
         const std::string first = text.substr(0, text.find('\n'));
-        if (icon == MessageBoxIcon::question && buttons == MessageBoxButtons::yesNo) {
-            log.push_back("ask " + first);
+        if (icon == MessageBoxIcon::question && IsYesNo(buttons)) {
+            // A question whose Yes loses the user's work says so: Enter answers No.
+            log.push_back(std::string(LosesWork(buttons, MessageBoxResult::yes)
+                                          ? "ask, No on Enter, "
+                                          : "ask ") +
+                          first);
             return answerYes ? MessageBoxResult::yes : MessageBoxResult::no;
         }
         log.push_back((icon == MessageBoxIcon::error && buttons == MessageBoxButtons::ok
@@ -1045,7 +1049,7 @@ TEST(ReconcileFlow, ACancelledAddFolderEndsTheRunAndDeletingAsksFirst) {
     ASSERT_EQ(host.log.size(), 3u) << Joined(host.log);
     EXPECT_EQ(host.log[2].rfind("add folder /w/P/Tree", 0), 0u) << host.log[2];
 
-    // Delete from folder lists the files and asks; No keeps them.
+    // Delete from folder lists the files and asks, Enter answering No; No keeps them.
     test::TempDir dir;
     std::ofstream(dir.Path() + "/x.txt") << "x";
     std::filesystem::create_directories(dir.Path() + "/Tree/deep");
@@ -1061,7 +1065,7 @@ TEST(ReconcileFlow, ACancelledAddFolderEndsTheRunAndDeletingAsksFirst) {
     EXPECT_EQ(kept.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/x.txt"));
     ASSERT_EQ(no.log.size(), 2u);
-    EXPECT_EQ(no.log[1].rfind("ask ", 0), 0u);
+    EXPECT_EQ(no.log[1].rfind("ask, No on Enter, These files and folders", 0), 0u) << no.log[1];
     CRecordingDiffHost yes;
     const ReconcileRunResult deleted =
         RunReconcile({kAnswerIgnore, kAnswerDelete, kAnswerIgnore, kAnswerIgnore}, project, folder,

@@ -8,7 +8,7 @@ namespace qst {
 namespace {
 
 // Enter goes on with what the user asked for: OK, or Yes; No only where a question says that
-// its Yes cannot be undone.
+// its Yes cannot be undone or loses the user's work.
 TEST(MessageBoxPrompt, EnterGivesTheDefaultAnswerOfEachSetOfButtons) {
     struct Case {
         MessageBoxButtons buttons;
@@ -21,11 +21,17 @@ TEST(MessageBoxPrompt, EnterGivesTheDefaultAnswerOfEachSetOfButtons) {
         {MessageBoxButtons::yesNo, false, MessageBoxResult::yes},
         {MessageBoxButtons::yesNo, true, MessageBoxResult::no},
         {MessageBoxButtons::yesNoCancel, false, MessageBoxResult::yes},
+        // A question whose Yes loses the user's work (a local file deleted) keeps it.
+        {MessageBoxButtons::yesNoYesLosesWork, false, MessageBoxResult::no},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultMessageBoxAnswer(c.buttons, c.defaultNo), c.answer)
             << static_cast<int>(c.buttons) << " " << c.defaultNo;
+        EXPECT_FALSE(LosesWork(c.buttons, c.answer)) << static_cast<int>(c.buttons);
     }
+    EXPECT_TRUE(LosesWork(MessageBoxButtons::yesNoYesLosesWork, MessageBoxResult::yes));
+    EXPECT_FALSE(LosesWork(MessageBoxButtons::yesNo, MessageBoxResult::yes));
+    EXPECT_TRUE(IsYesNo(MessageBoxButtons::yesNoYesLosesWork));
 }
 
 }  // namespace

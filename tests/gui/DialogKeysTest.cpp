@@ -1,30 +1,31 @@
 // The explorer's dialogs answered with the keyboard as a user answers them: keys pressed
 // through the X server into the window the window manager made active, each waited for
 // until the toolkit has handled its release, never for a fixed time. Connect to Server's
-// drop-down list of servers, Escape in File Difference, and Enter at the question that would
-// lose a changed file.
+// drop-down list of servers, Escape in File Difference, and Enter at the questions that would
+// lose a changed file or delete a local copy.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/StatusCodes.h"
 #include "explorer/dialogs/HistoryDialogs.h"
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/QuestionDialogs.h"
+#include "explorer/shell/ProjectDiffWindows.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/explorer/ExplorerHostDouble.h"
@@ -33,6 +34,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 #include "tests/gui/ViewsTestFixture.h"
+#include "tests/support/UsersFile.h"
 
 namespace qst {
 namespace {
@@ -280,27 +282,27 @@ TEST(FileDifferenceKeysTest, EscapeClosesFileDifferenceOrCancelsItsComparison) {
 
 // ---- Enter at the undo question ------------------------------------------------------------
 
-using UndoQuestionKeysTest = test::CViewsTest;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+class UndoQuestionKeysTest : public test::CViewsTest {
+protected:
+    // Logged in on a project $/P holding a.txt, shown in the views, with work as its working
+    // folder.
+    void OpenProject() {
+        ASSERT_NO_FATAL_FAILURE(LogIn(R"({"users": {"admin": "admin"},
+          "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})"));
+        ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+        frame->FillViewsAfterLogin();
+        cache().SetCurrentProject("$/P");
+        frame->FillTreeAt("$/P", true);
+        frame->RefillFileList();
+        test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
+    }
+};
 
 // Undo Check Out of a file whose local copy was changed asks first; Enter at that question
 // keeps the work: the file stays checked out, its local copy as it was (bytes, mode, time).
 TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
     CKeyReleaseCounter keys;
-    ASSERT_NO_FATAL_FAILURE(LogIn(R"({"users": {"admin": "admin"},
-      "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/a.txt": "alpha\n"}}}})"));
-    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
-    frame->FillViewsAfterLogin();
-    cache().SetCurrentProject("$/P");
-    frame->FillTreeAt("$/P", true);
-    frame->RefillFileList();
-    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
     CWxQuestionDialogs questions(frame);
     frame->QuestionDialogs().SetDialogs(&questions);
     const auto selectFile = [&] {
@@ -324,12 +326,7 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
     }
     ASSERT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     const std::string local = work.Path() + "/a.txt";
-    { std::ofstream(local, std::ios::binary | std::ios::trunc) << "alpha\nmy work\n"; }
-    ASSERT_EQ(chmod(local.c_str(), 0640), 0);
-    const struct timespec when[2] = {{1769940000, 0}, {1769940000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, local.c_str(), when, 0), 0);
-    struct stat before {};
-    ASSERT_EQ(stat(local.c_str(), &before), 0);
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "alpha\nmy work\n");
 
     std::string asked;
     std::string defaultLabel;
@@ -374,12 +371,145 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
     EXPECT_TRUE(answeredByEnter);
     EXPECT_EQ(defaultLabel, "No");
     EXPECT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
-    EXPECT_EQ(ReadAll(local), "alpha\nmy work\n");
-    struct stat after {};
-    ASSERT_EQ(stat(local.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(test::FactsOf(local), before);
+    EXPECT_EQ(before.bytes, "alpha\nmy work\n");
+}
+
+// ---- Enter at the questions that delete local files ----------------------------------------
+
+// The label texts of a window and of what lies in it, joined, a line wrapped at a space
+// read as the space.
+std::string LabelsOf(wxWindow& window) {
+    std::string texts;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            wxString text = label->GetLabelText();
+            text.Replace("\n", " ");
+            texts += text.utf8_string();
+        }
+        texts += LabelsOf(*child);
+    }
+    return texts;
+}
+
+// A question as it came: its texts and the label of its default button.
+struct AskedQuestion {
+    std::string text;
+    std::string byDefault;
+};
+
+// Answers the question box with Enter once the window manager made it active.
+void AnswerWithEnter(const CKeyReleaseCounter& keys, wxDialog& box,
+                     std::vector<AskedQuestion>& asked) {
+    box.CallAfter([&keys, &box, &asked] {
+        auto* chosen = dynamic_cast<wxButton*>(box.GetDefaultItem());
+        asked.push_back({LabelsOf(box),
+                         chosen != nullptr ? chosen->GetLabelText().utf8_string() : std::string()});
+        if (test::WaitUntilReady(box) && test::ActivateWindow(test::XWindowOf(box))) {
+            PressKey(keys, WXK_RETURN);
+            EXPECT_TRUE(test::RunEventsUntil([&box] { return !box.IsModal(); }))
+                << "Enter did not answer " << asked.back().text;
+        }
+        if (box.IsModal()) {
+            box.EndModal(wxID_CANCEL);
+        }
+    });
+}
+
+// Delete of a file asks, with "Remove local copy after delete" on, whether its local copy goes
+// too; its Yes deletes the user's file for good, so Enter at that question keeps it, bytes,
+// mode and time, while the server's file is gone as asked.
+TEST_F(UndoQuestionKeysTest, EnterAtTheDeleteLocalFileQuestionKeepsTheFile) {
+    CKeyReleaseCounter keys;
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    CClientSettings settings = CClientSettings::Loaded();
+    settings.SetRemoveLocalAfterDelete(1);
+    std::string error;
+    ASSERT_EQ(settings.SaveToRegistry(error), 1) << error;
+    const std::string local = work.Path() + "/a.txt";
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "alpha\nmy notes\n");
+    ASSERT_EQ(ListNames(), std::vector<std::string>{"a.txt"});
+    list().SelectRow(0, true);
+    test::WorkIn(*frame, true);
+
+    std::vector<AskedQuestion> asked;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) {
+            if (auto* remove = dynamic_cast<CDialogDelete*>(&dialog)) {
+                remove->CallAfter([remove] {
+                    if (test::WaitUntilReady(*remove)) {
+                        test::PressButton(remove->OkButton());
+                    }
+                });
+                return wxID_NONE;
+            }
+            AnswerWithEnter(keys, dialog, asked);
+            return wxID_NONE;
+        });
+        test::ChooseCommand(*frame, cmd::kDelete);
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    }
+    // The server's delete goes on with Enter; the local file's does not.
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, kDeleteQuestion);
+    EXPECT_EQ(asked[0].byDefault, "Yes");
+    EXPECT_EQ(asked[1].text, "Delete local file " + local + "?");
+    EXPECT_EQ(asked[1].byDefault, "No");
+    EXPECT_EQ(cache().HasItemByPath("$/P/a.txt"), 0);
+    EXPECT_EQ(test::FactsOf(local), before);
+}
+
+// Reconcile All with "Delete from folder" for the files the project lacks lists them and asks
+// first; Enter at that question keeps them, bytes, mode and time.
+TEST_F(UndoQuestionKeysTest, EnterAtTheReconcileDeleteQuestionKeepsTheFiles) {
+    CKeyReleaseCounter keys;
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    { std::ofstream(work.Path() + "/a.txt", std::ios::binary) << "alpha\n"; }
+    const std::string local = work.Path() + "/notes.txt";
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "my notes\n");
+    test::WorkIn(*frame, false);
+
+    std::vector<AskedQuestion> asked;
+    bool looked = false;
+    CDialogProjectDifference::SetResultWindowHook([&](CDialogShowProjectDiff& window) {
+        looked = true;
+        window.SelectRows(true, {0});
+        ASSERT_TRUE(window.Flags().reconcileAll);
+        CDialogShowProjectDiff::SetReconcileHook([&](CDialogReconcile& reconcile) {
+            reconcile.Combo(0)->SetStringSelection("Ignore");
+            reconcile.Combo(1)->SetStringSelection("Delete from folder");
+            reconcile.Combo(2)->SetStringSelection("Ignore");
+            reconcile.Combo(3)->SetStringSelection("Ignore");
+            if (test::WaitUntilReady(reconcile)) {
+                test::PressButton(reconcile.FindWindow(wxID_OK));
+            }
+        });
+        // Through the toolbar button, as the user presses it.
+        wxCommandEvent press(wxEVT_TOOL, CDialogShowProjectDiff::kReconcileAllCommand);
+        window.GetEventHandler()->ProcessEvent(press);
+        CDialogShowProjectDiff::SetReconcileHook({});
+    });
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* setup = dynamic_cast<CDialogProjectDifference*>(&dialog)) {
+                setup->CallAfter([setup] { setup->OnOk(); });
+                return wxID_NONE;
+            }
+            if (dynamic_cast<CDialogShowProjectDiff*>(&dialog) == nullptr &&
+                dynamic_cast<CDialogReconcile*>(&dialog) == nullptr) {
+                AnswerWithEnter(keys, dialog, asked);
+            }
+            return wxID_NONE;
+        });
+        test::ChooseCommand(*frame, cmd::kShowDifferences);
+    }
+    CDialogProjectDifference::SetResultWindowHook({});
+    ASSERT_TRUE(looked);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find(local), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].byDefault, "No");
+    EXPECT_EQ(test::FactsOf(local), before);
 }
 
 }  // namespace

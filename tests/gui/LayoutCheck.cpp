@@ -1,5 +1,6 @@
 #include "tests/gui/LayoutCheck.h"
 
+#include "client/foundation/ui/DialogButtons.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <wx/app.h>
@@ -160,7 +161,8 @@ AnswerRole RoleOf(const wxButton& button) {
 }
 
 // The words of a question that speak of throwing something away (lines the user typed are
-// work of theirs like any other).
+// work of theirs like any other). Only GTK's own message boxes are read so: GTK builds them
+// as they are run, so no answer of theirs carries a mark of ours (MarkAnswerLosingWork).
 bool SpeaksOfALoss(const std::string& lowerCaseTexts) {
     for (const char* word : {"lose", "overwrite", "discard", "you typed"}) {
         if (lowerCaseTexts.find(word) != std::string::npos) {
@@ -464,41 +466,33 @@ private:
         }
     }
 
-    // The texts a dialog shows, lower-cased.
-    static void CollectTexts(wxWindow& window, std::string& texts) {
+    // A radio option the dialog marked as an answer that loses the user's work, selected.
+    static wxRadioButton* SelectedLosingOption(wxWindow& window) {
         for (wxWindow* child : window.GetChildren()) {
-            if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-                texts += label->GetLabelText().Lower().utf8_string() + "\n";
+            if (child->IsTopLevel() || !child->IsShown()) {
+                continue;
             }
-            if (!child->IsTopLevel()) {
-                CollectTexts(*child, texts);
-            }
-        }
-    }
-
-    // Whether one of the dialog's answers throws something away: it offers to replace, or
-    // its question speaks of losing or overwriting.
-    static bool OffersALoss(wxDialog& dialog, const std::vector<wxButton*>& buttons) {
-        for (wxButton* button : buttons) {
-            if (button->GetLabelText().Lower().StartsWith("replace")) {
-                return true;
+            if (auto* option = dynamic_cast<wxRadioButton*>(child)) {
+                if (option->GetValue() && IsAnswerLosingWork(*option)) {
+                    return option;
+                }
+            } else if (wxRadioButton* inner = SelectedLosingOption(*child)) {
+                return inner;
             }
         }
-        std::string texts;
-        CollectTexts(dialog, texts);
-        return SpeaksOfALoss(texts);
+        return nullptr;
     }
 
     // Enter answers a dialog with its default button, which GTK must hold as the window's
-    // default; where one answer throws something away and another (Leave, No) loses nothing,
-    // Enter gives the one that loses nothing, or Cancel.
+    // default. Which answers throw the user's work away the dialog itself says, having marked
+    // them as it was built (MarkAnswerLosingWork), whatever its words: where one does and
+    // another (Leave, No, Cancel) keeps the work, Enter must not give it, neither through a
+    // marked default button nor through OK with a marked option selected.
     void CheckDefaultAnswer(wxDialog& dialog, const std::vector<wxButton*>& buttons) {
         bool answers = false;
-        bool declines = false;
         for (wxButton* button : buttons) {
             const AnswerRole role = RoleOf(*button);
             answers = answers || (role != AnswerRole::further && role != AnswerRole::help);
-            declines = declines || role == AnswerRole::decline;
         }
         auto* chosen = dynamic_cast<wxButton*>(dialog.GetDefaultItem());
         if (!answers) {
@@ -515,12 +509,21 @@ private:
             Fault(*chosen, "marked default, but not the window's default for GTK");
         }
         const AnswerRole role = RoleOf(*chosen);
-        if (declines && role != AnswerRole::decline && role != AnswerRole::dismiss &&
-            OffersALoss(dialog, buttons)) {
+        wxWindow* losing = nullptr;
+        if (IsAnswerLosingWork(*chosen)) {
+            losing = chosen;
+        } else if (role == AnswerRole::accept) {
+            losing = SelectedLosingOption(dialog);
+        }
+        const bool anotherKeeps = std::any_of(buttons.begin(), buttons.end(), [&](wxButton* b) {
+            const AnswerRole other = RoleOf(*b);
+            return b != chosen && other != AnswerRole::further && other != AnswerRole::help &&
+                   !IsAnswerLosingWork(*b);
+        });
+        if (losing != nullptr && anotherKeeps) {
             Fault(*chosen,
-                  "the default answer loses something where another does not: Enter "
-                  "gives " +
-                      std::string(RoleName(role)));
+                  "the default answer loses something where another does not: Enter gives " +
+                      Describe(*losing) + ", marked as losing the user's work");
         }
     }
 

@@ -7,7 +7,9 @@
 // values, every column as wide as its widest cell; dialogs centred on their
 // owner (or the screen), on the screen, above their owner and the program's main window, never
 // below their best size nor far above it; answer buttons in the desktop's order whatever their
-// ids, and a default button in every dialog that answers. Run on a ready window
+// ids, and a default button in every dialog that answers, never one the dialog marked as
+// losing the user's work (MarkAnswerLosingWork) where another answer keeps it, nor OK with
+// such a marked option selected. Run on a ready window
 // (WaitUntilReady), since GTK sizes controls only once a window is on screen.
 
 #include <string>
@@ -29,7 +31,9 @@ std::vector<std::string> FindLayoutFaults(wxWindow& window,
 // The same check of a message box that is GTK's own dialog (a wxMessageDialog as GTK runs
 // it), which has no controls of wx's to read: its texts and buttons not cut, its answers in the
 // desktop's order, a default answer that GTK holds, and not one that loses something where
-// another answer does not. Its place is for the caller to check against its owner's.
+// another answer does not: GTK builds the box as it runs it, so no answer carries a mark of
+// ours, and the loss is read from its question's words and a Replace answer. Its place is for
+// the caller to check against its owner's.
 std::vector<std::string> FindMessageBoxFaults(GtkWidget* box);
 
 // The space a list draws around a cell's text and a header's label: a text wider than its

@@ -16,6 +16,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "client/foundation/ui/DialogButtons.h"
+#include "explorer/dialogs/QuestionDialogs.h"
+#include "plugin/webtool/ui/WebToolWindows.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/LayoutCheck.h"
 
@@ -206,9 +209,9 @@ TEST(LayoutCheck, FindsEachKnownFault) {
         {"a dialog far larger than its contents",
          [](CSoundDialog& dialog) { dialog.SetClientSize(wxSize(900, 640)); },
          "far larger than its contents"},
-        {"OK the default where No loses nothing",
+        {"OK the default, marked as losing the user's work, where No loses nothing",
          [](CSoundDialog& dialog) {
-             dialog.label->SetLabel("Undo the check-out and lose the changes?");
+             MarkAnswerLosingWork(*dialog.FindWindow(wxID_OK));
              dialog.GetSizer()->Insert(0, new wxButton(&dialog, wxID_ANY, "&No"));
          },
          "the default answer loses something"},
@@ -256,6 +259,72 @@ TEST(LayoutCheck, FindsEachKnownFault) {
         const std::vector<std::string> found = test::FindLayoutFaults(dialog);
         EXPECT_THAT(found, testing::Contains(testing::HasSubstr(fault.fault))) << fault.name;
     }
+}
+
+bool FindsLosingDefault(wxDialog& dialog) {
+    dialog.Show();
+    EXPECT_TRUE(test::WaitUntilReady(dialog));
+    const std::vector<std::string> found = test::FindLayoutFaults(dialog);
+    dialog.Hide();
+    return std::any_of(found.begin(), found.end(), [](const std::string& fault) {
+        return fault.find("the default answer loses something") != std::string::npos;
+    });
+}
+
+// Which answers lose the user's work the dialogs say themselves, by the marks they set as they
+// are built, whatever their words: each question as built passes, and is found once Enter
+// would give its losing answer. The web plug-in's undo of a changed file once had Yes as its
+// default, though its question names no loss.
+TEST(LayoutCheck, FindsADefaultAnswerMarkedAsLosingTheUsersWork) {
+    constexpr char kChanged[] = "contact.html has changed. Undo the check-out anyway?";
+    constexpr char kWritable[] = "index.html is writable.";
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<wxDialog>()> make;
+        std::function<void(wxDialog&)> loseOnEnter;
+    };
+    const auto yesByDefault = [](wxDialog& dialog) {
+        auto* yes = wxDynamicCast(wxWindow::FindWindowByLabel("&Yes", &dialog), wxButton);
+        ASSERT_NE(yes, nullptr);
+        yes->SetDefault();
+    };
+    const Case cases[] = {
+        {"the web plug-in's undo of a changed file, Yes by default",
+         [&] {
+             return std::make_unique<webtool::CYesNoAllWebDialog>(
+                 nullptr, "Undo Check Out Changed File Handling", kChanged, 1062);
+         },
+         yesByDefault},
+        {"the web plug-in's writable file, Replace selected",
+         [&] { return std::make_unique<webtool::CLocalWritableFileDialog>(nullptr, kWritable); },
+         [](wxDialog& dialog) {
+             static_cast<CRadioQuestionDialog&>(dialog).SecondOption()->SetValue(true);
+         }},
+        {"the explorer's undo of a changed file, Yes by default",
+         [&] {
+             return std::make_unique<CDialogQuestion>(
+                 nullptr, CQuestion{QuestionDialog::yesNoAllCompact, kChanged});
+         },
+         yesByDefault},
+        {"the explorer's writable file, Replace selected",
+         [&] {
+             return std::make_unique<CDialogQuestion>(
+                 nullptr, CQuestion{QuestionDialog::writableFile, kWritable});
+         },
+         [](wxDialog& dialog) { static_cast<CDialogQuestion&>(dialog).Option(1)->SetValue(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<wxDialog> dialog = c.make();
+        EXPECT_FALSE(FindsLosingDefault(*dialog));
+        c.loseOnEnter(*dialog);
+        EXPECT_TRUE(FindsLosingDefault(*dialog));
+    }
+    // Words of loss decide nothing where no answer is marked.
+    webtool::CYesNoAllWebDialog unchanged(
+        nullptr, "Unchanged File Handling",
+        "index.html is unchanged: check it in, and lose or overwrite nothing?", 1051);
+    EXPECT_FALSE(FindsLosingDefault(unchanged));
 }
 
 // A frame is held to what its controls need, as a dialog is.

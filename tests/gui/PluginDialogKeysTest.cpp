@@ -2,7 +2,8 @@
 // the window manager made active, ends the dialog as its Cancel or Close button does; a
 // dialog that shows neither ends as its kind does (a choice cancels, a message closes as
 // its OK). The progress dialogs are left out: they end only with their operation, and
-// their tests show Escape leaves them open.
+// their tests show Escape leaves them open. Enter in every question of theirs gives the
+// answer that keeps the user's work, in the web plug-in's undo of a changed file too.
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
@@ -12,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -40,7 +43,9 @@
 #include "plugin/webtool/ui/WebToolWindows.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PluginDialogDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UsersFile.h"
 
 namespace qst {
 namespace {
@@ -106,18 +111,20 @@ int RunModalWith(wxDialog& dialog, const std::function<void()>& action) {
     return dialog.ShowModal();
 }
 
-// Escape pressed into the dialog once the window manager made it the active window and the
+// The key pressed into the dialog once the window manager made it the active window and the
 // focus is inside it.
+void PressInto(wxDialog& dialog, int key) {
+    EXPECT_TRUE(test::ActivateWindow(test::XWindowOf(dialog))) << dialog.GetTitle();
+    EXPECT_TRUE(test::RunEventsUntil([&] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &dialog;
+    })) << "the focus never came into "
+        << dialog.GetTitle();
+    wxUIActionSimulator().Char(key);
+}
+
 int EndWithEscape(wxDialog& dialog) {
-    return RunModalWith(dialog, [&] {
-        EXPECT_TRUE(test::ActivateWindow(test::XWindowOf(dialog))) << dialog.GetTitle();
-        EXPECT_TRUE(test::RunEventsUntil([&] {
-            const wxWindow* focus = wxWindow::FindFocus();
-            return focus != nullptr && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &dialog;
-        })) << "the focus never came into "
-            << dialog.GetTitle();
-        wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
+    return RunModalWith(dialog, [&] { PressInto(dialog, WXK_ESCAPE); });
 }
 
 void ExpectEscapeEndsAsCancelOrClose(const std::vector<EscapeCase>& cases) {
@@ -142,6 +149,56 @@ void ExpectEscapeEndsAsCancelOrClose(const std::vector<EscapeCase>& cases) {
 }
 
 constexpr char kQuestionFile[] = "/home/mara/work/orders/Client/main.cpp";
+
+// ---- Enter at the questions ----------------------------------------------------------------
+
+struct EnterCase {
+    std::string name;
+    std::function<std::unique_ptr<wxDialog>()> make;
+    std::function<DialogAnswer(wxDialog&)> answer;
+    // The choice Enter gives: the one that keeps the user's work where another loses it.
+    int choice;
+};
+
+template <typename Dialog, typename... Arguments>
+EnterCase AskedBy(const char* name, int choice, Arguments... arguments) {
+    return {name, [=] { return std::make_unique<Dialog>(nullptr, arguments...); },
+            [](wxDialog& dialog) { return static_cast<Dialog&>(dialog).Answer(); }, choice};
+}
+
+// Enter, pressed into each question of the two plug-ins as a user presses it, gives the answer
+// that keeps the user's work: the writable local file left, the changed file's check-out kept,
+// the deleted copy recovered; where no answer loses anything, Yes.
+TEST(PluginQuestionKeys, EnterGivesTheAnswerThatKeepsTheUsersWork) {
+    const std::string question = std::string(kQuestionFile) + " has changed.";
+    const std::vector<EnterCase> cases = {
+        AskedBy<scc::CDialogSccWritableFile>("IDE writable file", kAnswerNo, question),
+        AskedBy<scc::CDialogHandleThreeWayMerge>("IDE three-way merge", kAnswerNo, question, 0),
+        AskedBy<scc::CDialogSccYesNoAll>("IDE unchanged file", kAnswerYes, question, 0),
+        AskedBy<scc::CDialogHandlingUndoCheckoutChangedFile>("IDE changed file", kAnswerNo,
+                                                             question),
+        AskedBy<scc::CDialogRecoverOrPurgeDeletedCopy>("IDE deleted copy", kAnswerYes, question),
+        AskedBy<webtool::CLocalWritableFileDialog>("web writable file", kAnswerNo, question),
+        AskedBy<webtool::CDialogHandlingThreeWayMerge>("web writable file to merge", kAnswerNo,
+                                                       question),
+        AskedBy<webtool::CYesNoAllWebDialog>("web unchanged file", kAnswerYes,
+                                             std::string("Unchanged File Handling"), question,
+                                             kUnchangedFileDialogId),
+        AskedBy<webtool::CYesNoAllWebDialog>("web changed file", kAnswerNo,
+                                             std::string("Undo Check Out Changed File Handling"),
+                                             question, kChangedFileDialogId),
+        AskedBy<webtool::CAddFileDeletedCopyDialog>("web deleted copy", kAnswerYes, question),
+    };
+    for (const EnterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<wxDialog> dialog = c.make();
+        ASSERT_EQ(RunModalWith(*dialog, [&] { PressInto(*dialog, WXK_RETURN); }), wxID_OK);
+        const DialogAnswer answer = c.answer(*dialog);
+        EXPECT_FALSE(answer.cancelled);
+        EXPECT_EQ(answer.choice, c.choice);
+        EXPECT_EQ(answer.applyToAll, 0);
+    }
+}
 
 // ---- The IDE provider --------------------------------------------------------------------
 
@@ -473,6 +530,63 @@ TEST_F(WebToolDialogKeys, EscapeEndsEachDialogAsItsCancelOrCloseButtonDoes) {
          }},
     };
     ExpectEscapeEndsAsCancelOrClose(cases);
+}
+
+// The plug-in's undo of a file whose local copy changed, asking first (as the engine asks when
+// a caller leaves the changed file to the user): the question opens over the processing
+// dialog, and Enter there keeps the work: the file stays checked out, its local copy as it
+// was, bytes, mode and time.
+TEST_F(WebToolDialogKeys, EnterAtTheChangedFileQuestionKeepsTheLocalFileAndItsCheckOut) {
+    test::TempDir data;
+    const std::unique_ptr<test::TestServer> server = test::StartFixtureServer(data, kSiteFixture);
+    ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
+    test::TempDir work;
+    const std::vector<std::string> serverPaths = {"$/Site/index.html"};
+    const std::vector<std::string> localPaths = {work.Path() + "/index.html"};
+    const std::string& local = localPaths[0];
+    std::vector<std::uint8_t> success;
+    std::string comment;
+    std::string message;
+    ASSERT_TRUE(engine.Checkout(serverPaths, localPaths, success, comment, message)) << message;
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "<html>my work</html>\n");
+
+    std::vector<std::string> asked;
+    std::string defaultLabel;
+    bool answeredByEnter = false;
+    COperationResultItemArray results;
+    bool cancelled = false;
+    {
+        test::CDialogDriver<webtool::CProcessingDialog> driver([&](wxDialog& dialog) {
+            asked.push_back(dialog.GetTitle().utf8_string());
+            if (!test::WaitUntilReady(dialog)) {
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            if (auto* chosen = dynamic_cast<wxButton*>(dialog.GetDefaultItem())) {
+                defaultLabel = chosen->GetLabelText().utf8_string();
+            }
+            PressInto(dialog, WXK_RETURN);
+            answeredByEnter = test::RunEventsUntil([&] { return !dialog.IsModal(); });
+            if (dialog.IsModal()) {
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        static_cast<void>(engine.RunUndoCheckOutItems(
+            serverPaths, localPaths, 2, 0, CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerAsk,
+            true, cancelled, message, results));
+        EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"Undo Check Out Changed File Handling"});
+    EXPECT_TRUE(answeredByEnter);
+    EXPECT_EQ(defaultLabel, "No");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(test::FactsOf(local), before);
+    CCheckOutStatusEntryArray entries;
+    int number = 0;
+    ASSERT_EQ(engine.GetCheckOutStatus(serverPaths[0], entries, number, cancelled, message), 0)
+        << message;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].user, "admin");
 }
 
 // The status window is no modal dialog: Escape hides it, as its close box does, and it shows

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,9 @@ TEST(ProgressDialogRules, ThePercentShowsTheBarAndOnlyTheEndAllowsClosing) {
 
 TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
     // Leave or replace a writable file: OK without touching anything leaves it.
-    const CRadioQuestionRules writable(kAnswerNo, kAnswerYes);
+    const CRadioQuestionRules writable(EngineQuestion::writableFile, kAnswerNo, kAnswerYes);
     // Recover or purge a deleted copy: OK without touching anything recovers it.
-    const CRadioQuestionRules deleted(kAnswerYes, kAnswerNo);
+    const CRadioQuestionRules deleted(EngineQuestion::deletedCopy, kAnswerYes, kAnswerNo);
     struct RadioCase {
         const CRadioQuestionRules* rules;
         int option;
@@ -79,12 +80,13 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
     }
 
     // The merge dialog keeps a preset box and takes the box's state with each button.
-    const CChoiceButtonsRules merge(1);
+    const CChoiceButtonsRules merge(EngineQuestion::writableFileMerge, 1);
     EXPECT_EQ(merge.InitialApplyToAll(), 1);
     EXPECT_EQ(merge.OnButton(kAnswerMerge, true), (DialogAnswer{kAnswerMerge, 1, false}));
     EXPECT_EQ(merge.OnButton(kAnswerNo, false), (DialogAnswer{kAnswerNo, 0, false}));
 
-    // Enter gives the answer that loses nothing: leaving the local file, wherever its button is.
+    // Enter gives the answer that loses nothing: leaving the local file, wherever its button
+    // is, or without Leave the first that keeps the local file's edits (Merge), never Replace.
     struct DefaultCase {
         std::vector<int> choices;
         std::size_t chosen;
@@ -92,8 +94,8 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
     for (const DefaultCase& c : {DefaultCase{{kAnswerYes, kAnswerMerge, kAnswerNo}, 2},
                                  DefaultCase{{kAnswerYes, kAnswerNo, kAnswerMerge}, 1},
                                  DefaultCase{{kAnswerNo, kAnswerYes}, 0},
-                                 DefaultCase{{kAnswerYes, kAnswerMerge}, 0}, DefaultCase{{}, 0}}) {
-        EXPECT_EQ(CChoiceButtonsRules::DefaultChoice(c.choices), c.chosen);
+                                 DefaultCase{{kAnswerYes, kAnswerMerge}, 1}, DefaultCase{{}, 0}}) {
+        EXPECT_EQ(merge.DefaultChoice(c.choices), c.chosen);
     }
 
     // The row in the desktop's order: leaving before Cancel, the main answer at the end.
@@ -110,6 +112,71 @@ TEST(QuestionDialogRules, ButtonsAndOptionsGiveTheEnginesChoices) {
         EXPECT_EQ(row.declining, c.declining);
         EXPECT_EQ(row.goingAhead, c.goingAhead);
     }
+}
+
+// Every question of the engine whose answers include one that throws the user's work away,
+// that answer, and the default Enter gives, which keeps the work.
+TEST(QuestionDialogRules, EveryQuestionDefaultsToTheAnswerThatKeepsTheWork) {
+    using Q = EngineQuestion;
+    const struct {
+        EngineQuestion question;
+        std::vector<int> losing;
+        int byDefault;
+    } questions[] = {
+        {Q::writableFile, {kAnswerYes}, kAnswerNo},       // replace the changed local copy
+        {Q::writableFileMerge, {kAnswerYes}, kAnswerNo},  // the same; merging keeps the edits
+        {Q::changedFile, {kAnswerYes}, kAnswerNo},        // undo the check-out, changes gone
+        {Q::deletedCopy, {}, kAnswerYes},                 // the local file is added either way
+        {Q::unchangedFile, {}, kAnswerYes},
+        {Q::continueCheckedOut, {}, kAnswerYes},
+    };
+    for (const auto& c : questions) {
+        SCOPED_TRACE(static_cast<int>(c.question));
+        for (const int choice : {kAnswerYes, kAnswerNo, kAnswerMerge}) {
+            EXPECT_EQ(LosesWork(c.question, choice),
+                      std::find(c.losing.begin(), c.losing.end(), choice) != c.losing.end())
+                << choice;
+        }
+        EXPECT_EQ(DefaultChoiceOf(c.question), c.byDefault);
+        EXPECT_FALSE(LosesWork(c.question, DefaultChoiceOf(c.question)));
+    }
+
+    // The plug-ins' windows of these questions as their rules open them: the writable file's
+    // leave or replace, the deleted copy's recover or purge.
+    struct RadioCase {
+        CRadioQuestionRules rules;
+        std::vector<bool> losing;
+    };
+    for (const RadioCase& c :
+         {RadioCase{{Q::writableFile, kAnswerNo, kAnswerYes}, {false, true}},
+          RadioCase{{Q::deletedCopy, kAnswerYes, kAnswerNo}, {false, false}}}) {
+        EXPECT_EQ(c.rules.OptionLosesWork(0), c.losing[0]);
+        EXPECT_EQ(c.rules.OptionLosesWork(1), c.losing[1]);
+        EXPECT_FALSE(c.rules.OptionLosesWork(c.rules.InitialOption()));
+    }
+    using P = YesNoAllPress;
+    struct YesNoCase {
+        EngineQuestion question;
+        YesNoAllPress byDefault;
+        std::vector<YesNoAllPress> losing;
+    };
+    for (const YesNoCase& c :
+         {YesNoCase{Q::changedFile, P::no, {P::yes, P::yesAll}},
+          YesNoCase{Q::unchangedFile, P::yes, {}}, YesNoCase{Q::continueCheckedOut, P::yes, {}}}) {
+        SCOPED_TRACE(static_cast<int>(c.question));
+        const CYesNoAllRules rules(c.question);
+        EXPECT_EQ(rules.DefaultPress(), c.byDefault);
+        for (const YesNoAllPress press : {P::yes, P::yesAll, P::no, P::noAll}) {
+            EXPECT_EQ(rules.LosesWork(press),
+                      std::find(c.losing.begin(), c.losing.end(), press) != c.losing.end())
+                << static_cast<int>(press);
+        }
+    }
+    // The merge question's row: Replace is the one to mark.
+    const CChoiceButtonsRules merge(Q::writableFileMerge);
+    EXPECT_TRUE(merge.LosesWork(kAnswerYes));
+    EXPECT_FALSE(merge.LosesWork(kAnswerMerge));
+    EXPECT_FALSE(merge.LosesWork(kAnswerNo));
 }
 
 TEST(ProxyTypeFields, EachTypeKeepsItsOwnValuesAndNoneEmptiesEverything) {

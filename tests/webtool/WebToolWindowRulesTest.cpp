@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "plugin/webtool/ConnectDialogs.h"
@@ -69,6 +70,15 @@ protected:
 };
 
 // ---- Without a server ------------------------------------------------------------------------
+
+// The yes/no dialogs by their numbers: the changed file's undo is the one whose Yes loses the
+// user's work, so Enter there answers No; the unchanged file's Yes loses nothing.
+TEST(QuestionDialogs, EachYesNoDialogKnowsItsQuestion) {
+    EXPECT_EQ(QuestionOfYesNoDialog(kChangedFileDialogId), EngineQuestion::changedFile);
+    EXPECT_EQ(QuestionOfYesNoDialog(kUnchangedFileDialogId), EngineQuestion::unchangedFile);
+    EXPECT_EQ(DefaultChoiceOf(QuestionOfYesNoDialog(1062)), kAnswerNo);
+    EXPECT_EQ(DefaultChoiceOf(QuestionOfYesNoDialog(1051)), kAnswerYes);
+}
 
 TEST(HistoryButtons, FileWindowTableAndACheckedOutFileNeverPins) {
     struct Row {

@@ -3,8 +3,13 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
+#include <gtk/gtk.h>
+
 namespace qst {
 namespace {
+
+// Kept on the answer's widget, where any check of the window can read it.
+constexpr char kLosesWorkKey[] = "qst-answer-loses-work";
 
 bool IsAnswerId(int id) {
     switch (id) {
@@ -70,6 +75,17 @@ wxSizer* CreateAnswerRow(wxButton* help, const std::vector<wxButton*>& declining
         answers->Insert(at++, button, 0, flag, border);
     }
     return answers;
+}
+
+void MarkAnswerLosingWork(wxWindow& answer) {
+    if (GtkWidget* widget = answer.GetHandle()) {
+        g_object_set_data(G_OBJECT(widget), kLosesWorkKey, GINT_TO_POINTER(1));
+    }
+}
+
+bool IsAnswerLosingWork(const wxWindow& answer) {
+    GtkWidget* widget = answer.GetHandle();
+    return widget != nullptr && g_object_get_data(G_OBJECT(widget), kLosesWorkKey) != nullptr;
 }
 
 }  // namespace qst

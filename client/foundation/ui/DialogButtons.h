@@ -10,6 +10,7 @@
 
 class wxButton;
 class wxSizer;
+class wxWindow;
 
 namespace qst {
 
@@ -21,5 +22,11 @@ wxSizer* CreateButtonRow(std::initializer_list<wxButton*> buttons);
 // that go ahead, each group in the order given.
 wxSizer* CreateAnswerRow(wxButton* help, const std::vector<wxButton*>& declining,
                          wxButton* dismissing, const std::vector<wxButton*>& goingAhead);
+
+// Marks an answer of a question as one that throws the user's work away: a button, or a radio
+// option that OK answers with. The question's rules say which answers lose work, the dialog
+// marks them as it is built, and the layout check holds Enter to an answer that keeps it.
+void MarkAnswerLosingWork(wxWindow& answer);
+bool IsAnswerLosingWork(const wxWindow& answer);
 
 }  // namespace qst

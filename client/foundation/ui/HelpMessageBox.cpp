@@ -11,6 +11,7 @@
 
 #include "client/foundation/LabelWrap.h"
 #include "client/foundation/ui/DialogBase.h"
+#include "client/foundation/ui/DialogButtons.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/foundation/ui/WxText.h"
@@ -96,6 +97,11 @@ public:
                 break;
             case MessageBoxButtons::yesNo:
                 add(wxID_YES);
+                add(wxID_NO);
+                SetEscapeId(wxID_NO);
+                break;
+            case MessageBoxButtons::yesNoYesLosesWork:
+                MarkAnswerLosingWork(*add(wxID_YES));
                 add(wxID_NO);
                 SetEscapeId(wxID_NO);
                 break;

@@ -116,6 +116,12 @@ inline bool AskYesNoBox(IMessageBoxPrompt& window, const std::string& question) 
     return window.ShowMessageBox(question, MessageBoxIcon::question, MessageBoxButtons::yesNo) ==
            MessageBoxResult::yes;
 }
+// A yes/no question whose Yes throws the user's work away (deletes their files), No by
+// default; true for Yes.
+inline bool AskBeforeLosingWork(IMessageBoxPrompt& window, const std::string& question) {
+    return window.ShowMessageBox(question, MessageBoxIcon::question,
+                                 MessageBoxButtons::yesNoYesLosesWork) == MessageBoxResult::yes;
+}
 // An error box with its OK button.
 inline void ShowErrorBox(IMessageBoxPrompt& window, const std::string& text) {
     static_cast<void>(window.ShowMessageBox(text, MessageBoxIcon::error, MessageBoxButtons::ok));

@@ -63,15 +63,38 @@ CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& 
     return {};
 }
 
+EngineQuestion QuestionOf(QuestionDialog dialog) {
+    switch (dialog) {
+        case QuestionDialog::writableFile:
+            return EngineQuestion::writableFile;
+        case QuestionDialog::threeWayMerge:
+            return EngineQuestion::writableFileMerge;
+        case QuestionDialog::yesNoAll:
+            return EngineQuestion::unchangedFile;
+        case QuestionDialog::yesNoAllCompact:
+            return EngineQuestion::changedFile;
+        case QuestionDialog::recoverPurge:
+            return EngineQuestion::deletedCopy;
+        case QuestionDialog::yesNoAllWithTopic:
+            return EngineQuestion::continueCheckedOut;
+    }
+    return EngineQuestion::continueCheckedOut;
+}
+
+bool LosesWork(QuestionDialog dialog, const CQuestionOutcome& outcome) {
+    const CQuestionAnswer answer = AnswerOfQuestion(dialog, outcome);
+    return answer.choice != 0 && LosesWork(QuestionOf(dialog), answer.choice);
+}
+
 QuestionButton DefaultButtonOf(QuestionDialog dialog) {
+    const bool yes = DefaultChoiceOf(QuestionOf(dialog)) == kAnswerYes;
     switch (dialog) {
         case QuestionDialog::threeWayMerge:
-            return QuestionButton::leave;
-        case QuestionDialog::yesNoAllCompact:
-            return QuestionButton::no;
+            return yes ? QuestionButton::replace : QuestionButton::leave;
         case QuestionDialog::yesNoAll:
+        case QuestionDialog::yesNoAllCompact:
         case QuestionDialog::yesNoAllWithTopic:
-            return QuestionButton::yes;
+            return yes ? QuestionButton::yes : QuestionButton::no;
         case QuestionDialog::writableFile:
         case QuestionDialog::recoverPurge:
             return QuestionButton::ok;

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 
+#include "client/engine/DialogAnswers.h"
+
 namespace qst {
 
 // The dialogs, by their resource numbers (which their help topics are keyed by).
@@ -61,9 +63,17 @@ struct CQuestionAnswer {
 
 CQuestionAnswer AnswerOfQuestion(QuestionDialog dialog, const CQuestionOutcome& outcome);
 
-// The button Enter presses. Where one answer loses the user's work, Enter gives the one
-// that loses nothing: Leave keeps a changed local copy in the way of a get, No keeps a changed
-// file checked out rather than undoing its check-out. Otherwise Yes, or OK.
+// The engine's question each dialog asks.
+EngineQuestion QuestionOf(QuestionDialog dialog);
+
+// Whether a dialog closed so (OK with its radio option, or another button) answers with a
+// choice that throws the user's work away: the dialog marks those buttons and options.
+bool LosesWork(QuestionDialog dialog, const CQuestionOutcome& outcome);
+
+// The button Enter presses: the one that gives the question's default choice, which keeps
+// the user's work (DefaultChoiceOf): Leave keeps a changed local copy in the way of a get, No
+// keeps a changed file checked out rather than undoing its check-out. Otherwise Yes, or OK,
+// whose radio options open on the first, which keeps the work.
 QuestionButton DefaultButtonOf(QuestionDialog dialog);
 
 // Shows one question dialog modally and returns how the user closed it. A front end with

@@ -400,8 +400,9 @@ int DeleteStep(ReconcileRun& run, const ReconcileWork& work, std::vector<std::st
     if (paths.empty()) {
         return 0;
     }
-    // The user's own files go for good: they are listed and the user says so first.
-    if (!AskYesNoBox(run.window, DeleteFromFolderQuestion(paths))) {
+    // The user's own files go for good: they are listed and the user says so first, Enter
+    // keeping them.
+    if (!AskBeforeLosingWork(run.window, DeleteFromFolderQuestion(paths))) {
         return 0;
     }
     failures = DeleteFromFolder(paths);

@@ -79,6 +79,11 @@ CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& 
 
     // The options and the box as the rules open them, whatever the caller preset.
     (m_rules.InitialOption() == 1 ? m_second : m_first)->SetValue(true);
+    for (int option = 0; option < 2; ++option) {
+        if (m_rules.OptionLosesWork(option)) {
+            MarkAnswerLosingWork(option == 0 ? *m_first : *m_second);
+        }
+    }
     m_all->SetValue(m_rules.InitialApplyToAll() != 0);
 
     m_ok = new wxButton(this, wxID_OK, "&OK");
@@ -96,7 +101,8 @@ CRadioQuestionDialog::CRadioQuestionDialog(wxWindow* parent, const std::string& 
 // ---- Yes / No to all -------------------------------------------------------------------
 
 CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
-                                 const std::string& question, bool yesIsDefault, QuestionHelp help)
+                                 const std::string& question, const CYesNoAllRules& rules,
+                                 QuestionHelp help)
     : CQuestionDialogBase(parent, caption, question, std::move(help)) {
     struct ButtonRow {
         YesNoAllPress button;
@@ -109,6 +115,9 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
     for (const ButtonRow& row : kRows) {
         auto* button = new wxButton(this, wxID_ANY, row.label);
         m_buttons[static_cast<int>(row.button)] = button;
+        if (rules.LosesWork(row.button)) {
+            MarkAnswerLosingWork(*button);
+        }
         button->Bind(wxEVT_BUTTON, [this, which = row.button](wxCommandEvent&) {
             m_answer = AnswerOfYesNoAll(which);
             EndWith(wxID_OK);
@@ -118,8 +127,7 @@ CYesNoAllDialog::CYesNoAllDialog(wxWindow* parent, const std::string& caption,
     FinishLayout({Button(YesNoAllPress::noAll), Button(YesNoAllPress::no)},
                  new wxButton(this, wxID_CANCEL, "Cancel"),
                  {Button(YesNoAllPress::yesAll), Button(YesNoAllPress::yes)});
-    // Otherwise Enter gives No, which loses nothing.
-    wxButton* chosen = Button(yesIsDefault ? YesNoAllPress::yes : YesNoAllPress::no);
+    wxButton* chosen = Button(rules.DefaultPress());
     chosen->SetDefault();
     chosen->SetFocus();
 }
@@ -144,6 +152,9 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
         choices.push_back(choice.choice);
         auto* button = new wxButton(this, wxID_ANY, WxText(choice.label));
         m_choiceButtons.push_back(button);
+        if (m_rules.LosesWork(choice.choice)) {
+            MarkAnswerLosingWork(*button);
+        }
         button->Bind(wxEVT_BUTTON, [this, value = choice.choice](wxCommandEvent&) {
             m_answer = m_rules.OnButton(value, m_all->GetValue());
             EndWith(wxID_OK);
@@ -160,7 +171,7 @@ CChoiceButtonsDialog::CChoiceButtonsDialog(wxWindow* parent, const std::string& 
     }
     FinishLayout(declining, new wxButton(this, wxID_CANCEL, "Cancel"), goingAhead);
     if (!m_choiceButtons.empty()) {
-        wxButton* chosen = m_choiceButtons[CChoiceButtonsRules::DefaultChoice(choices)];
+        wxButton* chosen = m_choiceButtons[m_rules.DefaultChoice(choices)];
         chosen->SetDefault();
         chosen->SetFocus();
     }

@@ -90,9 +90,9 @@ private:
 
 class CYesNoAllDialog : public CQuestionDialogBase {
 public:
-    // yesIsDefault: Return presses Yes; else No, which loses nothing.
+    // Enter presses the rules' default, and the buttons that lose work are marked so.
     CYesNoAllDialog(wxWindow* parent, const std::string& caption, const std::string& question,
-                    bool yesIsDefault, QuestionHelp help);
+                    const CYesNoAllRules& rules, QuestionHelp help);
     // After wxID_OK.
     const DialogAnswer& Answer() const { return m_answer; }
     wxButton* Button(YesNoAllPress button) const;
@@ -109,7 +109,7 @@ struct ChoiceButton {
 
 class CChoiceButtonsDialog : public CQuestionDialogBase {
 public:
-    // The first button is the default one.
+    // Enter presses the rules' default choice.
     CChoiceButtonsDialog(wxWindow* parent, const std::string& caption, const std::string& question,
                          const std::vector<ChoiceButton>& buttons,
                          const std::string& applyToAllLabel, const CChoiceButtonsRules& rules,

@@ -17,9 +17,9 @@ wxWindow* WindowOfView(IOperationProgressView* view) {
 
 MessageBoxResult ShowOwnMessageBox(const std::string& text, MessageBoxIcon icon,
                                    MessageBoxButtons buttons) {
-    const MessageBoxResult closed = buttons == MessageBoxButtons::yesNo ? MessageBoxResult::no
-                                    : buttons == MessageBoxButtons::ok  ? MessageBoxResult::ok
-                                                                        : MessageBoxResult::cancel;
+    const MessageBoxResult closed = IsYesNo(buttons)                   ? MessageBoxResult::no
+                                    : buttons == MessageBoxButtons::ok ? MessageBoxResult::ok
+                                                                       : MessageBoxResult::cancel;
     return OnWindowThread(
         [&] { return CHelpMessageBox::Show(ActiveOwnWindow(), text, icon, buttons); }, closed);
 }

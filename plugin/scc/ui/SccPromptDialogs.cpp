@@ -29,7 +29,7 @@ ProgressDialogLook CSccProgressDialog::Look() {
 CDialogSccWritableFile::CDialogSccWritableFile(wxWindow* parent, const std::string& question)
     : CRadioQuestionDialog(parent, kProductCaption, question,
                            {"Do you want to...", "&Leave this file?", "&Replace your local file?"},
-                           CRadioQuestionRules(kAnswerNo, kAnswerYes),
+                           CRadioQuestionRules(EngineQuestion::writableFile, kAnswerNo, kAnswerYes),
                            HelpOf(this, kHelpId, true)) {}
 
 CDialogHandleThreeWayMerge::CDialogHandleThreeWayMerge(wxWindow* parent,
@@ -38,24 +38,29 @@ CDialogHandleThreeWayMerge::CDialogHandleThreeWayMerge(wxWindow* parent,
     : CChoiceButtonsDialog(
           parent, kProductCaption, question,
           {{"&Replace", kAnswerYes}, {"&Merge", kAnswerMerge}, {"&Leave", kAnswerNo}},
-          "&Apply to all items", CChoiceButtonsRules(presetApplyToAll),
+          "&Apply to all items",
+          CChoiceButtonsRules(EngineQuestion::writableFileMerge, presetApplyToAll),
           QuestionHelp{true, false, {}}) {}
 
 CDialogSccYesNoAll::CDialogSccYesNoAll(wxWindow* parent, const std::string& question,
                                        int helpSubKind)
-    : CYesNoAllDialog(parent, kProductCaption, question, true,
+    : CYesNoAllDialog(parent, kProductCaption, question,
+                      CYesNoAllRules(helpSubKind == 0 ? EngineQuestion::unchangedFile
+                                                      : EngineQuestion::continueCheckedOut),
                       HelpOf(this, kHelpId, true, helpSubKind)) {}
 
 CDialogHandlingUndoCheckoutChangedFile::CDialogHandlingUndoCheckoutChangedFile(
     wxWindow* parent, const std::string& question)
-    : CYesNoAllDialog(parent, kProductCaption, question, false, HelpOf(this, kHelpId, false)) {}
+    : CYesNoAllDialog(parent, kProductCaption, question,
+                      CYesNoAllRules(EngineQuestion::changedFile), HelpOf(this, kHelpId, false)) {}
 
 CDialogRecoverOrPurgeDeletedCopy::CDialogRecoverOrPurgeDeletedCopy(wxWindow* parent,
                                                                    const std::string& question)
     : CRadioQuestionDialog(
           parent, kProductCaption, question,
           {"Do you want to...", "&Recover this file?", "&Purge this file and add a new file?"},
-          CRadioQuestionRules(kAnswerYes, kAnswerNo), HelpOf(this, kHelpId, true)) {}
+          CRadioQuestionRules(EngineQuestion::deletedCopy, kAnswerYes, kAnswerNo),
+          HelpOf(this, kHelpId, true)) {}
 
 CDialogFAQMessage::CDialogFAQMessage(wxWindow* parent)
     : CFaqMessageDialog(parent, kProductCaption, kFaqMessageWrapWidth) {

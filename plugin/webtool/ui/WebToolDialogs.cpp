@@ -414,23 +414,28 @@ int CAddFileDialog::KeepCheckedOut() const {
 CLocalWritableFileDialog::CLocalWritableFileDialog(wxWindow* parent, const std::string& question)
     : CRadioQuestionDialog(parent, "Local Writable File Handling", question,
                            {"Do you want to...", "Leave this file?", "Replace your local file?"},
-                           CRadioQuestionRules(kAnswerNo, kAnswerYes), F1Help(this, 1050)) {}
+                           CRadioQuestionRules(EngineQuestion::writableFile, kAnswerNo, kAnswerYes),
+                           F1Help(this, 1050)) {}
 
 CAddFileDeletedCopyDialog::CAddFileDeletedCopyDialog(wxWindow* parent, const std::string& question)
     : CRadioQuestionDialog(parent, "Add File Deleted Copy Handling", question,
                            {"Do you want to...", "Recover the existing file?",
                             "Purge the deleted copy of the file and add new item now?"},
-                           CRadioQuestionRules(kAnswerYes, kAnswerNo), F1Help(this, 6005)) {}
+                           CRadioQuestionRules(EngineQuestion::deletedCopy, kAnswerYes, kAnswerNo),
+                           F1Help(this, 6005)) {}
 
 CYesNoAllWebDialog::CYesNoAllWebDialog(wxWindow* parent, const std::string& caption,
                                        const std::string& question, unsigned helpId)
-    : CYesNoAllDialog(parent, caption, question, true, F1Help(this, helpId)) {}
+    : CYesNoAllDialog(parent, caption, question, CYesNoAllRules(QuestionOfYesNoDialog(helpId)),
+                      F1Help(this, helpId)) {}
 
 CDialogHandlingThreeWayMerge::CDialogHandlingThreeWayMerge(wxWindow* parent,
                                                            const std::string& question)
     : CChoiceButtonsDialog(parent, "Local Writable File Handling", question,
                            {{"Replace ", kAnswerYes}, {"Skip", kAnswerNo}, {"Merge", kAnswerMerge}},
-                           "Apply to all items", CChoiceButtonsRules(0), QuestionHelp{}) {}
+                           "Apply to all items",
+                           CChoiceButtonsRules(EngineQuestion::writableFileMerge, 0),
+                           QuestionHelp{}) {}
 
 CDialogErrorReport::CDialogErrorReport(wxWindow* parent, const std::string& text)
     : CFaqMessageDialog(parent, "Quillstone for VSS", 420, "") {

@@ -167,7 +167,8 @@ class CAddFileDeletedCopyDialog final : public CRadioQuestionDialog {
 public:
     CAddFileDeletedCopyDialog(wxWindow* parent, const std::string& question);
 };
-// 1051 and 1062: yes / no, to this file or all.
+// 1051 and 1062: yes / no, to this file or all. The dialog's number (helpId) tells its
+// question: Enter undoes no changed file (QuestionOfYesNoDialog).
 class CYesNoAllWebDialog final : public CYesNoAllDialog {
 public:
     CYesNoAllWebDialog(wxWindow* parent, const std::string& caption, const std::string& question,
