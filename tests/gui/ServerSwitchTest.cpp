@@ -1,9 +1,10 @@
 // The explorer's views as a user meets them through the keyboard and the pointer: Connect to
 // Server to one test server, then to another with other projects, then back, each through
-// the real Connect to Server and Login dialogs. After each step the project tree, the
-// location bar, the file list's "Working Folder:" line and its rows are compared with what
-// the server and the local disk hold. Keys go through the X server to the active window:
-// this program runs on a display of its own.
+// the real Connect to Server and Login dialogs; Set Working Folder through its dialog after a
+// folder it refused. After each step the project tree, the location bar, the file list's
+// "Working Folder:" line and its rows are compared with what the server and the local disk
+// hold. Keys go through the X server to the active window: this program runs on a display
+// of its own.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,11 +14,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "explorer/dialogs/ItemDialogs.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/DialogBar.h"
@@ -174,6 +177,8 @@ protected:
     bool listActive = false;
     // The server port Connect to Server is given.
     std::string port;
+    // The names typed into Set Working Folder, one for each press of Enter there.
+    std::vector<std::string> folderNames;
     // The texts of the message boxes shown.
     std::vector<std::string> boxes;
 
@@ -185,6 +190,10 @@ private:
         }
         if (auto* login = dynamic_cast<CDialogLogin*>(&dialog)) {
             login->CallAfter([this, login] { DriveLogin(*login); });
+            return wxID_NONE;
+        }
+        if (auto* folder = dynamic_cast<CDialogSetWorkingFolder*>(&dialog)) {
+            folder->CallAfter([this, folder] { DriveSetWorkingFolder(*folder); });
             return wxID_NONE;
         }
         if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
@@ -257,6 +266,29 @@ private:
         EndUnlessClosed(login);
     }
 
+    // A click in the Name field, then each name typed and Enter (OK) pressed; every name but
+    // the last must be refused with a box, the dialog staying.
+    void DriveSetWorkingFolder(CDialogSetWorkingFolder& dialog) {
+        if (!Ready(dialog)) {
+            return;
+        }
+        wxTextCtrl& name = *dialog.NameEdit();
+        ClickAt(name.GetScreenRect().GetPosition() + wxPoint(8, name.GetSize().y / 2));
+        EXPECT_TRUE(test::FocusComesTo(&name));
+        for (std::size_t index = 0; index < folderNames.size(); ++index) {
+            const std::size_t shown = boxes.size();
+            test::TypeIntoField(keys, name, folderNames[index]);
+            test::PressKey(keys, WXK_RETURN);
+            if (index + 1 < folderNames.size()) {
+                // The default button's press may come after the key's release.
+                EXPECT_TRUE(test::RunEventsUntil([&] { return boxes.size() > shown; }))
+                    << folderNames[index] << " was not refused";
+                EXPECT_TRUE(dialog.IsModal()) << "the dialog closed on a refused folder";
+            }
+        }
+        EndUnlessClosed(dialog);
+    }
+
     std::unique_ptr<test::CModalAnswerer> hook;
 };
 
@@ -309,6 +341,26 @@ TEST_F(ServerSwitchTest, AnotherServerShowsItsOwnTreeAndFilesAndBackAgain) {
 
     EXPECT_EQ(OutputText().find("not found"), std::string::npos) << OutputText();
     EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// Set Working Folder from its key: a folder files cannot be written into is refused and the
+// dialog stays; the folder typed next is stored, and the list shows it in its "Working
+// Folder:" line and its rows' local state in it at once, without a refresh.
+TEST_F(ServerSwitchTest, SetWorkingFolderShowsTheFolderAndTheLocalStateAtOnce) {
+    const auto alpha = test::StartFixtureServer(alphaData, kAlphaFixture);
+    const std::string folder = work.Path() + "/alpha";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/old.txt") << "a copy from elsewhere\n";
+    ASSERT_NO_FATAL_FAILURE(ConnectWithKeys(*alpha));
+    ASSERT_NO_FATAL_FAILURE(ClickProject("$/Alpha"));
+    ASSERT_EQ(ShownNow().workingFolder, "");
+
+    folderNames = {"/sys", folder};
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame('d', wxMOD_CONTROL));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos) << boxes[0];
+    EXPECT_EQ(ShownNow(),
+              (Shown{{"$/Alpha"}, "$/Alpha", folder, {"a.txt|admin||Missing", "old.txt|||Unknown"}}));
 }
 
 }  // namespace
