@@ -1,10 +1,10 @@
 // The explorer's views as a user meets them through the keyboard and the pointer: Connect to
 // Server to one test server, then to another with other projects, then back, each through
 // the real Connect to Server and Login dialogs; Set Working Folder through its dialog after a
-// folder it refused. After each step the project tree, the location bar, the file list's
-// "Working Folder:" line and its rows are compared with what the server and the local disk
-// hold. Keys go through the X server to the active window: this program runs on a display
-// of its own.
+// folder it refused; a file deleted outside the program, then a refresh. After each step the
+// project tree, the location bar, the file list's "Working Folder:" line and its rows are
+// compared with what the server and the local disk hold. Keys go through the X server to the
+// active window: this program runs on a display of its own.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -361,6 +361,29 @@ TEST_F(ServerSwitchTest, SetWorkingFolderShowsTheFolderAndTheLocalStateAtOnce) {
     EXPECT_NE(boxes[0].find("The folder /sys cannot be written: "), std::string::npos) << boxes[0];
     EXPECT_EQ(ShownNow(),
               (Shown{{"$/Alpha"}, "$/Alpha", folder, {"a.txt|admin||Missing", "old.txt|||Unknown"}}));
+}
+
+// A file deleted outside the program shows, after a refresh (F5), as missing and without a
+// local version; the file still there keeps its own.
+TEST_F(ServerSwitchTest, AFileDeletedOutsideShowsWithoutItsLocalVersionAfterARefresh) {
+    const auto alpha = test::StartFixtureServer(alphaData, kAlphaFixture);
+    const std::string folder = work.Path() + "/alpha";
+    ASSERT_NO_FATAL_FAILURE(ConnectWithKeys(*alpha));
+    test::ControllerOf(frame).StoreWorkingFolder("$/Alpha", folder);
+    ASSERT_NO_FATAL_FAILURE(ClickProject("$/Alpha"));
+
+    // Get Latest Version of the project, with its key and its dialog's Enter.
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame('g', wxMOD_CONTROL));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    ASSERT_EQ(ShownNow().rows,
+              (std::vector<std::string>{"a.txt|admin|1|Normal", "old.txt||1|Normal"}));
+
+    ASSERT_TRUE(fs::remove(folder + "/old.txt"));
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame(WXK_F5));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    EXPECT_EQ(ShownNow().rows,
+              (std::vector<std::string>{"a.txt|admin|1|Normal", "old.txt|||Missing"}));
+    EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
 }  // namespace
