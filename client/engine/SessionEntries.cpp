@@ -4,6 +4,7 @@
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EntryFrame.h"
+#include "client/foundation/LocalCache.h"
 
 namespace qst {
 
@@ -53,7 +54,8 @@ int LoginEngineSession(CQSTClientSession& session, const CEngineCore& core,
     identity.databaseName = database;
     CProjectTreeCache& cache = core.Cache();
     cache.Reset();
-    cache.OpenLocalCache(identity.serverName, database, user);
+    cache.OpenLocalCache(CacheServerName(identity.serverName, identity.serverPort), database,
+                         user);
     std::string cacheMessage;
     if (LoadProjectTreeCacheFile(cache, cacheMessage) == 0 || cacheMessage != kTextCompleted) {
         core.ReportStatus({}, cacheMessage, kLineFailure);

@@ -7,10 +7,10 @@
 // connect or login the user cancelled is not kept half-made: the connection is closed and
 // the entry ends with 30016 "Canceled".
 //
-// A login binds the engine's project-tree cache to the cache file of (server, database,
-// user) and reads it. The tree of an earlier login is dropped first, so it can never be
-// written into the file of another database or user. A failed login changes nothing the
-// engine remembers.
+// A login binds the engine's project-tree cache to the cache file of (server host and
+// port, database, user) and reads it. The tree of an earlier login is dropped first, so it
+// can never be written into the file of another server, database or user. A failed login
+// changes nothing the engine remembers.
 
 #include <string>
 

@@ -41,7 +41,9 @@ FileListRow MakeRow(const CFileItemInfo& item, const std::string& loggedInUser,
     row.checkedOutUsers = CClientUiTools::FormatCheckedOutUsers(item.checkedOutUsers, loggedInUser);
     row.date = item.date;
     row.localModification = item.localModification;
-    row.localVersion = item.localVersion;
+    // No copy on disk, no local version to show. The record keeps it: a copy that comes back
+    // (a working folder set back, a file restored) is judged by it again.
+    row.localVersion = item.status == kFileStatusMissing ? 0 : item.localVersion;
     // The server's version as the listing gave it, whatever the local copy's state: a file
     // never fetched still has its versions on the server.
     row.serverVersion = item.remoteVersion;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "client/foundation/ExplorerState.h"
 #include "client/foundation/FileErrors.h"
 #include "client/foundation/UserKeyStore.h"
 #include "platform/DisplayText.h"
@@ -94,6 +95,11 @@ bool IsValidCacheNamePart(std::string_view name) {
         }
     }
     return true;
+}
+
+std::string CacheServerName(const std::string& host, int port) {
+    const std::string portText = std::to_string(port);
+    return portText == kDefaultRecentPort ? host : host + ":" + portText;
 }
 
 CLocalCache::CLocalCache(const std::string& first, const std::string& second,

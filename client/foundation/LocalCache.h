@@ -4,8 +4,9 @@
 // several processes of one user share it.
 //
 // One cache file per server, database and user: "<server>__<database>_<user>.qst" in
-// "Orvanta/Quillstone for VSS" under the user's profile folder ($XDG_DATA_HOME). Earlier
-// versions kept it in the same folders under the application-data folder
+// "Orvanta/Quillstone for VSS" under the user's profile folder ($XDG_DATA_HOME), where the
+// server is its host and, unless it listens on the usual port, ":<port>" (CacheServerName).
+// Earlier versions kept it in the same folders under the application-data folder
 // ($XDG_CONFIG_HOME); a file found only there is moved on first use.
 //
 // The cache file is guarded by "<cache file>.lck". A process holds an exclusive advisory
@@ -69,6 +70,11 @@ using platform::FolderExists;
                                             std::string& message);
 // True when a server, database or user name may be part of a cache file name.
 bool IsValidCacheNamePart(std::string_view name);
+// The server's part of a cache file name: the host, with ":" and the port after it unless
+// the port is the usual one (kDefaultRecentPort). Two servers on one host (two ports of a
+// machine, or tunnels to loopback) hold different trees and must never share a cache; the
+// caches of servers on the usual port keep the names they always had.
+std::string CacheServerName(const std::string& host, int port);
 
 class CLocalCache {
 public:

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/foundation/Digests.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/explorer/ExplorerServerLog.h"
@@ -95,7 +96,7 @@ protected:
 
 // ---- Connect and login ------------------------------------------------------------------
 
-TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsHostDatabaseAndUser) {
+TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsServerDatabaseAndUser) {
     server = test::StartFixtureServer(data, kFixture);
     engine = std::make_unique<CTestExplorerEngine>();
     // The idle timer runs between operations; a connect neither stops nor restarts it.
@@ -128,14 +129,16 @@ TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsHostDatabaseAndUser) {
     EXPECT_EQ(engine->GetDatabase(), "Main");
     ASSERT_NE(cache().GetLocalCache(), nullptr);
     const std::string adminFile = cache().GetLocalCache()->GetCacheFilePath();
-    EXPECT_EQ(fs::path(adminFile).filename(), "127.0.0.1__Main_admin.qst");
+    EXPECT_EQ(fs::path(adminFile).filename(),
+              CacheServerName("127.0.0.1", server->Port()) + "__Main_admin.qst");
     ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
     EXPECT_NE(cache().HasProject("$/Proj/Sub"), 0);
 
     // Another user's login switches to that user's cache; the first tree stays in its file.
     ASSERT_EQ(login("alice", "pw"), 0) << message;
     const std::string aliceFile = cache().GetLocalCache()->GetCacheFilePath();
-    EXPECT_EQ(fs::path(aliceFile).filename(), "127.0.0.1__Main_alice.qst");
+    EXPECT_EQ(fs::path(aliceFile).filename(),
+              CacheServerName("127.0.0.1", server->Port()) + "__Main_alice.qst");
     EXPECT_EQ(cache().HasProject("$/Proj"), 0);
     std::ifstream adminCache(adminFile, std::ios::binary);
     std::stringstream adminText;

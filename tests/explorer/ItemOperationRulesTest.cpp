@@ -1007,6 +1007,12 @@ TEST(ItemOperationRulesTest, SetWorkingFolderChecksTheProjectIsStillThere) {
     EXPECT_EQ(SetWorkingFolderOnOk("$/q", "/w/q", flow, flow), "");
     EXPECT_EQ(flow.cache.GetWorkingFolder("$/q"), "/w/q");
     EXPECT_EQ(Without(flow.log, kNoCacheFileLine), (Log{"refill"}));
+
+    // The folder of the project listed shows in the list's "Working Folder:" line at once.
+    flow.log.clear();
+    flow.cache.SetCurrentProject("$/a");
+    EXPECT_EQ(SetWorkingFolderOnOk("$/A", "/w/a2", flow, flow), "");
+    EXPECT_EQ(Without(flow.log, kNoCacheFileLine), (Log{"refill", "location /w/a2"}));
 }
 
 TEST(ItemOperationRulesTest, RecoverAndPurgeDeletedEntries) {

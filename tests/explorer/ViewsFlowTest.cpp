@@ -510,7 +510,9 @@ TEST_F(ViewsServerFlow, ALoginShowsTheCachedTreeDownToTheCurrentProjectAndItsWor
     const std::size_t mark = Mark();
     ShowViewsOfLogin(*views, cache());
     EXPECT_EQ(Requests(mark), 0u);
-    EXPECT_EQ(views->log, (Log{"rebuild $/", "fill $/P", "working folder /work/p"}));
+    // The list and the location bar of the login before give way to the current project's.
+    EXPECT_EQ(views->log, (Log{"rebuild $/", "fill $/P", "forget list selection", "location $/P",
+                               "refill list", "working folder /work/p"}));
 }
 
 TEST_F(ViewsServerFlow, SelectingAProjectMakesItCurrentAndFillsTheList) {

@@ -160,7 +160,8 @@ TEST(ClientUiTools, PopulateFileListFromTheCurrentProject) {
     CFileItemInfo missing;
     missing.name = "missing.c";
     missing.remoteVersion = 9;
-    missing.status = kFileStatusMissing;
+    missing.localVersion = 1;
+    missing.status = kFileStatusNormal;
     missing.checkOutFolder = "/here";
     missing.checkOutComputer = "this-pc";
     ASSERT_TRUE(cache.AddItemFromFile("$/p", edited));
@@ -170,7 +171,7 @@ TEST(ClientUiTools, PopulateFileListFromTheCurrentProject) {
     MemoryList list;
     list.rows.push_back({});
     list.onLoad = [](CProjectTreeCache& loaded) {
-        loaded.FindItem("$/p", "missing.c")->localVersion = 1;
+        loaded.FindItem("$/p", "missing.c")->status = kFileStatusMissing;
     };
     CClientUiTools::PopulateFileList(cache, list, "ME", "THIS-PC");
     EXPECT_EQ(list.calls,
@@ -182,8 +183,10 @@ TEST(ClientUiTools, PopulateFileListFromTheCurrentProject) {
         "[ANNS-PC]/home/ann/p"};
     EXPECT_EQ(list.rows[0], expectedEdited);
     EXPECT_EQ(list.rows[1].serverVersion, 9) << "the server's version, with or without a copy";
-    EXPECT_EQ(list.rows[1].localVersion, 1) << "the list brought the items up to date first";
-    EXPECT_EQ(list.rows[1].statusText, "Missing");
+    EXPECT_EQ(list.rows[1].statusText, "Missing") << "the list brought the items up to date first";
+    EXPECT_EQ(list.rows[1].localVersion, 0) << "a copy no longer there shows no version";
+    EXPECT_EQ(cache.FindItem("$/p", "missing.c")->localVersion, 1)
+        << "the record keeps it for a copy that comes back";
     EXPECT_EQ(list.rows[1].folderText, "/here");
 
     // Rewriting single rows from the cache.

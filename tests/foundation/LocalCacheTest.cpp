@@ -145,6 +145,27 @@ TEST_F(LocalCacheTest, PlacesTheFileAndItsLockFromTheThreeNames) {
     EXPECT_EQ(slashed.GetOlderCacheFilePath(), OlderFolder() + "/S__D_U.qst");
 }
 
+// Two servers on one host (two ports, or tunnels to loopback) never share a cache file; a
+// server on the usual port keeps the name its cache always had.
+TEST_F(LocalCacheTest, TheServersPartOfTheNameCarriesAnyPortButTheUsualOne) {
+    const std::pair<std::pair<const char*, int>, const char*> cases[] = {
+        {{"srv", 8877}, "srv"},
+        {{"127.0.0.1", 4000}, "127.0.0.1:4000"},
+        {{"127.0.0.1", 4001}, "127.0.0.1:4001"},
+        {{"srv.example.org", 1}, "srv.example.org:1"},
+    };
+    for (const auto& [server, name] : cases) {
+        EXPECT_EQ(CacheServerName(server.first, server.second), name);
+    }
+    CLocalCache first(CacheServerName("127.0.0.1", 4000), "Main", "admin", 1, 0);
+    CLocalCache second(CacheServerName("127.0.0.1", 4001), "Main", "admin", 1, 0);
+    ASSERT_TRUE(first.IsPlaced()) << first.GetMessage();
+    ASSERT_TRUE(second.IsPlaced()) << second.GetMessage();
+    EXPECT_EQ(first.GetCacheFilePath(), CacheFolder() + "/127.0.0.1:4000__Main_admin.qst");
+    EXPECT_NE(first.Open(), nullptr);
+    EXPECT_NE(second.Open(), nullptr) << "the other server's cache is locked by the first";
+}
+
 TEST_F(LocalCacheTest, NamesThatCannotBePartOfAFileNameAreRefused) {
     const std::string bad[] = {"",  ".",    "..",    "a/b",  "..\\x", "a\\b",
                                "/", "a\nb", "a\x01", "\x7F", "a\0b"s, "\t"};

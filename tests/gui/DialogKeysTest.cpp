@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/KeyPresses.h"
 #include "tests/gui/LayoutCheck.h"
 #include "tests/gui/ViewsTestFixture.h"
 #include "tests/support/UsersFile.h"
@@ -39,51 +41,8 @@
 namespace qst {
 namespace {
 
-// Key releases as the toolkit hands them to its widgets, whichever window of the process
-// gets them: a pop-up holds the keyboard while it shows, and wx never sees its keys. GTK
-// hands one key to the window and on to the focused widget and its parents, so a release
-// counts once by its time and key.
-class CKeyReleaseCounter {
-public:
-    CKeyReleaseCounter()
-        : m_signal(g_signal_lookup("key-release-event", GTK_TYPE_WIDGET)),
-          m_hook(g_signal_add_emission_hook(m_signal, 0, &Seen, this, nullptr)) {}
-    ~CKeyReleaseCounter() { g_signal_remove_emission_hook(m_signal, m_hook); }
-    CKeyReleaseCounter(const CKeyReleaseCounter&) = delete;
-    CKeyReleaseCounter& operator=(const CKeyReleaseCounter&) = delete;
-
-    int Releases() const { return static_cast<int>(m_seen.size()); }
-
-private:
-    static gboolean Seen(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
-        if (count >= 2) {
-            const auto* event = static_cast<const GdkEventKey*>(g_value_get_boxed(&values[1]));
-            if (event != nullptr) {
-                static_cast<CKeyReleaseCounter*>(self)->m_seen.insert({event->time, event->keyval});
-            }
-        }
-        return TRUE;
-    }
-
-    guint m_signal;
-    gulong m_hook;
-    std::set<std::pair<guint32, guint>> m_seen;
-};
-
-// Presses the key (with its modifiers) into the active window and waits until the toolkit
-// handled every release, then lets what they started run.
-void PressKey(const CKeyReleaseCounter& keys, int key, int modifiers = wxMOD_NONE) {
-    int count = 1;
-    for (const int modifier : {wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT}) {
-        count += (modifiers & modifier) != 0 ? 1 : 0;
-    }
-    const int before = keys.Releases();
-    wxUIActionSimulator simulator;
-    simulator.Char(key, modifiers);
-    EXPECT_TRUE(test::RunEventsUntil([&] { return keys.Releases() >= before + count; }))
-        << "the key " << key << " never arrived";
-    test::RunPendingEvents();
-}
+using test::CKeyReleaseCounter;
+using test::PressKey;
 
 // Whether a pop-up window of this process shows (a drop-down list, a completion list), not
 // counting tool tips.
@@ -160,9 +119,6 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
     CDialogConnectServer connect(nullptr, host);
     wxComboBox& server = *connect.ServerBox();
     ASSERT_GE(server.GetCount(), 3u);
-    const auto focusOn = [](wxWindow* control) {
-        return test::RunEventsUntil([control] { return wxWindow::FindFocus() == control; });
-    };
     const auto listShown = [] { return test::RunEventsUntil([] { return PopupShown(); }); };
     const auto listGone = [] { return test::RunEventsUntil([] { return !PopupShown(); }); };
     int messages = 0;
@@ -174,7 +130,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
         connect.CallAfter([&] {
             ASSERT_TRUE(test::WaitUntilReady(connect));
             EXPECT_TRUE(test::ActivateWindow(test::XWindowOf(connect)));
-            EXPECT_TRUE(focusOn(&server));
+            EXPECT_TRUE(test::FocusComesTo(&server));
 
             // Escape closes the list alone.
             PressKey(keys, WXK_DOWN, wxMOD_ALT);
@@ -182,7 +138,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
             PressKey(keys, WXK_ESCAPE);
             EXPECT_TRUE(listGone());
             EXPECT_TRUE(connect.IsModal()) << "Escape in the list closed the window";
-            EXPECT_TRUE(focusOn(&server));
+            EXPECT_TRUE(test::FocusComesTo(&server));
 
             // Enter takes the highlighted server and connects nothing yet.
             const wxString before = server.GetValue();
@@ -202,9 +158,9 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
             EXPECT_TRUE(listShown());
             PressKey(keys, WXK_TAB);
             EXPECT_TRUE(listGone()) << "Tab left the list open";
-            EXPECT_TRUE(focusOn(connect.PortBox())) << "Tab did not go on to the port";
+            EXPECT_TRUE(test::FocusComesTo(connect.PortBox())) << "Tab did not go on to the port";
             PressKey(keys, WXK_TAB, wxMOD_SHIFT);
-            EXPECT_TRUE(focusOn(&server));
+            EXPECT_TRUE(test::FocusComesTo(&server));
 
             // A list opened with the mouse and closed with Escape leaves the keyboard in the
             // text: Enter then presses Connect rather than opening the list again.
@@ -213,7 +169,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
             PressKey(keys, WXK_ESCAPE);
             EXPECT_TRUE(listGone());
             EXPECT_TRUE(connect.IsModal());
-            EXPECT_TRUE(focusOn(&server));
+            EXPECT_TRUE(test::FocusComesTo(&server));
             PressKey(keys, WXK_RETURN);
             EXPECT_TRUE(test::RunEventsUntil([&] { return host.connects == 1; }))
                 << "Enter in the Server box did not press Connect";

@@ -87,8 +87,8 @@ TEST_F(ViewsTest, TheFileListShowsColumnsTextsAndIconsOfEveryStatus) {
         const char* local;
     };
     const Expected rows[] = {
-        // A file without a local copy still shows the server's version.
-        {"build.xml", "Renegade", "mara", "9", "9"}, {"logo.png", "Missing", "bob...", "4", "4"},
+        // A file without a local copy still shows the server's version, and no local one.
+        {"build.xml", "Renegade", "mara", "9", "9"}, {"logo.png", "Missing", "bob...", "4", ""},
         {"main.cpp", "Normal", "", "12", "12"},      {"merge.cpp", "Needs Merge", "", "5", "3"},
         {"notes.txt", "More Recent", "", "2", "3"},  {"orders.h", "Edited", "admin", "10", "10"},
         {"readme.md", "Unknown", "", "1", ""},       {"report.cpp", "Old", "admin...", "7", "4"},

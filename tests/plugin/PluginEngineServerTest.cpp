@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
 #include "tests/plugin/PluginEngineTestHelpers.h"
 #include "tests/plugin/PluginServerTestHelpers.h"
@@ -156,7 +157,7 @@ TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
 
     // Another process of the user reads what the refreshes wrote.
     CProjectTreeCache other;
-    other.OpenLocalCache("127.0.0.1", "Main", "admin");
+    other.OpenLocalCache(CacheServerName("127.0.0.1", server->Port()), "Main", "admin");
     ASSERT_EQ(LoadProjectTreeCacheFile(other, message), 1) << message;
     EXPECT_EQ(other.HasItemByPath("$/Proj/Sub/Deep/d.txt"), 1);
     EXPECT_EQ(other.HasItemByPath("$/top.txt"), 1);

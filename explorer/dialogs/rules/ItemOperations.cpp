@@ -492,6 +492,9 @@ std::string SetWorkingFolderOnOk(const std::string& project, const std::string& 
     }
     StoreWorkingFolder(host, views, project, path);
     views.RefillFileList();
+    if (ProjectNamesEqual(host.Cache().GetCurrentProject(), project)) {
+        views.ShowWorkingFolder(path);
+    }
     return {};
 }
 

@@ -196,8 +196,9 @@ void AddFolderOnOk(const std::string& project, const std::string& folder, IExplo
 // holds no such project.
 std::string WorkingFolderDialogStart(const CProjectTreeCache& cache, const std::string& project,
                                      const std::string& homeFolder, std::string& refusal);
-// OK with the checked path: stored for the project and the file list filled again; the
-// refusal when the project went meanwhile (nothing stored then).
+// OK with the checked path: stored for the project, and the file list filled again with its
+// "Working Folder:" line when the project is the one listed; the refusal when the project
+// went meanwhile (nothing stored then).
 std::string SetWorkingFolderOnOk(const std::string& project, const std::string& path,
                                  IExplorerHost& host, IFrameForFlows& views);
 

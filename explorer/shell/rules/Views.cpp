@@ -217,9 +217,15 @@ bool Idle(IExplorerForViews& host) {
 }  // namespace
 
 void ShowViewsOfLogin(IFrameForFlows& views, const CProjectTreeCache& cache) {
+    const std::string project = cache.GetCurrentProject();
     views.RebuildProjectItem(kRootProjectPath);
-    views.FillTreeAt(cache.GetCurrentProject(), false);
-    views.ShowWorkingFolder(cache.GetWorkingFolder(cache.GetCurrentProject()));
+    views.FillTreeAt(project, false);
+    // The list, its selection and the location bar may still show the login before, maybe
+    // of another server: its rows must not stay to be acted on.
+    views.ClearFileListSelection();
+    views.SetLocationBarText(project);
+    views.RefillFileList();
+    views.ShowWorkingFolder(cache.GetWorkingFolder(project));
 }
 
 TreeItemId FindProjectItem(const IProjectTreeView& tree, const std::string& path) {

@@ -149,8 +149,8 @@ void InvertFileSelection(IFileListRows& list, IFrameForViews& window);
 // ---- The project tree --------------------------------------------------------------------
 
 // The views of a new login, once the tree shows only "$/": the cache's tree below it, down
-// to the current project, which is selected (filling the list), and that project's working
-// folder.
+// to the current project, which is selected, in the location bar, and listed with its
+// working folder.
 void ShowViewsOfLogin(IFrameForFlows& views, const CProjectTreeCache& cache);
 
 // The item of a project's path, found by its names (ASCII case aside) without inserting
