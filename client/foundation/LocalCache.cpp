@@ -190,8 +190,8 @@ int CLocalCache::TakeLock() {
     return 0;
 }
 
-int CLocalCache::PrepareCacheFile(bool& mustCreate) {
-    mustCreate = false;
+int CLocalCache::PrepareCacheFile(bool& missing) {
+    missing = false;
     struct stat info {};
     if (stat(m_cacheFilePath.c_str(), &info) == 0) {
         return 0;
@@ -206,7 +206,7 @@ int CLocalCache::PrepareCacheFile(bool& mustCreate) {
         unlink(m_olderCacheFilePath.c_str());
         return 0;
     }
-    mustCreate = true;
+    missing = true;
     return 0;
 }
 
@@ -237,9 +237,9 @@ platform::CDiskFile* CLocalCache::Open() {
 
     // The older file is moved under the lock, so two processes starting together cannot
     // both move it, nor one create an empty cache over the other's moved one.
-    bool mustCreate = false;
+    bool missing = false;
     try {
-        error = PrepareCacheFile(mustCreate);
+        error = PrepareCacheFile(missing);
     } catch (...) {
         Close();
         throw;
@@ -247,8 +247,12 @@ platform::CDiskFile* CLocalCache::Open() {
     if (error != 0) {
         return Fail(FormatSystemErrorText(error, m_cacheFilePath));
     }
+    m_new = missing;
+    if (m_new) {
+        return &m_cacheFile;
+    }
     ClearReadOnly(m_cacheFilePath);
-    error = m_cacheFile.Open(m_cacheFilePath, platform::Access::readWrite, mustCreate, false,
+    error = m_cacheFile.Open(m_cacheFilePath, platform::Access::readWrite, false, false,
                              kPrivateFileMode);
     if (error != 0) {
         return Fail(FormatSystemErrorText(error, m_cacheFilePath));
@@ -259,7 +263,6 @@ platform::CDiskFile* CLocalCache::Open() {
     if (fstat(m_cacheFile.Descriptor(), &info) == 0 && (info.st_mode & 077) != 0) {
         fchmod(m_cacheFile.Descriptor(), info.st_mode & 0700);
     }
-    m_created = mustCreate;
     return &m_cacheFile;
 }
 
@@ -268,7 +271,7 @@ void CLocalCache::Close() {
     static_cast<void>(m_cacheFile.Close());
     static_cast<void>(m_lockFile.Close());
     m_lockHeld = false;
-    m_created = false;
+    m_new = false;
 }
 
 int CLocalCache::CloseHandingOverLock() {

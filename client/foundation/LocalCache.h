@@ -99,11 +99,13 @@ public:
                                               std::string& olderCacheFilePath, std::string& message,
                                               IMessageBoxPrompt* prompt);
 
-    // Takes the lock and opens the cache file for reading and writing, making the folder,
-    // moving a file from the older place or creating an empty file as needed. Null on
-    // failure, with the reason in GetMessage (kTextCacheLockFailed when the lock stayed
-    // busy through every try); the lock is then not held. Read or write errors while
-    // moving the older file throw CQSTException.
+    // Takes the lock and opens the cache file for reading and writing, making the folder and
+    // moving a file from the older place as needed. When there is no file yet (IsNew), none
+    // is made: the file returned is not open, and the first save writes the file whole, so
+    // a save that fails leaves no empty file for the next process to take for a damaged
+    // cache. Null on failure, with the reason in GetMessage (kTextCacheLockFailed when the
+    // lock stayed busy through every try); the lock is then not held. Read or write errors
+    // while moving the older file throw CQSTException.
     platform::CDiskFile* Open();
     // Closes the cache file and releases the lock; the object may be opened again.
     void Close();
@@ -121,8 +123,8 @@ public:
 
     bool IsPlaced() const { return m_placed != 0; }
     bool IsLockHeld() const { return m_lockHeld; }
-    // True when the last open created the cache file because there was none.
-    bool IsCreated() const { return m_created; }
+    // True when the last open found no cache file: the cache starts afresh.
+    bool IsNew() const { return m_new; }
     const std::string& GetCacheFolder() const { return m_cacheFolder; }
     const std::string& GetCacheFilePath() const { return m_cacheFilePath; }
     const std::string& GetOlderCacheFilePath() const { return m_olderCacheFilePath; }
@@ -132,13 +134,13 @@ public:
 private:
     // 0, EWOULDBLOCK while another holder has it, or another errno.
     [[nodiscard]] int TakeLock();
-    // Moves the file from the older place, or tells that the cache file must be created.
-    [[nodiscard]] int PrepareCacheFile(bool& mustCreate);
+    // Moves the file from the older place, or tells that there is no cache file yet.
+    [[nodiscard]] int PrepareCacheFile(bool& missing);
     platform::CDiskFile* Fail(std::string message);
 
     bool m_lockHeld = false;
     platform::CDiskFile m_cacheFile;
-    bool m_created = false;
+    bool m_new = false;
     platform::CDiskFile m_lockFile;
     std::string m_lockFilePath;
     std::string m_cacheFilePath;

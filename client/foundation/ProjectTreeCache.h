@@ -89,16 +89,17 @@ public:
     [[nodiscard]] int LockCacheFile(std::string& message);
     // Closes the file and releases the lock; nothing happens when it is not locked.
     void CloseCacheFile();
-    // The locked file, or null when the file is not locked.
+    // The locked file (not open while there is none yet), or null when it is not locked.
     platform::CDiskFile* GetOpenCacheFile() const;
-    // 1 when the last lock created the cache file because there was none.
+    // 1 when the last lock found no cache file; the first save makes it.
     int IsCacheFileNew() const;
     // 0 when this object last read or wrote the file and nobody changed it since, else 1.
     int IsCacheFileChanged() const;
 
     // Under the lock: reads the file again when it changed. keep = 1 carries the
     // sub-projects-fetched flags, the marks and the current project (or its nearest cached
-    // ancestor) over to the tree read. 1 with "Completed". On failure 0 with the reason;
+    // ancestor) over to the tree read; with no file yet, keep = 1 keeps the tree in memory
+    // and keep = 0 empties it. 1 with "Completed". On failure 0 with the reason;
     // the tree in memory stays as it was, and SaveCacheFile refuses to write it over a
     // file that it could not read until a reload succeeds.
     [[nodiscard]] int Reload(int keep, std::string& message);

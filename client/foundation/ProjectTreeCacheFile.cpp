@@ -492,7 +492,7 @@ platform::CDiskFile* CProjectTreeCache::GetOpenCacheFile() const {
 }
 
 int CProjectTreeCache::IsCacheFileNew() const {
-    return m_localCache && m_localCache->IsCreated() ? 1 : 0;
+    return m_localCache && m_localCache->IsNew() ? 1 : 0;
 }
 
 CProjectTreeCache::CacheFileStamp CProjectTreeCache::StampOf(const std::string& path) {
@@ -715,6 +715,17 @@ int CProjectTreeCache::Reload(int keep, std::string& message) {
         return 0;
     }
     if (!IsCacheFileChanged()) {
+        message = kTextCompleted;
+        return 1;
+    }
+    // No file yet, or no longer: there is nothing to read and nothing a save could lose.
+    // The tree in memory stands, or, when nothing of it is to be kept, the empty tree.
+    if (struct stat info{}; lstat(CacheFilePath().c_str(), &info) != 0 && errno == ENOENT) {
+        if (!keep) {
+            Reset();
+        }
+        m_rememberedStamp = {};
+        m_saveBlocked = false;
         message = kTextCompleted;
         return 1;
     }

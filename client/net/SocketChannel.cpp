@@ -2,13 +2,16 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -114,6 +117,7 @@ int CSocketBase::Create(bool keepAlive, bool dontLinger) {
         return kStatusSocketError;
     }
     m_socket = fd;
+    m_silenceLimitSeconds = timing.SilenceLimitSeconds();
     return kStatusSuccess;
 }
 
@@ -227,6 +231,7 @@ int CSocketBase::SetOption(int option, int value, int level) {
 void CSocketBase::Attach(int socket) {
     Close();
     m_socket = socket;
+    m_silenceLimitSeconds = GetKeepAliveTiming().SilenceLimitSeconds();
 }
 
 int CSocketBase::SetNonBlocking(bool nonBlocking) {
@@ -511,7 +516,9 @@ std::string CSocketChannel::WaitSeconds() const {
 
 int CSocketChannel::WaitFor(short events) {
     // A live server may take its time; a dead one is found by the keep-alive probes, whose
-    // failure wakes the wait and shows in the send or receive that follows.
+    // failure wakes the wait and shows in the send or receive that follows, or, while it
+    // owes an acknowledgement and so gets no keep-alive probes, here.
+    const auto start = std::chrono::steady_clock::now();
     while (!Cancelled()) {
         pollfd waiting{Descriptor(), events, 0};
         const int ready = poll(&waiting, 1, kWaitSliceMs);
@@ -522,8 +529,35 @@ int CSocketChannel::WaitFor(short events) {
             FormatSocketError("select");
             return kStatusSocketError;
         }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        if (ready == 0 && PeerStoppedAnswering(waited)) {
+            FormatSocketError((events & POLLOUT) != 0 ? "send" : "recv", ETIMEDOUT);
+            return kStatusSocketError;
+        }
     }
     return kStatusSocketCanceled;
+}
+
+bool CSocketChannel::PeerStoppedAnswering(std::chrono::milliseconds waited) const {
+    int owed = 0;
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    // Not a TCP socket, or nothing sent that is not acknowledged yet.
+    if (ioctl(Descriptor(), SIOCOUTQ, &owed) != 0 || owed <= 0 ||
+        getsockopt(Descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return false;
+    }
+    // Segments in flight, or a closed window whose probes went unanswered: a live peer
+    // acknowledges the first within a round trip and answers each probe, so one probe may
+    // be on its way but never two.
+    if (info.tcpi_unacked == 0 && info.tcpi_probes < 2) {
+        return false;
+    }
+    // The last acknowledgement may be older than what this wait is owed.
+    const std::chrono::milliseconds silent =
+        std::min(waited, std::chrono::milliseconds(info.tcpi_last_ack_recv));
+    return silent >= SilenceLimit();
 }
 
 int CSocketChannel::WaitWritable() {

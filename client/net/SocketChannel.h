@@ -6,6 +6,7 @@
 // Every operation returns a status (0 or one of 11001-11004); nothing here throws.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,17 +32,29 @@ private:
 };
 
 // Length of one wait slice, and of the connect time-out in slices. Once connected, a send
-// or receive waits for as long as the peer lives: a server may take minutes over a reply.
-// A peer that vanished without closing is found by TCP keep-alive probes instead.
+// or receive waits for as long as the peer lives: a server may take minutes over a reply,
+// or over reading what is sent to it. A peer that vanished without closing is found by
+// TCP keep-alive probes while nothing of ours is outstanding, and by the wait itself while
+// the peer leaves what was sent unacknowledged (see KeepAliveTiming).
 inline constexpr int kWaitSliceMs = 300;
 inline constexpr int kConnectWaitSlices = 180;
 
 // When an idle connection's peer is probed, and how many unanswered probes end it: about
 // two minutes by default. Every socket made by Create takes the timing current then.
+//
+// The same two minutes of silence end a wait while something sent is outstanding, where
+// the kernel sends no keep-alive probes and would retransmit for about fifteen minutes: a
+// peer that has neither acknowledged data in flight nor answered the probes of its closed
+// window for that long is given up with ETIMEDOUT. A live peer acknowledges what arrives
+// within a round trip, and answers every window probe however full its buffer is, so a
+// server that reads slowly is never cut off. (TCP_USER_TIMEOUT would also end a closed
+// window that a live peer keeps answering, so it is not used.)
 struct KeepAliveTiming {
     int idleSeconds = 60;
     int intervalSeconds = 10;
     int probes = 6;
+
+    constexpr int SilenceLimitSeconds() const { return idleSeconds + intervalSeconds * probes; }
 };
 KeepAliveTiming GetKeepAliveTiming();
 // Process-wide; tests shorten it so that a vanished peer is found in seconds.
@@ -79,7 +92,8 @@ public:
     [[nodiscard]] int GetSockName(std::string& host, std::uint16_t& port);
     // Sets a 4-byte option at the level (SOL_SOCKET, IPPROTO_TCP, ...).
     [[nodiscard]] int SetOption(int option, int value, int level);
-    // Takes over a connected socket made elsewhere.
+    // Takes over a connected socket made elsewhere, with the keep-alive timing's silence
+    // limit current then.
     void Attach(int socket);
     bool IsOpen() const { return m_socket >= 0; }
     // Whether the peer is still there: nothing waiting, or data waiting to be read.
@@ -131,6 +145,9 @@ protected:
     CSslConnection* Ssl() const { return m_ssl; }
     // errno of the last connect call that failed (EINPROGRESS for one still under way).
     int ConnectError() const { return m_connectError; }
+    std::chrono::seconds SilenceLimit() const {
+        return std::chrono::seconds(m_silenceLimitSeconds);
+    }
 
 private:
     // A dotted address or the first IPv4 address of the name; 11002 with the resolver's text.
@@ -138,6 +155,8 @@ private:
                                      sockaddr_in& address);
 
     int m_socket = -1;
+    // The silence limit of the keep-alive timing the socket was made or taken over with.
+    int m_silenceLimitSeconds = KeepAliveTiming{}.SilenceLimitSeconds();
     int m_connectError = 0;
     CSslConnection* m_ssl = nullptr;
     bool m_exchangeOpen = false;
@@ -155,7 +174,8 @@ public:
     // 11002 for a refused connect or after the connect limit of empty slices.
     [[nodiscard]] int ConnectWithTimeout(const std::string& host, std::uint16_t port);
     // 0 when ready, 11003 when cancelled, 11002 after a failed wait (a peer that stopped
-    // answering the keep-alive probes among them). No overall limit.
+    // answering the keep-alive probes, or left what was sent unacknowledged for the
+    // silence limit, among them). No overall limit while the peer answers.
     [[nodiscard]] int WaitWritable();
     [[nodiscard]] int WaitReadable();
     // Empty slices a connect waits before it gives up; tests shorten it.
@@ -167,6 +187,9 @@ public:
 private:
     bool Cancelled() const { return m_owner != nullptr && m_owner->IsCancelRequested(); }
     [[nodiscard]] int WaitFor(short events);
+    // Whether the peer has left what was sent unacknowledged, through the whole wait so far
+    // and for the silence limit.
+    bool PeerStoppedAnswering(std::chrono::milliseconds waited) const;
     // The connect limit in seconds, for the time-out texts.
     std::string WaitSeconds() const;
 

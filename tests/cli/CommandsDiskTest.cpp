@@ -187,6 +187,41 @@ TEST(CommandsDisk, AFailedCacheSaveAfterTheWorkIsSaidAsSuchWithItsOwnExitStatus)
     EXPECT_EQ(again.exitCode, 1) << again.out;
 }
 
+// The data folder full before the first command has made its cache file: the command's
+// work is done, on the server and in the working folder, so the exit status says that only
+// the save of the cache failed; and nothing is left in the cache file's place, neither an
+// empty file nor one cut short, so the next command with room starts the cache afresh.
+TEST(CommandsDisk, AFullDataFolderBeforeAnyCacheFileLeavesNoneAndOnlyTheSaveFails) {
+    CommandSession session(Fixture());
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    test::CSmallFileSystem disk(data, 256 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Reason();
+    }
+    disk.FillLeaving(0);
+    const std::string work = session.Folder() / "work";
+    const std::string cacheFolder = data + "/Orvanta/Quillstone for VSS";
+    const std::string cacheFile = cacheFolder + "/127.0.0.1__Main_admin.qst";
+
+    const ProgramResult full = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+    EXPECT_EQ(full.exitCode, 2) << full.out;
+    const std::string said = session.LoginLines() + "Completed\n" +
+                             "The command's work was done, but saving the local cache file "
+                             "failed: ";
+    EXPECT_EQ(full.out.substr(0, said.size()), said) << full.out;
+    EXPECT_NE(full.out.find("No space left on device"), std::string::npos) << full.out;
+    EXPECT_EQ(ReadFile(work + "/big.bin"), std::string(kNewSize, 'n'));
+    EXPECT_FALSE(fs::exists(cacheFile)) << fs::file_size(cacheFile) << " bytes left";
+    EXPECT_EQ(NamesIn(cacheFolder), std::set<std::string>{"127.0.0.1__Main_admin.qst.lck"})
+        << "nothing half-written beside it";
+
+    disk.Empty();
+    const ProgramResult again = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(again.out, session.LoginLines() + "Completed\n");
+    EXPECT_NE(ReadFile(cacheFile).find("big.bin"), std::string::npos) << "the cache holds the tree";
+}
+
 // The folders below the settings whose names carry the process id.
 std::vector<std::string> FoldersOf(pid_t pid) {
     std::vector<std::string> found;

@@ -189,7 +189,7 @@ TEST_F(LocalCacheTest, NamesThatCannotBePartOfAFileNameAreRefused) {
     ASSERT_TRUE(dots.IsPlaced());
     EXPECT_EQ(dots.GetCacheFilePath(), CacheFolder() + "/...__..db_user..qst");
     EXPECT_NE(dots.Open(), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(CacheFolder() + "/...__..db_user..qst"));
+    EXPECT_TRUE(std::filesystem::exists(CacheFolder() + "/...__..db_user..qst.lck"));
 }
 
 TEST_F(LocalCacheTest, TooLongPlacesAreRefusedWithAMessageBox) {
@@ -211,24 +211,27 @@ TEST_F(LocalCacheTest, TooLongPlacesAreRefusedWithAMessageBox) {
     EXPECT_EQ(prompt.shown.size(), 2u);
 }
 
-TEST_F(LocalCacheTest, FirstOpenCreatesLaterOpensReuse) {
+// The first open locks but makes no cache file, which only a whole save may put in place:
+// an empty one left by a save that failed would read as a damaged cache.
+TEST_F(LocalCacheTest, FirstOpenMakesNoFileLaterOpensReuse) {
     CLocalCache cache("S", "D", "U", 1, 0);
     platform::CDiskFile* file = cache.Open();
     ASSERT_NE(file, nullptr) << cache.GetMessage();
-    EXPECT_TRUE(cache.IsCreated());
+    EXPECT_TRUE(cache.IsNew());
     EXPECT_TRUE(cache.IsLockHeld());
     EXPECT_EQ(ModeOf(CacheFolder()), 0700u);
-    EXPECT_EQ(ModeOf(cache.GetCacheFilePath()), 0600u) << "the tree is the user's own";
-    ASSERT_EQ(file->Write("tree", 4), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache.GetCacheFilePath()));
     cache.Close();
     EXPECT_FALSE(cache.IsLockHeld());
-    EXPECT_FALSE(cache.IsCreated());
+    EXPECT_FALSE(cache.IsNew());
+    EXPECT_FALSE(std::filesystem::exists(cache.GetCacheFilePath()));
     EXPECT_TRUE(std::filesystem::exists(cache.GetLockFilePath())) << "the lock file stays";
 
+    WriteBytes(cache.GetCacheFilePath(), "tree");
     chmod(cache.GetCacheFilePath().c_str(), 0444);
     file = cache.Open();
     ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(cache.IsCreated());
+    EXPECT_FALSE(cache.IsNew());
     char bytes[8] = {};
     std::size_t got = 0;
     ASSERT_EQ(file->Read(bytes, sizeof bytes, got), 0);
@@ -250,7 +253,7 @@ TEST_F(LocalCacheTest, FileAtTheOlderPlaceIsMovedOnFirstOpen) {
 
     CLocalCache cache("S", "D", "U", 1, 0);
     ASSERT_NE(cache.Open(), nullptr) << cache.GetMessage();
-    EXPECT_FALSE(cache.IsCreated());
+    EXPECT_FALSE(cache.IsNew());
     EXPECT_EQ(test::ReadFile(cache.GetCacheFilePath()), "old tree\r\n");
     EXPECT_FALSE(std::filesystem::exists(older));
 }

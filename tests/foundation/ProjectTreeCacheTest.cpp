@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/foundation/StatusCodes.h"
+#include "tests/support/FailingDisk.h"
 #include "tests/support/MemoryProjectTree.h"
 #include "tests/support/TempDir.h"
 
@@ -490,6 +491,9 @@ TEST_F(ProjectTreeCacheTest, SavedTreeMatchesTheFixtureAndReadsBack) {
     EXPECT_EQ(message, kTextCompleted);
     cache->CloseCacheFile();
     EXPECT_EQ(CacheBytes(), Fixture("tree-6.1.qst"));
+    struct stat info {};
+    ASSERT_EQ(stat(CachePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the tree is the user's own";
 
     auto other = Loaded();
     EXPECT_EQ(Dump(*other), Dump(*cache));
@@ -929,9 +933,44 @@ TEST_F(ProjectTreeCacheTest, OperationsNeedTheFileBoundAndLocked) {
     EXPECT_EQ(message, kTextCacheLockFailed);
     holder->CloseCacheFile();
     EXPECT_EQ(holder->GetOpenCacheFile(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(CachePath())) << "a lock that saved nothing made no file";
     EXPECT_EQ(cache->LockCacheFile(message), 1);
-    EXPECT_EQ(cache->IsCacheFileNew(), 0);
+    EXPECT_EQ(cache->IsCacheFileNew(), 1);
     cache->CloseCacheFile();
+}
+
+// Before the first save there is no cache file: a reload under the lock finds nothing to
+// read, and keeps the tree in memory (or empties it when nothing is to be kept); a first
+// save that fails leaves no file at all, neither an empty one nor one cut short, which the
+// next process would take for a damaged cache.
+TEST_F(ProjectTreeCacheTest, ACacheFileIsMadeOnlyByAWholeSave) {
+    auto cache = Bound();
+    cache->AddProject("$/", "known");
+    Lock(*cache);
+    EXPECT_EQ(cache->IsCacheFileNew(), 1);
+    std::string message;
+    EXPECT_EQ(cache->Reload(1, message), 1) << message;
+    EXPECT_TRUE(cache->HasProject("$/known")) << "memory is all there is";
+    {
+        const test::CFileSizeLimit limit(16);
+        EXPECT_EQ(cache->SaveCacheFile(message), 0);
+    }
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    cache->CloseCacheFile();
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CachePath()).parent_path())) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"srv__db_user.qst.lck"});
+
+    Lock(*cache);
+    EXPECT_EQ(cache->Reload(0, message), 1) << message;
+    EXPECT_FALSE(cache->HasProject("$/known")) << "nothing kept: the empty tree";
+    cache->AddProject("$/", "saved");
+    EXPECT_EQ(cache->SaveCacheFile(message), 1) << message;
+    cache->CloseCacheFile();
+    EXPECT_TRUE(Loaded()->HasProject("$/saved"));
 }
 
 TEST_F(ProjectTreeCacheTest, AFailedWriteLeavesTheOldFileWhole) {

@@ -17,6 +17,7 @@
 #include "platform/WaitHook.h"
 #include "tests/net/SessionTestHelpers.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
 namespace qst {
@@ -304,6 +305,52 @@ TEST(ClientSession, AServerThatVanishedEndsTheRequestThroughKeepAliveOrStop) {
         EXPECT_EQ(cancelled, stop);
         EXPECT_FALSE(session.IsConnected());
     }
+    SetKeepAliveTiming(before);
+}
+
+// A server gone while a check-in's body is on its way (the kernel gets no acknowledgement
+// and sends no keep-alive probe, and would retransmit for about fifteen minutes) ends the
+// check-in with the lost connection's error once it has been silent for the keep-alive's
+// limit, shortened here from about two minutes.
+TEST(ClientSession, AServerThatVanishesDuringAnUploadEndsTheCheckIn) {
+    const KeepAliveTiming before = GetKeepAliveTiming();
+    SetKeepAliveTiming({1, 1, 2});
+    test::TempDir data;
+    TestServerOptions options;
+    options.dataPath = data.WriteFile(
+        "fixture.json",
+        R"({"databases": {"Main": {"projects": ["$/P"], "files": {"$/P/big.bin": {"text": "x\n",
+            "date": "2024-01-10T00:00:00"}}}}})");
+    options.faults = {"vanish=64"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    bool cancelled = false;
+    std::string message;
+    std::vector<CCheckOutFileItem> checkOut(1);
+    checkOut[0].serverPath = "$/P/big.bin";
+    checkOut[0].localPath = data / "big.bin";
+    ASSERT_EQ(session.CheckOutFiles(checkOut, "", 0, 0, cancelled, message), 0) << message;
+    ASSERT_EQ(checkOut[0].status, 0) << checkOut[0].message;
+
+    // More than the buffers on both ends hold, so the body is still going out.
+    const test::Bytes body = test::RandomBytes(8 << 20, 3);
+    std::ofstream(checkOut[0].localPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(body.data()),
+               static_cast<std::streamsize>(body.size()));
+    std::vector<CCheckInFileItem> checkIn(1);
+    checkIn[0].serverPath = checkOut[0].serverPath;
+    checkIn[0].localPath = checkOut[0].localPath;
+    checkIn[0].size = CQSTClientSession::GetLocalFileSize(checkIn[0].localPath);
+    bool done = false;
+    // The request itself was answered as far as it went; the file's body did not arrive.
+    {
+        const test::CStopAfter bound(60s, [&] { session.RequestCancel(); });
+        EXPECT_EQ(session.CheckInFiles(checkIn, 0, 0, "", done, cancelled, message), 0) << message;
+    }
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(checkIn[0].status, kStatusFileNotArrived);
+    EXPECT_EQ(checkIn[0].message, "Error at send(): Connection timed out\r\n");
     SetKeepAliveTiming(before);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
-// Small helpers of the session tests: a session's way to the test server, logins, and
-// waits on the server's log.
+// Small helpers of the session tests: a session's way to the test server, logins, waits on
+// the server's log, and a bound on a wait that should end by itself.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,5 +90,35 @@ inline bool WaitForHeldReply(const TestServer& server, int code, std::size_t cou
     return WaitForLog(server, {"\"event\": \"hold\"", "\"held\": " + std::to_string(code) + ","},
                       count);
 }
+
+// Calls stop once the bound has passed, unless the object went first: a wait that the code
+// under test should end by itself then fails the test instead of hanging it for the
+// kernel's quarter of an hour.
+class CStopAfter {
+public:
+    CStopAfter(std::chrono::seconds bound, std::function<void()> stop)
+        : m_thread([this, bound, stop = std::move(stop)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, bound, [this] { return m_finished; })) {
+                  stop();
+              }
+          }) {}
+    ~CStopAfter() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    CStopAfter(const CStopAfter&) = delete;
+    CStopAfter& operator=(const CStopAfter&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 }  // namespace qst::test

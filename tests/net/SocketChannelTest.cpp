@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +18,7 @@
 #include <thread>
 
 #include "client/foundation/StatusCodes.h"
+#include "tests/net/SessionTestHelpers.h"
 #include "tests/support/Bytes.h"
 
 namespace qst {
@@ -255,6 +260,145 @@ TEST(SocketChannel, APeerThatVanishedEndsTheWaitThroughKeepAliveOrStop) {
             EXPECT_EQ(pair.near.GetResultText(status), "Error at recv(): Connection timed out\r\n");
             EXPECT_EQ(pair.near.GetLastReason(), "Connection timed out");
             EXPECT_LT(waited, 15s);
+        }
+    }
+}
+
+// What the near end has sent that the far end has not acknowledged, and whether all of it
+// waits behind the far end's closed window, none of it in flight.
+struct Outstanding {
+    int owed = 0;
+    bool behindClosedWindow = false;
+};
+
+Outstanding OutstandingOf(int socket) {
+    Outstanding outstanding;
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    EXPECT_EQ(ioctl(socket, SIOCOUTQ, &outstanding.owed), 0);
+    EXPECT_EQ(getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    outstanding.behindClosedWindow = outstanding.owed > 0 && info.tcpi_unacked == 0;
+    return outstanding;
+}
+
+// Reads what has arrived at the far end, waiting at most a slice for it.
+std::size_t ReadArrived(int far, test::Bytes& into, std::size_t most) {
+    pollfd waiting{far, POLLIN, 0};
+    if (poll(&waiting, 1, kWaitSliceMs) <= 0) {
+        return 0;
+    }
+    std::uint8_t piece[65536];
+    const ssize_t got = recv(far, piece, std::min(most, sizeof piece), MSG_DONTWAIT);
+    if (got <= 0) {
+        return 0;
+    }
+    into.insert(into.end(), piece, piece + got);
+    return static_cast<std::size_t>(got);
+}
+
+// A peer that stops acknowledging while something sent is outstanding gets no keep-alive
+// probe, and the kernel alone would retransmit to it for about fifteen minutes: the wait
+// ends once the peer has been silent for the keep-alive's limit (shortened here from two
+// minutes). A live peer that reads slowly, its window closed far longer than that limit,
+// is waited for and gets everything.
+TEST(SocketChannel, APeerSilentOnWhatWasSentIsGivenUpButASlowReaderIsNot) {
+    const ScopedKeepAlive shortened({1, 1, 2});
+    const auto limit = std::chrono::seconds(GetKeepAliveTiming().SilenceLimitSeconds());
+    enum class Peer {
+        vanishesWhileReading,
+        vanishesWithItsWindowFull,
+        vanishedBeforeARequest,
+        readsSlowly
+    };
+    struct Case {
+        Peer peer;
+        const char* name;
+        std::size_t size;
+        // Empty when the transfer must complete.
+        std::string failure;
+    };
+    const Case cases[] = {
+        {Peer::vanishesWhileReading, "vanishes while reading", 8 << 20,
+         "Error at send(): Connection timed out\r\n"},
+        {Peer::vanishesWithItsWindowFull, "vanishes with its window full", 8 << 20,
+         "Error at send(): Connection timed out\r\n"},
+        // The next request of a long session, its reply awaited.
+        {Peer::vanishedBeforeARequest, "vanished before a request", 100,
+         "Error at recv(): Connection timed out\r\n"},
+        {Peer::readsSlowly, "reads slowly", 4 << 20, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpPair pair;
+        const test::Bytes data = test::RandomBytes(c.size, 7);
+        test::Bytes received;
+        std::atomic<bool> sendEnded{false};
+        std::atomic<bool> sendFailed{false};
+        bool sawClosedWindow = false;
+        if (c.peer == Peer::vanishedBeforeARequest) {
+            pair.Vanish();
+        }
+        std::thread peer([&] {
+            switch (c.peer) {
+                case Peer::vanishesWhileReading:
+                    while (received.size() < (1u << 20)) {
+                        ReadArrived(pair.far, received, data.size());
+                    }
+                    pair.Vanish();
+                    // What got past the filter is read, so the window stays open.
+                    while (!sendEnded) {
+                        ReadArrived(pair.far, received, data.size());
+                    }
+                    break;
+                case Peer::vanishesWithItsWindowFull: {
+                    const auto deadline = Clock::now() + 30s;
+                    while (!OutstandingOf(pair.near.Descriptor()).behindClosedWindow &&
+                           Clock::now() < deadline) {
+                        std::this_thread::sleep_for(10ms);
+                    }
+                    EXPECT_TRUE(OutstandingOf(pair.near.Descriptor()).behindClosedWindow)
+                        << "the window never closed";
+                    pair.Vanish();
+                    break;
+                }
+                case Peer::vanishedBeforeARequest:
+                    break;
+                case Peer::readsSlowly: {
+                    // A little at a time, for several times the limit.
+                    const auto slowUntil = Clock::now() + 3 * limit;
+                    while (Clock::now() < slowUntil) {
+                        std::this_thread::sleep_for(1s);
+                        sawClosedWindow = sawClosedWindow ||
+                                          OutstandingOf(pair.near.Descriptor()).behindClosedWindow;
+                        ReadArrived(pair.far, received, 256);
+                    }
+                    while (received.size() < data.size() && !sendFailed) {
+                        ReadArrived(pair.far, received, data.size() - received.size());
+                    }
+                    break;
+                }
+            }
+        });
+        int status;
+        {
+            const test::CStopAfter bound(60s, [&] { pair.cancel.RequestCancel(); });
+            status = pair.near.SendAll(data.data(), data.size());
+            if (status == kStatusSuccess && c.peer == Peer::vanishedBeforeARequest) {
+                std::uint8_t reply;
+                status = pair.near.RecvAll(&reply, 1);
+            }
+        }
+        sendFailed = status != kStatusSuccess;
+        sendEnded = true;
+        peer.join();
+        if (c.failure.empty()) {
+            EXPECT_EQ(status, kStatusSuccess) << pair.near.GetResultText(status);
+            EXPECT_TRUE(sawClosedWindow) << "the reader was never behind";
+            EXPECT_TRUE(received == data) << "what arrived differs from what was sent";
+        } else {
+            EXPECT_EQ(status, kStatusSocketError);
+            EXPECT_EQ(pair.near.GetResultText(status), c.failure);
+            EXPECT_EQ(pair.near.GetLastReason(), "Connection timed out");
         }
     }
 }
