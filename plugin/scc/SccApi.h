@@ -41,8 +41,11 @@
  * The programs the provider starts: the desktop client (SccRunScc) and the comparison
  * program Seamwright, unless the user's "Compare Tool" setting names another. They are
  * looked for in the folder of the machine-wide value "ExplorerInstallPath", else in
- * <prefix>/bin beside the library's <prefix>/lib, else beside the library. The copy of the
- * server's version a comparison shows stays until the comparison program ends.
+ * <prefix>/bin beside the library's <prefix>/lib, else beside the library (its place is taken
+ * when it is loaded, so a relative path given to dlopen holds whatever folder the host moves
+ * to later). The copy of the server's version a comparison shows stays until the comparison
+ * program ends. The provider learns how the programs it waits for (the merge) ended whatever
+ * the host does with SIGCHLD: they are no children of the host's process.
  *
  * Seams for a test host. A real host sets none of these; each is read once, when the
  * library is loaded:

@@ -2,8 +2,6 @@
 // ended.
 // Each export only checks its arguments and hands over to the provider's C++ code.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/HostSeams.h"
+#include "plugin/common/PluginChecks.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/FileStatus.h"
@@ -33,12 +32,12 @@ qst::ISccUserInterface* g_ui = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
 std::once_flag g_started;
 
-std::string LibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SccGetVersion), &info) != 0 && info.dli_fname != nullptr) {
-        return info.dli_fname;
-    }
-    return {};
+// The library's own file, absolute, found while the library loads: a host that loaded it by
+// a relative path may change its folder before its first call.
+const std::string& LibraryPath() {
+    static const std::string path =
+        qst::LoadedFileOf(reinterpret_cast<const void*>(&SccGetVersion));
+    return path;
 }
 
 // What the environment held for the seams, made when first asked, as a function's own
@@ -49,9 +48,10 @@ const qst::LibrarySeams& LoadedSeams() {
     return seams;
 }
 
-// The seams are read once, when the library is loaded.
+// The seams and the library's own place are read once, when the library is loaded.
 __attribute__((constructor)) void ReadSeamsAtLoad() {
     LoadedSeams();
+    LibraryPath();
 }
 
 void StopLibrary() {

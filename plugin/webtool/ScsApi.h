@@ -41,7 +41,10 @@
  *     Explorer") and the comparison program Seamwright (unless the user's "Compare Tool"
  *     setting names another), are looked for in the folder of the machine-wide value
  *     "ExplorerInstallPath", else in <prefix>/bin beside the library's <prefix>/lib, else
- *     beside the library. The copies of server versions a comparison shows stay until the
+ *     beside the library (its place is taken when it is loaded, so a relative path given to
+ *     dlopen holds whatever folder the host moves to later). The plug-in learns how the
+ *     programs it waits for ended whatever the host does with SIGCHLD (they are no children
+ *     of the host's process). The copies of server versions a comparison shows stay until the
  *     comparison program ends. A comparison that cannot be shown brings the "Source
  *     Control Status" window forward with the reason.
  *
