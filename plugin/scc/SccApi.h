@@ -222,6 +222,9 @@ typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, SCCLONG nStatus,
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
                      SCCLONG* lpSccCaps, char* lpAuxPathLabel, SCCLONG* pnCheckoutCommentLen,
                      SCCLONG* pnCommentLen);
+/* The context is freed at once, or, when an export still runs on it (SccUninitialize called
+ * from a handler of the host's while a dialog of that export is up), when that export
+ * returns; either way the host must not use it again. */
 SCCRTN SccUninitialize(void* pContext);
 /* 0x00010003: interface version 1.3. */
 SCCLONG SccGetVersion(void);
