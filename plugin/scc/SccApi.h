@@ -28,8 +28,10 @@
  * A GTK host calls the exports from inside its own gtk_main() (a menu handler, a timer, an
  * idle handler): the dialogs run their own loops inside it, the host's handlers go on
  * running meanwhile, and each call returns with the host's loop running as before; nothing
- * of the library ends it. The toolkit the library started stays running, for the host's
- * later calls, until the process ends. The library starts at the host's first call.
+ * of the library ends it, and a gtk_main_quit() the host makes while a dialog is up ends the
+ * host's loop once the call has returned. The toolkit the library started stays running,
+ * for the host's later calls, until the process ends. The library starts at the host's
+ * first call.
  *
  * The host's window (SCC_HWND) is the X11 window id of its top-level window, cast to a
  * pointer, or null. The provider's dialogs that have no dialog of the provider's own as

@@ -31,9 +31,10 @@
  *   - The plug-in's windows are wxWidgets on GTK, started inside the host on the first
  *     window. A GTK host calls the exports from inside its own gtk_main(): the dialogs run
  *     their own loops inside it, the host's handlers go on running meanwhile, and each call
- *     returns with the host's loop running as before; nothing of the plug-in ends it. The
- *     toolkit stays running, for the host's later calls, until the process ends. The
- *     plug-in starts at the host's first call.
+ *     returns with the host's loop running as before; nothing of the plug-in ends it, and a
+ *     gtk_main_quit() the host makes while a dialog is up ends the host's loop once the call
+ *     has returned. The toolkit stays running, for the host's later calls, until the
+ *     process ends. The plug-in starts at the host's first call.
  *   - A list or out-argument missing where the call needs one (a null path list with
  *     numItems of 1 or more, a null connectionData for SCS_Connect) fails the call: no
  *     dialog opens and nothing reaches the server.
