@@ -167,11 +167,12 @@ int StartToolDetached(const std::string& program, const std::vector<std::string>
 
 int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,
                    int& exitCode) {
-    pid_t pid = 0;
-    if (const int error = platform::SpawnProcess(AsFilePath(program), arguments, pid); error != 0) {
+    platform::CChildProcess child;
+    if (const int error = platform::SpawnProcess(AsFilePath(program), arguments, child);
+        error != 0) {
         return error;
     }
-    return platform::WaitForProcess(pid, exitCode);
+    return platform::WaitForProcess(child, exitCode);
 }
 
 int RunMergeToolProcess(const std::string& program, const std::string& argumentTemplate,

@@ -1,5 +1,6 @@
 #include "plugin/common/PluginChecks.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,17 @@ std::string g_pluginLibraryPath;
 
 void SetPluginLibraryPath(std::string path) {
     g_pluginLibraryPath = std::move(path);
+}
+
+std::string LoadedFileOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    // Made absolute without following links: "<prefix>/lib" is where the host found it.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
+    return error ? std::string() : path.lexically_normal().string();
 }
 
 std::string FindExplorerInstallFile(const std::string& name) {

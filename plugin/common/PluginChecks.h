@@ -68,6 +68,12 @@ std::string ReadExplorerInstallPath();
 // default) leaves only "ExplorerInstallPath" to find the explorer's programs by.
 void SetPluginLibraryPath(std::string path);
 
+// The absolute path of the loaded file that holds the address (a function of the library's
+// own); empty when it cannot be told. The loader keeps the name the host passed to dlopen,
+// which a relative one stops naming once the host changes its folder: a library asks this
+// while it loads, before any call of the host's could have changed it.
+std::string LoadedFileOf(const void* address);
+
 // The path of one of the explorer's installed files (its program, Seamwright, the help
 // file): in the folder "ExplorerInstallPath" names, else in "<prefix>/bin" beside the
 // library's "<prefix>/lib" (where an install puts the programs when nothing wrote that

@@ -18,6 +18,8 @@ namespace {
 constexpr char kTextContextOutOfMemory[] = "Out of memory.";
 
 std::recursive_mutex g_providerLock;
+// Guards every context's count of users and its released flag.
+std::mutex g_contextLock;
 // Set while a guarded export's worker runs; read and written under the lock.
 bool g_providerBusy = false;
 // Made and deleted explicitly by the library's start and end, never by a static
@@ -40,6 +42,37 @@ bool IsCaller(const char* name) {
 }  // namespace
 
 CQSTSccContext::CQSTSccContext() : m_statusCache(&ProviderClock()) {}
+
+CContextInUse::CContextInUse(CQSTSccContext& context) : m_context(context) {
+    std::lock_guard guard(g_contextLock);
+    ++m_context.m_users;
+}
+
+CContextInUse::~CContextInUse() {
+    bool last = false;
+    {
+        std::lock_guard guard(g_contextLock);
+        last = --m_context.m_users == 0 && m_context.m_released;
+    }
+    if (last) {
+        delete &m_context;
+    }
+}
+
+void CContextInUse::Release(CQSTSccContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    bool unused = false;
+    {
+        std::lock_guard guard(g_contextLock);
+        context->m_released = true;
+        unused = context->m_users == 0;
+    }
+    if (unused) {
+        delete context;
+    }
+}
 
 void CIdeCommandState::Reset(int initialised) {
     std::lock_guard guard(m_lock);
@@ -265,7 +298,7 @@ SCCRTN InitializeProvider(void** context, HostWindow window, const char* callerN
 }
 
 SCCRTN UninitializeProvider(void* context) {
-    delete static_cast<CQSTSccContext*>(context);
+    CContextInUse::Release(static_cast<CQSTSccContext*>(context));
     g_ideCommandState.Reset(0);
     return SCC_OK;
 }

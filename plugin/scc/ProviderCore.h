@@ -47,7 +47,8 @@ public:
     std::int32_t m_addFromCount = 0;
 };
 
-// One IDE's use of the provider, from SccInitialize to SccUninitialize.
+// One IDE's use of the provider, from SccInitialize to SccUninitialize; freed then, or when
+// the last export still running on it returns (CContextInUse).
 class CQSTSccContext {
 public:
     CQSTSccContext();
@@ -61,6 +62,31 @@ public:
     int m_projectFile = 0;
     CSccStatusCache m_statusCache;
     int m_skipNextGet = 0;
+
+private:
+    friend class CContextInUse;
+    // Under the contexts' lock: the exports running on it, and whether the IDE gave it up.
+    int m_users = 0;
+    bool m_released = false;
+};
+
+// Holds a context in use for the length of one export. The IDE may call SccUninitialize
+// while an export runs on the context (from a timer of its own while that export's dialog
+// keeps its loop running): the context then goes when the last export using it returns, not
+// from under it.
+class CContextInUse {
+public:
+    explicit CContextInUse(CQSTSccContext& context);
+    ~CContextInUse();
+    CContextInUse(const CContextInUse&) = delete;
+    CContextInUse& operator=(const CContextInUse&) = delete;
+
+    CQSTSccContext& Context() const { return m_context; }
+    // The IDE gives the context up: freed now when no export uses it, else by the last.
+    static void Release(CQSTSccContext* context);
+
+private:
+    CQSTSccContext& m_context;
 };
 
 // What the Visual Studio add-in knows about the IDE's commands; each access is locked.
@@ -137,6 +163,7 @@ SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemAr
                                         char* providerName, std::int32_t* capabilities,
                                         std::int32_t* checkoutCommentLength,
                                         std::int32_t* commentLength);
+// Frees the context, at once when no export runs on it, else when the last one returns.
 [[nodiscard]] SCCRTN UninitializeProvider(void* context);
 [[nodiscard]] SCCRTN SetProviderOption(std::int32_t option);
 SCCRTN GetExtendedCapability(std::int32_t capability, int* supported);

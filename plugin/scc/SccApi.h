@@ -28,8 +28,10 @@
  * A GTK host calls the exports from inside its own gtk_main() (a menu handler, a timer, an
  * idle handler): the dialogs run their own loops inside it, the host's handlers go on
  * running meanwhile, and each call returns with the host's loop running as before; nothing
- * of the library ends it. The toolkit the library started stays running, for the host's
- * later calls, until the process ends. The library starts at the host's first call.
+ * of the library ends it, and a gtk_main_quit() the host makes while a dialog is up ends the
+ * host's loop once the call has returned. The toolkit the library started stays running,
+ * for the host's later calls, until the process ends. The library starts at the host's
+ * first call.
  *
  * The host's window (SCC_HWND) is the X11 window id of its top-level window, cast to a
  * pointer, or null. The provider's dialogs that have no dialog of the provider's own as
@@ -41,8 +43,11 @@
  * The programs the provider starts: the desktop client (SccRunScc) and the comparison
  * program Seamwright, unless the user's "Compare Tool" setting names another. They are
  * looked for in the folder of the machine-wide value "ExplorerInstallPath", else in
- * <prefix>/bin beside the library's <prefix>/lib, else beside the library. The copy of the
- * server's version a comparison shows stays until the comparison program ends.
+ * <prefix>/bin beside the library's <prefix>/lib, else beside the library (its place is taken
+ * when it is loaded, so a relative path given to dlopen holds whatever folder the host moves
+ * to later). The copy of the server's version a comparison shows stays until the comparison
+ * program ends. The provider learns how the programs it waits for (the merge) ended whatever
+ * the host does with SIGCHLD: they are no children of the host's process.
  *
  * Seams for a test host. A real host sets none of these; each is read once, when the
  * library is loaded:
@@ -219,6 +224,9 @@ typedef int (*POPLISTFUNC)(void* pvCallerData, int bAddKeep, SCCLONG nStatus,
 SCCRTN SccInitialize(void** ppContext, SCC_HWND hWnd, const char* lpCallerName, char* lpSccName,
                      SCCLONG* lpSccCaps, char* lpAuxPathLabel, SCCLONG* pnCheckoutCommentLen,
                      SCCLONG* pnCommentLen);
+/* The context is freed at once, or, when an export still runs on it (SccUninitialize called
+ * from a handler of the host's while a dialog of that export is up), when that export
+ * returns; either way the host must not use it again. */
 SCCRTN SccUninitialize(void* pContext);
 /* 0x00010003: interface version 1.3. */
 SCCLONG SccGetVersion(void);

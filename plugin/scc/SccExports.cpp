@@ -2,8 +2,6 @@
 // ended.
 // Each export only checks its arguments and hands over to the provider's C++ code.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/HostSeams.h"
+#include "plugin/common/PluginChecks.h"
 #include "plugin/scc/FileDetails.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/FileStatus.h"
@@ -33,12 +32,12 @@ qst::ISccUserInterface* g_ui = nullptr;
 qst::CFileClock* g_fileClock = nullptr;
 std::once_flag g_started;
 
-std::string LibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SccGetVersion), &info) != 0 && info.dli_fname != nullptr) {
-        return info.dli_fname;
-    }
-    return {};
+// The library's own file, absolute, found while the library loads: a host that loaded it by
+// a relative path may change its folder before its first call.
+const std::string& LibraryPath() {
+    static const std::string path =
+        qst::LoadedFileOf(reinterpret_cast<const void*>(&SccGetVersion));
+    return path;
 }
 
 // What the environment held for the seams, made when first asked, as a function's own
@@ -49,9 +48,10 @@ const qst::LibrarySeams& LoadedSeams() {
     return seams;
 }
 
-// The seams are read once, when the library is loaded.
+// The seams and the library's own place are read once, when the library is loaded.
 __attribute__((constructor)) void ReadSeamsAtLoad() {
     LoadedSeams();
+    LibraryPath();
 }
 
 void StopLibrary() {
@@ -104,8 +104,15 @@ bool OffHostThread() {
     return !qst::IsCallFromHostThread();
 }
 
-qst::CQSTSccContext* ContextOf(void* context) {
-    return static_cast<qst::CQSTSccContext*>(context);
+// Runs the call on the IDE's context, held in use until the call returns; refused without
+// a context.
+template <typename Call>
+SCCRTN OnContext(void* context, Call&& call) {
+    if (context == nullptr) {
+        return SCC_E_NONSPECIFICERROR;
+    }
+    const qst::CContextInUse use(*static_cast<qst::CQSTSccContext*>(context));
+    return call(use.Context());
 }
 
 // A call of the host's that may show a window or run an operation: refused off the host's
@@ -126,10 +133,12 @@ SCCRTN HostCall(SCCRTN failure, SCC_HWND window, Call&& call) {
 template <typename Call>
 SCCRTN RunOnContext(void* context, SCC_HWND window, bool argumentsValid, Call&& call) {
     return HostCall(SCC_E_NONSPECIFICERROR, window, [&] {
-        if (context == nullptr || !argumentsValid) {
+        if (!argumentsValid) {
             return SCC_E_NONSPECIFICERROR;
         }
-        return qst::RunGuarded([&] { return call(*ContextOf(context)); });
+        return OnContext(context, [&](qst::CQSTSccContext& held) {
+            return qst::RunGuarded([&] { return call(held); });
+        });
     });
 }
 template <typename Call>
@@ -207,13 +216,13 @@ SCCRTN SccOpenProject(void* pContext, SCC_HWND hWnd, char* lpUser, char* lpProjN
         if (lpLocalProjPath == nullptr || *lpLocalProjPath == '\0') {
             return SCC_E_PROJSYNTAXERR;
         }
-        if (pContext == nullptr) {
-            return SCC_E_NONSPECIFICERROR;
-        }
-        return qst::RunGuarded([&] {
-            return qst::SccOpenProjectImpl(
-                *ContextOf(pContext), hWnd, lpUser, lpProjName, lpLocalProjPath, lpAuxProjPath,
-                lpComment != nullptr ? lpComment : "", lpTextOutProc, dwFlags);
+        return OnContext(pContext, [&](qst::CQSTSccContext& context) {
+            return qst::RunGuarded([&] {
+                return qst::SccOpenProjectImpl(context, hWnd, lpUser, lpProjName,
+                                               lpLocalProjPath, lpAuxProjPath,
+                                               lpComment != nullptr ? lpComment : "",
+                                               lpTextOutProc, dwFlags);
+            });
         });
     });
 }
@@ -261,10 +270,9 @@ SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/,
 SCCRTN SccWillCreateSccFile(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                             int* pbSccFiles) {
     return HostCall(SCC_E_NONSPECIFICERROR, nullptr, [&] {
-        if (pContext == nullptr) {
-            return SCC_E_NONSPECIFICERROR;
-        }
-        return qst::WillCreateSccFiles(*ContextOf(pContext), nFiles, lpFileNames, pbSccFiles);
+        return OnContext(pContext, [&](qst::CQSTSccContext& context) {
+            return qst::WillCreateSccFiles(context, nFiles, lpFileNames, pbSccFiles);
+        });
     });
 }
 
@@ -277,10 +285,9 @@ SCCRTN SccGetCommandOptions(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nCom
 SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles,
                      const char*** lplpFileNames) {
     return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
-        if (pContext == nullptr) {
-            return SCC_E_NONSPECIFICERROR;
-        }
-        return qst::AddFromServer(*ContextOf(pContext), hWnd, pnFiles, lplpFileNames);
+        return OnContext(pContext, [&](qst::CQSTSccContext& context) {
+            return qst::AddFromServer(context, hWnd, pnFiles, lplpFileNames);
+        });
     });
 }
 
@@ -353,19 +360,17 @@ SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
 SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                   std::int32_t /*fOptions*/, void* /*pvOptions*/) {
     return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
-        if (pContext == nullptr) {
-            return SCC_E_NONSPECIFICERROR;
-        }
-        return qst::SccHistoryImpl(*ContextOf(pContext), hWnd, nFiles, lpFileNames);
+        return OnContext(pContext, [&](qst::CQSTSccContext& context) {
+            return qst::SccHistoryImpl(context, hWnd, nFiles, lpFileNames);
+        });
     });
 }
 
 SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
     return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
-        if (pContext == nullptr) {
-            return SCC_E_NONSPECIFICERROR;
-        }
-        return qst::SccPropertiesImpl(*ContextOf(pContext), hWnd, lpFileName);
+        return OnContext(pContext, [&](qst::CQSTSccContext& context) {
+            return qst::SccPropertiesImpl(context, hWnd, lpFileName);
+        });
     });
 }
 

@@ -31,9 +31,10 @@
  *   - The plug-in's windows are wxWidgets on GTK, started inside the host on the first
  *     window. A GTK host calls the exports from inside its own gtk_main(): the dialogs run
  *     their own loops inside it, the host's handlers go on running meanwhile, and each call
- *     returns with the host's loop running as before; nothing of the plug-in ends it. The
- *     toolkit stays running, for the host's later calls, until the process ends. The
- *     plug-in starts at the host's first call.
+ *     returns with the host's loop running as before; nothing of the plug-in ends it, and a
+ *     gtk_main_quit() the host makes while a dialog is up ends the host's loop once the call
+ *     has returned. The toolkit stays running, for the host's later calls, until the
+ *     process ends. The plug-in starts at the host's first call.
  *   - A list or out-argument missing where the call needs one (a null path list with
  *     numItems of 1 or more, a null connectionData for SCS_Connect) fails the call: no
  *     dialog opens and nothing reaches the server.
@@ -41,7 +42,10 @@
  *     Explorer") and the comparison program Seamwright (unless the user's "Compare Tool"
  *     setting names another), are looked for in the folder of the machine-wide value
  *     "ExplorerInstallPath", else in <prefix>/bin beside the library's <prefix>/lib, else
- *     beside the library. The copies of server versions a comparison shows stay until the
+ *     beside the library (its place is taken when it is loaded, so a relative path given to
+ *     dlopen holds whatever folder the host moves to later). The plug-in learns how the
+ *     programs it waits for ended whatever the host does with SIGCHLD (they are no children
+ *     of the host's process). The copies of server versions a comparison shows stay until the
  *     comparison program ends. A comparison that cannot be shown brings the "Source
  *     Control Status" window forward with the reason.
  *

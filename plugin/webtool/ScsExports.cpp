@@ -45,13 +45,11 @@ std::once_flag g_started;
 
 void StopLibrary();
 
-// The file this library was loaded from, found by one of its own functions.
-std::string LibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&StopLibrary), &info) != 0 && info.dli_fname != nullptr) {
-        return info.dli_fname;
-    }
-    return {};
+// The library's own file, absolute, found while the library loads: a host that loaded it by
+// a relative path may change its folder before its first call.
+const std::string& LibraryPath() {
+    static const std::string path = qst::LoadedFileOf(reinterpret_cast<const void*>(&StopLibrary));
+    return path;
 }
 
 // What the environment held for the seams, made when first asked, as a function's own
@@ -62,9 +60,10 @@ const qst::LibrarySeams& LoadedSeams() {
     return seams;
 }
 
-// The seams are read once, when the library is loaded.
+// The seams and the library's own place are read once, when the library is loaded.
 __attribute__((constructor)) void ReadSeamsAtLoad() {
     LoadedSeams();
+    LibraryPath();
 }
 
 void StopLibrary() {

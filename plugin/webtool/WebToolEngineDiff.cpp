@@ -255,7 +255,7 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
         BuildProjectDiffArguments(tool, settings.GetDiffDirArguments(), recursive, folders[0],
                                   folders[1], firstPath, secondPath);
     WebToolUi().NoteProgramStarted(tool, arguments);
-    pid_t child = 0;
+    platform::CChildProcess child;
     if (platform::SpawnProcess(tool, arguments, child) == 0) {
         int exitCode = 0;
         // Returns once the tool has ended (or cannot be waited for); its exit code says

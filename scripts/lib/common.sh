@@ -12,7 +12,7 @@ QST_PACKAGES=(
     python3 python3-pycryptodome zip unzip clang
     diffutils patch libc-bin
     dante-server microsocks tinyproxy
-    rsync
+    rsync valgrind
     libwxgtk3.2-dev libgtk-3-dev libxtst-dev xvfb xauth openbox x11-utils
 )
 

@@ -12,7 +12,14 @@
  * comparison shows both files whatever the host calls next; and that the library's first
  * dialog stands over the host's window, transient for it.
  *
- *   GtkHost scc|web PREFIX WORK_FOLDER
+ *   GtkHost scc|web PREFIX WORK_FOLDER [SCENARIO [SERVER]]
+ *
+ * SCENARIO is one of the table kScenarios (default "dialogs", the run above); the others
+ * try what hosts do besides: end their loop while a dialog of the library is up ("quit"),
+ * give a context up from a timer while a call on it runs ("free"), ignore SIGCHLD or reap
+ * every child themselves during a merge ("merge-ignore", "merge-reap"), load the library by
+ * a relative path and then change folder ("relative"). SERVER (host:port) lets a scenario
+ * open the project silently with the login remembered for that server.
  *
  * The dialogs open filled in from the settings the caller stored (the server, the user, the
  * site); the user types what is secret. The work folder holds a.txt, writable and different
@@ -30,6 +37,7 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -41,6 +49,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,6 +57,7 @@
 enum { kWindowWait = 60, kWholeRun = 400 };
 
 static const char* g_prefix;
+static const char* g_server;
 static char g_work[PATH_MAX];
 static char g_file[PATH_MAX];
 static void* g_library;
@@ -93,10 +103,26 @@ static atomic_int g_ticks;
 static int g_endedByOwnTimer;
 static int g_step;
 static gboolean (*g_scenario)(int step);
+/* What the scenario does at each tick of the host's timer, when anything. */
+static void (*g_onTick)(void);
+/* The user asks the host to end its loop while a dialog is up; the host's timer does. */
+static atomic_int g_quitAsked;
+static atomic_int g_quitMade;
+static int g_quitStep = -1;
+/* The answer during whose window the host ends its loop, before the keys; -1: none. */
+static int g_quitAtAnswer = -1;
 
 static gboolean Tick(gpointer unused) {
     (void)unused;
     ++g_ticks;
+    if (atomic_load(&g_quitAsked) && !atomic_load(&g_quitMade)) {
+        g_quitStep = g_step - 1;
+        gtk_main_quit();
+        atomic_store(&g_quitMade, 1);
+    }
+    if (g_onTick != NULL) {
+        g_onTick();
+    }
     return G_SOURCE_CONTINUE;
 }
 
@@ -454,6 +480,17 @@ static void* PlayUser(void* unused) {
             }
             continue;
         }
+        if (answer - g_answers == g_quitAtAnswer) {
+            atomic_store(&g_quitAsked, 1);
+            const double end = Now() + kWindowWait;
+            while (!atomic_load(&g_quitMade) && Now() < end) {
+                usleep(20000);
+            }
+            if (!atomic_load(&g_quitMade)) {
+                Fail("the host's timer did not run while \"%s\" was up", name);
+                GiveUp(display);
+            }
+        }
         const int ticks = g_ticks;
         if (!TypeInto(display, window, answer)) {
             Fail("keys never reached \"%s\"", name);
@@ -471,8 +508,8 @@ static void* PlayUser(void* unused) {
     return NULL;
 }
 
-/* Ends whatever program the library started and left running (after a failure). */
-static void EndChildren(void) {
+/* Ends the processes below the one of that id, the deepest first. */
+static void EndChildrenOf(int parentId) {
     DIR* processes = opendir("/proc");
     struct dirent* entry = NULL;
     while (processes != NULL && (entry = readdir(processes)) != NULL) {
@@ -486,7 +523,8 @@ static void EndChildren(void) {
         if (fgets(line, sizeof line, stat) != NULL) {
             const char* end = strrchr(line, ')');
             int parent = 0;
-            if (end != NULL && sscanf(end + 1, " %*c %d", &parent) == 1 && parent == getpid()) {
+            if (end != NULL && sscanf(end + 1, " %*c %d", &parent) == 1 && parent == parentId) {
+                EndChildrenOf(atoi(entry->d_name));
                 kill(atoi(entry->d_name), SIGTERM);
             }
         }
@@ -495,6 +533,11 @@ static void EndChildren(void) {
     if (processes != NULL) {
         closedir(processes);
     }
+}
+
+/* Ends whatever program the library started and left running (after a failure). */
+static void EndChildren(void) {
+    EndChildrenOf((int)getpid());
 }
 
 /* ---- The IDE provider ------------------------------------------------------------------------ */
@@ -520,6 +563,24 @@ static void Expect(SCCRTN result, SCCRTN expected, const char* call) {
     if (result != expected) {
         Fail("%s gave %d, not %d", call, (int)result, (int)expected);
     }
+}
+
+/* $/App opened without a dialog, with the login remembered for the server. */
+static SCCRTN OpenSilently(void) {
+    char user[QSTVSCC_USER_SIZE] = "";
+    char name[QSTVSCC_PROJECT_PATH_SIZE] = "$/App";
+    char aux[QSTVSCC_PROJECT_PATH_SIZE];
+    snprintf(aux, sizeof aux, "%s:Main", g_server != NULL ? g_server : "");
+    return EXPORT(SccOpenProject)(g_context, (SCC_HWND)g_hostXid, user, name, g_work, aux, "",
+                                  TextOut, SCC_OP_SILENTOPEN);
+}
+
+static void Initialize(void) {
+    char name[QSTVSCC_NAME_SIZE];
+    SCCLONG caps = 0;
+    Expect(EXPORT(SccInitialize)(&g_context, (SCC_HWND)g_hostXid, "GtkHost", name, &caps, NULL,
+                                 NULL, NULL),
+           SCC_OK, "SccInitialize");
 }
 
 /* The user's own text in a file (writable). */
@@ -612,6 +673,179 @@ static const struct Answer kProviderAnswers[] = {
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 
+/* The host ends its loop from its own timer while the check-out options are up: the loop
+ * ends once the call has returned, and the host's next command never runs. */
+static gboolean ProviderQuitStep(int step) {
+    switch (step) {
+        case 0:
+            Initialize();
+            return TRUE;
+        case 1: {
+            void* record = NULL;
+            EXPORT(SccGetCommandOptions)(g_context, (SCC_HWND)g_hostXid, SCC_COMMAND_CHECKOUT,
+                                         &record);
+            free(record);
+            return TRUE;
+        }
+        case 2:
+            Fail("the host's next command ran after it had ended its loop");
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+static const struct Answer kProviderQuitAnswers[] = {
+    {kKeys, "Advanced Check Out Options", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
+/* The IDE gives its context up from a timer while a rename on it waits for the server (the
+ * test holds the server's answer until the host says it gave the context up): the call goes
+ * on with the context and ends well. */
+static int g_renaming;
+static int g_givenUp;
+
+static void GiveContextUpDuringTheRename(void) {
+    if (g_renaming && !g_givenUp) {
+        g_givenUp = 1;
+        void* context = g_context;
+        /* The host forgets the context, as an IDE does once it has given it up. */
+        g_context = NULL;
+        Expect(EXPORT(SccUninitialize)(context), SCC_OK, "SccUninitialize during SccRename");
+        printf("context given up during the rename\n");
+    }
+}
+
+static gboolean FreeStep(int step) {
+    switch (step) {
+        case 0:
+            Initialize();
+            return TRUE;
+        case 1:
+            Expect(OpenSilently(), SCC_OK, "SccOpenProject");
+            return TRUE;
+        case 2: {
+            char renamed[PATH_MAX + 8];
+            snprintf(renamed, sizeof renamed, "%s/c.txt", g_work);
+            g_onTick = GiveContextUpDuringTheRename;
+            g_renaming = 1;
+            Expect(EXPORT(SccRename)(g_context, (SCC_HWND)g_hostXid, g_file, renamed), SCC_OK,
+                   "SccRename");
+            g_renaming = 0;
+            if (!g_givenUp) {
+                Fail("the host's timer did not run during SccRename");
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+static const struct Answer kNoAnswers[] = {
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
+/* A get over m.txt, checked out by the user and changed by both sides since: the user
+ * answers Merge, Seamwright merges without a window, and the copy holds both changes. */
+static const char kMerged[] = "ONE\ntwo\nTHREE\n";
+/* Children the host's own SIGCHLD handler collected. */
+static volatile sig_atomic_t g_hostReaped;
+
+static void ReapEveryChild(int number) {
+    (void)number;
+    const int saved = errno;
+    while (waitpid(-1, NULL, WNOHANG) > 0) {
+        ++g_hostReaped;
+    }
+    errno = saved;
+}
+
+static void IgnoreSigchld(void) {
+    signal(SIGCHLD, SIG_IGN);
+}
+
+static void ReapChildren(void) {
+    struct sigaction reap;
+    memset(&reap, 0, sizeof reap);
+    reap.sa_handler = ReapEveryChild;
+    reap.sa_flags = SA_RESTART;
+    sigemptyset(&reap.sa_mask);
+    sigaction(SIGCHLD, &reap, NULL);
+}
+
+static gboolean MergeStep(int step) {
+    static char merged[PATH_MAX + 8];
+    static const char* files[] = {merged};
+    switch (step) {
+        case 0:
+            Initialize();
+            return TRUE;
+        case 1:
+            Expect(OpenSilently(), SCC_OK, "SccOpenProject");
+            return TRUE;
+        case 2: {
+            snprintf(merged, sizeof merged, "%s/m.txt", g_work);
+            Expect(EXPORT(SccGet)(g_context, (SCC_HWND)g_hostXid, 1, files, 0, NULL), SCC_OK,
+                   "SccGet answered Merge");
+            char bytes[64] = "";
+            FILE* file = fopen(merged, "rb");
+            const size_t length = file != NULL ? fread(bytes, 1, sizeof bytes - 1, file) : 0;
+            if (file != NULL) {
+                fclose(file);
+            }
+            bytes[length] = '\0';
+            if (strcmp(bytes, kMerged) != 0) {
+                Fail("m.txt holds \"%s\" after the merge", bytes);
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+#define ALT(key)           \
+    {                      \
+        {XK_Alt_L, key}, { \
+            0, 0           \
+        }                  \
+    }
+
+static const struct Answer kMergeAnswers[] = {
+    {kKeys, "Orvanta Quillstone for VSS", NULL, NO_KEYS, NULL, ALT(XK_m), 0},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
+/* Loaded by a relative path, after which the host changes its folder: the library still
+ * starts the explorer and the comparison from the installed tree. */
+static gboolean RelativeStep(int step) {
+    SCC_HWND window = (SCC_HWND)g_hostXid;
+    switch (step) {
+        case 0:
+            Initialize();
+            return TRUE;
+        case 1:
+            Expect(OpenSilently(), SCC_OK, "SccOpenProject");
+            return TRUE;
+        case 2:
+            Expect(EXPORT(SccRunScc)(g_context, window, 0, NULL), SCC_OK, "SccRunScc");
+            return TRUE;
+        case 3:
+            Expect(EXPORT(SccDiff)(g_context, window, g_file, 0, NULL), SCC_OK, "SccDiff");
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+static const struct Answer kRelativeAnswers[] = {
+    {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
+    {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
 /* ---- The web-authoring tool's plug-in -------------------------------------------------------- */
 
 static void* g_connection;
@@ -695,17 +929,78 @@ static const struct Answer kWebAnswers[] = {
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 
+/* The host ends its loop from its own timer while Connect to Server is up (then cancelled):
+ * the loop ends once the call has returned, and the host's next command never runs. */
+static gboolean WebQuitStep(int step) {
+    static char menus[6][QSTMXSCC_MENU_TEXT_SIZE];
+    static SCS_FeatureFunction features[6];
+    static SCS_FeatureFunction enablers[6];
+    switch (step) {
+        case 0:
+            ExpectTrue(EXPORT(SCS_GetNewFeatures)(menus, features, enablers, 6),
+                       "SCS_GetNewFeatures");
+            EXPORT(SCS_Connect)(&g_connection, "Site1");
+            return TRUE;
+        case 1:
+            Fail("the host's next command ran after it had ended its loop");
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+static const struct Answer kWebQuitAnswers[] = {
+    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
+    {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
+};
+
 /* ---- The program ------------------------------------------------------------------------------
  */
 
+struct Scenario {
+    const char* library; /* "scc" or "web" */
+    const char* name;
+    gboolean (*step)(int step);
+    const struct Answer* answers;
+    void (*prepare)(void); /* before GTK starts: what the host does with SIGCHLD */
+    int relativeLoad;      /* dlopen("./lib/...") from PREFIX, then into the work folder */
+    int quitAtAnswer;      /* the host ends its loop during that answer's window; -1: never */
+};
+
+static const struct Scenario kScenarios[] = {
+    {"scc", "dialogs", ProviderStep, kProviderAnswers, NULL, 0, -1},
+    {"web", "dialogs", WebStep, kWebAnswers, NULL, 0, -1},
+    {"scc", "quit", ProviderQuitStep, kProviderQuitAnswers, NULL, 0, 0},
+    {"web", "quit", WebQuitStep, kWebQuitAnswers, NULL, 0, 0},
+    {"scc", "free", FreeStep, kNoAnswers, NULL, 0, -1},
+    {"scc", "merge-ignore", MergeStep, kMergeAnswers, IgnoreSigchld, 0, -1},
+    {"scc", "merge-reap", MergeStep, kMergeAnswers, ReapChildren, 0, -1},
+    {"scc", "relative", RelativeStep, kRelativeAnswers, NULL, 1, -1},
+};
+
+static const struct Scenario* FindScenario(const char* library, const char* name) {
+    for (size_t i = 0; i < sizeof kScenarios / sizeof kScenarios[0]; ++i) {
+        if (strcmp(kScenarios[i].library, library) == 0 && strcmp(kScenarios[i].name, name) == 0) {
+            return &kScenarios[i];
+        }
+    }
+    return NULL;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4 || (strcmp(argv[1], "scc") != 0 && strcmp(argv[1], "web") != 0)) {
-        fprintf(stderr, "usage: GtkHost scc|web PREFIX WORK_FOLDER\n");
+    const struct Scenario* run =
+        argc >= 4 && argc <= 6 ? FindScenario(argv[1], argc >= 5 ? argv[4] : "dialogs") : NULL;
+    if (run == NULL) {
+        fprintf(stderr, "usage: GtkHost scc|web PREFIX WORK_FOLDER [SCENARIO [SERVER]]\n");
         return 2;
+    }
+    if (run->prepare != NULL) {
+        run->prepare();
     }
     XInitThreads();
     setvbuf(stdout, NULL, _IOLBF, 0);
     g_prefix = argv[2];
+    g_server = argc == 6 ? argv[5] : NULL;
     snprintf(g_work, sizeof g_work, "%s", argv[3]);
     snprintf(g_file, sizeof g_file, "%s/a.txt", argv[3]);
     XSetErrorHandler(IgnoreXError);
@@ -713,13 +1008,25 @@ int main(int argc, char** argv) {
         fprintf(stderr, "no display\n");
         return 2;
     }
-    const int provider = strcmp(argv[1], "scc") == 0;
+    const int provider = strcmp(run->library, "scc") == 0;
+    const char* file = provider ? "QSTVSCC.so" : "QSTMXSCC.so";
     char library[PATH_MAX];
-    snprintf(library, sizeof library, "%s/lib/%s", g_prefix,
-             provider ? "QSTVSCC.so" : "QSTMXSCC.so");
+    if (run->relativeLoad) {
+        snprintf(library, sizeof library, "./lib/%s", file);
+        if (chdir(g_prefix) != 0) {
+            fprintf(stderr, "FAILED: cannot change to %s\n", g_prefix);
+            return 1;
+        }
+    } else {
+        snprintf(library, sizeof library, "%s/lib/%s", g_prefix, file);
+    }
     g_library = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (g_library == NULL) {
         fprintf(stderr, "FAILED: %s\n", dlerror());
+        return 1;
+    }
+    if (run->relativeLoad && chdir(g_work) != 0) {
+        fprintf(stderr, "FAILED: cannot change to %s\n", g_work);
         return 1;
     }
     if (provider && EXPORT(SccGetVersion)() != 0x00010003) {
@@ -737,23 +1044,36 @@ int main(int argc, char** argv) {
     }
     g_hostXid = GDK_WINDOW_XID(gtk_widget_get_window(g_window));
 
-    g_scenario = provider ? ProviderStep : WebStep;
-    g_answers = provider ? kProviderAnswers : kWebAnswers;
+    g_scenario = run->step;
+    g_answers = run->answers;
+    g_quitAtAnswer = run->quitAtAnswer;
     pthread_create(&g_user, NULL, PlayUser, NULL);
     g_timeout_add(20, Tick, NULL);
     g_timeout_add_seconds(kWholeRun, OutOfTime, NULL);
     g_idle_add(NextStep, NULL);
     const double start = Now();
     gtk_main();
-    if (!g_endedByOwnTimer) {
+    if (run->quitAtAnswer >= 0) {
+        /* Ended by the host's own quit, right after the call during which it was made. */
+        if (!atomic_load(&g_quitMade) || g_endedByOwnTimer || g_step != g_quitStep + 1) {
+            Fail("the host's quit during step %d did not end its loop after that call "
+                 "(ended at step %d%s)",
+                 g_quitStep, g_step, g_endedByOwnTimer ? ", by the host's later timer" : "");
+        }
+    } else if (!g_endedByOwnTimer) {
         Fail("gtk_main() returned after %.1f s at step %d, before the host's own timer ended it",
              Now() - start, g_step);
         /* The user's thread may be waiting for a dialog no call will show now. */
         EndChildren();
         return 1;
     }
+    if (g_hostReaped != 0) {
+        Fail("the host's SIGCHLD handler collected %d children of the library's",
+             (int)g_hostReaped);
+    }
     pthread_join(g_user, NULL);
     EndChildren();
-    printf("%s: %d steps, %d ticks of the host's timer\n", argv[1], g_step, g_ticks);
+    printf("%s %s: %d steps, %d ticks of the host's timer\n", run->library, run->name, g_step,
+           g_ticks);
     return g_failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -76,37 +77,41 @@ TEST(Process, ArgumentsArriveUnchangedAndExitStatusComesBack) {
                              "\"quoted\"",
                              "$(touch pwned)",
                              ""};
-    pid_t pid = 0;
-    ASSERT_EQ(SpawnProcess("/bin/sh", arguments, pid), 0);
+    CChildProcess child;
+    ASSERT_EQ(SpawnProcess("/bin/sh", arguments, child), 0);
     int exitCode = -1;
-    ASSERT_EQ(WaitForProcess(pid, exitCode), 0);
+    ASSERT_EQ(WaitForProcess(child, exitCode), 0);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadText(out), "[two words]\n[\"quoted\"]\n[$(touch pwned)]\n[]\n");
 
-    ASSERT_EQ(SpawnProcess("sh", {"-c", "exit 3"}, pid), 0) << "found on PATH";
-    ASSERT_EQ(WaitForProcess(pid, exitCode), 0);
+    ASSERT_EQ(SpawnProcess("sh", {"-c", "exit 3"}, child), 0) << "found on PATH";
+    ASSERT_EQ(WaitForProcess(child, exitCode), 0);
     EXPECT_EQ(exitCode, 3);
-    ASSERT_EQ(SpawnProcess("/bin/sh", {"-c", "kill -TERM $$"}, pid), 0);
-    ASSERT_EQ(WaitForProcess(pid, exitCode), 0);
+    ASSERT_EQ(SpawnProcess("/bin/sh", {"-c", "kill -TERM $$"}, child), 0);
+    ASSERT_EQ(WaitForProcess(child, exitCode), 0);
     EXPECT_EQ(exitCode, 128 + SIGTERM);
 
-    EXPECT_EQ(SpawnProcess(dir / "missing-program", {}, pid), ENOENT);
-    EXPECT_EQ(SpawnProcess("", {}, pid), ENOENT);
+    EXPECT_EQ(SpawnProcess(dir / "missing-program", {}, child), ENOENT);
+    EXPECT_EQ(SpawnProcess("", {}, child), ENOENT);
 }
 
-TEST(Process, AChildDoesNotInheritAnIgnoredSigpipe) {
+TEST(Process, AChildDoesNotInheritAnIgnoredSigpipeOrSigchld) {
     test::TempDir dir;
     const std::string out = dir / "status";
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGPIPE, &ignore, &previous);
-    pid_t pid = 0;
-    const int error = SpawnProcess("/bin/sh", {"-c", "cat /proc/$$/status > \"$0\"", out}, pid);
-    sigaction(SIGPIPE, &previous, nullptr);
-    ASSERT_EQ(error, 0);
+    struct sigaction previousPipe {};
+    struct sigaction previousChild {};
+    sigaction(SIGPIPE, &ignore, &previousPipe);
+    sigaction(SIGCHLD, &ignore, &previousChild);
+    CChildProcess child;
+    const int error = SpawnProcess("/bin/sh", {"-c", "cat /proc/$$/status > \"$0\"", out}, child);
     int exitCode = -1;
-    ASSERT_EQ(WaitForProcess(pid, exitCode), 0);
+    const int waited = error == 0 ? WaitForProcess(child, exitCode) : error;
+    sigaction(SIGPIPE, &previousPipe, nullptr);
+    sigaction(SIGCHLD, &previousChild, nullptr);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(waited, 0);
 
     std::istringstream status(ReadText(out));
     std::string line;
@@ -117,6 +122,55 @@ TEST(Process, AChildDoesNotInheritAnIgnoredSigpipe) {
         }
     }
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
+    EXPECT_EQ(ignored & (1ULL << (SIGCHLD - 1)), 0u);
+}
+
+// Whether the process still holds the program's end: a zombie of ours, or not yet ended.
+bool HasNotEnded(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// A host that loaded a library of ours does with SIGCHLD what it likes: ignore it (the
+// kernel then discards its children's ends) or reap every ended child in a handler. The
+// program's exit status still comes back.
+TEST(Process, TheExitStatusComesBackWhateverTheProcessDoesWithSigchld) {
+    struct Row {
+        const char* what;
+        void (*disposition)(int);
+        bool reapedFirst;  // the host reaps with waitpid(-1) before the library waits
+    };
+    const Row rows[] = {
+        {"default", SIG_DFL, false},
+        {"ignored", SIG_IGN, false},
+        {"reaped by the host", SIG_DFL, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        struct sigaction use {};
+        use.sa_handler = row.disposition;
+        struct sigaction previous {};
+        sigaction(SIGCHLD, &use, &previous);
+        CChildProcess child;
+        int exitCode = -1;
+        int waited = -1;
+        const int started = SpawnProcess("/bin/sh", {"-c", "exit 5"}, child);
+        if (started == 0) {
+            if (row.reapedFirst) {
+                for (int i = 0; i < 1000 && HasNotEnded(child.Pid()); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                while (waitpid(-1, nullptr, WNOHANG) > 0) {
+                }
+            }
+            waited = WaitForProcess(child, exitCode);
+        }
+        sigaction(SIGCHLD, &previous, nullptr);
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(waited, 0);
+        EXPECT_EQ(exitCode, 5);
+    }
 }
 
 TEST(Process, ADetachedProgramIsCollectedWhenItEnds) {

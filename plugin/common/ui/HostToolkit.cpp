@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/thread.h>
 
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ui/ProgramIcon.h"
@@ -24,6 +27,93 @@
 
 namespace qst {
 namespace {
+
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_failed{false};
+// Whether a call runs inside the library's own loop level (the toolkit's thread only).
+bool g_insideOwnLevel = false;
+
+// ---- A quit of the host's during a call --------------------------------------------------
+//
+// gtk_main_quit ends the innermost GTK main loop. While a dialog of the library is up that is
+// the dialog's modal loop, which the toolkit runs again until the dialog ends: a host that
+// ends its loop from a handler of its own meanwhile (a timer, a signal of its window) would
+// lose that quit. So each modal loop of the toolkit inside a call runs a level of the
+// library's own inside it (a watch), where such a quit lands instead; the watch notes it and
+// goes on, and KeepHostLoop makes the quit again once the call has returned, when the host's
+// loop is the innermost one again. Everything here runs on the toolkit's thread.
+
+// Whether the toolkit's loop is to end: wx keeps it in a protected member of every loop,
+// which a class derived from the loops' base may name for any loop.
+class CLoopEnding : public wxEventLoopBase {
+public:
+    static bool Of(const wxEventLoopBase& loop) {
+        constexpr bool wxEventLoopBase::*ending = &CLoopEnding::m_shouldExit;
+        return loop.*ending;
+    }
+};
+
+struct Watch {
+    wxEventLoopBase* loop;
+    // A loop nested in this one ended: the toolkit then ends the level around it, this one.
+    bool innerLoopEnded = false;
+};
+
+// The running watches, the innermost last.
+std::vector<Watch*> g_watches;
+// A loop nested directly in the call's own level ended (see Watch::innerLoopEnded).
+bool g_ownLevelInnerLoopEnded = false;
+// The host asked to end its loop during the call.
+bool g_hostAskedToQuit = false;
+
+struct PendingWatch {
+    wxEventLoopBase* loop;
+    // The GTK loop level the toolkit's loop was entered at; its own level is the next.
+    guint level;
+};
+
+bool IsWatched(const wxEventLoopBase* loop) {
+    return std::any_of(g_watches.begin(), g_watches.end(),
+                       [loop](const Watch* watch) { return watch->loop == loop; });
+}
+
+// Whether a quit that ended a watch's level was the toolkit's: its loop or one around it is
+// ending (the toolkit then ends every level inside, and runs them again while its loop
+// stays), or a loop inside it ended.
+bool EndedByToolkit(Watch& watch) {
+    if (watch.innerLoopEnded) {
+        watch.innerLoopEnded = false;
+        return true;
+    }
+    return std::any_of(g_watches.begin(), g_watches.end(),
+                       [](const Watch* outer) { return CLoopEnding::Of(*outer->loop); });
+}
+
+gboolean RunWatch(gpointer data) {
+    const std::unique_ptr<PendingWatch> pending(static_cast<PendingWatch*>(data));
+    wxEventLoopBase* loop = pending->loop;
+    // Only inside the loop's own level, while it runs: a loop of the toolkit that is only
+    // dispatched by hand (never run) has no level of its own to watch.
+    if (wxEventLoopBase::GetActive() != loop || gtk_main_level() != pending->level + 1 ||
+        IsWatched(loop) || CLoopEnding::Of(*loop)) {
+        return G_SOURCE_REMOVE;
+    }
+    Watch watch{loop};
+    g_watches.push_back(&watch);
+    for (;;) {
+        gtk_main();
+        if (CLoopEnding::Of(*loop)) {
+            break;
+        }
+        if (!EndedByToolkit(watch)) {
+            g_hostAskedToQuit = true;
+        }
+    }
+    g_watches.pop_back();
+    // The quit that ended this level was meant for the loop's own.
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
 
 // The application object of a library inside a host: nothing runs a main loop; the
 // library's dialogs run their own modal loops. Every window of this toolkit is the library's,
@@ -35,12 +125,26 @@ public:
         FollowWindowPlaces();
         return true;
     }
-};
 
-std::atomic<bool> g_started{false};
-std::atomic<bool> g_failed{false};
-// Whether a call runs inside the library's own loop level (the toolkit's thread only).
-bool g_insideOwnLevel = false;
+    // A loop of the toolkit starts (or one around an ended loop is active again): inside a
+    // call in the library's own level, it gets a watch once it runs.
+    void OnEventLoopEnter(wxEventLoopBase* loop) override {
+        if (loop != nullptr && g_insideOwnLevel && !IsWatched(loop)) {
+            g_idle_add_full(G_PRIORITY_HIGH, &RunWatch, new PendingWatch{loop, gtk_main_level()},
+                            nullptr);
+        }
+    }
+
+    // The toolkit ended the level around the loop as it ended: the innermost watch's, or the
+    // call's own.
+    void OnEventLoopExit(wxEventLoopBase* /*loop*/) override {
+        if (!g_watches.empty()) {
+            g_watches.back()->innerLoopEnded = true;
+        } else if (g_insideOwnLevel) {
+            g_ownLevelInnerLoopEnded = true;
+        }
+    }
+};
 
 // The toolkit's start asks GTK to leave the locale alone, which GTK can only do before its
 // own start; in a host that started GTK already the request is moot (the locale is the
@@ -203,14 +307,26 @@ void CHostToolkit::KeepHostLoop(const std::function<void()>& call) {
         return;
     }
     g_insideOwnLevel = true;
+    g_ownLevelInnerLoopEnded = false;
+    g_hostAskedToQuit = false;
     LevelCall level{&call, false, nullptr};
     g_idle_add_full(G_PRIORITY_HIGH, &RunInOwnLevel, &level, nullptr);
-    // A handler of the host's that runs first may end the level (a call of its own into the
-    // library does): the level starts again until the call has run.
-    do {
+    // A handler of the host's that runs first may end the level: a call of its own into the
+    // library does as its dialog ends, and the host's own quit does. The level starts again
+    // until the call has run.
+    for (;;) {
         gtk_main();
-    } while (!level.ran);
+        if (level.ran) {
+            break;
+        }
+        if (!std::exchange(g_ownLevelInnerLoopEnded, false)) {
+            g_hostAskedToQuit = true;
+        }
+    }
     g_insideOwnLevel = false;
+    if (std::exchange(g_hostAskedToQuit, false)) {
+        gtk_main_quit();
+    }
     if (level.failure) {
         std::rethrow_exception(level.failure);
     }
