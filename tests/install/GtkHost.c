@@ -9,8 +9,9 @@
  * It checks that the host's loop runs through every call (its own timer keeps ticking while
  * the library's dialogs are up) and that gtk_main() returns only when the host's own timer
  * ends it; that the library finds Seamwright and the explorer in <prefix>/bin and that a
- * comparison shows both files whatever the host calls next; and that the library's first
- * dialog stands over the host's window, transient for it.
+ * comparison shows both files whatever the host calls next; that Enter in a date field
+ * confirms its dialog; and that the library's first dialog stands over the host's window,
+ * transient for it.
  *
  *   GtkHost scc|web PREFIX WORK_FOLDER
  *
@@ -147,7 +148,7 @@ struct Answer {
     const char* title;    /* exact title; for a program, its window's title (NULL: any) */
     const char* program;  /* for a program: the file in <prefix>/bin */
     struct Key before[2]; /* pressed first; {0, 0} ends the list */
-    const char* text;     /* typed next (lower-case letters and digits) */
+    const char* text;     /* typed next (lower-case letters, digits and '-') */
     struct Key keys[2];   /* pressed last */
     int overHost;         /* check that the window stands over the host's, transient for it */
 };
@@ -583,6 +584,11 @@ static gboolean ProviderStep(int step) {
             free(record);
             return TRUE;
         }
+        case 7:
+            /* A date typed into the history's From field and Enter: the history from that day
+             * (the test reads the day in the server's log). */
+            Expect(EXPORT(SccHistory)(g_context, window, 1, Files, 0, NULL), SCC_OK, "SccHistory");
+            return TRUE;
         default:
             return FALSE;
     }
@@ -601,6 +607,13 @@ static gboolean ProviderStep(int step) {
         }                  \
     }
 
+#define KEYS(modifier, key) \
+    {                       \
+        {modifier, key}, {  \
+            0, 0            \
+        }                   \
+    }
+
 static const struct Answer kProviderAnswers[] = {
     {kKeys, "Connect To Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
     {kKeys, "Login", NULL, NO_KEYS, "secret", KEY(XK_Return), 1},
@@ -609,6 +622,9 @@ static const struct Answer kProviderAnswers[] = {
     {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
     {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
     {kKeys, "Advanced Check Out Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    /* The From field has the focus: its text replaced by the day, then Enter. */
+    {kKeys, "History Options", NULL, KEYS(XK_Control_L, XK_a), "2001-02-03", KEY(XK_Return), 1},
+    {kKeys, "History of $/App/a.txt", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 
