@@ -10,8 +10,9 @@
  * the library's dialogs are up) and that gtk_main() returns only when the host's own timer
  * ends it; that the library finds Seamwright and the explorer in <prefix>/bin and that a
  * comparison shows both files whatever the host calls next; that Enter in a date field
- * confirms its dialog; and that the library's first dialog stands over the host's window,
- * transient for it.
+ * confirms its dialog; that each line of a connect shows once in the web plug-in's status
+ * window; and that the library's first dialog stands over the host's window, transient for
+ * it.
  *
  *   GtkHost scc|web PREFIX WORK_FOLDER
  *
@@ -639,6 +640,65 @@ static void Slot(char* list, const char* path) {
     memcpy(list, path, length < QSTMXSCC_PATH_SLOT_SIZE ? length : QSTMXSCC_PATH_SLOT_SIZE - 1);
 }
 
+static GtkWidget* TextViewIn(GtkWidget* widget) {
+    if (GTK_IS_TEXT_VIEW(widget)) {
+        return widget;
+    }
+    GtkWidget* found = NULL;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != NULL && found == NULL; child = child->next) {
+            found = TextViewIn(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+/* What the plug-in's status window shows, as the host's user reads it; NULL when it shows
+ * none. The window is a top-level GTK window of the host's process. */
+static char* StatusWindowText(void) {
+    GList* windows = gtk_window_list_toplevels();
+    char* text = NULL;
+    for (GList* node = windows; node != NULL && text == NULL; node = node->next) {
+        const char* title = gtk_window_get_title(GTK_WINDOW(node->data));
+        GtkWidget* view = NULL;
+        if (title != NULL && strcmp(title, "Source Control Status") == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(node->data)) &&
+            (view = TextViewIn(GTK_WIDGET(node->data))) != NULL) {
+            GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+            GtkTextIter start;
+            GtkTextIter end;
+            gtk_text_buffer_get_bounds(buffer, &start, &end);
+            text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        }
+    }
+    g_list_free(windows);
+    return text;
+}
+
+/* After one connect: the lines that say it succeeded each show once. */
+static void CheckStatusLinesOnce(void) {
+    static const char* const kLines[] = {"Connected to server successfully", "Login successfully"};
+    char* text = StatusWindowText();
+    if (text == NULL) {
+        Fail("the status window does not show");
+        return;
+    }
+    for (size_t i = 0; i < sizeof kLines / sizeof kLines[0]; ++i) {
+        int count = 0;
+        gchar** lines = g_strsplit(text, "\n", -1);
+        for (gchar** line = lines; *line != NULL; ++line) {
+            count += strcmp(*line, kLines[i]) == 0;
+        }
+        g_strfreev(lines);
+        if (count != 1) {
+            Fail("\"%s\" shows %d times in the status window:\n%s", kLines[i], count, text);
+        }
+    }
+    g_free(text);
+}
+
 static void ExpectTrue(SCS_BOOL result, const char* call) {
     if (result != 1) {
         Fail("%s failed", call);
@@ -662,7 +722,9 @@ static gboolean WebStep(int step) {
             return TRUE;
         }
         case 1: {
-            /* The folder listing fills the plug-in's cache of the site's items. */
+            /* Each line of the connect once in the status window; then the folder listing
+             * fills the plug-in's cache of the site's items. */
+            CheckStatusLinesOnce();
             SCS_ItemInfo items[8];
             const int count = EXPORT(SCS_GetFolderListLength)(g_connection, "$/Site");
             if (count < 1 || count > 8) {

@@ -95,9 +95,10 @@ TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheProvidersDialogsAndProgr
         << ReadFile(server->LogPath());
 }
 
-// The web plug-in: Connect to Server and Database Settings for a stored site, a writable file
-// in the way of a get, Show Differences with the installed Seamwright and the host's next
-// call, the installed explorer, and the batch comment cancelled with Escape.
+// The web plug-in: Connect to Server and Database Settings for a stored site, each line of the
+// connect once in the status window, a writable file in the way of a get, Show Differences
+// with the installed Seamwright and the host's next call, the installed explorer, and the
+// batch comment cancelled with Escape.
 TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheWebPlugInsDialogsAndPrograms) {
     ASSERT_NO_FATAL_FAILURE(RememberServerAndUser());
     const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/QSTMXSCC";
