@@ -11,8 +11,8 @@
  * ends it; that the library finds Seamwright and the explorer in <prefix>/bin and that a
  * comparison shows both files whatever the host calls next; that Enter in a date field
  * confirms its dialog; that each line of a connect shows once in the web plug-in's status
- * window; and that the library's first dialog stands over the host's window, transient for
- * it.
+ * window; and that the library's windows without an owner of their own stand over the host's
+ * window, transient for it.
  *
  *   GtkHost scc|web PREFIX WORK_FOLDER
  *
@@ -136,6 +136,7 @@ static gboolean NextStep(gpointer unused) {
 enum AnswerKind {
     kKeys,    /* a dialog of this process: keys typed into it */
     kProgram, /* a window of a program started from <prefix>/bin: seen, then ended */
+    kSeen,    /* a modeless window of this process: seen, and left open */
     kAnswerEnd
 };
 
@@ -221,8 +222,9 @@ static Window FindWindow(Display* display, Window parent, const struct Answer* a
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
         const long owner = PidOf(display, children[i]);
-        const int ours = answer->kind == kKeys ? owner == (long)getpid()
-                                               : owner > 0 && RunsInstalled(owner, answer->program);
+        const int program = answer->kind == kProgram;
+        const int ours =
+            !program ? owner == (long)getpid() : owner > 0 && RunsInstalled(owner, answer->program);
         if (ours && TitleIs(display, children[i], answer->title) &&
             XGetWindowAttributes(display, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable) {
@@ -447,6 +449,9 @@ static void* PlayUser(void* unused) {
         }
         if (answer->overHost) {
             CheckOverHost(display, window, name);
+        }
+        if (answer->kind == kSeen) {
+            continue;
         }
         if (answer->kind == kProgram) {
             /* The installed program showed what it was given; the user closes it. */
@@ -763,13 +768,14 @@ static gboolean WebStep(int step) {
 }
 
 static const struct Answer kWebAnswers[] = {
-    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
-    {kKeys, "Database Settings", NULL, KEY(XK_Tab), "secret", KEY(XK_Return), 0},
+    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kKeys, "Database Settings", NULL, KEY(XK_Tab), "secret", KEY(XK_Return), 1},
+    {kSeen, "Source Control Status", NULL, NO_KEYS, NULL, NO_KEYS, 1},
     {kKeys, "Local Writable File Handling", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
-    {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
     {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
     {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
-    {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
+    {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 
