@@ -38,7 +38,8 @@
  *     the plug-in's own as owner, the "Source Control Status" window among them, are made
  *     transient for the host's top-level window the user works in (the active one of the
  *     host's process, else the highest on the screen) and, unless they open where the last
- *     one of their kind stood, centred over it.
+ *     one of their kind stood, centred over it. Each comes to the front as it shows, over
+ *     any other program's window, a maximised Seamwright among them.
  *   - A list or out-argument missing where the call needs one (a null path list with
  *     numItems of 1 or more, a null connectionData for SCS_Connect) fails the call: no
  *     dialog opens and nothing reaches the server.

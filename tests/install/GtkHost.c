@@ -12,7 +12,7 @@
  * comparison shows both files whatever the host calls next; that Enter in a date field
  * confirms its dialog; that each line of a connect shows once in the web plug-in's status
  * window; and that the library's windows without an owner of their own stand over the host's
- * window, transient for it.
+ * window, transient for it, and open in front of the maximised Seamwright the user works in.
  *
  *   GtkHost scc|web PREFIX WORK_FOLDER
  *
@@ -119,10 +119,18 @@ static gboolean OutOfTime(gpointer unused) {
     _exit(1);
 }
 
+/* Set by a step whose next call must wait until the user has done something first (brought
+ * another program's window to the front); the user's thread clears it. */
+static atomic_int g_holdSteps;
+
 /* One call of the scenario per turn of the host's loop; when the scenario is done, the
  * host's own timer ends the loop a little later. */
 static gboolean NextStep(gpointer unused) {
     (void)unused;
+    if (atomic_load(&g_holdSteps)) {
+        g_timeout_add(20, NextStep, NULL);
+        return G_SOURCE_REMOVE;
+    }
     if (g_scenario(g_step++)) {
         g_idle_add(NextStep, NULL);
     } else {
@@ -137,6 +145,9 @@ enum AnswerKind {
     kKeys,    /* a dialog of this process: keys typed into it */
     kProgram, /* a window of a program started from <prefix>/bin: seen, then ended */
     kSeen,    /* a modeless window of this process: seen, and left open */
+    kWorkIn,  /* a program's window as kProgram: the user works in it, maximised, before the
+               * host calls again; every dialog then must open in front of it, until a kProgram
+               * answer for the program ends it */
     kAnswerEnd
 };
 
@@ -154,6 +165,9 @@ struct Answer {
     struct Key keys[2];   /* pressed last */
     int overHost;         /* check that the window stands over the host's, transient for it */
 };
+
+/* The program window the user works in (kWorkIn), in front of the host's; 0 for none. */
+static Window g_frontProgram;
 
 static const struct Answer* g_answers;
 static pthread_t g_user;
@@ -222,7 +236,7 @@ static Window FindWindow(Display* display, Window parent, const struct Answer* a
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
         const long owner = PidOf(display, children[i]);
-        const int program = answer->kind == kProgram;
+        const int program = answer->kind == kProgram || answer->kind == kWorkIn;
         const int ours =
             !program ? owner == (long)getpid() : owner > 0 && RunsInstalled(owner, answer->program);
         if (ours && TitleIs(display, children[i], answer->title) &&
@@ -337,19 +351,134 @@ static int HasFocus(Display* display, Window window) {
     return 0;
 }
 
-/* Asks the window manager to make the window the active one, as a click on it would. */
-static void Activate(Display* display, Window window) {
+/* Sends the window manager a request about the window, as from a pager: the user's own. */
+static void AskWindowManager(Display* display, Window window, const char* request, long first,
+                             long second, long third) {
     XEvent event;
     memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, request, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; /* from a pager: the user's own choice */
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    event.xclient.data.l[3] = 2; /* for _NET_WM_STATE: from a pager */
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+/* Asks the window manager to make the window the active one, as a click on it would. */
+static void Activate(Display* display, Window window) {
+    AskWindowManager(display, window, "_NET_ACTIVE_WINDOW", 2 /* from a pager */, CurrentTime, 0);
+}
+
+/* The 32-bit items of a window's property of that type, and their number; NULL for none.
+ * Freed with XFree. */
+static long* Property32(Display* display, Window window, const char* name, Atom type,
+                        unsigned long* count) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
+                           &actual, &format, count, &after, &data) != Success ||
+        data == NULL || format != 32) {
+        if (data != NULL) {
+            XFree(data);
+        }
+        *count = 0;
+        return NULL;
+    }
+    return (long*)(void*)data;
+}
+
+/* The windows' list of a root window property, and its length. */
+static Window* RootWindows(Display* display, const char* property, unsigned long* count) {
+    return (Window*)Property32(display, DefaultRootWindow(display), property, XA_WINDOW, count);
+}
+
+/* Where the window manager stacks the window, counted from the bottom; -1 when not at all. */
+static long StackingPlace(Display* display, Window window) {
+    unsigned long count = 0;
+    Window* stacking = RootWindows(display, "_NET_CLIENT_LIST_STACKING", &count);
+    long place = -1;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (stacking[i] == window) {
+            place = (long)i;
+        }
+    }
+    if (stacking != NULL) {
+        XFree(stacking);
+    }
+    return place;
+}
+
+static int IsActive(Display* display, Window window) {
+    unsigned long count = 0;
+    Window* active = RootWindows(display, "_NET_ACTIVE_WINDOW", &count);
+    const int is = count > 0 && active[0] == window;
+    if (active != NULL) {
+        XFree(active);
+    }
+    return is;
+}
+
+static int IsMaximised(Display* display, Window window) {
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    unsigned long count = 0;
+    long* states = Property32(display, window, "_NET_WM_STATE", XA_ATOM, &count);
+    int found = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        found |= (Atom)states[i] == vertical ? 1 : (Atom)states[i] == horizontal ? 2 : 0;
+    }
+    if (states != NULL) {
+        XFree(states);
+    }
+    return found == 3;
+}
+
+/* Asks the window manager to maximise the window, as its title bar's button would. */
+static void Maximise(Display* display, Window window) {
+    AskWindowManager(display, window, "_NET_WM_STATE", 1 /* add */,
+                     (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                     (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+}
+
+/* The user works in the program's window: maximised and active, in front of the host's. */
+static int WorkIn(Display* display, Window window) {
+    const double end = Now() + kWindowWait;
+    double nextRequest = 0;
+    while (!IsMaximised(display, window) || !IsActive(display, window)) {
+        if (Now() >= end) {
+            return 0;
+        }
+        if (Now() >= nextRequest) {
+            if (!IsMaximised(display, window)) {
+                Maximise(display, window);
+            }
+            Activate(display, window);
+            nextRequest = Now() + 1;
+        }
+        usleep(20000);
+    }
+    return 1;
+}
+
+/* Whether the window opened in front of the program window the user works in: stacked above
+ * it and active, as the window manager has them once it is shown. */
+static int OpenedInFront(Display* display, Window window) {
+    const double end = Now() + kWindowWait;
+    while (StackingPlace(display, window) <= StackingPlace(display, g_frontProgram) ||
+           !IsActive(display, window)) {
+        if (Now() >= end) {
+            return 0;
+        }
+        usleep(20000);
+    }
+    return 1;
 }
 
 static void Press(Display* display, KeySym modifier, KeySym key) {
@@ -447,10 +576,21 @@ static void* PlayUser(void* unused) {
             Fail("no window \"%s\" showed", name);
             GiveUp(display);
         }
+        if (answer->kind == kKeys && g_frontProgram != 0 && !OpenedInFront(display, window)) {
+            Fail("\"%s\" opened behind the other program's window the user works in", name);
+        }
         if (answer->overHost) {
             CheckOverHost(display, window, name);
         }
         if (answer->kind == kSeen) {
+            continue;
+        }
+        if (answer->kind == kWorkIn) {
+            if (!WorkIn(display, window)) {
+                Fail("\"%s\" never came to the front maximised", name);
+            }
+            g_frontProgram = window;
+            atomic_store(&g_holdSteps, 0);
             continue;
         }
         if (answer->kind == kProgram) {
@@ -458,6 +598,9 @@ static void* PlayUser(void* unused) {
             kill((pid_t)pid, SIGTERM);
             if (!WaitUntilGone(display, window)) {
                 Fail("\"%s\" stayed after it was ended", name);
+            }
+            if (window == g_frontProgram) {
+                g_frontProgram = 0;
             }
             continue;
         }
@@ -751,12 +894,18 @@ static gboolean WebStep(int step) {
             WriteFile(g_file, "the user's own text\n");
             ExpectTrue(features[3](g_connection, remote, local, 1), "Show Differences");
             ExpectTrue(EXPORT(SCS_ItemExists)(g_connection, "$/Site/a.txt"), "SCS_ItemExists");
+            /* The next call comes once the user works in Seamwright. */
+            atomic_store(&g_holdSteps, 1);
             return TRUE;
         }
         case 4:
+            /* The properties, modal, while the maximised Seamwright is in front. */
+            ExpectTrue(features[4](g_connection, remote, local, 1), "Properties");
+            return TRUE;
+        case 5:
             ExpectTrue(features[0](g_connection, remote, local, 1), "the explorer's feature");
             return TRUE;
-        case 5: {
+        case 6: {
             /* The batch comment: Escape cancels it, and the batch goes on. */
             ExpectTrue(EXPORT(SCS_BeforePut)(g_connection), "SCS_BeforePut");
             ExpectTrue(EXPORT(SCS_AfterPut)(g_connection), "SCS_AfterPut");
@@ -773,6 +922,8 @@ static const struct Answer kWebAnswers[] = {
     {kSeen, "Source Control Status", NULL, NO_KEYS, NULL, NO_KEYS, 1},
     {kKeys, "Local Writable File Handling", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
     {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kWorkIn, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
+    {kKeys, "Properties of $/Site/a.txt", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
     {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
     {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
     {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},

@@ -97,8 +97,9 @@ TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheProvidersDialogsAndProgr
 
 // The web plug-in: Connect to Server and Database Settings for a stored site, each line of the
 // connect once in the status window, a writable file in the way of a get, Show Differences
-// with the installed Seamwright and the host's next call, the installed explorer, and the
-// batch comment cancelled with Escape; its windows over the host's, transient for it.
+// with the installed Seamwright and the host's next call, the properties opened in front of
+// that Seamwright, maximised, the installed explorer, and the batch comment cancelled with
+// Escape; its windows over the host's, transient for it.
 TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheWebPlugInsDialogsAndPrograms) {
     ASSERT_NO_FATAL_FAILURE(RememberServerAndUser());
     const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/QSTMXSCC";

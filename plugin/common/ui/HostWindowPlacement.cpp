@@ -138,6 +138,19 @@ GdkWindow* HostGdkWindow(GdkDisplay* display) {
     return host;
 }
 
+// Every time the window shows, it comes to the front with the keys: the user asked for it
+// through the host, maybe while another program's window (one the plug-in started) was in
+// front, and a modal one keeps the host's call waiting until it is answered. The window
+// manager would otherwise open a window whose owner is not the active one behind the active
+// window.
+gboolean BringToFront(GtkWidget* widget, GdkEvent* /*event*/, gpointer /*unused*/) {
+    GdkWindow* own = gtk_widget_get_window(widget);
+    if (own != nullptr && GDK_IS_X11_WINDOW(own)) {
+        gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(own));
+    }
+    return FALSE;
+}
+
 // The window, realized and not shown yet, over the host's window.
 void PlaceOverHost(wxTopLevelWindow& window) {
     GtkWidget* widget = window.GetHandle();
@@ -150,6 +163,7 @@ void PlaceOverHost(wxTopLevelWindow& window) {
     if (own == nullptr || !GDK_IS_X11_DISPLAY(display)) {
         return;
     }
+    g_signal_connect(widget, "map-event", G_CALLBACK(BringToFront), nullptr);
     gdk_x11_display_error_trap_push(display);
     GdkWindow* hostWindow = HostGdkWindow(display);
     if (hostWindow != nullptr) {

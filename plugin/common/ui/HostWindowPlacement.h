@@ -7,7 +7,8 @@
 // that window instead. A window that places itself (one that opens where the last of its kind
 // was) keeps its place. The host's window is the one the host named (NotedHostWindow, an X11
 // window id), else, for a host that names none, the window of this process the user works in.
-// A host window that is not there any more changes nothing.
+// A host window that is not there any more changes nothing. Each time such a window shows, it
+// comes to the front, over whatever other program's window was.
 
 namespace qst {
 
