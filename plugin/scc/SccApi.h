@@ -36,9 +36,10 @@
  * The host's window (SCC_HWND) is the X11 window id of its top-level window, cast to a
  * pointer, or null. The provider's dialogs that have no dialog of the provider's own as
  * owner are made transient for the last window a call named (the window manager keeps them
- * above it) and, unless they open where the last one of their kind stood, centred over it.
- * A window that is no longer there is ignored; the provider never changes the host's
- * windows.
+ * above it), or, while no call named one, for the host's top-level window the user works
+ * in, and, unless they open where the last one of their kind stood, centred over it; each
+ * comes to the front as it shows, over any other program's window. A window that is no
+ * longer there is ignored; the provider never changes the host's windows.
  *
  * The programs the provider starts: the desktop client (SccRunScc) and the comparison
  * program Seamwright, unless the user's "Compare Tool" setting names another. They are

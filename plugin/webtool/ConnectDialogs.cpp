@@ -154,16 +154,14 @@ bool CConnectToServerRules::OnConnect(const ConnectForm& form) {
     int encryptionMode = m_encryptionMode;
     ServerValue serverValue{};
     bool cancelled = false;
+    // The engine reports each step's outcome to the status window itself.
     if (engine.RunConnectToServer(address, encryptionMode, serverValue, cancelled, message) !=
         kStatusSuccess) {
-        m_handler.ShowStatusText(message);
         ShowError(message);
         return false;
     }
-    m_handler.ShowStatusText(message);
     std::vector<std::string> aliases;
     if (engine.RunGetDatabaseAlias(aliases, cancelled, message) != kStatusSuccess) {
-        m_handler.ShowStatusText(message);
         ShowError(message);
         return false;
     }

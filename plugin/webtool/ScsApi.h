@@ -35,6 +35,12 @@
  *     gtk_main_quit() the host makes while a dialog is up ends the host's loop once the call
  *     has returned. The toolkit stays running, for the host's later calls, until the
  *     process ends. The plug-in starts at the host's first call.
+ *   - The calls name no window of the host's: the plug-in's windows that have no window of
+ *     the plug-in's own as owner, the "Source Control Status" window among them, are made
+ *     transient for the host's top-level window the user works in (the active one of the
+ *     host's process, else the highest on the screen) and, unless they open where the last
+ *     one of their kind stood, centred over it. Each comes to the front as it shows, over
+ *     any other program's window, a maximised Seamwright among them.
  *   - A list or out-argument missing where the call needs one (a null path list with
  *     numItems of 1 or more, a null connectionData for SCS_Connect) fails the call: no
  *     dialog opens and nothing reaches the server.

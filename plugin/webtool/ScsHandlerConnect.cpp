@@ -182,8 +182,8 @@ bool CSCSHandler::LoginToDatabase() {
     const int status = m_engine->RunLoginDatabase(m_record->userName, m_record->password,
                                                   m_record->databaseAlias, key, mustChangePassword,
                                                   passwordDaysLeft, cancelled, m_errorText);
+    // The engine has reported the login's outcome to the status window.
     if (status != kStatusSuccess) {
-        ShowStatusText(m_errorText);
         if (status == kStatusLoginHelpLink) {
             WebToolUi().ShowErrorReport(m_errorText, GetDialogParent());
             m_errorText.clear();

@@ -1,7 +1,8 @@
 // Where the plug-ins' windows stand and what they show, as a user of the host sees them: a
 // dialog over the host's own window and transient for it; a message box about a very long
-// path no wider than its line; the web plug-in's status window beside the dialogs rather than
-// under them, with the lines of the operations that ran behind "Processing...".
+// path no wider than its line; the web plug-in's status window over the host's window it finds
+// itself, owning none of the dialogs, with the lines of the operations that ran behind
+// "Processing...".
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -71,6 +72,17 @@ unsigned long TransientForOf(wxWindow& window) {
     return XGetTransientForHint(display, test::XWindowOf(window), &owner) != 0 ? owner : 0;
 }
 
+void ExpectCentredOver(const CHostWindow& host, const wxWindow& window) {
+    const wxRect hostRect = host.ScreenRect();
+    const wxRect rect = window.GetScreenRect();
+    const wxPoint hostCentre(hostRect.x + hostRect.width / 2, hostRect.y + hostRect.height / 2);
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    // Within what the window manager's frames shift.
+    EXPECT_LE(std::abs(centre.x - hostCentre.x), 40)
+        << "host " << hostRect.x << "," << hostRect.y << "; window " << rect.x << "," << rect.y;
+    EXPECT_LE(std::abs(centre.y - hostCentre.y), 40);
+}
+
 // A dialog without an owner of ours stands over the host's window the host named, and the
 // window manager keeps it above that window; one that opens where the last of its kind stood
 // keeps that place.
@@ -83,14 +95,7 @@ TEST(PluginWindowPlacement, ADialogWithoutAnOwnerStandsOverTheHostsWindow) {
         options.Show();
         ASSERT_TRUE(test::WaitUntilReady(options));
         EXPECT_EQ(TransientForOf(options), host.Xid());
-        const wxRect hostRect = host.ScreenRect();
-        const wxRect rect = options.GetScreenRect();
-        const wxPoint hostCentre(hostRect.x + hostRect.width / 2, hostRect.y + hostRect.height / 2);
-        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        // Within what the window manager's frames shift.
-        EXPECT_LE(std::abs(centre.x - hostCentre.x), 40)
-            << "host " << hostRect.x << "," << hostRect.y << "; dialog " << rect.x << "," << rect.y;
-        EXPECT_LE(std::abs(centre.y - hostCentre.y), 40);
+        ExpectCentredOver(host, options);
         options.Hide();
     }
     {
@@ -194,9 +199,12 @@ TEST_F(WebToolStatusWindow, AnOperationsLinesReachTheStatusWindow) {
     EXPECT_NE(box->GetValue().Find("Diff tool not found"), wxNOT_FOUND);
 }
 
-// The plug-in's dialogs neither open over the status window nor hide it: it is no owner of
-// theirs, and it stands in the lower part of the screen while they stand in its middle.
-TEST_F(WebToolStatusWindow, TheStatusWindowStandsBesideTheDialogsNotUnderThem) {
+// The web tool names no window of its own: the status window finds the host's window the user
+// works in and stands over it, transient for it, as the dialogs do; none of them takes the
+// status window as its owner, whether asked for one or not, so none hides behind it.
+TEST_F(WebToolStatusWindow, TheStatusWindowAndTheDialogsStandOverTheHostsWindow) {
+    const CHostWindow host;
+    PlaceWindowsOverHost();
     handler.ShowStatusWindow();
     wxWindow* status = nullptr;
     for (wxWindow* window : wxTopLevelWindows) {
@@ -206,15 +214,19 @@ TEST_F(WebToolStatusWindow, TheStatusWindowStandsBesideTheDialogsNotUnderThem) {
     }
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(test::WaitUntilReady(*status));
+    EXPECT_EQ(TransientForOf(*status), host.Xid());
+    ExpectCentredOver(host, *status);
+
     EXPECT_EQ(ActiveOwnWindow(), nullptr);
     EXPECT_EQ(OwnerFor(HostWindowOf(status)), nullptr);
     webtool::CAddFileDialog dialog(OwnerFor(handler.GetDialogParent()));
     EXPECT_EQ(dialog.GetParent(), nullptr);
+    EXPECT_EQ(dialog.GetParentForModalDialog(), nullptr);
     dialog.Show();
     ASSERT_TRUE(test::WaitUntilReady(dialog));
-    EXPECT_FALSE(dialog.GetScreenRect().Intersects(status->GetScreenRect()))
-        << "the dialog covers the status window";
+    EXPECT_EQ(TransientForOf(dialog), host.Xid());
     dialog.Hide();
+    StopPlacingWindowsOverHost();
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
  * It checks that the host's loop runs through every call (its own timer keeps ticking while
  * the library's dialogs are up) and that gtk_main() returns only when the host's own timer
  * ends it; that the library finds Seamwright and the explorer in <prefix>/bin and that a
- * comparison shows both files whatever the host calls next; and that the library's first
- * dialog stands over the host's window, transient for it.
+ * comparison shows both files whatever the host calls next; that Enter in a date field
+ * confirms its dialog; that each line of a connect shows once in the web plug-in's status
+ * window; and that the library's windows without an owner of their own stand over the host's
+ * window, transient for it, and open in front of the maximised Seamwright the user works in.
  *
  *   GtkHost scc|web PREFIX WORK_FOLDER [SCENARIO [SERVER]]
  *
@@ -143,10 +145,18 @@ static gboolean OutOfTime(gpointer unused) {
     _exit(1);
 }
 
+/* Set by a step whose next call must wait until the user has done something first (brought
+ * another program's window to the front); the user's thread clears it. */
+static atomic_int g_holdSteps;
+
 /* One call of the scenario per turn of the host's loop; when the scenario is done, the
  * host's own timer ends the loop a little later. */
 static gboolean NextStep(gpointer unused) {
     (void)unused;
+    if (atomic_load(&g_holdSteps)) {
+        g_timeout_add(20, NextStep, NULL);
+        return G_SOURCE_REMOVE;
+    }
     if (g_scenario(g_step++)) {
         g_idle_add(NextStep, NULL);
     } else {
@@ -160,6 +170,10 @@ static gboolean NextStep(gpointer unused) {
 enum AnswerKind {
     kKeys,    /* a dialog of this process: keys typed into it */
     kProgram, /* a window of a program started from <prefix>/bin: seen, then ended */
+    kSeen,    /* a modeless window of this process: seen, and left open */
+    kWorkIn,  /* a program's window as kProgram: the user works in it, maximised, before the
+               * host calls again; every dialog then must open in front of it, until a kProgram
+               * answer for the program ends it */
     kAnswerEnd
 };
 
@@ -173,10 +187,13 @@ struct Answer {
     const char* title;    /* exact title; for a program, its window's title (NULL: any) */
     const char* program;  /* for a program: the file in <prefix>/bin */
     struct Key before[2]; /* pressed first; {0, 0} ends the list */
-    const char* text;     /* typed next (lower-case letters and digits) */
+    const char* text;     /* typed next (lower-case letters, digits and '-') */
     struct Key keys[2];   /* pressed last */
     int overHost;         /* check that the window stands over the host's, transient for it */
 };
+
+/* The program window the user works in (kWorkIn), in front of the host's; 0 for none. */
+static Window g_frontProgram;
 
 static const struct Answer* g_answers;
 static pthread_t g_user;
@@ -245,8 +262,9 @@ static Window FindWindow(Display* display, Window parent, const struct Answer* a
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
         const long owner = PidOf(display, children[i]);
-        const int ours = answer->kind == kKeys ? owner == (long)getpid()
-                                               : owner > 0 && RunsInstalled(owner, answer->program);
+        const int program = answer->kind == kProgram || answer->kind == kWorkIn;
+        const int ours =
+            !program ? owner == (long)getpid() : owner > 0 && RunsInstalled(owner, answer->program);
         if (ours && TitleIs(display, children[i], answer->title) &&
             XGetWindowAttributes(display, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable) {
@@ -359,19 +377,134 @@ static int HasFocus(Display* display, Window window) {
     return 0;
 }
 
-/* Asks the window manager to make the window the active one, as a click on it would. */
-static void Activate(Display* display, Window window) {
+/* Sends the window manager a request about the window, as from a pager: the user's own. */
+static void AskWindowManager(Display* display, Window window, const char* request, long first,
+                             long second, long third) {
     XEvent event;
     memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, request, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; /* from a pager: the user's own choice */
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    event.xclient.data.l[3] = 2; /* for _NET_WM_STATE: from a pager */
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+/* Asks the window manager to make the window the active one, as a click on it would. */
+static void Activate(Display* display, Window window) {
+    AskWindowManager(display, window, "_NET_ACTIVE_WINDOW", 2 /* from a pager */, CurrentTime, 0);
+}
+
+/* The 32-bit items of a window's property of that type, and their number; NULL for none.
+ * Freed with XFree. */
+static long* Property32(Display* display, Window window, const char* name, Atom type,
+                        unsigned long* count) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
+                           &actual, &format, count, &after, &data) != Success ||
+        data == NULL || format != 32) {
+        if (data != NULL) {
+            XFree(data);
+        }
+        *count = 0;
+        return NULL;
+    }
+    return (long*)(void*)data;
+}
+
+/* The windows' list of a root window property, and its length. */
+static Window* RootWindows(Display* display, const char* property, unsigned long* count) {
+    return (Window*)Property32(display, DefaultRootWindow(display), property, XA_WINDOW, count);
+}
+
+/* Where the window manager stacks the window, counted from the bottom; -1 when not at all. */
+static long StackingPlace(Display* display, Window window) {
+    unsigned long count = 0;
+    Window* stacking = RootWindows(display, "_NET_CLIENT_LIST_STACKING", &count);
+    long place = -1;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (stacking[i] == window) {
+            place = (long)i;
+        }
+    }
+    if (stacking != NULL) {
+        XFree(stacking);
+    }
+    return place;
+}
+
+static int IsActive(Display* display, Window window) {
+    unsigned long count = 0;
+    Window* active = RootWindows(display, "_NET_ACTIVE_WINDOW", &count);
+    const int is = count > 0 && active[0] == window;
+    if (active != NULL) {
+        XFree(active);
+    }
+    return is;
+}
+
+static int IsMaximised(Display* display, Window window) {
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    unsigned long count = 0;
+    long* states = Property32(display, window, "_NET_WM_STATE", XA_ATOM, &count);
+    int found = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        found |= (Atom)states[i] == vertical ? 1 : (Atom)states[i] == horizontal ? 2 : 0;
+    }
+    if (states != NULL) {
+        XFree(states);
+    }
+    return found == 3;
+}
+
+/* Asks the window manager to maximise the window, as its title bar's button would. */
+static void Maximise(Display* display, Window window) {
+    AskWindowManager(display, window, "_NET_WM_STATE", 1 /* add */,
+                     (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                     (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+}
+
+/* The user works in the program's window: maximised and active, in front of the host's. */
+static int WorkIn(Display* display, Window window) {
+    const double end = Now() + kWindowWait;
+    double nextRequest = 0;
+    while (!IsMaximised(display, window) || !IsActive(display, window)) {
+        if (Now() >= end) {
+            return 0;
+        }
+        if (Now() >= nextRequest) {
+            if (!IsMaximised(display, window)) {
+                Maximise(display, window);
+            }
+            Activate(display, window);
+            nextRequest = Now() + 1;
+        }
+        usleep(20000);
+    }
+    return 1;
+}
+
+/* Whether the window opened in front of the program window the user works in: stacked above
+ * it and active, as the window manager has them once it is shown. */
+static int OpenedInFront(Display* display, Window window) {
+    const double end = Now() + kWindowWait;
+    while (StackingPlace(display, window) <= StackingPlace(display, g_frontProgram) ||
+           !IsActive(display, window)) {
+        if (Now() >= end) {
+            return 0;
+        }
+        usleep(20000);
+    }
+    return 1;
 }
 
 static void Press(Display* display, KeySym modifier, KeySym key) {
@@ -469,14 +602,31 @@ static void* PlayUser(void* unused) {
             Fail("no window \"%s\" showed", name);
             GiveUp(display);
         }
+        if (answer->kind == kKeys && g_frontProgram != 0 && !OpenedInFront(display, window)) {
+            Fail("\"%s\" opened behind the other program's window the user works in", name);
+        }
         if (answer->overHost) {
             CheckOverHost(display, window, name);
+        }
+        if (answer->kind == kSeen) {
+            continue;
+        }
+        if (answer->kind == kWorkIn) {
+            if (!WorkIn(display, window)) {
+                Fail("\"%s\" never came to the front maximised", name);
+            }
+            g_frontProgram = window;
+            atomic_store(&g_holdSteps, 0);
+            continue;
         }
         if (answer->kind == kProgram) {
             /* The installed program showed what it was given; the user closes it. */
             kill((pid_t)pid, SIGTERM);
             if (!WaitUntilGone(display, window)) {
                 Fail("\"%s\" stayed after it was ended", name);
+            }
+            if (window == g_frontProgram) {
+                g_frontProgram = 0;
             }
             continue;
         }
@@ -644,6 +794,11 @@ static gboolean ProviderStep(int step) {
             free(record);
             return TRUE;
         }
+        case 7:
+            /* A date typed into the history's From field and Enter: the history from that day
+             * (the test reads the day in the server's log). */
+            Expect(EXPORT(SccHistory)(g_context, window, 1, Files, 0, NULL), SCC_OK, "SccHistory");
+            return TRUE;
         default:
             return FALSE;
     }
@@ -662,6 +817,13 @@ static gboolean ProviderStep(int step) {
         }                  \
     }
 
+#define KEYS(modifier, key) \
+    {                       \
+        {modifier, key}, {  \
+            0, 0            \
+        }                   \
+    }
+
 static const struct Answer kProviderAnswers[] = {
     {kKeys, "Connect To Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
     {kKeys, "Login", NULL, NO_KEYS, "secret", KEY(XK_Return), 1},
@@ -670,6 +832,9 @@ static const struct Answer kProviderAnswers[] = {
     {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
     {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
     {kKeys, "Advanced Check Out Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    /* The From field has the focus: its text replaced by the day, then Enter. */
+    {kKeys, "History Options", NULL, KEYS(XK_Control_L, XK_a), "2001-02-03", KEY(XK_Return), 1},
+    {kKeys, "History of $/App/a.txt", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 
@@ -857,6 +1022,65 @@ static void Slot(char* list, const char* path) {
     memcpy(list, path, length < QSTMXSCC_PATH_SLOT_SIZE ? length : QSTMXSCC_PATH_SLOT_SIZE - 1);
 }
 
+static GtkWidget* TextViewIn(GtkWidget* widget) {
+    if (GTK_IS_TEXT_VIEW(widget)) {
+        return widget;
+    }
+    GtkWidget* found = NULL;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != NULL && found == NULL; child = child->next) {
+            found = TextViewIn(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+/* What the plug-in's status window shows, as the host's user reads it; NULL when it shows
+ * none. The window is a top-level GTK window of the host's process. */
+static char* StatusWindowText(void) {
+    GList* windows = gtk_window_list_toplevels();
+    char* text = NULL;
+    for (GList* node = windows; node != NULL && text == NULL; node = node->next) {
+        const char* title = gtk_window_get_title(GTK_WINDOW(node->data));
+        GtkWidget* view = NULL;
+        if (title != NULL && strcmp(title, "Source Control Status") == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(node->data)) &&
+            (view = TextViewIn(GTK_WIDGET(node->data))) != NULL) {
+            GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+            GtkTextIter start;
+            GtkTextIter end;
+            gtk_text_buffer_get_bounds(buffer, &start, &end);
+            text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        }
+    }
+    g_list_free(windows);
+    return text;
+}
+
+/* After one connect: the lines that say it succeeded each show once. */
+static void CheckStatusLinesOnce(void) {
+    static const char* const kLines[] = {"Connected to server successfully", "Login successfully"};
+    char* text = StatusWindowText();
+    if (text == NULL) {
+        Fail("the status window does not show");
+        return;
+    }
+    for (size_t i = 0; i < sizeof kLines / sizeof kLines[0]; ++i) {
+        int count = 0;
+        gchar** lines = g_strsplit(text, "\n", -1);
+        for (gchar** line = lines; *line != NULL; ++line) {
+            count += strcmp(*line, kLines[i]) == 0;
+        }
+        g_strfreev(lines);
+        if (count != 1) {
+            Fail("\"%s\" shows %d times in the status window:\n%s", kLines[i], count, text);
+        }
+    }
+    g_free(text);
+}
+
 static void ExpectTrue(SCS_BOOL result, const char* call) {
     if (result != 1) {
         Fail("%s failed", call);
@@ -880,7 +1104,9 @@ static gboolean WebStep(int step) {
             return TRUE;
         }
         case 1: {
-            /* The folder listing fills the plug-in's cache of the site's items. */
+            /* Each line of the connect once in the status window; then the folder listing
+             * fills the plug-in's cache of the site's items. */
+            CheckStatusLinesOnce();
             SCS_ItemInfo items[8];
             const int count = EXPORT(SCS_GetFolderListLength)(g_connection, "$/Site");
             if (count < 1 || count > 8) {
@@ -902,12 +1128,18 @@ static gboolean WebStep(int step) {
             WriteFile(g_file, "the user's own text\n");
             ExpectTrue(features[3](g_connection, remote, local, 1), "Show Differences");
             ExpectTrue(EXPORT(SCS_ItemExists)(g_connection, "$/Site/a.txt"), "SCS_ItemExists");
+            /* The next call comes once the user works in Seamwright. */
+            atomic_store(&g_holdSteps, 1);
             return TRUE;
         }
         case 4:
+            /* The properties, modal, while the maximised Seamwright is in front. */
+            ExpectTrue(features[4](g_connection, remote, local, 1), "Properties");
+            return TRUE;
+        case 5:
             ExpectTrue(features[0](g_connection, remote, local, 1), "the explorer's feature");
             return TRUE;
-        case 5: {
+        case 6: {
             /* The batch comment: Escape cancels it, and the batch goes on. */
             ExpectTrue(EXPORT(SCS_BeforePut)(g_connection), "SCS_BeforePut");
             ExpectTrue(EXPORT(SCS_AfterPut)(g_connection), "SCS_AfterPut");
@@ -919,13 +1151,16 @@ static gboolean WebStep(int step) {
 }
 
 static const struct Answer kWebAnswers[] = {
-    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
-    {kKeys, "Database Settings", NULL, KEY(XK_Tab), "secret", KEY(XK_Return), 0},
+    {kKeys, "Connect to Server", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kKeys, "Database Settings", NULL, KEY(XK_Tab), "secret", KEY(XK_Return), 1},
+    {kSeen, "Source Control Status", NULL, NO_KEYS, NULL, NO_KEYS, 1},
     {kKeys, "Local Writable File Handling", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
-    {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 0},
+    {kKeys, "Difference Options", NULL, NO_KEYS, NULL, KEY(XK_Return), 1},
+    {kWorkIn, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
+    {kKeys, "Properties of $/Site/a.txt", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
     {kProgram, "Seamwright -- Files Diff Only", "SeamwrightWindows", NO_KEYS, NULL, NO_KEYS, 0},
     {kProgram, NULL, "QuillstoneExplorer", NO_KEYS, NULL, NO_KEYS, 0},
-    {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 0},
+    {kKeys, "Add File", NULL, NO_KEYS, NULL, KEY(XK_Escape), 1},
     {kAnswerEnd, NULL, NULL, NO_KEYS, NULL, NO_KEYS, 0},
 };
 

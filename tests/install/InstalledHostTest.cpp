@@ -161,15 +161,21 @@ protected:
 
 // The provider: Connect To Server and Login, the question whether to pick another project
 // for a missing one, a writable file in the way of a get, a comparison with the installed
-// Seamwright and the host's next calls, the installed explorer, the check-out options.
+// Seamwright and the host's next calls, the installed explorer, the check-out options, and
+// the history from a day typed into the History Options' From field and confirmed with Enter.
 TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheProvidersDialogsAndPrograms) {
     ASSERT_NO_FATAL_FAILURE(RememberServerAndUser());
     RunHost("scc");
+    EXPECT_EQ(server->FindLogLines({"\"GetFileHistory\"", "2001-02-03T00:00:00"}).size(), 1U)
+        << "the history was not asked from the day typed\n"
+        << ReadFile(server->LogPath());
 }
 
-// The web plug-in: Connect to Server and Database Settings for a stored site, a writable file
-// in the way of a get, Show Differences with the installed Seamwright and the host's next
-// call, the installed explorer, and the batch comment cancelled with Escape.
+// The web plug-in: Connect to Server and Database Settings for a stored site, each line of the
+// connect once in the status window, a writable file in the way of a get, Show Differences
+// with the installed Seamwright and the host's next call, the properties opened in front of
+// that Seamwright, maximised, the installed explorer, and the batch comment cancelled with
+// Escape; its windows over the host's, transient for it.
 TEST_F(InstalledHostTest, AGtkHostKeepsItsLoopThroughTheWebPlugInsDialogsAndPrograms) {
     ASSERT_NO_FATAL_FAILURE(RememberServerAndUser());
     StoreSite();

@@ -287,6 +287,8 @@ TEST_F(WebToolHostTest, ConnectingTwiceToOneSiteOpensTheDialogsOnce) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(RecordCount("dialog: Connect to Server"), 1U);
     EXPECT_EQ(RecordCount("dialog: Database Settings: Unencrypted"), 1U);
+    // Each line of the connect once, though the dialogs and the engine both see it.
+    EXPECT_EQ(RecordCount("status: Connected to server successfully"), 1U);
     EXPECT_EQ(RecordCount("status: Login successfully"), 1U);
     EXPECT_EQ(RecordCount("dialog: Source Control Status"), 1U);
     EXPECT_EQ(isConnected(first), 1);
@@ -397,7 +399,7 @@ TEST_F(WebToolHostTest, ALoginTheServerCannotServeIsReportedOnceAndNoRecordStays
     EXPECT_EQ(connect(&data, "Site1"), 0);
     // The error report shows the server's text; no second message box repeats it.
     EXPECT_EQ(RecordCount("box: The database cannot be opened"), 1U);
-    EXPECT_GE(RecordCount("status: The database cannot be opened"), 1U);
+    EXPECT_EQ(RecordCount("status: The database cannot be opened"), 1U);
     EXPECT_EQ(QST_EXPORT(SCS_GetRootFolderLength)(data), -1);
 
     // Through the Blowfish port no login is tried without the user's key.
@@ -996,9 +998,14 @@ TEST_F(WebToolHostTest, AfterAFailedConnectTheNextCallSaysNoSiteIsConnected) {
     void* data = nullptr;
     ASSERT_EQ(QST_EXPORT(SCS_Connect)(&data, "Site1"), 0);
     const auto failed = Record();
-    ASSERT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::string& line) {
-        return line.rfind("status: Error connecting to: 127.0.0.1:" + std::to_string(port), 0) == 0;
-    }));
+    // The reason shows once in the status window.
+    ASSERT_EQ(std::count_if(failed.begin(), failed.end(),
+                            [&](const std::string& line) {
+                                return line.rfind("status: Error connecting to: 127.0.0.1:" +
+                                                      std::to_string(port),
+                                                  0) == 0;
+                            }),
+              1);
     for (const std::string& line : failed) {
         EXPECT_FALSE(line.size() >= 4 && line.compare(line.size() - 4, 4, "\\r\\n") == 0) << line;
     }

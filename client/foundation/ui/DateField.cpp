@@ -72,8 +72,8 @@ private:
 
 CDateField::CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date)
     : wxPanel(parent, id), m_date(date.IsValid() ? date : wxDateTime::Today()) {
-    m_combo = new wxComboCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxTE_PROCESS_ENTER);
+    // Enter is left to the dialog, which it confirms as from any one-line field.
+    m_combo = new wxComboCtrl(this, wxID_ANY);
     m_combo->SetPopupControl(new CCalendarPopup);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_combo, 1, wxEXPAND);

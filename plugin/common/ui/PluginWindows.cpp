@@ -51,6 +51,8 @@ wxWindow* ActiveOwnWindow() {
 
 void MarkAsNoOwner(wxWindow* window) {
     window->SetName(kNoOwnerName);
+    // The toolkit would otherwise take it as the owner of a modal dialog asked without one.
+    window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_TRANSIENT);
 }
 
 wxWindow* OwnerFor(HostWindow window) {

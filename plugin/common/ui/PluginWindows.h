@@ -33,7 +33,8 @@ inline HostWindow HostWindowOf(wxWindow* window) {
 // null. A window marked as no owner is passed over.
 wxWindow* ActiveOwnWindow();
 // Marks a modeless window of ours that shows beside the others (the web plug-in's status
-// window) as no owner: a dialog over it would hide it, and it would hide behind each.
+// window) as no owner, also of a modal dialog asked without one: a dialog over it would hide
+// it, and it would hide behind each.
 void MarkAsNoOwner(wxWindow* window);
 // The owner to use for a window asked with this handle: ours, else the newest shown one.
 wxWindow* OwnerFor(HostWindow window);

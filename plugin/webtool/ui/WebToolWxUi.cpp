@@ -6,11 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/utils.h>
-
-#include <algorithm>
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -51,19 +48,6 @@ public:
 private:
     CDlgSourceControlStatus* m_window;
 };
-
-// Centred across the screen the window is on, its bottom a margin above the bottom of the
-// screen's work area (or at the top when the area is lower than the window).
-void PlaceInLowerPartOfScreen(wxWindow& window) {
-    const int index = wxDisplay::GetFromWindow(&window);
-    const wxRect area =
-        wxDisplay(index != wxNOT_FOUND ? static_cast<unsigned>(index) : 0U).GetClientArea();
-    const wxSize size = window.GetSize();
-    const int margin = window.FromDIP(24);
-    const int x = area.x + std::max(0, (area.width - size.x) / 2);
-    const int y = area.y + std::max(0, area.height - size.y - margin);
-    window.Move(x, y);
-}
 
 }  // namespace
 
@@ -278,13 +262,9 @@ std::unique_ptr<IStatusWindow> CWxWebToolUi::CreateStatusWindow(HostWindow host)
     }
     wxWindow* owner = OwnWindowOf(host);
     auto* window = new CDlgSourceControlStatus(owner);
-    // It shows beside the plug-in's dialogs, never under them: they do not open over it, and
-    // without a host window to centre it on (its dialogs are centred on the screen), it
-    // stands in the lower part of the screen.
+    // Over the host's window like every window of ours; it owns none of the dialogs, which
+    // belong to the host's window as it does.
     MarkAsNoOwner(window);
-    if (owner == nullptr) {
-        PlaceInLowerPartOfScreen(*window);
-    }
     window->Show();
     window->Raise();
     return std::make_unique<CStatusWindowHandle>(window);
