@@ -360,7 +360,9 @@ std::optional<AddFilesChoices> AskAddFilesChoices(wxWindow* parent, const std::s
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    return AddFilesChoices{.comment = dialog.GetComment(),
+                           .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
+                           .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
 }
 
 std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std::string& folder,
@@ -369,8 +371,11 @@ std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std:
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
-                            dialog.GetFileType(), dialog.GetTargetProject()};
+    return AddFolderChoices{.comment = dialog.GetComment(),
+                            .recursive = dialog.GetRecursive(),
+                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
+                            .fileType = static_cast<AddedFileType>(dialog.GetFileType()),
+                            .targetProject = dialog.GetTargetProject()};
 }
 
 std::optional<AddFilesChoices> CDialogAddFile::AskAddFiles(const std::string& lastName,

@@ -101,7 +101,7 @@ std::vector<std::string> CFrameCommandSide::SelectedListProjects() const {
 bool CFrameCommandSide::AskToSetWorkingFolder(const std::string& project) {
     return CHelpMessageBox::Show(&m_frame, kWorkingFolderQuestion, MessageBoxIcon::question,
                                  MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-           m_frame.m_itemDialogs->Open(SetWorkingFolderDialog{project}).ok;
+           m_frame.m_itemDialogs->Open(SetWorkingFolderDialog{.project = project}).ok;
 }
 
 void CFrameCommandSide::ClearFileListSelection() {

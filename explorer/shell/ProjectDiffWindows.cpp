@@ -621,8 +621,11 @@ std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFolderChoices{dialog.GetComment(), dialog.GetRecursive(), dialog.GetStoreOnlyLatest(),
-                            dialog.GetFileType(), dialog.GetTargetProject()};
+    return AddFolderChoices{.comment = dialog.GetComment(),
+                            .recursive = dialog.GetRecursive(),
+                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
+                            .fileType = static_cast<AddedFileType>(dialog.GetFileType()),
+                            .targetProject = dialog.GetTargetProject()};
 }
 
 std::optional<AddFilesChoices> CDialogShowProjectDiff::AskAddFiles(
@@ -631,7 +634,9 @@ std::optional<AddFilesChoices> CDialogShowProjectDiff::AskAddFiles(
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFilesChoices{dialog.GetComment(), dialog.GetStoreOnlyLatest(), dialog.GetFileType()};
+    return AddFilesChoices{.comment = dialog.GetComment(),
+                           .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
+                           .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
 }
 
 bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& program,

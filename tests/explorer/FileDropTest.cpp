@@ -93,14 +93,20 @@ public:
             return std::nullopt;
         }
         folderAnswers.pop_front();
-        return AddFolderChoices{"folder comment", true, false, 0, {}};
+        return AddFolderChoices{.comment = "folder comment",
+                                .recursive = true,
+                                .storeOnlyLatest = false,
+                                .fileType = AddedFileType::autoDetect,
+                                .targetProject = {}};
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
                                                const std::string& firstServerPath,
                                                bool singleFile) override {
         dialogs.push_back("Add File " + lastFileName + " " + firstServerPath +
                           (singleFile ? " single" : " several"));
-        return AddFilesChoices{"added by drop", false, 0};
+        return AddFilesChoices{.comment = "added by drop",
+                               .storeOnlyLatest = false,
+                               .fileType = AddedFileType::autoDetect};
     }
     std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
                                               const std::string& folder) override {

@@ -141,32 +141,46 @@ TEST(ItemCommandRulesTest, WhatEachCommandOpensForTheSelection) {
         Requests opened;
     };
     const Case cases[] = {
-        {ItemCommand::addFiles, files, {AddFilesDialog{"$/p"}}},
-        {ItemCommand::addFiles, tree, {AddFilesDialog{"$/p"}}},
-        {ItemCommand::share, tree, {ShareDialog{"$/p"}}},
-        {ItemCommand::setWorkingFolder, nothing, {SetWorkingFolderDialog{"$/p"}}},
-        {ItemCommand::rename, tree, {RenameDialog{false, "", false}}},
-        {ItemCommand::rename, oneFile, {RenameDialog{true, "a.txt", false}}},
-        {ItemCommand::rename, oneProject, {RenameDialog{true, "sub", true}}},
-        {ItemCommand::rename, files, {RenameDialog{true, "", false}}},
-        {ItemCommand::deleteItems, tree, {DeleteDialog{{}, false}}},
-        {ItemCommand::deleteItems, files, {DeleteDialog{{"a.txt", "b.txt"}, false}}},
-        {ItemCommand::deleteItems, oneProject, {DeleteDialog{{"sub"}, true}}},
+        {ItemCommand::addFiles, files, {AddFilesDialog{.project = "$/p"}}},
+        {ItemCommand::addFiles, tree, {AddFilesDialog{.project = "$/p"}}},
+        {ItemCommand::share, tree, {ShareDialog{.project = "$/p"}}},
+        {ItemCommand::setWorkingFolder, nothing, {SetWorkingFolderDialog{.project = "$/p"}}},
+        {ItemCommand::rename,
+         tree,
+         {RenameDialog{.listMode = false, .oldName = "", .itemIsProject = false}}},
+        {ItemCommand::rename,
+         oneFile,
+         {RenameDialog{.listMode = true, .oldName = "a.txt", .itemIsProject = false}}},
+        {ItemCommand::rename,
+         oneProject,
+         {RenameDialog{.listMode = true, .oldName = "sub", .itemIsProject = true}}},
+        {ItemCommand::rename,
+         files,
+         {RenameDialog{.listMode = true, .oldName = "", .itemIsProject = false}}},
+        {ItemCommand::deleteItems, tree, {DeleteDialog{.names = {}, .projects = false}}},
+        {ItemCommand::deleteItems,
+         files,
+         {DeleteDialog{.names = {"a.txt", "b.txt"}, .projects = false}}},
+        {ItemCommand::deleteItems, oneProject, {DeleteDialog{.names = {"sub"}, .projects = true}}},
         {ItemCommand::deleteItems, twoProjects, {}},
         {ItemCommand::deleteItems, nothing, {}},
-        {ItemCommand::label, tree, {LabelDialog{{}, false}}},
-        {ItemCommand::label, files, {LabelDialog{{"a.txt", "b.txt"}, false}}},
-        {ItemCommand::label, oneProject, {LabelDialog{{"sub"}, true}}},
+        {ItemCommand::label, tree, {LabelDialog{.names = {}, .projects = false}}},
+        {ItemCommand::label, files, {LabelDialog{.names = {"a.txt", "b.txt"}, .projects = false}}},
+        {ItemCommand::label, oneProject, {LabelDialog{.names = {"sub"}, .projects = true}}},
         {ItemCommand::label, nothing, {}},
-        {ItemCommand::move, tree, {MoveDialog{{}, false}}},
-        {ItemCommand::move, files, {MoveDialog{{"$/p/a.txt", "$/p/b.txt"}, false}}},
-        {ItemCommand::move, oneProject, {MoveDialog{{"$/p/sub"}, true}}},
+        {ItemCommand::move, tree, {MoveDialog{.paths = {}, .projects = false}}},
+        {ItemCommand::move,
+         files,
+         {MoveDialog{.paths = {"$/p/a.txt", "$/p/b.txt"}, .projects = false}}},
+        {ItemCommand::move, oneProject, {MoveDialog{.paths = {"$/p/sub"}, .projects = true}}},
         {ItemCommand::move, nothing, {}},
-        {ItemCommand::properties, tree, {ProjectPropertiesDialog{ProjectRead("$/p")}}},
+        {ItemCommand::properties, tree, {ProjectPropertiesDialog{.data = ProjectRead("$/p")}}},
         {ItemCommand::properties,
          oneFile,
-         {FilePropertiesDialog{FileRead("$/p/a.txt", "a.txt"), "$/p"}}},
-        {ItemCommand::properties, oneProject, {ProjectPropertiesDialog{ProjectRead("$/p/sub")}}},
+         {FilePropertiesDialog{.data = FileRead("$/p/a.txt", "a.txt"), .project = "$/p"}}},
+        {ItemCommand::properties,
+         oneProject,
+         {ProjectPropertiesDialog{.data = ProjectRead("$/p/sub")}}},
         {ItemCommand::properties, files, {}},
         {ItemCommand::properties, nothing, {}},
     };
@@ -190,8 +204,9 @@ TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
     frame.selection = {"$/p", true, {"a.txt"}, {}};
     frame.Command(ItemCommand::properties);
     EXPECT_EQ(frame.opened, Requests{}) << Lines(frame.opened);
-    EXPECT_EQ(frame.calls.items, (std::vector<EngineCall>{ProjectPropertiesCall{"$/p"},
-                                                          FilePropertiesCall{"$/p/a.txt"}}));
+    EXPECT_EQ(frame.calls.items,
+              (std::vector<EngineCall>{ProjectPropertiesCall{.project = "$/p"},
+                                       FilePropertiesCall{.file = "$/p/a.txt"}}));
     EXPECT_EQ(frame.log, (Log{"info Getting $/p properties...", "failure gone",
                               "info Getting $/p/a.txt properties...", "failure gone"}));
 }
@@ -205,7 +220,8 @@ TEST(ItemCommandRulesTest, BranchOffersTheSharedFilesOnly) {
     frame.Command(ItemCommand::branch);
     frame.selection = {"$/p", false, {}, {}};
     frame.Command(ItemCommand::branch);
-    EXPECT_EQ(frame.opened, (Requests{BranchDialog{{"$/p/a.txt", "$/p/c.txt"}, "$/p"}}))
+    EXPECT_EQ(frame.opened,
+              (Requests{BranchDialog{.paths = {"$/p/a.txt", "$/p/c.txt"}, .project = "$/p"}}))
         << Lines(frame.opened);
 }
 
@@ -236,27 +252,29 @@ TEST(ItemCommandRulesTest, PropertiesAreReadInOneRunUpToTheFirstFailure) {
     const Case cases[] = {
         {true,
          none,
-         {FilePropertiesCall{file}, CheckOutStatusCall{file}, SharingProjectsCall{file}},
+         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file},
+          SharingProjectsCall{.file = file}},
          {"info Getting $/p/a.txt properties...", "info Completed"}},
         {true,
          1,
-         {FilePropertiesCall{file}, CheckOutStatusCall{file}},
+         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {true,
          2,
-         {FilePropertiesCall{file}, CheckOutStatusCall{file}, SharingProjectsCall{file}},
+         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file},
+          SharingProjectsCall{.file = file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {false,
          none,
-         {ProjectPropertiesCall{"$/p"}, DeletedItemsCall{"$/p"}},
+         {ProjectPropertiesCall{.project = "$/p"}, DeletedItemsCall{.project = "$/p"}},
          {"info Getting $/p properties...", "info Completed"}},
         {false,
          0,
-         {ProjectPropertiesCall{"$/p"}},
+         {ProjectPropertiesCall{.project = "$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
         {false,
          1,
-         {ProjectPropertiesCall{"$/p"}, DeletedItemsCall{"$/p"}},
+         {ProjectPropertiesCall{.project = "$/p"}, DeletedItemsCall{.project = "$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
     };
     for (const Case& c : cases) {

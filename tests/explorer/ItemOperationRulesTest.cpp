@@ -50,7 +50,7 @@ struct CallFields {
     bool recursive = false;
     bool branch = false;
     bool storeOnlyLatest = false;
-    int fileType = 0;
+    AddedFileType fileType = AddedFileType::autoDetect;
     std::optional<std::string> atVersion;
     std::vector<bool> projects;
 };
@@ -211,7 +211,9 @@ std::string Describe(const EngineCall& engineCall) {
     add(call.recursive ? "recursive" : "");
     add(call.branch ? "branch" : "");
     add(call.storeOnlyLatest ? "latest" : "");
-    add(call.fileType != 0 ? "type=" + std::to_string(call.fileType) : "");
+    add(call.fileType != AddedFileType::autoDetect
+            ? "type=" + std::to_string(static_cast<int>(call.fileType))
+            : "");
     add(call.atVersion.value_or(""));
     for (std::size_t index = 0; index < call.projects.size(); ++index) {
         add(call.projects[index] ? "p" : "f");
@@ -243,7 +245,8 @@ public:
 
     bool answerYes = true;
     // The dialogs' answers: none stands for Cancel.
-    std::optional<AddFilesChoices> comment = AddFilesChoices{"c", true, 2};
+    std::optional<AddFilesChoices> comment =
+        AddFilesChoices{.comment = "c", .storeOnlyLatest = true, .fileType = AddedFileType::text};
     std::optional<AddFolderChoices> folderChoices;
     std::optional<ShareNameChoices> shareName = ShareNameChoices{"n", "why", false};
 
@@ -984,7 +987,11 @@ TEST(ItemOperationRulesTest, AddFolder) {
         CFlowLog flow;
         flow.cache.AddProject("$/a", "src");
         flow.answerYes = c.answerYes;
-        flow.folderChoices = AddFolderChoices{"note", true, true, 1, "$/a/src"};
+        flow.folderChoices = AddFolderChoices{.comment = "note",
+                                              .recursive = true,
+                                              .storeOnlyLatest = true,
+                                              .fileType = AddedFileType::binary,
+                                              .targetProject = "$/a/src"};
         flow.calls.script = {{c.status}};
         AddFolderOnOk("$/a", src, flow, flow, flow);
         EXPECT_EQ(Without(flow.log, kNoCacheFileLine), c.log) << c.what;

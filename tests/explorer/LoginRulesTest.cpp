@@ -56,9 +56,8 @@ public:
     CLoggingLoginHost() { connected = false; }
     IExplorerHost& Explorer() override { return *this; }
 
-    int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                        ServerValue& serverValue, bool& cancelledOut,
-                        std::string& messageOut) override {
+    int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
+                        bool& cancelledOut, std::string& messageOut) override {
         log.push_back("connect " + address.host + ":" + std::to_string(address.port) +
                       (locked ? " locked" : ""));
         encryptionMode = mode;
@@ -70,7 +69,8 @@ public:
     int LoginDatabase(const std::string& userName, const std::string& secret,
                       const std::string& database, const UserKey&, bool& mustChangeOut,
                       int& daysLeftOut, bool& cancelledOut, std::string& messageOut) override {
-        log.push_back("login " + userName + "/" + secret + "@" + database + (locked ? " locked" : ""));
+        log.push_back("login " + userName + "/" + secret + "@" + database +
+                      (locked ? " locked" : ""));
         mustChangeOut = mustChange;
         daysLeftOut = daysLeft;
         cancelledOut = cancelled;
@@ -357,21 +357,76 @@ TEST_F(LoginRulesTest, ChangePasswordChecksFirstThenSendsLockedAndClosesAtTheSix
         const char* kept;
     };
     const std::vector<Case> cases = {
-        {"old password wrong", "ADMIN", "n", "n", true, 0, false, After::stay,
-         {"error: Invalid old password"}, "admin"},
-        {"verification differs", "admin", "n", "m", true, 0, false, After::stay,
-         {"information: The passwords don't match"}, "admin"},
-        {"no password, not confirmed", "admin", "", "", false, 0, false, After::stay,
-         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning}, "admin"},
-        {"no password, confirmed", "admin", "", "", true, 0, false, After::done,
+        {"old password wrong",
+         "ADMIN",
+         "n",
+         "n",
+         true,
+         0,
+         false,
+         After::stay,
+         {"error: Invalid old password"},
+         "admin"},
+        {"verification differs",
+         "admin",
+         "n",
+         "m",
+         true,
+         0,
+         false,
+         After::stay,
+         {"information: The passwords don't match"},
+         "admin"},
+        {"no password, not confirmed",
+         "admin",
+         "",
+         "",
+         false,
+         0,
+         false,
+         After::stay,
+         {std::string("warning ok/cancel: ") + kTextNoPasswordWarning},
+         "admin"},
+        {"no password, confirmed",
+         "admin",
+         "",
+         "",
+         true,
+         0,
+         false,
+         After::done,
          {std::string("warning ok/cancel: ") + kTextNoPasswordWarning, "change to '' locked"},
          ""},
-        {"changed", "admin", "n3w", "n3w", true, 0, false, After::done,
-         {"change to 'n3w' locked"}, "n3w"},
-        {"refused", "admin", "n3w", "n3w", true, 12000, false, After::stay,
-         {"change to 'n3w' locked", "error: too short"}, "admin"},
-        {"cancelled", "admin", "n3w", "n3w", true, 12000, true, After::stay,
-         {"change to 'n3w' locked"}, "admin"},
+        {"changed",
+         "admin",
+         "n3w",
+         "n3w",
+         true,
+         0,
+         false,
+         After::done,
+         {"change to 'n3w' locked"},
+         "n3w"},
+        {"refused",
+         "admin",
+         "n3w",
+         "n3w",
+         true,
+         12000,
+         false,
+         After::stay,
+         {"change to 'n3w' locked", "error: too short"},
+         "admin"},
+        {"cancelled",
+         "admin",
+         "n3w",
+         "n3w",
+         true,
+         12000,
+         true,
+         After::stay,
+         {"change to 'n3w' locked"},
+         "admin"},
     };
     const ConnectionTexts login{"admin", "admin", "buildsrv", "8877", "Main"};
     for (const Case& c : cases) {
@@ -490,7 +545,9 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
     const std::string loggedOut = "logged out";
     const std::string shownLoggedOut = "shown logged out";
     const std::vector<Case> cases = {
-        {"closed before any login", [](auto& c) { c.ui.connects = false; }, 0,
+        {"closed before any login",
+         [](auto& c) { c.ui.connects = false; },
+         0,
          {"Connect to Server", loggedOut, shownLoggedOut}},
         // The login before the dialog still stands.
         {"closed while logged in",
@@ -498,8 +555,11 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
              c.host.connected = true;
              c.ui.connects = false;
          },
-         1, {"cache written", "Connect to Server"}},
-        {"the database list refused", [](auto& c) { c.host.aliasStatus = 44; }, 0,
+         1,
+         {"cache written", "Connect to Server"}},
+        {"the database list refused",
+         [](auto& c) { c.host.aliasStatus = 44; },
+         0,
          {"Connect to Server", "databases", loggedOut, shownLoggedOut}},
         {"login closed after a reconnect",
          [](auto& c) {
@@ -509,9 +569,13 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          0,
          {"cache written", "Connect to Server", "databases", "Login to buildsrv Main", loggedOut,
           shownLoggedOut}},
-        {"logged in", [](auto&) {}, 1,
+        {"logged in",
+         [](auto&) {},
+         1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
-        {"a password that must change, changed", [](auto& c) { c.ui.mustChange = true; }, 1,
+        {"a password that must change, changed",
+         [](auto& c) { c.ui.mustChange = true; },
+         1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", setUp}},
         {"a password that must change, not changed",
@@ -522,7 +586,9 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          0,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", loggedOut, shownLoggedOut}},
-        {"expires in 7 days, changed now", [](auto& c) { c.ui.daysLeft = 7; }, 1,
+        {"expires in 7 days, changed now",
+         [](auto& c) { c.ui.daysLeft = 7; },
+         1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "question yes/no: Your password will be expired in 7 days.Do you want to change it now?",
           "Change Password", setUp}},
@@ -535,7 +601,9 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
           "question yes/no: Your password will be expired in 0 days.Do you want to change it now?",
           setUp}},
-        {"expires in 8 days: not asked", [](auto& c) { c.ui.daysLeft = 8; }, 1,
+        {"expires in 8 days: not asked",
+         [](auto& c) { c.ui.daysLeft = 8; },
+         1,
          {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
     };
     for (const Case& c : cases) {
@@ -576,9 +644,8 @@ TEST_F(LoginRulesTest, ImportUserKeyTakesAKeyFileAndRefusesAnyOther) {
     commands.host.log.clear();
     commands.ui.chosen = std::string(QST_TEST_DATA_DIR) + "/keys/alice-server.sek";
     EXPECT_EQ(RunImportUserKey(commands.ui), 1);
-    EXPECT_EQ(commands.host.log,
-              (std::vector<std::string>{filter,
-                                        std::string("information: ") + kTextUserKeyImported}));
+    EXPECT_EQ(commands.host.log, (std::vector<std::string>{
+                                     filter, std::string("information: ") + kTextUserKeyImported}));
 }
 
 }  // namespace

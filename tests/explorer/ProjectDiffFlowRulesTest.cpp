@@ -259,8 +259,9 @@ private:
         static std::string AddFlags(const Add& call) {
             return " latest=" + std::to_string(call.storeOnlyLatest) +
                    " readonly=" + std::to_string(call.makeReadOnly) +
-                   " type=" + std::to_string(call.fileType) +
-                   " eol=" + std::to_string(call.endOfLine) + " '" + call.comment + "'";
+                   " type=" + std::to_string(static_cast<int>(call.fileType)) +
+                   " eol=" + std::to_string(static_cast<int>(call.endOfLine)) + " '" +
+                   call.comment + "'";
         }
         int Run(const AddFilesCall& call, CallOutput&) {
             m_host.log.push_back("add files " + Joined(call.localFiles) + " -> " +
@@ -508,8 +509,13 @@ TEST(ProjectDiffFlows, AFolderRowRunsItsProjectAsTheExplorerDoes) {
 }
 
 TEST(ProjectDiffFlows, AddFilesAndAFolderFromTheFolderSide) {
-    AddFilesChoices files{"new ones", true, 2};
-    AddFolderChoices folder{"a tree", true, false, 1, ""};
+    AddFilesChoices files{
+        .comment = "new ones", .storeOnlyLatest = true, .fileType = AddedFileType::text};
+    AddFolderChoices folder{.comment = "a tree",
+                            .recursive = true,
+                            .storeOnlyLatest = false,
+                            .fileType = AddedFileType::binary,
+                            .targetProject = ""};
     struct Case {
         const char* what;
         std::vector<CCompareResultItem> items;
@@ -793,12 +799,12 @@ TEST(ProjectDiffFlows, EachDifferenceRunsTheEngineCallsOfItsKindWithTheSettings)
                            [&](const CheckBinaryCall&) { kinds.push_back(Kind::checkBinary); },
                            [&](const CompareBinaryCall& made) {
                                kinds.push_back(Kind::compareBinary);
-                               EXPECT_EQ(made.endOfLine, 2) << c.what;
+                               EXPECT_EQ(made.endOfLine, EndOfLine::windows) << c.what;
                            },
                            [&](const VersionsDifferenceCall& made) {
                                kinds.push_back(Kind::versions);
-                               EXPECT_EQ(made.endOfLine, 2) << c.what;
-                               EXPECT_EQ(made.fileTimeMode, 1) << c.what;
+                               EXPECT_EQ(made.endOfLine, EndOfLine::windows) << c.what;
+                               EXPECT_EQ(made.fileTimeMode, FileTimeMode::modification) << c.what;
                                EXPECT_EQ(made.tool, "meld") << c.what;
                            },
                            [&](const LocalFilesCall& made) {

@@ -84,11 +84,16 @@ public:
         return true;
     }
     std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        return AddFolderChoices{};
+        return AddFolderChoices{.comment = {},
+                                .recursive = true,
+                                .storeOnlyLatest = false,
+                                .fileType = AddedFileType::autoDetect,
+                                .targetProject = {}};
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
                                                bool) override {
-        return AddFilesChoices{};
+        return AddFilesChoices{
+            .comment = {}, .storeOnlyLatest = false, .fileType = AddedFileType::autoDetect};
     }
     bool ChooseViewer(const std::string&, std::string& program, std::string&) override {
         program = "/usr/bin/less";

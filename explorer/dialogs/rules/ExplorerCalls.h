@@ -2,8 +2,9 @@
 
 // The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
 // command or a difference asks the engine to do. Each kind of call is its own record holding
-// exactly what that call needs, and names what it gives back besides its status (Output), so
-// a missing or misplaced argument does not compile. The rules build the records and hand
+// exactly what that call needs, and names what it gives back besides its status (Output). A
+// record is built by field name, so a missing or misplaced argument does not compile (see
+// ByFieldName.h); modes and answers are their enum types. The rules build the records and hand
 // each to its own entry of IEngineCalls, which the explorer implements over its engine
 // (shell/rules/EngineCalls.cpp): no kind passes through a switch or a visitor on the way.
 // The rules thus decide the calls without seeing the engine.
@@ -22,6 +23,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
+#include "explorer/dialogs/rules/ByFieldName.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "platform/OleDateTime.h"
 
@@ -86,8 +88,12 @@ struct ShownOutput : CallOutput {
 
 // ---- The item calls ---------------------------------------------------------------------------
 
+// How an added file's type is decided.
+enum class AddedFileType : int { autoDetect = 0, binary = 1, text = 2 };
+
 struct RenameItemCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     std::string oldName;
     std::string newName;
@@ -95,6 +101,7 @@ struct RenameItemCall {
 };
 struct RenameProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string parent;
     std::string oldName;
     std::string newName;
@@ -102,20 +109,23 @@ struct RenameProjectCall {
 };
 struct DeleteProjectsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> projects;
-    bool destroy = false;
+    bool destroy;
     bool operator==(const DeleteProjectsCall&) const = default;
 };
 struct DeleteItemsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
-    bool destroy = false;
-    bool removeLocal = false;
+    bool destroy;
+    bool removeLocal;
     bool operator==(const DeleteItemsCall&) const = default;
 };
 // A project or a file labelled.
 struct LabelItemCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
     std::string label;
     std::string comment;
@@ -123,6 +133,7 @@ struct LabelItemCall {
 };
 struct LabelItemsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
     std::string label;
     std::string comment;
@@ -130,24 +141,28 @@ struct LabelItemsCall {
 };
 struct BranchItemCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
     std::string comment;
     bool operator==(const BranchItemCall&) const = default;
 };
 struct MoveProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     std::string destination;
     bool operator==(const MoveProjectCall&) const = default;
 };
 struct MoveFileCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     std::string destination;
     bool operator==(const MoveFileCall&) const = default;
 };
 struct CreateProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string parent;
     std::string name;
     std::string comment;
@@ -156,164 +171,185 @@ struct CreateProjectCall {
 // The project's files read again.
 struct RefreshFileListCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const RefreshFileListCall&) const = default;
 };
 // The project's two levels and its files.
 struct RefreshProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const RefreshProjectCall&) const = default;
 };
 // The project's sub-projects two levels deep, or every level.
 struct RefreshProjectTreeCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
-    bool everyLevel = false;
+    bool everyLevel;
     bool operator==(const RefreshProjectTreeCall&) const = default;
 };
-// Local files added as the server paths (parallel lists). fileType: 0 auto-detect, 1 binary,
-// 2 text; makeReadOnly and endOfLine as the settings say.
+// Local files added as the server paths (parallel lists); makeReadOnly and endOfLine as the
+// settings say.
 struct AddFilesCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> localFiles;
     std::vector<std::string> serverPaths;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
+    bool storeOnlyLatest;
+    AddedFileType fileType;
     std::string comment;
-    bool makeReadOnly = false;
-    int endOfLine = 0;
+    bool makeReadOnly;
+    EndOfLine endOfLine;
     bool operator==(const AddFilesCall&) const = default;
 };
 // A local folder added below a project.
 struct AddFolderCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     std::string folder;
-    bool recursive = false;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
+    bool recursive;
+    bool storeOnlyLatest;
+    AddedFileType fileType;
     std::string comment;
-    bool makeReadOnly = false;
-    int endOfLine = 0;
+    bool makeReadOnly;
+    EndOfLine endOfLine;
     bool operator==(const AddFolderCall&) const = default;
 };
 // Server items shared into the target project.
 struct ShareItemsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string target;
     std::vector<std::string> sources;
-    bool branch = false;
+    bool branch;
     bool operator==(const ShareItemsCall&) const = default;
 };
 // A project shared as a new project.
 struct ShareProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string newProject;
     std::string source;
-    bool branch = false;
-    bool recursive = false;
+    bool branch;
+    bool recursive;
     std::string comment;
     bool operator==(const ShareProjectCall&) const = default;
 };
 // A project shared as it was at a version (byVersion) or a date.
 struct ShareProjectByVersionCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string newProject;
     std::string source;
-    bool byVersion = false;
-    int version = 0;
+    bool byVersion;
+    int version;
     platform::COleDateTime date;
-    bool branch = false;
-    bool recursive = false;
+    bool branch;
+    bool recursive;
     std::string comment;
     bool operator==(const ShareProjectByVersionCall&) const = default;
 };
 // Deleted items recovered; projects tells which of them are projects.
 struct RecoverItemsCall {
     using Output = PathsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
     std::vector<bool> projects;
     bool operator==(const RecoverItemsCall&) const = default;
 };
 struct PurgeItemsCall {
     using Output = PathsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
     bool operator==(const PurgeItemsCall&) const = default;
 };
 // A version of a file into a local file or folder, and how the copy is written.
 struct GetFileVersionCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     std::string name;
-    int version = 0;
+    int version;
     std::string target;
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    bool makeWritable;
+    Answer replaceWritable;
+    EndOfLine endOfLine;
+    FileTimeMode fileTimeMode;
     bool operator==(const GetFileVersionCall&) const = default;
 };
 // A project as it was at a date into a local folder, as GetFileVersionCall writes copies.
 struct GetProjectVersionCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     std::string target;
     platform::COleDateTime date;
-    bool recursive = false;
-    bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    bool recursive;
+    bool makeWritable;
+    Answer replaceWritable;
+    EndOfLine endOfLine;
+    FileTimeMode fileTimeMode;
     bool operator==(const GetProjectVersionCall&) const = default;
 };
 struct PinVersionCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
-    int version = 0;
+    int version;
     bool operator==(const PinVersionCall&) const = default;
 };
 struct UnpinCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
     bool operator==(const UnpinCall&) const = default;
 };
 // A server file's latest version into a fresh folder of the private temporary folder.
 struct FetchForViewingCall {
     using Output = ViewingCopyOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    EndOfLine endOfLine;
+    FileTimeMode fileTimeMode;
     bool operator==(const FetchForViewingCall&) const = default;
 };
 struct FilePropertiesCall {
     using Output = FilePropertiesOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     bool operator==(const FilePropertiesCall&) const = default;
 };
 struct CheckOutStatusCall {
     using Output = CheckOutsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     bool operator==(const CheckOutStatusCall&) const = default;
 };
 struct SharingProjectsCall {
     using Output = SharingProjectsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     bool operator==(const SharingProjectsCall&) const = default;
 };
 struct ProjectPropertiesCall {
     using Output = ProjectPropertiesOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const ProjectPropertiesCall&) const = default;
 };
 struct DeletedItemsCall {
     using Output = DeletedItemsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const DeletedItemsCall&) const = default;
 };
 // A file's changes by user (empty: everyone's) from a date to a date.
 struct FileHistoryCall {
     using Output = FileHistoryOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     std::string user;
     platform::COleDateTime from;
@@ -323,9 +359,10 @@ struct FileHistoryCall {
 // A project's changes, below it when recursive, with its files' changes when asked.
 struct ProjectHistoryCall {
     using Output = ProjectHistoryOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
-    bool recursive = false;
-    bool withFileHistory = false;
+    bool recursive;
+    bool withFileHistory;
     std::string user;
     platform::COleDateTime from;
     platform::COleDateTime to;
@@ -334,33 +371,39 @@ struct ProjectHistoryCall {
 // The project's files and sub-projects, all levels down.
 struct SubItemsInfoCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const SubItemsInfoCall&) const = default;
 };
 // The checked-out files of the project, and below it when recursive.
 struct CheckedOutItemsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
-    bool recursive = false;
+    bool recursive;
     bool operator==(const CheckedOutItemsCall&) const = default;
 };
 // The server's web projects marked so in the cache.
 struct MarkWebProjectsCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const MarkWebProjectsCall&) const = default;
 };
 struct ListWebProjectsCall {
     using Output = WebProjectsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const ListWebProjectsCall&) const = default;
 };
 struct DeployWebProjectCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
-    bool makeWritable = false;
+    bool makeWritable;
     bool operator==(const DeployWebProjectCall&) const = default;
 };
 struct ProjectExistsCall {
     using Output = ProjectExistsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const ProjectExistsCall&) const = default;
 };
@@ -368,6 +411,7 @@ struct ProjectExistsCall {
 // added, the project made current and the cache file written.
 struct CacheProjectChainCall {
     using Output = PathsOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const CacheProjectChainCall&) const = default;
 };
@@ -382,6 +426,7 @@ enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 // output window from the engine itself.
 struct EverydayCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::optional<CProjectSelection> project;
     EverydayOptions options;
     bool operator==(const EverydayCall&) const = default;
@@ -425,52 +470,58 @@ inline const std::vector<std::string>& LocalPathsOf(const EverydayOptions& optio
 // Whether a server file is binary.
 struct CheckBinaryCall {
     using Output = BinaryOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
     bool operator==(const CheckBinaryCall&) const = default;
 };
 // Two server file versions compared by digest.
 struct CompareBinaryCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string first;
-    int firstVersion = 0;
+    int firstVersion;
     std::string second;
-    int secondVersion = 0;
-    int endOfLine = 0;
+    int secondVersion;
+    EndOfLine endOfLine;
     bool operator==(const CompareBinaryCall&) const = default;
 };
 // Two server file versions in the compare tool.
 struct VersionsDifferenceCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string first;
-    int firstVersion = 0;
+    int firstVersion;
     std::string second;
-    int secondVersion = 0;
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    int secondVersion;
+    EndOfLine endOfLine;
+    FileTimeMode fileTimeMode;
     std::string tool;
     bool operator==(const VersionsDifferenceCall&) const = default;
 };
 // A server file's version against its working copy.
 struct ServerAgainstWorkingCopyCall {
     using Output = ShownOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string file;
-    int version = 0;
+    int version;
     bool operator==(const ServerAgainstWorkingCopyCall&) const = default;
 };
 // A local file against a server file's version in the compare tool.
 struct LocalAgainstVersionCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string local;
     std::string file;
-    int version = 0;
+    int version;
     std::string tool;
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    EndOfLine endOfLine;
+    FileTimeMode fileTimeMode;
     bool operator==(const LocalAgainstVersionCall&) const = default;
 };
 // Two local files in the compare tool.
 struct LocalFilesCall {
     using Output = CallOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string first;
     std::string second;
     std::string tool;
@@ -479,6 +530,7 @@ struct LocalFilesCall {
 // A local file against its server file.
 struct LocalAgainstServerCall {
     using Output = ShownOutput;
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string local;
     std::string file;
     bool operator==(const LocalAgainstServerCall&) const = default;
@@ -565,8 +617,11 @@ public:
 [[nodiscard]] inline int CompareVersions(IEngineCalls& calls, bool binary,
                                          const VersionsDifferenceCall& call, CallOutput& out) {
     if (binary) {
-        return calls.Call(CompareBinaryCall{call.first, call.firstVersion, call.second,
-                                            call.secondVersion, call.endOfLine},
+        return calls.Call(CompareBinaryCall{.first = call.first,
+                                            .firstVersion = call.firstVersion,
+                                            .second = call.second,
+                                            .secondVersion = call.secondVersion,
+                                            .endOfLine = call.endOfLine},
                           out);
     }
     return calls.Call(call, out);

@@ -140,22 +140,31 @@ public:
                               std::string& arguments) = 0;
 };
 
+// The settings' line ends and file time as the calls take them; a stored value passes as it is.
+inline EndOfLine EndOfLineOf(const CClientSettings& settings) {
+    return static_cast<EndOfLine>(settings.GetEndOfLine());
+}
+inline FileTimeMode FileTimeModeOf(const CClientSettings& settings) {
+    return static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+}
+
 // What the Add Folder dialog gives.
 struct AddFolderChoices {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string comment;
-    bool recursive = true;
-    bool storeOnlyLatest = false;
-    // 0 auto-detect, 1 binary, 2 text.
-    int fileType = 0;
+    bool recursive;
+    bool storeOnlyLatest;
+    AddedFileType fileType;
     // The project the folder becomes.
     std::string targetProject;
 };
 
 // What the Add File comment dialog gives.
 struct AddFilesChoices {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string comment;
-    bool storeOnlyLatest = false;
-    int fileType = 0;
+    bool storeOnlyLatest;
+    AddedFileType fileType;
 };
 
 // An add of local files as the user chose it, its copies written as the settings say.
@@ -163,23 +172,26 @@ inline AddFilesCall AddFilesCallOf(const CClientSettings& settings,
                                    std::vector<std::string> localFiles,
                                    std::vector<std::string> serverPaths,
                                    const AddFilesChoices& choices = {}) {
-    return {std::move(localFiles),   std::move(serverPaths),
-            choices.storeOnlyLatest, choices.fileType,
-            choices.comment,         settings.GetReadOnlyFlagForNotCheckout() != 0,
-            settings.GetEndOfLine()};
+    return {.localFiles = std::move(localFiles),
+            .serverPaths = std::move(serverPaths),
+            .storeOnlyLatest = choices.storeOnlyLatest,
+            .fileType = choices.fileType,
+            .comment = choices.comment,
+            .makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0,
+            .endOfLine = EndOfLineOf(settings)};
 }
 // An add of a local folder below a project as the user chose it, its copies written as the
 // settings say.
 inline AddFolderCall AddFolderCallOf(const CClientSettings& settings, const std::string& project,
                                      const std::string& folder, const AddFolderChoices& choices) {
-    return {project,
-            folder,
-            choices.recursive,
-            choices.storeOnlyLatest,
-            choices.fileType,
-            choices.comment,
-            settings.GetReadOnlyFlagForNotCheckout() != 0,
-            settings.GetEndOfLine()};
+    return {.project = project,
+            .folder = folder,
+            .recursive = choices.recursive,
+            .storeOnlyLatest = choices.storeOnlyLatest,
+            .fileType = choices.fileType,
+            .comment = choices.comment,
+            .makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0,
+            .endOfLine = EndOfLineOf(settings)};
 }
 
 // The two add dialogs over a window.

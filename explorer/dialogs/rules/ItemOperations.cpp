@@ -56,10 +56,15 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
             ui.RefuseName(message);
             return false;
         }
-        const int status =
-            input.itemIsProject
-                ? RunLockedCall(host, ui, RenameProjectCall{input.project, input.oldName, name})
-                : RunLockedCall(host, ui, RenameItemCall{input.project, input.oldName, name});
+        const int status = input.itemIsProject
+                               ? RunLockedCall(host, ui,
+                                               RenameProjectCall{.parent = input.project,
+                                                                 .oldName = input.oldName,
+                                                                 .newName = name})
+                               : RunLockedCall(host, ui,
+                                               RenameItemCall{.project = input.project,
+                                                              .oldName = input.oldName,
+                                                              .newName = name});
         if (status == 0 && input.itemIsProject) {
             ui.Views().RebuildProjectItem(input.project);
         }
@@ -76,7 +81,10 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
         ui.RefuseName(message);
         return false;
     }
-    if (RunLockedCall(host, ui, RenameProjectCall{input.parent, input.ownName, name}) == 0) {
+    if (RunLockedCall(
+            host, ui,
+            RenameProjectCall{.parent = input.parent, .oldName = input.ownName, .newName = name}) ==
+        0) {
         // The views follow the project to its new name.
         host.Cache().SetCurrentProject(path);
         ui.Views().RebuildProjectItem(input.parent);
@@ -103,7 +111,9 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
             ui.Views().FillTreeAt(parent, true);
         }
         outcome.deleted = {text};
-        if (RunLockedCall(host, ui, DeleteProjectsCall{outcome.deleted, input.destroy}) == 0) {
+        if (RunLockedCall(
+                host, ui,
+                DeleteProjectsCall{.projects = outcome.deleted, .destroy = input.destroy}) == 0) {
             ui.Views().RebuildProjectItem(parent);
             ui.Views().RefillFileList();
         }
@@ -115,10 +125,14 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
     outcome.deleted = ParseDeleteItemText(text, base);
     const int status =
         input.itemsAreProjects
-            ? RunLockedCall(host, ui, DeleteProjectsCall{outcome.deleted, input.destroy})
-            : RunLockedCall(host, ui,
-                            DeleteItemsCall{outcome.deleted, input.destroy,
-                                            host.Settings().GetRemoveLocalAfterDelete() != 0});
+            ? RunLockedCall(
+                  host, ui,
+                  DeleteProjectsCall{.projects = outcome.deleted, .destroy = input.destroy})
+            : RunLockedCall(
+                  host, ui,
+                  DeleteItemsCall{.paths = outcome.deleted,
+                                  .destroy = input.destroy,
+                                  .removeLocal = host.Settings().GetRemoveLocalAfterDelete() != 0});
     if (input.itemsAreProjects && status == 0) {
         // The root's item is "$/", whichever way the base was written.
         ui.Views().RebuildProjectItem(base == "$" ? "$/" : base);
@@ -140,9 +154,10 @@ bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) 
     if (input.names.empty() || input.itemsAreProjects) {
         const std::string path =
             input.names.empty() ? project : ChildServerPath(project, input.names.front());
-        status = RunLockedCall(host, ui, LabelItemCall{path, input.label, input.comment});
+        status = RunLockedCall(
+            host, ui, LabelItemCall{.path = path, .label = input.label, .comment = input.comment});
     } else {
-        LabelItemsCall call{{}, input.label, input.comment};
+        LabelItemsCall call{.paths = {}, .label = input.label, .comment = input.comment};
         for (const std::string& name : input.names) {
             call.paths.push_back(ChildServerPath(project, name));
         }
@@ -160,7 +175,8 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
         return host.Run([&](IEngineCalls& calls) {
             allBranched = BranchInOrder(input.paths, [&](const std::string& path, bool& cancelled) {
                 CallOutput reply;
-                const int status = calls.Call(BranchItemCall{path, input.comment}, reply);
+                const int status =
+                    calls.Call(BranchItemCall{.path = path, .comment = input.comment}, reply);
                 cancelled = reply.cancelled;
                 return status;
             });
@@ -168,7 +184,7 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
         });
     }));
     if (allBranched) {
-        RunLockedCall(host, ui, RefreshFileListCall{input.project});
+        RunLockedCall(host, ui, RefreshFileListCall{.project = input.project});
         ui.Views().RefillFileList();
     }
 }
@@ -181,9 +197,13 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
             return host.Run([&](IEngineCalls& calls) {
                 for (const std::string& item : input.items) {
                     CallOutput reply;
-                    const int status = input.projectMode
-                                           ? calls.Call(MoveProjectCall{item, destination}, reply)
-                                           : calls.Call(MoveFileCall{item, destination}, reply);
+                    const int status =
+                        input.projectMode
+                            ? calls.Call(
+                                  MoveProjectCall{.project = item, .destination = destination},
+                                  reply)
+                            : calls.Call(MoveFileCall{.file = item, .destination = destination},
+                                         reply);
                     // A failed move leaves the others to go, unless the user cancelled.
                     if (status != 0 && reply.cancelled) {
                         break;
@@ -199,11 +219,12 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
             ui.Views().FillTreeAt(destination, true);
         }
         host.Cache().ClearProjectTreeLoaded(destination);
-        RunLockedCall(host, ui, RefreshFileListCall{current});
+        RunLockedCall(host, ui, RefreshFileListCall{.project = current});
         ui.Views().RefillFileList();
         return;
     }
-    if (RunLockedCall(host, ui, MoveProjectCall{current, destination}) == 0) {
+    if (RunLockedCall(host, ui, MoveProjectCall{.project = current, .destination = destination}) ==
+        0) {
         ui.Views().RebuildProjectItem(GetParentProjectPath(current));
         ui.Views().RebuildProjectItem(destination);
         host.Cache().SetCurrentProject(destination);
@@ -228,7 +249,9 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         ui.Views().FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
     }
-    if (RunLockedCall(host, ui, CreateProjectCall{parent, input.name, input.comment}) != 0) {
+    if (RunLockedCall(host, ui,
+                      CreateProjectCall{
+                          .parent = parent, .name = input.name, .comment = input.comment}) != 0) {
         return std::nullopt;
     }
     return path;
@@ -252,7 +275,7 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
         }
         return;
     }
-    const int status = RunLockedCall(host, ui, RefreshProjectCall{path});
+    const int status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
     if (status == 0 || !expanded) {
         ui.RebuildDialogItem(path);
         ui.Views().RebuildProjectItem(path);
@@ -272,7 +295,7 @@ void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefres
         autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
     int status = 0;
     if (load.fetch) {
-        status = RunLockedCall(host, ui, RefreshProjectCall{path});
+        status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
     }
     if (load.onlyAfterSuccess && status != 0) {
         return;
@@ -297,7 +320,7 @@ void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy, I
     if (!SelectProjectFetches(SubProjectsFetched(cache, path, expanded), busy)) {
         return;
     }
-    const int status = RunLockedCall(host, ui, RefreshProjectCall{path});
+    const int status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
     // After a selection the items follow the cache whatever the fetch gave; after an
     // expansion only a fetch that succeeded changes them.
     if (!expanded || status == 0) {
@@ -330,7 +353,7 @@ std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
 
 void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDialogUi& ui,
                     IShareUi& share) {
-    ShareItemsCall call{input.target, {}, input.branch};
+    ShareItemsCall call{.target = input.target, .sources = {}, .branch = input.branch};
     for (const std::string& name : input.names) {
         call.sources.push_back(ChildServerPath(input.source, name));
     }
@@ -339,7 +362,7 @@ void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDial
     }
     RunLockedCall(host, ui, call);
     ui.Views().RefillFileList();
-    RunLockedCall(host, ui, RefreshFileListCall{input.source});
+    RunLockedCall(host, ui, RefreshFileListCall{.project = input.source});
     // The files just shared are the target's now: the list leaves them out.
     share.RefillShareList();
 }
@@ -360,13 +383,22 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItem
         return host.Run([&](IEngineCalls& calls) {
             const int shared =
                 input.versionMode
-                    ? calls.Call(ShareProjectByVersionCall{
-                          newProject, input.source, input.byVersion, input.version, input.date,
-                          input.branch, choices->recursive, choices->comment})
-                    : calls.Call(ShareProjectCall{newProject, input.source, input.branch,
-                                                  choices->recursive, choices->comment});
+                    ? calls.Call(ShareProjectByVersionCall{.newProject = newProject,
+                                                           .source = input.source,
+                                                           .byVersion = input.byVersion,
+                                                           .version = input.version,
+                                                           .date = input.date,
+                                                           .branch = input.branch,
+                                                           .recursive = choices->recursive,
+                                                           .comment = choices->comment})
+                    : calls.Call(ShareProjectCall{.newProject = newProject,
+                                                  .source = input.source,
+                                                  .branch = input.branch,
+                                                  .recursive = choices->recursive,
+                                                  .comment = choices->comment});
             if (shared == 0) {
-                static_cast<void>(calls.Call(RefreshProjectTreeCall{input.target}));
+                static_cast<void>(calls.Call(
+                    RefreshProjectTreeCall{.project = input.target, .everyLevel = false}));
             }
             return shared;
         });
@@ -506,7 +538,7 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     if (targets.empty()) {
         return {};
     }
-    RecoverItemsCall call;
+    RecoverItemsCall call{.paths = {}, .projects = {}};
     bool anyProject = false;
     bool anyFile = false;
     for (const DeletedEntryTarget& target : targets) {
@@ -518,12 +550,12 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     RunLockedCall(host, ui, call, result);
     if (anyProject) {
         // Recovered projects come back with everything below them.
-        RunLockedCall(host, ui, RefreshProjectTreeCall{project, true});
+        RunLockedCall(host, ui, RefreshProjectTreeCall{.project = project, .everyLevel = true});
         ui.Views().RebuildProjectItem(project);
         ui.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
     if (anyFile) {
-        RunLockedCall(host, ui, RefreshFileListCall{project});
+        RunLockedCall(host, ui, RefreshFileListCall{.project = project});
         ui.Views().RefillFileList();
     }
     return result.done;
@@ -535,7 +567,7 @@ std::optional<std::vector<std::string>> PurgeEntries(std::vector<DeletedEntryTar
         return std::nullopt;
     }
     std::reverse(targets.begin(), targets.end());
-    PurgeItemsCall call;
+    PurgeItemsCall call{.paths = {}};
     for (const DeletedEntryTarget& target : targets) {
         call.paths.push_back(target.path);
     }

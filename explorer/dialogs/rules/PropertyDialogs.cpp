@@ -48,12 +48,12 @@ bool LoadFileProperties(IExplorerHost& host, IFrameForFlows& views, const std::s
     CheckOutsOutput checkOuts;
     SharingProjectsOutput sharing;
     if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
-            int status = Read(calls, FilePropertiesCall{path}, properties, message);
+            int status = Read(calls, FilePropertiesCall{.file = path}, properties, message);
             if (status == 0) {
-                status = Read(calls, CheckOutStatusCall{path}, checkOuts, message);
+                status = Read(calls, CheckOutStatusCall{.file = path}, checkOuts, message);
             }
             if (status == 0) {
-                status = Read(calls, SharingProjectsCall{path}, sharing, message);
+                status = Read(calls, SharingProjectsCall{.file = path}, sharing, message);
             }
             return status;
         })) {
@@ -77,8 +77,10 @@ bool LoadProjectProperties(IExplorerHost& host, IFrameForFlows& views, const std
     ProjectPropertiesOutput properties;
     DeletedItemsOutput deleted;
     if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
-            const int status = Read(calls, ProjectPropertiesCall{path}, properties, message);
-            return status != 0 ? status : Read(calls, DeletedItemsCall{path}, deleted, message);
+            const int status =
+                Read(calls, ProjectPropertiesCall{.project = path}, properties, message);
+            return status != 0 ? status
+                               : Read(calls, DeletedItemsCall{.project = path}, deleted, message);
         })) {
         return false;
     }

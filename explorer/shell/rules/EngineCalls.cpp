@@ -127,8 +127,8 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const AddFilesCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
-                                 call.makeReadOnly, call.fileType, call.endOfLine, call.comment,
-                                 out.message, 1);
+                                 call.makeReadOnly, static_cast<int>(call.fileType),
+                                 static_cast<int>(call.endOfLine), call.comment, out.message, 1);
     });
 }
 
@@ -136,8 +136,9 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const AddFolderCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
-                                  call.storeOnlyLatest, call.makeReadOnly, call.fileType,
-                                  call.endOfLine, out.cancelled, out.message);
+                                  call.storeOnlyLatest, call.makeReadOnly,
+                                  static_cast<int>(call.fileType), static_cast<int>(call.endOfLine),
+                                  out.cancelled, out.message);
     });
 }
 
@@ -183,8 +184,9 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const GetFileVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.GetFiles(call.project, call.name, call.version, call.target,
-                                 call.makeWritable, call.replaceWritable, call.endOfLine,
-                                 call.fileTimeMode, out.message);
+                                 call.makeWritable, static_cast<int>(call.replaceWritable),
+                                 static_cast<int>(call.endOfLine),
+                                 static_cast<int>(call.fileTimeMode), out.message);
     });
 }
 
@@ -192,8 +194,9 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const GetProjectVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.GetVersion(call.project, call.target, call.date, call.recursive,
-                                   call.makeWritable, call.replaceWritable, call.endOfLine,
-                                   call.fileTimeMode, out.message);
+                                   call.makeWritable, static_cast<int>(call.replaceWritable),
+                                   static_cast<int>(call.endOfLine),
+                                   static_cast<int>(call.fileTimeMode), out.message);
     });
 }
 
@@ -210,7 +213,8 @@ int CEngineCallsOn<Interface>::Call(const UnpinCall& call, CallOutput& out) {
 template <class Interface>
 int CEngineCallsOn<Interface>::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
     return RunOperation([&] {
-        return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
+        return m_engine.FetchFileForViewing(call.file, static_cast<int>(call.endOfLine),
+                                            static_cast<int>(call.fileTimeMode), out.path,
                                             out.message);
     });
 }
@@ -351,7 +355,8 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const CompareBinaryCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
-                                           call.secondVersion, call.endOfLine, out.message);
+                                           call.secondVersion, static_cast<int>(call.endOfLine),
+                                           out.message);
     });
 }
 
@@ -359,8 +364,9 @@ template <class Interface>
 int CEngineCallsOn<Interface>::Call(const VersionsDifferenceCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
-                                              call.secondVersion, call.endOfLine, call.fileTimeMode,
-                                              call.tool, out.message);
+                                              call.secondVersion, static_cast<int>(call.endOfLine),
+                                              static_cast<int>(call.fileTimeMode), call.tool,
+                                              out.message);
     });
 }
 
@@ -375,8 +381,9 @@ int CEngineCallsOn<Interface>::Call(const ServerAgainstWorkingCopyCall& call, Sh
 template <class Interface>
 int CEngineCallsOn<Interface>::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
-        return m_engine.ShowDifferencesWithVersion(call.local, call.file, call.version, call.tool,
-                                                   call.endOfLine, call.fileTimeMode, out.message);
+        return m_engine.ShowDifferencesWithVersion(
+            call.local, call.file, call.version, call.tool, static_cast<int>(call.endOfLine),
+            static_cast<int>(call.fileTimeMode), out.message);
     });
 }
 

@@ -358,13 +358,13 @@ std::string FileDifferenceBrowseFilter(const std::string& compareText) {
 namespace {
 
 // What a Get Latest dialog chose, for the gets of a version.
-void TakeGetOptions(const OptionDialogResult& result, bool& makeWritable, int& replaceWritable,
-                    int& endOfLine, int& fileTime) {
+void TakeGetOptions(const OptionDialogResult& result, bool& makeWritable, Answer& replaceWritable,
+                    EndOfLine& endOfLine, FileTimeMode& fileTime) {
     if (const auto* get = std::get_if<CGetLatestOptions>(&result.options)) {
         makeWritable = get->makeWritable;
-        replaceWritable = static_cast<int>(get->writableFile);
-        endOfLine = static_cast<int>(get->endOfLine);
-        fileTime = static_cast<int>(get->fileTime);
+        replaceWritable = get->writableFile;
+        endOfLine = get->endOfLine;
+        fileTime = get->fileTime;
     }
 }
 
@@ -404,14 +404,14 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
         return;
     }
     const CClientSettings settings = host.Explorer().Settings();
-    const GetFileVersionCall get{project,
-                                 name,
-                                 version,
-                                 copy,
-                                 false,
-                                 2,
-                                 settings.GetEndOfLine(),
-                                 settings.GetLocalFileTimeMode()};
+    const GetFileVersionCall get{.project = project,
+                                 .name = name,
+                                 .version = version,
+                                 .target = copy,
+                                 .makeWritable = false,
+                                 .replaceWritable = Answer::yes,
+                                 .endOfLine = EndOfLineOf(settings),
+                                 .fileTimeMode = FileTimeModeOf(settings)};
     if (RunLockedCall(host, ui, get) != 0) {
         return;
     }
@@ -424,9 +424,9 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
                        const std::string& folder, bool historyGet) {
     const CClientSettings settings = host.Explorer().Settings();
     bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
+    Answer replaceWritable = Answer::ask;
+    EndOfLine endOfLine = EndOfLineOf(settings);
+    FileTimeMode fileTime = FileTimeModeOf(settings);
     std::string target;
     std::string message;
     if (ShowsOptionDialog(EverydayCommand::getLatest, true, CommandSettings::From(settings),
@@ -435,7 +435,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         input.itemPath = listProject;
         input.listMode = true;
         input.selectedNames = {name};
-        input.defaultEndOfLine = endOfLine;
+        input.defaultEndOfLine = static_cast<int>(endOfLine);
         input.historyGet = historyGet;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
@@ -452,8 +452,14 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         ui.Views().FailureLine(failure);
         return false;
     }
-    const GetFileVersionCall get{project,         name,      version, target, makeWritable,
-                                 replaceWritable, endOfLine, fileTime};
+    const GetFileVersionCall get{.project = project,
+                                 .name = name,
+                                 .version = version,
+                                 .target = target,
+                                 .makeWritable = makeWritable,
+                                 .replaceWritable = replaceWritable,
+                                 .endOfLine = endOfLine,
+                                 .fileTimeMode = fileTime};
     if (RunLockedCall(host, ui, get) != 0) {
         return false;
     }
@@ -477,24 +483,25 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
     if (versions.size() != 2) {
         ShownOutput result;
         static_cast<void>(RunLockedCall(
-            host, ui, ServerAgainstWorkingCopyCall{serverPath, versions.front()}, result));
+            host, ui, ServerAgainstWorkingCopyCall{.file = serverPath, .version = versions.front()},
+            result));
         if (!result.shown) {
             ui.Views().FailureLine(result.message);
         }
         return;
     }
     BinaryOutput checked;
-    if (RunLockedCall(host, ui, CheckBinaryCall{serverPath}, checked) != 0) {
+    if (RunLockedCall(host, ui, CheckBinaryCall{.file = serverPath}, checked) != 0) {
         return;
     }
     const CClientSettings settings = host.Explorer().Settings();
-    const VersionsDifferenceCall call{serverPath,
-                                      versions[0],
-                                      serverPath,
-                                      versions[1],
-                                      settings.GetEndOfLine(),
-                                      settings.GetLocalFileTimeMode(),
-                                      settings.GetCompareTool()};
+    const VersionsDifferenceCall call{.first = serverPath,
+                                      .firstVersion = versions[0],
+                                      .second = serverPath,
+                                      .secondVersion = versions[1],
+                                      .endOfLine = EndOfLineOf(settings),
+                                      .fileTimeMode = FileTimeModeOf(settings),
+                                      .tool = settings.GetCompareTool()};
     static_cast<void>(
         ui.Locked([&] { return CompareVersions(host.Explorer(), checked.binary, call); }));
 }
@@ -505,13 +512,14 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         return false;
     }
     if (!filePinned) {
-        if (RunLockedCall(host, ui, PinVersionCall{serverPath, shown[row].version}) != 0) {
+        if (RunLockedCall(host, ui,
+                          PinVersionCall{.path = serverPath, .version = shown[row].version}) != 0) {
             return false;
         }
         filePinned = true;
         MarkPinnedVersion(shown, row);
     } else {
-        if (RunLockedCall(host, ui, UnpinCall{serverPath}) != 0) {
+        if (RunLockedCall(host, ui, UnpinCall{.path = serverPath}) != 0) {
             return false;
         }
         filePinned = false;
@@ -551,14 +559,14 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
     std::string target = folder;
     bool recursive = settings.GetRecursive() != 0;
     bool makeWritable = false;
-    int replaceWritable = 1;
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
+    Answer replaceWritable = Answer::ask;
+    EndOfLine endOfLine = EndOfLineOf(settings);
+    FileTimeMode fileTime = FileTimeModeOf(settings);
     if (ShowsOptionDialog(EverydayCommand::getLatest, false, CommandSettings::From(settings),
                           ui.ShiftDown())) {
         OptionDialogInput input;
         input.itemPath = project;
-        input.defaultEndOfLine = endOfLine;
+        input.defaultEndOfLine = static_cast<int>(endOfLine);
         input.historyGet = true;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
@@ -572,8 +580,14 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
         ui.Views().FailureLine(failure);
         return;
     }
-    const GetProjectVersionCall get{project,      target,          date,      recursive,
-                                    makeWritable, replaceWritable, endOfLine, fileTime};
+    const GetProjectVersionCall get{.project = project,
+                                    .target = target,
+                                    .date = date,
+                                    .recursive = recursive,
+                                    .makeWritable = makeWritable,
+                                    .replaceWritable = replaceWritable,
+                                    .endOfLine = endOfLine,
+                                    .fileTimeMode = fileTime};
     if (RunLockedCall(host, ui, get) == 0) {
         ui.Views().RefillFileList();
     }
@@ -645,9 +659,11 @@ bool ReadHistory(IExplorerHost& host, IFrameForFlows& views, const ItemTarget& t
 bool LoadFileHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQuery& query,
                      CFileHistoryEntryArray& entries, bool& filePinned) {
     FileHistoryOutput result;
-    const bool read =
-        ReadHistory(host, views, query.target,
-                    FileHistoryCall{query.target.path, query.user, query.from, query.to}, result);
+    const bool read = ReadHistory(
+        host, views, query.target,
+        FileHistoryCall{
+            .file = query.target.path, .user = query.user, .from = query.from, .to = query.to},
+        result);
     entries = std::move(result.entries);
     filePinned = result.pinned;
     return read;
@@ -656,11 +672,14 @@ bool LoadFileHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQu
 bool LoadProjectHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQuery& query,
                         CProjectHistoryEntryArray& entries) {
     ProjectHistoryOutput result;
-    const bool read =
-        ReadHistory(host, views, query.target,
-                    ProjectHistoryCall{query.target.path, query.recursive, query.includeFileHistory,
-                                       query.user, query.from, query.to},
-                    result);
+    const bool read = ReadHistory(host, views, query.target,
+                                  ProjectHistoryCall{.project = query.target.path,
+                                                     .recursive = query.recursive,
+                                                     .withFileHistory = query.includeFileHistory,
+                                                     .user = query.user,
+                                                     .from = query.from,
+                                                     .to = query.to},
+                                  result);
     entries = std::move(result.entries);
     return read;
 }
@@ -714,9 +733,11 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
         case DifferenceKind::oneFile: {
             // The latest version against the local copy, through File Difference for text.
             ShownOutput result;
-            static_cast<void>(host.Explorer().Call(ServerAgainstWorkingCopyCall{ServerPathOfFile(
-                                                       selection.project, selection.names.front())},
-                                                   result));
+            static_cast<void>(host.Explorer().Call(
+                ServerAgainstWorkingCopyCall{
+                    .file = ServerPathOfFile(selection.project, selection.names.front()),
+                    .version = 0},
+                result));
             if (!result.shown) {
                 ui.Views().FailureLine(result.message);
             }
@@ -726,13 +747,13 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
             // The two files' latest versions, the first on the left.
             const CClientSettings settings = host.Explorer().Settings();
             const VersionsDifferenceCall call{
-                ServerPathOfFile(selection.project, selection.names[0]),
-                0,
-                ServerPathOfFile(selection.project, selection.names[1]),
-                0,
-                settings.GetEndOfLine(),
-                settings.GetLocalFileTimeMode(),
-                settings.GetCompareTool()};
+                .first = ServerPathOfFile(selection.project, selection.names[0]),
+                .firstVersion = 0,
+                .second = ServerPathOfFile(selection.project, selection.names[1]),
+                .secondVersion = 0,
+                .endOfLine = EndOfLineOf(settings),
+                .fileTimeMode = FileTimeModeOf(settings),
+                .tool = settings.GetCompareTool()};
             bool binary = false;
             if (host.Explorer().Run([&](IEngineCalls& calls) {
                     BinaryOutput checked;
@@ -754,9 +775,12 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
     const CClientSettings settings = host.Explorer().Settings();
-    return host.Explorer().Call(
-        LocalAgainstVersionCall{to, serverPath, version, settings.GetCompareTool(),
-                                settings.GetEndOfLine(), settings.GetLocalFileTimeMode()});
+    return host.Explorer().Call(LocalAgainstVersionCall{.local = to,
+                                                        .file = serverPath,
+                                                        .version = version,
+                                                        .tool = settings.GetCompareTool(),
+                                                        .endOfLine = EndOfLineOf(settings),
+                                                        .fileTimeMode = FileTimeModeOf(settings)});
 }
 
 }  // namespace qst

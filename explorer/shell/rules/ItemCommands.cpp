@@ -30,7 +30,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
         FilePropertiesData data;
         if (LoadFileProperties(host.Explorer(), views,
                                ServerPathOfFile(selection.project, items.names.front()), data)) {
-            dialogs.Open(FilePropertiesDialog{data, selection.project});
+            dialogs.Open(FilePropertiesDialog{.data = data, .project = selection.project});
         }
         return;
     }
@@ -39,7 +39,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  : selection.project;
     ProjectPropertiesData data;
     if (LoadProjectProperties(host.Explorer(), views, path, data)) {
-        dialogs.Open(ProjectPropertiesDialog{data});
+        dialogs.Open(ProjectPropertiesDialog{.data = data});
     }
 }
 
@@ -54,7 +54,7 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
         }
     }
     if (!paths.empty()) {
-        dialogs.Open(BranchDialog{paths, selection.project});
+        dialogs.Open(BranchDialog{.paths = paths, .project = selection.project});
     }
 }
 
@@ -67,7 +67,7 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
     const bool nothingSelected = selection.listMode && items.names.empty();
     switch (command) {
         case ItemCommand::addFiles:
-            dialogs.Open(AddFilesDialog{selection.project});
+            dialogs.Open(AddFilesDialog{.project = selection.project});
             return;
         case ItemCommand::createProject:
             if (const std::optional<std::string> created =
@@ -77,18 +77,19 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
             return;
         case ItemCommand::rename: {
             const bool one = items.names.size() == 1;
-            dialogs.Open(RenameDialog{selection.listMode, one ? items.names.front() : std::string(),
-                                      one && items.projects});
+            dialogs.Open(RenameDialog{.listMode = selection.listMode,
+                                      .oldName = one ? items.names.front() : std::string(),
+                                      .itemIsProject = one && items.projects});
             return;
         }
         case ItemCommand::deleteItems:
             if (!nothingSelected) {
-                dialogs.Open(DeleteDialog{items.names, items.projects});
+                dialogs.Open(DeleteDialog{.names = items.names, .projects = items.projects});
             }
             return;
         case ItemCommand::label:
             if (!nothingSelected) {
-                dialogs.Open(LabelDialog{items.names, items.projects});
+                dialogs.Open(LabelDialog{.names = items.names, .projects = items.projects});
             }
             return;
         case ItemCommand::branch:
@@ -102,17 +103,17 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
             for (const std::string& name : items.names) {
                 paths.push_back(ServerPathOfFile(selection.project, name));
             }
-            dialogs.Open(MoveDialog{paths, items.projects});
+            dialogs.Open(MoveDialog{.paths = paths, .projects = items.projects});
             return;
         }
         case ItemCommand::properties:
             RunProperties(selection, items, host, views, dialogs);
             return;
         case ItemCommand::share:
-            dialogs.Open(ShareDialog{selection.project});
+            dialogs.Open(ShareDialog{.project = selection.project});
             return;
         case ItemCommand::setWorkingFolder:
-            dialogs.Open(SetWorkingFolderDialog{selection.project});
+            dialogs.Open(SetWorkingFolderDialog{.project = selection.project});
             return;
     }
 }

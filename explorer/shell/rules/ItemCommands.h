@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "explorer/dialogs/rules/ByFieldName.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
@@ -37,38 +38,45 @@ struct ItemCommandSelection {
     std::vector<std::string> projects;
 };
 
-// The dialog an item command opens, with what it opens with; each runs its operation itself.
+// The dialog an item command opens, with what it opens with, built by field name; each runs its
+// operation itself.
 // Add Files into the project; it stays open for batch after batch.
 struct AddFilesDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const AddFilesDialog&) const = default;
 };
 // Create Project below the current project.
 struct CreateProjectDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const CreateProjectDialog&) const = default;
 };
 // Rename: listMode as the selection's; oldName the one selected item (a sub-project with
 // itemIsProject), or empty.
 struct RenameDialog {
-    bool listMode = false;
+    [[no_unique_address]] ByFieldName byFieldName{};
+    bool listMode;
     std::string oldName;
-    bool itemIsProject = false;
+    bool itemIsProject;
     bool operator==(const RenameDialog&) const = default;
 };
 // Delete and Label: the selected names (the one sub-project with projects); none for the
 // current project.
 struct DeleteDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> names;
-    bool projects = false;
+    bool projects;
     bool operator==(const DeleteDialog&) const = default;
 };
 struct LabelDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> names;
-    bool projects = false;
+    bool projects;
     bool operator==(const LabelDialog&) const = default;
 };
 // Branch of the files' server paths, in project.
 struct BranchDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
     std::string project;
     bool operator==(const BranchDialog&) const = default;
@@ -76,27 +84,32 @@ struct BranchDialog {
 // Move of the items' server paths (the one sub-project with projects); none for the current
 // project.
 struct MoveDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::vector<std::string> paths;
-    bool projects = false;
+    bool projects;
     bool operator==(const MoveDialog&) const = default;
 };
 // The properties as they were read; a file's shown from the current project.
 struct FilePropertiesDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     FilePropertiesData data;
     std::string project;
     bool operator==(const FilePropertiesDialog&) const = default;
 };
 struct ProjectPropertiesDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     ProjectPropertiesData data;
     bool operator==(const ProjectPropertiesDialog&) const = default;
 };
 // Share into the project.
 struct ShareDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const ShareDialog&) const = default;
 };
 // Set Working Folder of the project.
 struct SetWorkingFolderDialog {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string project;
     bool operator==(const SetWorkingFolderDialog&) const = default;
 };

@@ -180,7 +180,9 @@ bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host,
 
 FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
                                     const CClientSettings& settings) {
-    return {serverPath, settings.GetEndOfLine(), settings.GetLocalFileTimeMode()};
+    return {.file = serverPath,
+            .endOfLine = EndOfLineOf(settings),
+            .fileTimeMode = FileTimeModeOf(settings)};
 }
 
 void AppendEverydayCallPart(EverydayCallPlan& plan, EverydayCallPlan part, bool first) {

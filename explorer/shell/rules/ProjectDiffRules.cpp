@@ -479,20 +479,22 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
         case ProjectDiffDifferenceKind::localFiles: {
             CallOutput result;
             const int status = host.Call(
-                LocalFilesCall{call.first, call.second, settings.GetCompareTool()}, result);
+                LocalFilesCall{
+                    .first = call.first, .second = call.second, .tool = settings.GetCompareTool()},
+                result);
             message = result.message;
             return status;
         }
         case ProjectDiffDifferenceKind::serverFiles: {
             // Compared by digest only when both are binary: a text file beside a binary one
             // goes to the compare tool.
-            const VersionsDifferenceCall versions{call.first,
-                                                  0,
-                                                  call.second,
-                                                  0,
-                                                  settings.GetEndOfLine(),
-                                                  settings.GetLocalFileTimeMode(),
-                                                  settings.GetCompareTool()};
+            const VersionsDifferenceCall versions{.first = call.first,
+                                                  .firstVersion = 0,
+                                                  .second = call.second,
+                                                  .secondVersion = 0,
+                                                  .endOfLine = EndOfLineOf(settings),
+                                                  .fileTimeMode = FileTimeModeOf(settings),
+                                                  .tool = settings.GetCompareTool()};
             bool binary = false;
             const int checked = host.Run([&](IEngineCalls& calls) {
                 BinaryOutput result;
@@ -512,7 +514,8 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
         }
         case ProjectDiffDifferenceKind::localAgainstServer: {
             ShownOutput result;
-            static_cast<void>(host.Call(LocalAgainstServerCall{call.first, call.second}, result));
+            static_cast<void>(host.Call(
+                LocalAgainstServerCall{.local = call.first, .file = call.second}, result));
             message = result.message;
             return result.shown ? 0 : 1;
         }
@@ -676,7 +679,7 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         options.writableFile = Answer::yes;
         options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
         options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
-        const EverydayCall call{std::nullopt, options};
+        const EverydayCall call{.project = std::nullopt, .options = options};
         if (window.Locked([&] { return host.Explorer().Call(call); }) != 0) {
             return false;
         }

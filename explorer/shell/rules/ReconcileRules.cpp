@@ -301,7 +301,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     CCheckInOptions options = chosen != nullptr ? *chosen : CCheckInOptions{};
     options.serverPaths = paths.serverPaths;
     options.localPaths = paths.localPaths;
-    EverydayCall call{std::nullopt, options};
+    EverydayCall call{.project = std::nullopt, .options = options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return run.host.Explorer().Call(call);
 }
@@ -322,8 +322,11 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         if (run.cancelRequested) {
             return result;
         }
-        AddFolderChoices choices;
-        choices.recursive = run.settings.GetRecursive() != 0;
+        const AddFolderChoices choices{.comment = {},
+                                       .recursive = run.settings.GetRecursive() != 0,
+                                       .storeOnlyLatest = false,
+                                       .fileType = AddedFileType::autoDetect,
+                                       .targetProject = {}};
         CallOutput added;
         const int status =
             run.host.Explorer().Call(AddFolderCallOf(run.settings, run.project[i].parentPath,
@@ -364,15 +367,16 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         CGetLatestOptions files = options;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = run.host.Explorer().Call(EverydayCall{std::nullopt, files});
+        result = run.host.Explorer().Call(EverydayCall{.project = std::nullopt, .options = files});
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
             break;
         }
         // A project missing from the folder is fetched with its tree.
-        const EverydayCall folder{CProjectSelection{server, local, settings.recursive, true},
-                                  options};
+        const EverydayCall folder{
+            .project = CProjectSelection{server, local, settings.recursive, true},
+            .options = options};
         const int status = run.host.Explorer().Call(folder);
         result = result != 0 ? result : status;
     }
@@ -385,7 +389,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     options.serverPaths = paths.serverPaths;
     options.localPaths = paths.localPaths;
     options.localCopy = UndoLocalCopy::replace;
-    EverydayCall call{std::nullopt, options};
+    EverydayCall call{.project = std::nullopt, .options = options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return run.host.Explorer().Call(call);
 }

@@ -29,7 +29,8 @@ bool ChangesCheckOuts(EverydayCommand command) {
 
 // The project's file list read again from the server, the window locked.
 void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
-    static_cast<void>(ui.Locked([&] { return host.Call(RefreshFileListCall{project}); }));
+    static_cast<void>(
+        ui.Locked([&] { return host.Call(RefreshFileListCall{.project = project}); }));
 }
 
 // The explorer's file list refilled from the cache when it shows the project.
@@ -362,8 +363,10 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     }
     if (selectedPaths.size() == 1) {
         ShownOutput result;
-        static_cast<void>(ui.Locked(
-            [&] { return host.Call(ServerAgainstWorkingCopyCall{selectedPaths[0]}, result); }));
+        static_cast<void>(ui.Locked([&] {
+            return host.Call(ServerAgainstWorkingCopyCall{.file = selectedPaths[0], .version = 0},
+                             result);
+        }));
         if (!result.shown) {
             ui.Views().FailureLine(result.message);
         }
@@ -384,10 +387,13 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
         return;
     }
     const CClientSettings settings = host.Settings();
-    const VersionsDifferenceCall call{selectedPaths[0],         0,
-                                      selectedPaths[1],         0,
-                                      settings.GetEndOfLine(),  settings.GetLocalFileTimeMode(),
-                                      settings.GetCompareTool()};
+    const VersionsDifferenceCall call{.first = selectedPaths[0],
+                                      .firstVersion = 0,
+                                      .second = selectedPaths[1],
+                                      .secondVersion = 0,
+                                      .endOfLine = EndOfLineOf(settings),
+                                      .fileTimeMode = FileTimeModeOf(settings),
+                                      .tool = settings.GetCompareTool()};
     static_cast<void>(ui.Locked([&] { return CompareVersions(host, binary, call); }));
 }
 
@@ -411,9 +417,11 @@ bool RefreshBeforeSearch(IExplorerHost& host, IFrameForFlows& views, const std::
                          int area, bool checkedOutOnly) {
     const bool whole = area != kSearchCurrentProject;
     CallOutput result;
-    const int status = checkedOutOnly ? host.Call(CheckedOutItemsCall{project, whole}, result)
-                       : whole        ? host.Call(SubItemsInfoCall{project}, result)
-                                      : host.Call(RefreshFileListCall{project}, result);
+    const int status =
+        checkedOutOnly
+            ? host.Call(CheckedOutItemsCall{.project = project, .recursive = whole}, result)
+        : whole ? host.Call(SubItemsInfoCall{.project = project}, result)
+                : host.Call(RefreshFileListCall{.project = project}, result);
     if (status != 0 || result.cancelled) {
         return false;
     }

@@ -295,15 +295,19 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         window.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
-    const ShareProjectCall share{SharedProjectPath(target, choices->name), source, false,
-                                 choices->recursive, choices->comment};
+    const ShareProjectCall share{.newProject = SharedProjectPath(target, choices->name),
+                                 .source = source,
+                                 .branch = false,
+                                 .recursive = choices->recursive,
+                                 .comment = choices->comment};
     const int status = host.Explorer().Run([&](IEngineCalls& calls) {
         const int shared = calls.Call(share);
         if (shared == 0) {
             // Each refresh shows its own result line; the share's status is the result.
-            static_cast<void>(calls.Call(RefreshFileListCall{source}));
-            static_cast<void>(calls.Call(RefreshFileListCall{target}));
-            static_cast<void>(calls.Call(RefreshProjectTreeCall{target}));
+            static_cast<void>(calls.Call(RefreshFileListCall{.project = source}));
+            static_cast<void>(calls.Call(RefreshFileListCall{.project = target}));
+            static_cast<void>(
+                calls.Call(RefreshProjectTreeCall{.project = target, .everyLevel = false}));
         }
         return shared;
     });

@@ -1,0 +1,51 @@
+# Compiles each case of RecordsByFieldName.cpp on its own with the project's compiler and the
+# flags of the targets that build records: the control must compile; every other case must
+# fail, and for its own reason, read from the compiler's message.
+#   cmake -DCOMPILER=<c++> -DFLAGS="<flags>" -DSOURCE=<file> -P RecordsByFieldName.cmake
+
+# Each case and a pattern its diagnostic must match.
+set(cases
+  "swappedNames|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
+  "swappedModes|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
+  "emptyLeadingValue|would use explicit constructor 'constexpr qst::ByFieldName::ByFieldName\\(\\)'"
+  "swappedDialogFlags|could not convert 'false' from 'bool' to 'qst::ByFieldName'"
+  "missingName|missing initializer for member 'qst::RenameItemCall::oldName' \\[-Werror=missing-field-initializers\\]"
+  "missingFlag|missing initializer for member 'qst::DeleteItemsCall::removeLocal' \\[-Werror=missing-field-initializers\\]"
+  "numberForEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
+  "numberForAnswer|cannot convert 'int' to 'qst::Answer'")
+
+separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+
+function(compile_case name result_var output_var)
+  execute_process(
+    # Plain quotes in the messages, whatever the locale.
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${COMPILER} ${flags} -fsyntax-only -DRECORD_CASE=RECORD_CASE_${name} ${SOURCE}
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  set(${result_var} ${result} PARENT_SCOPE)
+  set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+compile_case(control result output)
+if(NOT result EQUAL 0)
+  string(APPEND failures "control: does not compile:\n${output}\n")
+endif()
+foreach(entry IN LISTS cases)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} name)
+  math(EXPR start "${bar} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 pattern)
+  compile_case(${name} result output)
+  if(result EQUAL 0)
+    string(APPEND failures "${name}: compiles\n")
+  elseif(NOT output MATCHES "${pattern}")
+    string(APPEND failures "${name}: fails, but not with \"${pattern}\":\n${output}\n")
+  else()
+    message(STATUS "${name}: refused as expected")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()

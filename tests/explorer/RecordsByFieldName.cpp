@@ -1,0 +1,69 @@
+// Builds of the explorer's records that must not compile, one case at a time (RECORD_CASE),
+// and a control that must; RecordsByFieldName.cmake compiles each and reads the compiler's
+// reason.
+
+#include "explorer/dialogs/rules/ExplorerCalls.h"
+#include "explorer/shell/rules/ItemCommands.h"
+
+namespace qst {
+
+#define RECORD_CASE_IS(name) (RECORD_CASE == RECORD_CASE_##name)
+#define RECORD_CASE_control 0
+#define RECORD_CASE_swappedNames 1
+#define RECORD_CASE_swappedModes 2
+#define RECORD_CASE_emptyLeadingValue 3
+#define RECORD_CASE_swappedDialogFlags 4
+#define RECORD_CASE_missingName 5
+#define RECORD_CASE_missingFlag 6
+#define RECORD_CASE_numberForEndOfLine 7
+#define RECORD_CASE_numberForAnswer 8
+
+#if RECORD_CASE_IS(control)
+const RenameItemCall rename{.project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
+const VersionsDifferenceCall versions{.first = "$/P/a.txt",
+                                      .firstVersion = 1,
+                                      .second = "$/P/a.txt",
+                                      .secondVersion = 2,
+                                      .endOfLine = EndOfLine::unixLf,
+                                      .fileTimeMode = FileTimeMode::checkIn,
+                                      .tool = "meld"};
+const DeleteItemsCall erase{.paths = {"$/P/a.txt"}, .destroy = true, .removeLocal = false};
+const GetFileVersionCall get{.project = "$/P",
+                             .name = "a.txt",
+                             .version = 3,
+                             .target = "/tmp/a.txt",
+                             .makeWritable = false,
+                             .replaceWritable = Answer::yes,
+                             .endOfLine = EndOfLine::unixLf,
+                             .fileTimeMode = FileTimeMode::current};
+const RenameDialog dialog{.listMode = true, .oldName = "a.txt", .itemIsProject = false};
+#elif RECORD_CASE_IS(swappedNames)
+// New name and old name swapped, both strings.
+const RenameItemCall rename{"$/P", "new.txt", "old.txt"};
+#elif RECORD_CASE_IS(swappedModes)
+const VersionsDifferenceCall versions{
+    "$/P/a.txt", 1, "$/P/a.txt", 2, FileTimeMode::checkIn, EndOfLine::unixLf, "meld"};
+#elif RECORD_CASE_IS(emptyLeadingValue)
+// A first "{}" is no way around the by-name build.
+const RenameItemCall rename{{}, "$/P", "new.txt", "old.txt"};
+#elif RECORD_CASE_IS(swappedDialogFlags)
+const RenameDialog dialog{false, "a.txt", true};
+#elif RECORD_CASE_IS(missingName)
+const RenameItemCall rename{.project = "$/P", .newName = "new.txt"};
+#elif RECORD_CASE_IS(missingFlag)
+const DeleteItemsCall erase{.paths = {"$/P/a.txt"}, .destroy = true};
+#elif RECORD_CASE_IS(numberForEndOfLine)
+const FetchForViewingCall fetch{
+    .file = "$/P/a.txt", .endOfLine = 1, .fileTimeMode = FileTimeMode::current};
+#elif RECORD_CASE_IS(numberForAnswer)
+const GetFileVersionCall get{.project = "$/P",
+                             .name = "a.txt",
+                             .version = 3,
+                             .target = "/tmp/a.txt",
+                             .makeWritable = false,
+                             .replaceWritable = 2,
+                             .endOfLine = EndOfLine::unixLf,
+                             .fileTimeMode = FileTimeMode::current};
+#endif
+
+}  // namespace qst
