@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/foundation/LocalCache.h"
 #include "tests/cli/CommandsTestSupport.h"
 #include "tests/support/FailingDisk.h"
 #include "tests/support/SpawnedProgram.h"
@@ -201,7 +202,9 @@ TEST(CommandsDisk, AFullDataFolderBeforeAnyCacheFileLeavesNoneAndOnlyTheSaveFail
     disk.FillLeaving(0);
     const std::string work = session.Folder() / "work";
     const std::string cacheFolder = data + "/Orvanta/Quillstone for VSS";
-    const std::string cacheFile = cacheFolder + "/127.0.0.1__Main_admin.qst";
+    const std::string cacheName =
+        CacheServerName("127.0.0.1", session.Server().Port()) + "__Main_admin.qst";
+    const std::string cacheFile = cacheFolder + "/" + cacheName;
 
     const ProgramResult full = session.Run({"GetProject", "-prj", "$/P", "-workdir", work});
     EXPECT_EQ(full.exitCode, 2) << full.out;
@@ -212,7 +215,7 @@ TEST(CommandsDisk, AFullDataFolderBeforeAnyCacheFileLeavesNoneAndOnlyTheSaveFail
     EXPECT_NE(full.out.find("No space left on device"), std::string::npos) << full.out;
     EXPECT_EQ(ReadFile(work + "/big.bin"), std::string(kNewSize, 'n'));
     EXPECT_FALSE(fs::exists(cacheFile)) << fs::file_size(cacheFile) << " bytes left";
-    EXPECT_EQ(NamesIn(cacheFolder), std::set<std::string>{"127.0.0.1__Main_admin.qst.lck"})
+    EXPECT_EQ(NamesIn(cacheFolder), std::set<std::string>{cacheName + ".lck"})
         << "nothing half-written beside it";
 
     disk.Empty();
