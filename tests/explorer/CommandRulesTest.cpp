@@ -257,7 +257,7 @@ TEST(OperationCommands, TheDialogIsHandedTheSelection) {
         OptionDialogInputFor(EverydayCommand::checkOut, List("$/P", {"a"}), settings);
     EXPECT_TRUE(one.listMode && one.singleFile);
     EXPECT_EQ(one.fileName, "a");
-    EXPECT_EQ(one.defaultEndOfLine, 1);
+    EXPECT_EQ(one.defaultEndOfLine, EndOfLine::unixLf);
     const OptionDialogInput get =
         OptionDialogInputFor(EverydayCommand::getLatest, List("$/P", {"a"}), settings);
     EXPECT_FALSE(get.singleFile);

@@ -435,7 +435,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         input.itemPath = listProject;
         input.listMode = true;
         input.selectedNames = {name};
-        input.defaultEndOfLine = static_cast<int>(endOfLine);
+        input.defaultEndOfLine = endOfLine;
         input.historyGet = historyGet;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
@@ -566,7 +566,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
                           ui.ShiftDown())) {
         OptionDialogInput input;
         input.itemPath = project;
-        input.defaultEndOfLine = static_cast<int>(endOfLine);
+        input.defaultEndOfLine = endOfLine;
         input.historyGet = true;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {

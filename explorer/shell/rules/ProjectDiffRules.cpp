@@ -597,7 +597,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     input.singleFile = names.size() == 1;
     input.fileName = names.front();
     input.selectedNames = names;
-    input.defaultEndOfLine = settings.GetEndOfLine();
+    input.defaultEndOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
     // The paths are the working folders': the dialog's own location is not used.
     input.fixedLocation = true;
     flow.dialogInput = input;

@@ -255,7 +255,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         input.itemPath =
             command == EverydayCommand::getLatest ? groups.front().key : selections.front().project;
         input.listMode = true;
-        input.defaultEndOfLine = host.Settings().GetEndOfLine();
+        input.defaultEndOfLine = static_cast<EndOfLine>(host.Settings().GetEndOfLine());
         input.fixedLocation = true;
         flow.dialogInput = input;
     }
