@@ -17,6 +17,9 @@ namespace qst {
 #define RECORD_CASE_missingFlag 6
 #define RECORD_CASE_numberForEndOfLine 7
 #define RECORD_CASE_numberForAnswer 8
+#define RECORD_CASE_swappedOptionFlags 9
+#define RECORD_CASE_numberForOptionEndOfLine 10
+#define RECORD_CASE_rowForLocalCopy 11
 
 #if RECORD_CASE_IS(control)
 const RenameItemCall rename{.project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
@@ -37,6 +40,12 @@ const GetFileVersionCall get{.project = "$/P",
                              .endOfLine = EndOfLine::unixLf,
                              .fileTimeMode = FileTimeMode::current};
 const RenameDialog dialog{.listMode = true, .oldName = "a.txt", .itemIsProject = false};
+const OptionDialogControls controls{.pathText = "/w",
+                                    .comment = "",
+                                    .replaceWritable = Answer::merge,
+                                    .endOfLine = EndOfLine::unixLf,
+                                    .keepCheckedOut = true,
+                                    .localCopy = UndoLocalCopy::remove};
 #elif RECORD_CASE_IS(swappedNames)
 // New name and old name swapped, both strings.
 const RenameItemCall rename{"$/P", "new.txt", "old.txt"};
@@ -64,6 +73,16 @@ const GetFileVersionCall get{.project = "$/P",
                              .replaceWritable = 2,
                              .endOfLine = EndOfLine::unixLf,
                              .fileTimeMode = FileTimeMode::current};
+#elif RECORD_CASE_IS(swappedOptionFlags)
+// Keep checked out and remove the local copy swapped, both flags.
+const OptionDialogControls controls{
+    "/w",  "",   false, false, false, Answer::ask, EndOfLine::windows, FileTimeMode::current,
+    false, true, false};
+#elif RECORD_CASE_IS(numberForOptionEndOfLine)
+const OptionDialogControls controls{.pathText = "/w", .comment = "", .endOfLine = 1};
+#elif RECORD_CASE_IS(rowForLocalCopy)
+// The row of Delete in the dialog's choice.
+const OptionDialogView view{.caption = "Undo", .path = "/w", .localCopy = 2};
 #endif
 
 }  // namespace qst
