@@ -27,7 +27,9 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CheckInOptions;
 using test::CTestExplorerEngine;
+using test::GetLatestOptions;
 using test::TempDir;
 
 // ---- Progress and status ----------------------------------------------------------------
@@ -712,21 +714,6 @@ private:
     }
 };
 
-// The options of a get: written writable or not, the writable-copy answer, the line ends and
-// the file time; no merge tool (the typed entry adds it).
-CGetLatestOptions GetLatestOptions(bool makeWritable, Answer writableFile, EndOfLine endOfLine,
-                                   FileTimeMode fileTime, std::vector<std::string> serverPaths = {},
-                                   std::vector<std::string> localPaths = {}) {
-    CGetLatestOptions options;
-    options.makeWritable = makeWritable;
-    options.writableFile = writableFile;
-    options.endOfLine = endOfLine;
-    options.fileTime = fileTime;
-    options.serverPaths = std::move(serverPaths);
-    options.localPaths = std::move(localPaths);
-    return options;
-}
-
 // Each argument of an entry with prompt codes lands in its own field of the typed entry's
 // options. Values of one type differ within a row, and the flags take each pattern across an
 // entry's rows, so two arguments swapped show.
@@ -753,21 +740,35 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
              return e.GetLatestVersion("$/P", "/w", true, false, true, kAnswerNo, 1, 2, m, results);
          },
          tree(true, false),
-         GetLatestOptions(true, Answer::no, EndOfLine::unixLf, FileTimeMode::checkIn)},
+         GetLatestOptions({.serverPaths = {},
+                           .localPaths = {},
+                           .makeWritable = true,
+                           .writableFile = Answer::no,
+                           .endOfLine = EndOfLine::unixLf,
+                           .fileTime = FileTimeMode::checkIn})},
         {"GetLatestVersion",
          [&](auto& e, auto& m) {
              return e.GetLatestVersion("$/P", "/w", false, true, true, kAnswerMerge, 0, 1, m,
                                        results);
          },
          tree(false, true),
-         GetLatestOptions(true, Answer::merge, EndOfLine::mac, FileTimeMode::modification)},
+         GetLatestOptions({.serverPaths = {},
+                           .localPaths = {},
+                           .makeWritable = true,
+                           .writableFile = Answer::merge,
+                           .endOfLine = EndOfLine::mac,
+                           .fileTime = FileTimeMode::modification})},
         {"GetLatestVersionOfItems",
          [&](auto& e, auto& m) {
              return e.GetLatestVersionOfItems(servers, locals, true, kAnswerNo, 1, 2, m, results);
          },
          std::nullopt,
-         GetLatestOptions(true, Answer::no, EndOfLine::unixLf, FileTimeMode::checkIn, servers,
-                          locals)},
+         GetLatestOptions({.serverPaths = servers,
+                           .localPaths = locals,
+                           .makeWritable = true,
+                           .writableFile = Answer::no,
+                           .endOfLine = EndOfLine::unixLf,
+                           .fileTime = FileTimeMode::checkIn})},
         {"CheckOut",
          [](auto& e, auto& m) {
              return e.CheckOut("$/P", "/w", "why", true, true, false, kAnswerNo, 1, 2, m);
@@ -803,88 +804,60 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                           .getLocalCopy = false,
                           .writableFile = Answer::no,
                           .endOfLine = EndOfLine::unixLf,
-                          .fileTime = FileTimeMode::current}},
+                          .fileTime = FileTimeMode::checkIn}},
         // Any two of CheckIn's five flags differ in one of its rows.
         {"CheckIn",
          [](auto& e, auto& m) {
              return e.CheckIn("$/P", "/w", true, false, true, false, true, 1, kAnswerNo, "why", m);
          },
          tree(true, false),
-         CCheckInOptions{.serverPaths = {},
+         CheckInOptions({.serverPaths = {},
                          .localPaths = {},
                          .comment = "why",
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::no,
-                         .makeReadOnly = true,
-                         .removeLocalCopy = false,
-                         .endOfLine = EndOfLine::unixLf,
-                         .fileTime = FileTimeMode::current,
-                         .mergeTool = "",
-                         .mergeToolArguments = ""}},
+                         .endOfLine = EndOfLine::unixLf})},
         {"CheckIn",
          [](auto& e, auto& m) {
              return e.CheckIn("$/P", "/w", false, true, true, false, false, 0, kAnswerYes, "", m);
          },
          tree(false, true),
-         CCheckInOptions{.serverPaths = {},
+         CheckInOptions({.serverPaths = {},
                          .localPaths = {},
                          .comment = "",
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::yes,
                          .makeReadOnly = false,
-                         .removeLocalCopy = false,
-                         .endOfLine = EndOfLine::mac,
-                         .fileTime = FileTimeMode::current,
-                         .mergeTool = "",
-                         .mergeToolArguments = ""}},
+                         .endOfLine = EndOfLine::mac})},
         {"CheckIn",
          [](auto& e, auto& m) {
              return e.CheckIn("$/P", "/w", false, false, false, true, true, 2, kAnswerAsk, "x", m);
          },
          tree(false, false),
-         CCheckInOptions{.serverPaths = {},
-                         .localPaths = {},
-                         .comment = "x",
-                         .keepCheckedOut = false,
-                         .unchangedFile = Answer::ask,
-                         .makeReadOnly = true,
-                         .removeLocalCopy = true,
-                         .endOfLine = EndOfLine::windows,
-                         .fileTime = FileTimeMode::current,
-                         .mergeTool = "",
-                         .mergeToolArguments = ""}},
+         CheckInOptions(
+             {.serverPaths = {}, .localPaths = {}, .comment = "x", .removeLocalCopy = true})},
         {"CheckInItems",
          [&](auto& e, auto& m) {
              return e.CheckInItems(servers, locals, true, false, true, 1, kAnswerNo, "why", m);
          },
          std::nullopt,
-         CCheckInOptions{.serverPaths = servers,
+         CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
                          .comment = "why",
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::no,
-                         .makeReadOnly = true,
-                         .removeLocalCopy = false,
-                         .endOfLine = EndOfLine::unixLf,
-                         .fileTime = FileTimeMode::current,
-                         .mergeTool = "",
-                         .mergeToolArguments = ""}},
+                         .endOfLine = EndOfLine::unixLf})},
         {"CheckInItems",
          [&](auto& e, auto& m) {
              return e.CheckInItems(servers, locals, false, true, true, 0, kAnswerYes, "", m);
          },
          std::nullopt,
-         CCheckInOptions{.serverPaths = servers,
+         CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
                          .comment = "",
-                         .keepCheckedOut = false,
                          .unchangedFile = Answer::yes,
-                         .makeReadOnly = true,
                          .removeLocalCopy = true,
-                         .endOfLine = EndOfLine::mac,
-                         .fileTime = FileTimeMode::current,
-                         .mergeTool = "",
-                         .mergeToolArguments = ""}},
+                         .endOfLine = EndOfLine::mac})},
         {"UndoCheckOut",
          [](auto& e, auto& m) {
              return e.UndoCheckOut("$/P", "/w", true, false, 2, 3, true, 1, m);
@@ -937,9 +910,14 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
     EXPECT_EQ(engine.fileOptions->serverPath, "$/P/a.txt");
     EXPECT_EQ(engine.fileOptions->version, 7);
     EXPECT_EQ(engine.fileOptions->localPath, "/w/b.txt");
-    EXPECT_EQ(static_cast<const CGetOptions&>(*engine.fileOptions),
-              static_cast<const CGetOptions&>(
-                  GetLatestOptions(true, Answer::no, EndOfLine::unixLf, FileTimeMode::checkIn)));
+    EXPECT_EQ(
+        static_cast<const CGetOptions&>(*engine.fileOptions),
+        static_cast<const CGetOptions&>(GetLatestOptions({.serverPaths = {},
+                                                          .localPaths = {},
+                                                          .makeWritable = true,
+                                                          .writableFile = Answer::no,
+                                                          .endOfLine = EndOfLine::unixLf,
+                                                          .fileTime = FileTimeMode::checkIn})));
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CheckInOptions;
 using test::CTestExplorerEngine;
+using test::GetLatestOptions;
 using test::IsWritable;
 using test::Md5Of;
 using test::Occurrences;
@@ -47,25 +49,7 @@ constexpr char kMovedOn[] =
     R"({"versions": [{"text": "one\ntwo\nthree\n"}, {"text": "ONE\ntwo\nthree\n"}],
         "checkouts": [{"user": "admin", "version": 1}]})";
 
-// The options of the engine's entries as the explorer's commands hand them over, built by
-// field name; what a test leaves out is as the settings have it by default: a writable copy
-// asked about, CR LF line ends, the current time, copies ending read-only.
-struct GetLatestFields {
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    bool makeWritable = false;
-    Answer writableFile = Answer::ask;
-    FileTimeMode fileTime = FileTimeMode::current;
-};
-CGetLatestOptions GetLatestOptions(const GetLatestFields& fields) {
-    CGetLatestOptions options;
-    options.serverPaths = fields.serverPaths;
-    options.localPaths = fields.localPaths;
-    options.makeWritable = fields.makeWritable;
-    options.writableFile = fields.writableFile;
-    options.fileTime = fields.fileTime;
-    return options;
-}
+// A file at a version as the explorer's commands hand it to the engine.
 struct GetFileFields {
     std::string project;
     std::string name;
@@ -79,23 +63,6 @@ CGetFileOptions GetFileOptions(const GetFileFields& fields) {
     options.localPath = fields.localPath;
     return options;
 }
-struct CheckInFields {
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    std::string comment;
-    bool keepCheckedOut = false;
-    bool removeLocalCopy = false;
-};
-CCheckInOptions CheckInOptions(const CheckInFields& fields) {
-    CCheckInOptions options;
-    options.serverPaths = fields.serverPaths;
-    options.localPaths = fields.localPaths;
-    options.comment = fields.comment;
-    options.keepCheckedOut = fields.keepCheckedOut;
-    options.removeLocalCopy = fields.removeLocalCopy;
-    return options;
-}
-
 std::string Fixture() {
     std::string files = R"(
       "$/Proj/a.txt": "alpha\n",
