@@ -15,7 +15,8 @@ set(cases
   "numberForAnswer|cannot convert 'int' to 'qst::Answer'"
   "swappedOptionFlags|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
   "numberForOptionEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
-  "rowForLocalCopy|cannot convert 'int' to 'qst::UndoLocalCopy'")
+  "rowForLocalCopy|cannot convert 'int' to 'qst::UndoLocalCopy'"
+  "emptyBraces|would use explicit constructor 'constexpr qst::ByFieldName::ByFieldName\\(\\)'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

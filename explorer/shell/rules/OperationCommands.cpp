@@ -180,7 +180,8 @@ bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host,
 
 FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
                                     const CClientSettings& settings) {
-    return {.file = serverPath,
+    return {.byFieldName = ByFieldName{},
+            .file = serverPath,
             .endOfLine = EndOfLineOf(settings),
             .fileTimeMode = FileTimeModeOf(settings)};
 }
