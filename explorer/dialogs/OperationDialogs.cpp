@@ -23,6 +23,40 @@
 namespace qst {
 namespace {
 
+// The rows of the choices: the writable-file answers from Ask to Merge (none for a stored
+// Cancel), the end of line and the file time in their enums' order, the local copy Replace,
+// Leave, Delete.
+int RowOf(Answer writable) {
+    return writable >= Answer::ask && writable <= Answer::merge
+               ? static_cast<int>(writable) - kAnswerAsk
+               : wxNOT_FOUND;
+}
+Answer WritableAnswerAt(int row) {
+    return row >= 0 && row <= kAnswerMerge - kAnswerAsk ? static_cast<Answer>(row + kAnswerAsk)
+                                                        : Answer::cancel;
+}
+int RowOf(UndoLocalCopy localCopy) {
+    switch (localCopy) {
+        case UndoLocalCopy::leave:
+            return 1;
+        case UndoLocalCopy::remove:
+            return 2;
+        case UndoLocalCopy::replace:
+            break;
+    }
+    return 0;
+}
+UndoLocalCopy LocalCopyAt(int row) {
+    switch (row) {
+        case 1:
+            return UndoLocalCopy::leave;
+        case 2:
+            return UndoLocalCopy::remove;
+        default:
+            return UndoLocalCopy::replace;
+    }
+}
+
 const char* TemplateCaption(OptionDialogKind kind) {
     switch (kind) {
         case OptionDialogKind::getLatest:
@@ -198,12 +232,12 @@ void COperationOptionsDialog::SetOptions(const OptionDialogInput& input) {
         m_remove->SetValue(view.removeLocalCopy);
     }
     if (m_replace != nullptr) {
-        m_replace->SetSelection(view.replaceWritableIndex);
-        m_endOfLine->SetSelection(view.endOfLine);
-        m_fileTime->SetSelection(view.fileTime);
+        m_replace->SetSelection(RowOf(view.replaceWritable));
+        m_endOfLine->SetSelection(static_cast<int>(view.endOfLine));
+        m_fileTime->SetSelection(static_cast<int>(view.fileTime));
     }
     if (m_localCopy != nullptr) {
-        m_localCopy->SetSelection(view.localCopyIndex);
+        m_localCopy->SetSelection(RowOf(view.localCopy));
     }
     if (m_shiftOnly != nullptr) {
         m_shiftOnly->SetValue(view.shiftOnly);
@@ -228,12 +262,12 @@ bool COperationOptionsDialog::OnOk() {
     controls.keepCheckedOut = m_keep != nullptr && m_keep->GetValue();
     controls.removeLocalCopy = m_remove != nullptr && m_remove->GetValue();
     if (m_replace != nullptr) {
-        controls.replaceWritableIndex = m_replace->GetSelection();
-        controls.endOfLine = m_endOfLine->GetSelection();
-        controls.fileTime = m_fileTime->GetSelection();
+        controls.replaceWritable = WritableAnswerAt(m_replace->GetSelection());
+        controls.endOfLine = static_cast<EndOfLine>(m_endOfLine->GetSelection());
+        controls.fileTime = static_cast<FileTimeMode>(m_fileTime->GetSelection());
     }
     if (m_localCopy != nullptr) {
-        controls.localCopyIndex = m_localCopy->GetSelection();
+        controls.localCopy = LocalCopyAt(m_localCopy->GetSelection());
     }
     controls.shiftOnly = m_shiftOnly != nullptr && m_shiftOnly->GetValue();
     std::string refusal;

@@ -54,6 +54,7 @@
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/GetLatestUnit.h"
+#include "client/engine/GetVersionUnit.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -310,18 +311,34 @@ public:
     // the status stays 0 unless a step for the whole list failed. A local copy is deleted or
     // replaced only after the server confirmed that file.
 
-    // The four as their units take them: a project (tree mode), else the files of the
-    // options' lists, with the options as the units read them. The entries below with the
-    // prompt codes are these with their arguments turned into the options.
-    [[nodiscard]] int GetLatestVersion(const std::optional<CProjectSelection>& project,
-                                       const CGetLatestOptions& options, std::string& message,
-                                       COperationResultItemArray& results);
-    [[nodiscard]] int CheckOut(const std::optional<CProjectSelection>& project,
-                               const CCheckOutOptions& options, std::string& message);
-    [[nodiscard]] int CheckIn(const std::optional<CProjectSelection>& project,
-                              const CCheckInOptions& options, std::string& message);
-    [[nodiscard]] int UndoCheckOut(const std::optional<CProjectSelection>& project,
-                                   const CUndoCheckOutOptions& options, std::string& message);
+    // The entries as their units take them: a project (tree mode), else the files of the
+    // options' lists, with the options as the units read them; the merge tool is the one the
+    // settings name now. The entries below with the prompt codes only turn their arguments
+    // into these options. Virtual so that a test can see the options those entries build.
+    [[nodiscard]] virtual int GetLatestVersion(const std::optional<CProjectSelection>& project,
+                                               const CGetLatestOptions& options,
+                                               std::string& message,
+                                               COperationResultItemArray& results);
+    [[nodiscard]] virtual int CheckOut(const std::optional<CProjectSelection>& project,
+                                       const CCheckOutOptions& options, std::string& message);
+    [[nodiscard]] virtual int CheckIn(const std::optional<CProjectSelection>& project,
+                                      const CCheckInOptions& options, std::string& message);
+    [[nodiscard]] virtual int UndoCheckOut(const std::optional<CProjectSelection>& project,
+                                           const CUndoCheckOutOptions& options,
+                                           std::string& message);
+    // One version (0 the latest) of the options' server file into their local path, whose
+    // folder is made: 0; 30005 for a local path of 260 characters or more; 30007 when its
+    // folder cannot be made; 30012 when a folder takes its place; the file's own code when
+    // the server refuses it or its body does not arrive; 30016; or the failed request's
+    // status.
+    [[nodiscard]] virtual int GetFileVersion(const CGetFileOptions& options, std::string& message);
+    // The project's files (and its sub-projects' when recursive) as they were at the date,
+    // below the selection's local folder: the listed sub-projects become folders first,
+    // copies equal to the listed version are kept, the rest is fetched in one request. All
+    // equal shows one "Getting <project>... : Completed" line.
+    [[nodiscard]] int GetProjectAtDate(const CProjectSelection& selection,
+                                       const platform::COleDateTime& date,
+                                       const CGetOptions& options, std::string& message);
 
     // Brings the files up to the server's latest versions; a copy equal to the server's is
     // not fetched. results receives one record per file, in order.
@@ -335,10 +352,7 @@ public:
                                               bool makeWritable, int replaceWritable, int endOfLine,
                                               int fileTimeMode, std::string& message,
                                               COperationResultItemArray& results);
-    // One version (0 the latest) of project/fileName into localPath, whose folder is made:
-    // 0; 30005 for a local path of 260 characters or more; 30007 when its folder cannot be
-    // made; 30012 when a folder takes its place; the file's own code when the server
-    // refuses it or its body does not arrive; 30016; or the failed request's status.
+    // GetFileVersion of project/fileName.
     [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
                                const std::string& localPath, bool makeWritable, int replaceWritable,
                                int endOfLine, int fileTimeMode, std::string& message);
@@ -394,16 +408,13 @@ public:
     // private temporary folder, read-only, under the file's own name. No working folder, no
     // project file and no cache record is touched. copyPath receives the copy's path on
     // success; 30015 when there is no private temporary folder.
-    [[nodiscard]] int FetchFileForViewing(const std::string& serverPath, int endOfLine,
-                                          int fileTimeMode, std::string& copyPath,
+    [[nodiscard]] int FetchFileForViewing(const std::string& serverPath, EndOfLine endOfLine,
+                                          FileTimeMode fileTimeMode, std::string& copyPath,
                                           std::string& message);
 
     // ---- Get a project at a date ----------------------------------------------------------
 
-    // The project's files (and its sub-projects' when recursive) as they were at the date,
-    // below localFolder: the listed sub-projects become folders first, copies equal to the
-    // listed version are kept, the rest is fetched in one request. The answers and modes as
-    // for GetLatestVersion. All equal shows one "Getting <project>... : Completed" line.
+    // GetProjectAtDate of the project into localFolder, its sub-projects below it.
     [[nodiscard]] int GetVersion(const std::string& project, const std::string& localFolder,
                                  const platform::COleDateTime& date, bool recursive,
                                  bool makeWritable, int replaceWritable, int endOfLine,

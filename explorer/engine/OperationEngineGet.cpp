@@ -14,17 +14,24 @@
 namespace qst {
 namespace {
 
-// What every get takes, with the merge tool as the settings say now.
+// What every get takes, from the prompt codes; the typed entries add the merge tool.
 CGetOptions GetOptionsOf(bool makeWritable, int replaceWritable, int endOfLine, int fileTimeMode) {
-    const CExplorerTool tool = LoadExplorerTool();
     CGetOptions options;
     options.makeWritable = makeWritable;
     options.writableFile = static_cast<Answer>(replaceWritable);
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
     options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
-    options.mergeTool = tool.program;
-    options.mergeArguments = tool.mergeArguments;
     return options;
+}
+
+// The options with the merge tool as the settings say now.
+template <class Options>
+Options WithMergeTool(const Options& options) {
+    const CExplorerTool tool = LoadExplorerTool();
+    Options withTool = options;
+    withTool.mergeTool = tool.program;
+    withTool.mergeArguments = tool.mergeArguments;
+    return withTool;
 }
 
 void AppendResults(COperationResult& result, COperationResultItemArray& results) {
@@ -38,11 +45,7 @@ void AppendResults(COperationResult& result, COperationResultItemArray& results)
 int CQSTOperationEngine::GetLatestVersion(const std::optional<CProjectSelection>& project,
                                           const CGetLatestOptions& options, std::string& message,
                                           COperationResultItemArray& results) {
-    // The merge tool as the settings say now.
-    const CExplorerTool tool = LoadExplorerTool();
-    CGetLatestOptions withTool = options;
-    withTool.mergeTool = tool.program;
-    withTool.mergeArguments = tool.mergeArguments;
+    const CGetLatestOptions withTool = WithMergeTool(options);
     COperationResult result = RunFileOperation(
         [&] {
             return project ? RunGetLatest(Core(), *project, withTool)
@@ -51,6 +54,20 @@ int CQSTOperationEngine::GetLatestVersion(const std::optional<CProjectSelection>
         message);
     AppendResults(result, results);
     return result.status;
+}
+
+int CQSTOperationEngine::GetFileVersion(const CGetFileOptions& options, std::string& message) {
+    const CGetFileOptions withTool = WithMergeTool(options);
+    return RunFileOperation([&] { return RunGetFileVersion(Core(), withTool); }, message).status;
+}
+
+int CQSTOperationEngine::GetProjectAtDate(const CProjectSelection& selection,
+                                          const platform::COleDateTime& date,
+                                          const CGetOptions& options, std::string& message) {
+    const CGetOptions withTool = WithMergeTool(options);
+    return RunFileOperation([&] { return RunGetProjectAtDate(Core(), selection, date, withTool); },
+                            message)
+        .status;
 }
 
 int CQSTOperationEngine::GetLatestVersion(const std::string& projectPath,
@@ -83,41 +100,26 @@ int CQSTOperationEngine::GetFiles(const std::string& project, const std::string&
                                   int version, const std::string& localPath, bool makeWritable,
                                   int replaceWritable, int endOfLine, int fileTimeMode,
                                   std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   CGetFileOptions options;
-                   static_cast<CGetOptions&>(options) =
-                       GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-                   options.serverPath = JoinProjectPath(project, fileName);
-                   options.version = version;
-                   options.localPath = localPath;
-                   return RunGetFileVersion(Core(), options);
-               },
-               message)
-        .status;
+    CGetFileOptions options;
+    static_cast<CGetOptions&>(options) =
+        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
+    options.serverPath = JoinProjectPath(project, fileName);
+    options.version = version;
+    options.localPath = localPath;
+    return GetFileVersion(options, message);
 }
 
 int CQSTOperationEngine::GetVersion(const std::string& project, const std::string& localFolder,
                                     const platform::COleDateTime& date, bool recursive,
                                     bool makeWritable, int replaceWritable, int endOfLine,
                                     int fileTimeMode, std::string& message) {
-    return RunFileOperation(
-               [&] {
-                   CProjectSelection selection;
-                   selection.projectPath = project;
-                   selection.localFolder = localFolder;
-                   selection.recursive = recursive;
-                   selection.localFoldersBelow = true;
-                   return RunGetProjectAtDate(
-                       Core(), selection, date,
-                       GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode));
-               },
-               message)
-        .status;
+    return GetProjectAtDate(CProjectSelection{project, localFolder, recursive, true}, date,
+                            GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode),
+                            message);
 }
 
-int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, int endOfLine,
-                                             int fileTimeMode, std::string& copyPath,
+int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, EndOfLine endOfLine,
+                                             FileTimeMode fileTimeMode, std::string& copyPath,
                                              std::string& message) {
     copyPath.clear();
     return RunFileOperation(
@@ -149,9 +151,7 @@ int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, int 
                        ReportStatus({}, result.message, 0);
                        return result;
                    }
-                   result = FetchFileVersion(Core(), serverPath, 0, path,
-                                             static_cast<EndOfLine>(endOfLine),
-                                             static_cast<FileTimeMode>(fileTimeMode));
+                   result = FetchFileVersion(Core(), serverPath, 0, path, endOfLine, fileTimeMode);
                    if (result.status == kStatusSuccess) {
                        copyPath = path;
                    }

@@ -128,35 +128,42 @@ TEST(OperationCommands, SkippedDialogsHandTheEngineTheDefaults) {
         {"get tree",
          EverydayCommand::getLatest,
          Tree("$/P"),
-         {{.project = project, .options = get}, {work}}},
+         {{.byFieldName = ByFieldName{}, .project = project, .options = get}, {work}}},
         {"get one",
          EverydayCommand::getLatest,
          List("$/P", {"a.txt"}),
-         {{.project = std::nullopt, .options = listed(get, {"$/P/a.txt"}, {work + "/a.txt"})},
+         {{.byFieldName = ByFieldName{},
+           .project = std::nullopt,
+           .options = listed(get, {"$/P/a.txt"}, {work + "/a.txt"})},
           {work}}},
         {"get several",
          EverydayCommand::getLatest,
          List("$/P", {"a.txt", "b.txt"}),
-         {{.project = std::nullopt,
+         {{.byFieldName = ByFieldName{},
+           .project = std::nullopt,
            .options = listed(get, {"$/P/a.txt", "$/P/b.txt"}, {work + "/a.txt", work + "/b.txt"})},
           {work}}},
         {"check out tree",
          EverydayCommand::checkOut,
          Tree("$/P"),
-         {{.project = project, .options = checkOut}, {work}}},
+         {{.byFieldName = ByFieldName{}, .project = project, .options = checkOut}, {work}}},
         {"check out one",
          EverydayCommand::checkOut,
          List("$/P", {"a.txt"}),
-         {{.project = std::nullopt, .options = listed(checkOut, {"$/P/a.txt"}, {work + "/a.txt"})},
+         {{.byFieldName = ByFieldName{},
+           .project = std::nullopt,
+           .options = listed(checkOut, {"$/P/a.txt"}, {work + "/a.txt"})},
           {work}}},
         {"undo tree",
          EverydayCommand::undoCheckOut,
          Tree("$/P"),
-         {{.project = project, .options = undo}, {}}},
+         {{.byFieldName = ByFieldName{}, .project = project, .options = undo}, {}}},
         {"undo one",
          EverydayCommand::undoCheckOut,
          List("$/P", {"a.txt"}),
-         {{.project = std::nullopt, .options = listed(undo, {"$/P/a.txt"}, {work + "/a.txt"})},
+         {{.byFieldName = ByFieldName{},
+           .project = std::nullopt,
+           .options = listed(undo, {"$/P/a.txt"}, {work + "/a.txt"})},
           {}}},
     };
     for (const Case& c : cases) {
@@ -257,7 +264,7 @@ TEST(OperationCommands, TheDialogIsHandedTheSelection) {
         OptionDialogInputFor(EverydayCommand::checkOut, List("$/P", {"a"}), settings);
     EXPECT_TRUE(one.listMode && one.singleFile);
     EXPECT_EQ(one.fileName, "a");
-    EXPECT_EQ(one.defaultEndOfLine, 1);
+    EXPECT_EQ(one.defaultEndOfLine, EndOfLine::unixLf);
     const OptionDialogInput get =
         OptionDialogInputFor(EverydayCommand::getLatest, List("$/P", {"a"}), settings);
     EXPECT_FALSE(get.singleFile);

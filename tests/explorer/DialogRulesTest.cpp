@@ -681,8 +681,8 @@ TEST_F(OptionRulesTest, DefaultsFromTheSettings) {
     EXPECT_TRUE(view.secondBoxShown);
     COperationOptionsRules get(OptionDialogKind::getLatest, input, m_cache);
     view = get.Open();
-    EXPECT_EQ(view.replaceWritableIndex, -1);
-    EXPECT_EQ(view.fileTime, 2);
+    EXPECT_EQ(view.replaceWritable, Answer::cancel);
+    EXPECT_EQ(view.fileTime, FileTimeMode::checkIn);
     EXPECT_TRUE(view.makeWritable);
     EXPECT_FALSE(view.shiftOnly);
     EXPECT_FALSE(get.SecondBoxShownFor(false));
@@ -694,10 +694,10 @@ TEST_F(OptionRulesTest, DefaultsFromTheSettings) {
     // A stored Cancel left unselected hands back Ask.
     std::string refusal;
     OptionDialogControls controls;
-    controls.replaceWritableIndex = -1;
+    controls.replaceWritable = Answer::cancel;
     ASSERT_TRUE(get.OnOk(controls, refusal)) << refusal;
     EXPECT_EQ(std::get<CGetLatestOptions>(get.Result().options).writableFile, Answer::ask);
-    controls.replaceWritableIndex = 3;
+    controls.replaceWritable = Answer::merge;
     ASSERT_TRUE(get.OnOk(controls, refusal));
     EXPECT_EQ(std::get<CGetLatestOptions>(get.Result().options).writableFile, Answer::merge);
 }
@@ -782,7 +782,7 @@ TEST_F(OptionRulesTest, TheShowDialogFlagsAreSavedWhenEachDialogSavesThem) {
         OptionDialogControls controls;
         controls.pathText = c.path;
         controls.shiftOnly = true;
-        controls.localCopyIndex = 2;
+        controls.localCopy = UndoLocalCopy::remove;
         std::string refusal;
         EXPECT_EQ(rules.OnOk(controls, refusal), c.accepted);
         const CClientSettings settings = Settings();
@@ -812,7 +812,7 @@ TEST_F(OptionRulesTest, AChoiceThatCannotBeSavedSaysWhy) {
     undo.Open();
     OptionDialogControls controls;
     controls.shiftOnly = true;
-    controls.localCopyIndex = 2;
+    controls.localCopy = UndoLocalCopy::remove;
     std::string refusal;
     EXPECT_TRUE(undo.OnOk(controls, refusal));
     EXPECT_TRUE(SaysWhyNotSaved(kSettingsSaveFailedText, undo.SettingsFailure()));

@@ -559,23 +559,32 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
 // server and the disk show afterwards, and what a call gives back besides its status.
 TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     CEngineCalls calls(*engine);
-    ASSERT_EQ(calls.Call(RenameItemCall{.project = "$/P", .oldName = "a.txt", .newName = "c.txt"}),
+    ASSERT_EQ(calls.Call(RenameItemCall{.byFieldName = ByFieldName{},
+                                        .project = "$/P",
+                                        .oldName = "a.txt",
+                                        .newName = "c.txt"}),
               0);
     EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
-    ASSERT_EQ(
-        calls.Call(DeleteItemsCall{.paths = {"$/P/b.txt"}, .destroy = false, .removeLocal = false}),
-        0);
+    ASSERT_EQ(calls.Call(DeleteItemsCall{.byFieldName = ByFieldName{},
+                                         .paths = {"$/P/b.txt"},
+                                         .destroy = false,
+                                         .removeLocal = false}),
+              0);
     PathsOutput result;
-    ASSERT_EQ(calls.Call(RecoverItemsCall{.paths = {"$/P/b.txt"}, .projects = {false}}, result), 0);
+    ASSERT_EQ(calls.Call(
+                  RecoverItemsCall{
+                      .byFieldName = ByFieldName{}, .paths = {"$/P/b.txt"}, .projects = {false}},
+                  result),
+              0);
     EXPECT_EQ(result.done, std::vector<std::string>{"$/P/b.txt"});
     EXPECT_FALSE(result.cancelled);
 
     CGetLatestOptions files;
     files.serverPaths = {"$/P/c.txt"};
     files.localPaths = {work.Path() + "/c.txt"};
-    const EverydayCall get{.project = std::nullopt, .options = files};
+    const EverydayCall get{.byFieldName = ByFieldName{}, .project = std::nullopt, .options = files};
     CallOutput got;
     ASSERT_EQ(calls.Call(get, got), 0) << got.message;
     EXPECT_EQ(test::ReadFile(work.Path() + "/c.txt"), "alpha\n");
@@ -585,14 +594,19 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     EXPECT_EQ(listed.projects, std::vector<std::string>{"$/Web"});
     EXPECT_EQ(listed.folders, std::vector<std::string>{"/srv/www/web"});
     CallOutput deployed;
-    EXPECT_EQ(calls.Call(DeployWebProjectCall{.project = "$/Web", .makeWritable = false}, deployed),
+    EXPECT_EQ(calls.Call(
+                  DeployWebProjectCall{
+                      .byFieldName = ByFieldName{}, .project = "$/Web", .makeWritable = false},
+                  deployed),
               0)
         << deployed.message;
 
     for (const auto& [path, exists] :
          std::vector<std::pair<std::string, bool>>{{"$/P/Deep/Er", true}, {"$/Nowhere", false}}) {
         ProjectExistsOutput found;
-        ASSERT_EQ(calls.Call(ProjectExistsCall{.project = path}, found), 0) << found.message;
+        ASSERT_EQ(
+            calls.Call(ProjectExistsCall{.byFieldName = ByFieldName{}, .project = path}, found), 0)
+            << found.message;
         EXPECT_EQ(found.exists, exists) << path;
     }
 }
@@ -619,7 +633,9 @@ TEST_F(ExplorerControllerTest, AProjectChainTakenIntoTheCacheAddsWhatItLacks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         PathsOutput result;
-        ASSERT_EQ(calls.Call(CacheProjectChainCall{.project = c.path}, result), 0);
+        ASSERT_EQ(calls.Call(CacheProjectChainCall{.byFieldName = ByFieldName{}, .project = c.path},
+                             result),
+                  0);
         EXPECT_EQ(result.done, c.parents);
         EXPECT_EQ(controller->CurrentProject(), c.current);
         EXPECT_NE(controller->Cache().HasProject(c.path), 0);
@@ -634,7 +650,8 @@ TEST_F(ExplorerControllerTest, AProjectChainTakenIntoTheCacheAddsWhatItLacks) {
 // is refused without running its steps.
 TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     IExplorerHost& host = *controller;
-    const RenameItemCall rename{.project = "$/P", .oldName = "a.txt", .newName = "c.txt"};
+    const RenameItemCall rename{
+        .byFieldName = ByFieldName{}, .project = "$/P", .oldName = "a.txt", .newName = "c.txt"};
     bool innerRan = false;
     const int status = host.Run([&](IEngineCalls& calls) {
         EXPECT_EQ(host.Run([&](IEngineCalls&) {
@@ -651,7 +668,8 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
-    const EverydayCall get{.project = CProjectSelection{"$/P", work.Path() + "/got", false, false},
+    const EverydayCall get{.byFieldName = ByFieldName{},
+                           .project = CProjectSelection{"$/P", work.Path() + "/got", false, false},
                            .options = CGetLatestOptions{}};
     CallOutput got;
     ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, got); }), 0)
@@ -673,7 +691,8 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_EQ(host.PrivateTempFolder().rfind(work.Path() + "/temp", 0), 0U);
     const std::string local = work.Path() + "/mine.txt";
     test::WriteFileAt(local, "mine\n");
-    const LocalAgainstVersionCall difference{.local = local,
+    const LocalAgainstVersionCall difference{.byFieldName = ByFieldName{},
+                                             .local = local,
                                              .file = "$/P/c.txt",
                                              .version = 0,
                                              .tool = tool,

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,9 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CheckInOptions;
 using test::CTestExplorerEngine;
+using test::GetLatestOptions;
 using test::TempDir;
 
 // ---- Progress and status ----------------------------------------------------------------
@@ -664,6 +668,256 @@ TEST(ExplorerEngineCheckOutFolders, UndoOfListedFilesUsesTheFoldersOfThisCompute
     EXPECT_EQ(
         LocalPathsOf(call.options),
         (std::vector<std::string>{"/home/u/elsewhere/here.txt", "/w/there.txt", "/w/plain.txt"}));
+}
+
+// ---- The entries with prompt codes --------------------------------------------------------
+
+// Keeps what the typed entries receive instead of running them.
+class COptionsKeepingEngine final : public CQSTOperationEngine {
+public:
+    using CQSTOperationEngine::CheckIn;
+    using CQSTOperationEngine::CheckOut;
+    using CQSTOperationEngine::GetLatestVersion;
+    using CQSTOperationEngine::UndoCheckOut;
+
+    std::optional<CProjectSelection> project;
+    std::optional<EverydayOptions> options;
+    std::optional<CGetFileOptions> fileOptions;
+
+    int GetLatestVersion(const std::optional<CProjectSelection>& selection,
+                         const CGetLatestOptions& given, std::string&,
+                         COperationResultItemArray&) override {
+        return Keep(selection, given);
+    }
+    int CheckOut(const std::optional<CProjectSelection>& selection, const CCheckOutOptions& given,
+                 std::string&) override {
+        return Keep(selection, given);
+    }
+    int CheckIn(const std::optional<CProjectSelection>& selection, const CCheckInOptions& given,
+                std::string&) override {
+        return Keep(selection, given);
+    }
+    int UndoCheckOut(const std::optional<CProjectSelection>& selection,
+                     const CUndoCheckOutOptions& given, std::string&) override {
+        return Keep(selection, given);
+    }
+    int GetFileVersion(const CGetFileOptions& given, std::string&) override {
+        fileOptions = given;
+        return 0;
+    }
+
+private:
+    int Keep(const std::optional<CProjectSelection>& selection, const EverydayOptions& given) {
+        project = selection;
+        options = given;
+        return 0;
+    }
+};
+
+// Each argument of an entry with prompt codes lands in its own field of the typed entry's
+// options. Values of one type differ within a row, and the flags take each pattern across an
+// entry's rows, so two arguments swapped show.
+TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntries) {
+    using Entry = std::function<int(COptionsKeepingEngine&, std::string&)>;
+    const std::vector<std::string> servers{"$/P/a.txt"};
+    const std::vector<std::string> locals{"/w/a.txt"};
+    const auto tree = [](bool recursive, bool buildTree) {
+        return CProjectSelection{.projectPath = "$/P",
+                                 .localFolder = "/w",
+                                 .recursive = recursive,
+                                 .localFoldersBelow = buildTree};
+    };
+    COperationResultItemArray results;
+    struct Case {
+        const char* entry;
+        Entry call;
+        std::optional<CProjectSelection> project;
+        EverydayOptions options;
+    };
+    const Case cases[] = {
+        {"GetLatestVersion",
+         [&](auto& e, auto& m) {
+             return e.GetLatestVersion("$/P", "/w", true, false, true, kAnswerNo, 1, 2, m, results);
+         },
+         tree(true, false),
+         GetLatestOptions({.serverPaths = {},
+                           .localPaths = {},
+                           .makeWritable = true,
+                           .writableFile = Answer::no,
+                           .endOfLine = EndOfLine::unixLf,
+                           .fileTime = FileTimeMode::checkIn})},
+        {"GetLatestVersion",
+         [&](auto& e, auto& m) {
+             return e.GetLatestVersion("$/P", "/w", false, true, true, kAnswerMerge, 0, 1, m,
+                                       results);
+         },
+         tree(false, true),
+         GetLatestOptions({.serverPaths = {},
+                           .localPaths = {},
+                           .makeWritable = true,
+                           .writableFile = Answer::merge,
+                           .endOfLine = EndOfLine::mac,
+                           .fileTime = FileTimeMode::modification})},
+        {"GetLatestVersionOfItems",
+         [&](auto& e, auto& m) {
+             return e.GetLatestVersionOfItems(servers, locals, true, kAnswerNo, 1, 2, m, results);
+         },
+         std::nullopt,
+         GetLatestOptions({.serverPaths = servers,
+                           .localPaths = locals,
+                           .makeWritable = true,
+                           .writableFile = Answer::no,
+                           .endOfLine = EndOfLine::unixLf,
+                           .fileTime = FileTimeMode::checkIn})},
+        {"CheckOut",
+         [](auto& e, auto& m) {
+             return e.CheckOut("$/P", "/w", "why", true, true, false, kAnswerNo, 1, 2, m);
+         },
+         tree(true, false),
+         CCheckOutOptions{.serverPaths = {},
+                          .localPaths = {},
+                          .comment = "why",
+                          .getLocalCopy = false,
+                          .writableFile = Answer::no,
+                          .endOfLine = EndOfLine::unixLf,
+                          .fileTime = FileTimeMode::checkIn}},
+        {"CheckOut",
+         [](auto& e, auto& m) {
+             return e.CheckOut("$/P", "/w", "", true, false, true, kAnswerYes, 0, 1, m);
+         },
+         tree(false, true),
+         CCheckOutOptions{.serverPaths = {},
+                          .localPaths = {},
+                          .comment = "",
+                          .getLocalCopy = false,
+                          .writableFile = Answer::yes,
+                          .endOfLine = EndOfLine::mac,
+                          .fileTime = FileTimeMode::modification}},
+        {"CheckOutItems",
+         [&](auto& e, auto& m) {
+             return e.CheckOutItems(servers, locals, "why", true, kAnswerNo, 1, 2, m);
+         },
+         std::nullopt,
+         CCheckOutOptions{.serverPaths = servers,
+                          .localPaths = locals,
+                          .comment = "why",
+                          .getLocalCopy = false,
+                          .writableFile = Answer::no,
+                          .endOfLine = EndOfLine::unixLf,
+                          .fileTime = FileTimeMode::checkIn}},
+        // Any two of CheckIn's five flags differ in one of its rows.
+        {"CheckIn",
+         [](auto& e, auto& m) {
+             return e.CheckIn("$/P", "/w", true, false, true, false, true, 1, kAnswerNo, "why", m);
+         },
+         tree(true, false),
+         CheckInOptions({.serverPaths = {},
+                         .localPaths = {},
+                         .comment = "why",
+                         .keepCheckedOut = true,
+                         .unchangedFile = Answer::no,
+                         .endOfLine = EndOfLine::unixLf})},
+        {"CheckIn",
+         [](auto& e, auto& m) {
+             return e.CheckIn("$/P", "/w", false, true, true, false, false, 0, kAnswerYes, "", m);
+         },
+         tree(false, true),
+         CheckInOptions({.serverPaths = {},
+                         .localPaths = {},
+                         .comment = "",
+                         .keepCheckedOut = true,
+                         .unchangedFile = Answer::yes,
+                         .makeReadOnly = false,
+                         .endOfLine = EndOfLine::mac})},
+        {"CheckIn",
+         [](auto& e, auto& m) {
+             return e.CheckIn("$/P", "/w", false, false, false, true, true, 2, kAnswerAsk, "x", m);
+         },
+         tree(false, false),
+         CheckInOptions(
+             {.serverPaths = {}, .localPaths = {}, .comment = "x", .removeLocalCopy = true})},
+        {"CheckInItems",
+         [&](auto& e, auto& m) {
+             return e.CheckInItems(servers, locals, true, false, true, 1, kAnswerNo, "why", m);
+         },
+         std::nullopt,
+         CheckInOptions({.serverPaths = servers,
+                         .localPaths = locals,
+                         .comment = "why",
+                         .keepCheckedOut = true,
+                         .unchangedFile = Answer::no,
+                         .endOfLine = EndOfLine::unixLf})},
+        {"CheckInItems",
+         [&](auto& e, auto& m) {
+             return e.CheckInItems(servers, locals, false, true, true, 0, kAnswerYes, "", m);
+         },
+         std::nullopt,
+         CheckInOptions({.serverPaths = servers,
+                         .localPaths = locals,
+                         .comment = "",
+                         .unchangedFile = Answer::yes,
+                         .removeLocalCopy = true,
+                         .endOfLine = EndOfLine::mac})},
+        {"UndoCheckOut",
+         [](auto& e, auto& m) {
+             return e.UndoCheckOut("$/P", "/w", true, false, 2, 3, true, 1, m);
+         },
+         tree(true, false),
+         CUndoCheckOutOptions{.serverPaths = {},
+                              .localPaths = {},
+                              .localCopy = UndoLocalCopy::remove,
+                              .changedFile = Answer::no,
+                              .makeReadOnly = true,
+                              .endOfLine = EndOfLine::unixLf,
+                              .fileTime = FileTimeMode::current}},
+        {"UndoCheckOut",
+         [](auto& e, auto& m) {
+             return e.UndoCheckOut("$/P", "/w", false, true, 0, 2, true, 1, m);
+         },
+         tree(false, true),
+         CUndoCheckOutOptions{.serverPaths = {},
+                              .localPaths = {},
+                              .localCopy = UndoLocalCopy::leave,
+                              .changedFile = Answer::yes,
+                              .makeReadOnly = true,
+                              .endOfLine = EndOfLine::unixLf,
+                              .fileTime = FileTimeMode::current}},
+        {"UndoCheckOutItems",
+         [&](auto& e, auto& m) { return e.UndoCheckOutItems(servers, locals, 2, 3, true, 1, m); },
+         std::nullopt,
+         CUndoCheckOutOptions{.serverPaths = servers,
+                              .localPaths = locals,
+                              .localCopy = UndoLocalCopy::remove,
+                              .changedFile = Answer::no,
+                              .makeReadOnly = true,
+                              .endOfLine = EndOfLine::unixLf,
+                              .fileTime = FileTimeMode::current}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        COptionsKeepingEngine engine;
+        std::string message;
+        ASSERT_EQ(c.call(engine, message), 0);
+        EXPECT_EQ(engine.project, c.project);
+        EXPECT_EQ(engine.options, c.options);
+    }
+
+    // One file at a version: the file's path joined, the version and the target.
+    COptionsKeepingEngine engine;
+    std::string message;
+    ASSERT_EQ(engine.GetFiles("$/P", "a.txt", 7, "/w/b.txt", true, kAnswerNo, 1, 2, message), 0);
+    ASSERT_TRUE(engine.fileOptions.has_value());
+    EXPECT_EQ(engine.fileOptions->serverPath, "$/P/a.txt");
+    EXPECT_EQ(engine.fileOptions->version, 7);
+    EXPECT_EQ(engine.fileOptions->localPath, "/w/b.txt");
+    EXPECT_EQ(
+        static_cast<const CGetOptions&>(*engine.fileOptions),
+        static_cast<const CGetOptions&>(GetLatestOptions({.serverPaths = {},
+                                                          .localPaths = {},
+                                                          .makeWritable = true,
+                                                          .writableFile = Answer::no,
+                                                          .endOfLine = EndOfLine::unixLf,
+                                                          .fileTime = FileTimeMode::checkIn})));
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CheckInOptions;
 using test::CTestExplorerEngine;
+using test::GetLatestOptions;
 using test::IsWritable;
 using test::Md5Of;
 using test::Occurrences;
@@ -47,6 +49,20 @@ constexpr char kMovedOn[] =
     R"({"versions": [{"text": "one\ntwo\nthree\n"}, {"text": "ONE\ntwo\nthree\n"}],
         "checkouts": [{"user": "admin", "version": 1}]})";
 
+// A file at a version as the explorer's commands hand it to the engine.
+struct GetFileFields {
+    std::string project;
+    std::string name;
+    int version;
+    std::string localPath;
+};
+CGetFileOptions GetFileOptions(const GetFileFields& fields) {
+    CGetFileOptions options;
+    options.serverPath = JoinProjectPath(fields.project, fields.name);
+    options.version = fields.version;
+    options.localPath = fields.localPath;
+    return options;
+}
 std::string Fixture() {
     std::string files = R"(
       "$/Proj/a.txt": "alpha\n",
@@ -173,9 +189,12 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
     WriteFileAt(a, "alpha\n");
     WriteFileAt(b, "old beta\n");
     test::MakeReadOnly(b);
-    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, false,
-                                              kAnswerAsk, 2, 0, message, results),
-              0)
+    ASSERT_EQ(
+        engine->GetLatestVersion(std::nullopt,
+                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                   .localPaths = {a, b}}),
+                                 message, results),
+        0)
         << message;
     EXPECT_TRUE(engine->questions.asked.empty());
     ASSERT_EQ(results.size(), 2U);
@@ -193,9 +212,12 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
 
     // Everything equal now: no body is asked for at all.
     results.clear();
-    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, false,
-                                              kAnswerAsk, 2, 0, message, results),
-              0)
+    ASSERT_EQ(
+        engine->GetLatestVersion(std::nullopt,
+                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                   .localPaths = {a, b}}),
+                                 message, results),
+        0)
         << message;
     EXPECT_EQ(Count(38), 1U);
 }
@@ -211,9 +233,10 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
                                             "$/Proj/Sub/s.txt", "$/Proj/bobs.txt"};
     const std::vector<std::string> locals = {Local("a.txt"), Local("b.txt"), Local("App.csproj"),
                                              Local("s.txt"), Local("bobs.txt")};
-    ASSERT_EQ(
-        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
-        0)
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                  message, results),
+              0)
         << message;
     for (const std::string& local : locals) {
         EXPECT_FALSE(IsWritable(local)) << local;
@@ -234,9 +257,10 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
 
     engine->questions.Close(QuestionButton::ok, 0);  // leave the writable copy
     results.clear();
-    ASSERT_EQ(
-        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
-        0)
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                  message, results),
+              0)
         << message;
     ASSERT_EQ(results.size(), 5U);
     EXPECT_EQ(results[0].status, kStatusFolderInTheWay);
@@ -272,9 +296,14 @@ TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
     const std::string b = Local("b.txt");
     WriteFileAt(b, "old beta\n");
     test::MakeReadOnly(b);
-    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, true,
-                                              kAnswerAsk, 2, 1, message, results),
-              0)
+    ASSERT_EQ(
+        engine->GetLatestVersion(std::nullopt,
+                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                   .localPaths = {a, b},
+                                                   .makeWritable = true,
+                                                   .fileTime = FileTimeMode::modification}),
+                                 message, results),
+        0)
         << message;
     const auto now = std::chrono::system_clock::now();
     for (const std::string& local : {a, b}) {
@@ -288,9 +317,14 @@ TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
     EXPECT_EQ(ReadFile(b), "beta\n");
     // Got again with nothing changed: both copies are equal and stay as they are.
     results.clear();
-    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, true,
-                                              kAnswerAsk, 2, 1, message, results),
-              0)
+    ASSERT_EQ(
+        engine->GetLatestVersion(std::nullopt,
+                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                   .localPaths = {a, b},
+                                                   .makeWritable = true,
+                                                   .fileTime = FileTimeMode::modification}),
+                                 message, results),
+        0)
         << message;
     EXPECT_EQ(Count(38), 1U);
     EXPECT_TRUE(IsWritable(a));
@@ -305,9 +339,10 @@ TEST_F(ExplorerFileOpsTest, LeavingAWritableCopyWithoutApplyToAllAsksAgain) {
     // Leave (the preselected option), once per file.
     engine->questions.Close(QuestionButton::ok, 0);
     engine->questions.Close(QuestionButton::ok, 0);
-    ASSERT_EQ(
-        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
-        0)
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                  message, results),
+              0)
         << message;
     ASSERT_EQ(engine->questions.asked.size(), 2U);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -320,14 +355,20 @@ TEST_F(ExplorerFileOpsTest, LeavingAWritableCopyWithoutApplyToAllAsksAgain) {
 
     // Leave for all: one question.
     engine->questions.Close(QuestionButton::ok, 0, true);
-    ASSERT_EQ(
-        engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message, results),
-        0);
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                  message, results),
+              0);
     EXPECT_EQ(engine->questions.asked.size(), 3U);
     EXPECT_EQ(Count(38), 0U);
 
     // Replace as the preset answer: no question, both replaced.
-    ASSERT_EQ(engine->GetLatestVersionOfItems(paths, locals, false, 2, 2, 0, message, results), 0);
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt,
+                  GetLatestOptions(
+                      {.serverPaths = paths, .localPaths = locals, .writableFile = Answer::yes}),
+                  message, results),
+              0);
     EXPECT_EQ(engine->questions.asked.size(), 3U);
     EXPECT_EQ(ReadFile(locals[0]), "alpha\n");
     EXPECT_EQ(ReadFile(locals[1]), "beta\n");
@@ -338,9 +379,12 @@ TEST_F(ExplorerFileOpsTest, ACancelAtTheWritableCopyQuestionEndsTheGetAsCanceled
     const std::string a = Local("a.txt");
     WriteFileAt(a, "my a\n");
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->GetLatestVersionOfItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, Local("b.txt")},
-                                              false, kAnswerAsk, 2, 0, message, results),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        engine->GetLatestVersion(std::nullopt,
+                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                   .localPaths = {a, Local("b.txt")}}),
+                                 message, results),
+        kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(engine->Lines().back(), "0 Getting latest files... : Canceled");
     EXPECT_EQ(Count(38), 0U);
@@ -356,8 +400,10 @@ TEST_F(ExplorerFileOpsTest, ACancelWhileTheBodiesAreAskedForEndsTheGetAsCanceled
     const auto started = std::chrono::steady_clock::now();
     int status = -1;
     std::thread get([&] {
-        status = engine->GetLatestVersionOfItems({"$/Proj/a.txt"}, {Local("a.txt")}, false,
-                                                 kAnswerAsk, 2, 0, message, results);
+        status = engine->GetLatestVersion(
+            std::nullopt,
+            GetLatestOptions({.serverPaths = {"$/Proj/a.txt"}, .localPaths = {Local("a.txt")}}),
+            message, results);
     });
     ASSERT_TRUE(test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -392,8 +438,10 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
     int status = 0;
     {
         const test::CFileSizeLimit limit(kNewSize / 2);
-        status = engine->GetLatestVersionOfItems({"$/Disk/big.bin"}, {local}, false, kAnswerAsk, 2,
-                                                 0, message, results);
+        status = engine->GetLatestVersion(
+            std::nullopt,
+            GetLatestOptions({.serverPaths = {"$/Disk/big.bin"}, .localPaths = {local}}), message,
+            results);
     }
     // The run goes on past a file that failed; the file's result and line say it.
     EXPECT_EQ(status, 0) << message;
@@ -419,8 +467,10 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
         << "nothing left beside it";
 
     results.clear();
-    ASSERT_EQ(engine->GetLatestVersionOfItems({"$/Disk/big.bin"}, {local}, false, kAnswerAsk, 2, 0,
-                                              message, results),
+    ASSERT_EQ(engine->GetLatestVersion(
+                  std::nullopt,
+                  GetLatestOptions({.serverPaths = {"$/Disk/big.bin"}, .localPaths = {local}}),
+                  message, results),
               0)
         << message;
     EXPECT_TRUE(engine->questions.asked.empty()) << "asked about a writable copy";
@@ -445,8 +495,9 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
         engine->SetPreOperation(1);
         int status = -1;
         std::thread get([&] {
-            status = engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0,
-                                                     message, results);
+            status = engine->GetLatestVersion(
+                std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                message, results);
         });
         const bool held = test::WaitForHeldReply(*server, code);
         const auto stopped = std::chrono::steady_clock::now();
@@ -459,8 +510,9 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
         EXPECT_EQ(message, "Canceled");
 
         results.clear();
-        ASSERT_EQ(engine->GetLatestVersionOfItems(paths, locals, false, kAnswerAsk, 2, 0, message,
-                                                  results),
+        ASSERT_EQ(engine->GetLatestVersion(
+                      std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
+                      message, results),
                   0)
             << message;
         EXPECT_EQ(ReadFile(locals[0]), "alpha\n");
@@ -473,7 +525,11 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
 TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {
     Start();
     RefreshTree();
-    ASSERT_EQ(engine->GetLatestVersion("$/Proj", work.Path(), true, true, false, kAnswerAsk, 2, 0,
+    ASSERT_EQ(engine->GetLatestVersion(CProjectSelection{.projectPath = "$/Proj",
+                                                         .localFolder = work.Path(),
+                                                         .recursive = true,
+                                                         .localFoldersBelow = true},
+                                       GetLatestOptions({.serverPaths = {}, .localPaths = {}}),
                                        message, results),
               0)
         << message;
@@ -495,7 +551,11 @@ TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {
 TEST_F(ExplorerFileOpsTest, TwelveHundredFilesAreFetchedInThreeBatchesOverTheirRanges) {
     Start(BigFixture(1200));
     RefreshTree();
-    ASSERT_EQ(engine->GetLatestVersion("$/Big", work.Path(), false, false, false, kAnswerAsk, 2, 0,
+    ASSERT_EQ(engine->GetLatestVersion(CProjectSelection{.projectPath = "$/Big",
+                                                         .localFolder = work.Path(),
+                                                         .recursive = false,
+                                                         .localFoldersBelow = false},
+                                       GetLatestOptions({.serverPaths = {}, .localPaths = {}}),
                                        message, results),
               0)
         << message;
@@ -533,7 +593,11 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     };
     const std::string fits = pathOf(259);
     ASSERT_EQ(fits.size(), 259U);
-    ASSERT_EQ(engine->GetFiles("$/Merge", "m_ok.txt", 1, fits, false, kAnswerAsk, 2, 0, message), 0)
+    ASSERT_EQ(engine->GetFileVersion(
+                  GetFileOptions(
+                      {.project = "$/Merge", .name = "m_ok.txt", .version = 1, .localPath = fits}),
+                  message),
+              0)
         << message;
     EXPECT_EQ(ReadFile(fits), "one\ntwo\nthree\n");
     // The user has the file checked out: the copy stays writable.
@@ -543,7 +607,10 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     const std::size_t infos = Count(67);
     const std::string tooLong = pathOf(260);
     EXPECT_EQ(
-        engine->GetFiles("$/Merge/", "m_ok.txt", 0, tooLong, false, kAnswerAsk, 2, 0, message),
+        engine->GetFileVersion(
+            GetFileOptions(
+                {.project = "$/Merge/", .name = "m_ok.txt", .version = 0, .localPath = tooLong}),
+            message),
         kStatusLocalPathTooLong);
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{
                                    "0 Getting file $/Merge/m_ok.txt... : The length of the local "
@@ -556,7 +623,10 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     engine->ClearWindow();
     const std::string folder = Local("a folder");
     fs::create_directories(folder);
-    EXPECT_EQ(engine->GetFiles("$/Proj", "a.txt", 0, folder, false, kAnswerAsk, 2, 0, message),
+    EXPECT_EQ(engine->GetFileVersion(
+                  GetFileOptions(
+                      {.project = "$/Proj", .name = "a.txt", .version = 0, .localPath = folder}),
+                  message),
               kStatusFolderInTheWay);
     EXPECT_EQ(engine->Lines().back(),
               "0 Getting $/Proj/a.txt ... : A folder with the name " + folder + " already exists");
@@ -566,8 +636,11 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
 
 TEST_F(ExplorerFileOpsTest, CheckOutOfAFileAlreadyMineIsRefusedBeforeTheRequest) {
     Start();
-    ASSERT_EQ(engine->CheckOutItems({"$/Proj/mine.txt"}, {Local("mine.txt")}, "", false, kAnswerAsk,
-                                    2, 0, message),
+    ASSERT_EQ(engine->CheckOut(std::nullopt,
+                               CCheckOutOptions{.serverPaths = {"$/Proj/mine.txt"},
+                                                .localPaths = {Local("mine.txt")},
+                                                .comment = ""},
+                               message),
               0)
         << message;
     EXPECT_EQ(Count(72), 0U);
@@ -580,9 +653,11 @@ TEST_F(ExplorerFileOpsTest, CheckOutOfAFileAlreadyMineIsRefusedBeforeTheRequest)
 TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
     Start();
     engine->questions.Close(QuestionButton::yes);
-    ASSERT_EQ(engine->CheckOutItems({"$/Proj/far.txt", "$/Proj/a.txt"},
-                                    {Local("far.txt"), Local("a.txt")}, "work", false, kAnswerAsk,
-                                    2, 0, message),
+    ASSERT_EQ(engine->CheckOut(std::nullopt,
+                               CCheckOutOptions{.serverPaths = {"$/Proj/far.txt", "$/Proj/a.txt"},
+                                                .localPaths = {Local("far.txt"), Local("a.txt")},
+                                                .comment = "work"},
+                               message),
               0)
         << message;
     ASSERT_EQ(engine->questions.asked.size(), 1U);
@@ -602,9 +677,11 @@ TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
     // still ends as cancelled.
     engine->ClearWindow();
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->CheckOutItems({"$/Proj/far2.txt", "$/Proj/b.txt"},
-                                    {Local("far2.txt"), Local("b.txt")}, "", false, kAnswerAsk, 2,
-                                    0, message),
+    EXPECT_EQ(engine->CheckOut(std::nullopt,
+                               CCheckOutOptions{.serverPaths = {"$/Proj/far2.txt", "$/Proj/b.txt"},
+                                                .localPaths = {Local("far2.txt"), Local("b.txt")},
+                                                .comment = ""},
+                               message),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(engine->Lines().back(), "0 Check out files... : Canceled");
@@ -617,8 +694,12 @@ TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
 TEST_F(ExplorerFileOpsTest, WithoutTheLocalCopyOnlyTheFolderIsMade) {
     Start();
     const std::string folder = Local("new/deeper");
-    ASSERT_EQ(engine->CheckOutItems({"$/Proj/Sub/s.txt"}, {folder + "/s.txt"}, "", true, kAnswerAsk,
-                                    2, 0, message),
+    ASSERT_EQ(engine->CheckOut(std::nullopt,
+                               CCheckOutOptions{.serverPaths = {"$/Proj/Sub/s.txt"},
+                                                .localPaths = {folder + "/s.txt"},
+                                                .comment = "",
+                                                .getLocalCopy = false},
+                               message),
               0)
         << message;
     EXPECT_TRUE(fs::is_directory(folder));
@@ -642,7 +723,13 @@ TEST_F(ExplorerFileOpsTest, FiveHundredAndOneFilesGoInTwoCheckOutRequests) {
         paths.push_back(BigPath(k));
         locals.push_back(Local(BigName(k)));
     }
-    ASSERT_EQ(engine->CheckOutItems(paths, locals, "", true, kAnswerAsk, 2, 0, message), 0)
+    ASSERT_EQ(
+        engine->CheckOut(
+            std::nullopt,
+            CCheckOutOptions{
+                .serverPaths = paths, .localPaths = locals, .comment = "", .getLocalCopy = false},
+            message),
+        0)
         << message;
     const std::vector<std::string> checkOuts = test::RequestLines(*server, 72);
     ASSERT_EQ(checkOuts.size(), 2U);
@@ -659,15 +746,15 @@ TEST_F(ExplorerFileOpsTest, UndoTableOfLocalCopies) {
     Start();
     struct Case {
         const char* mode;
-        int localCopy;
+        UndoLocalCopy localCopy;
         // What each copy holds afterwards ("" missing); unchanged, changed, missing.
         std::vector<std::string> after;
         bool readOnly;
     };
     const Case cases[] = {
-        {"leave", 0, {"x\n", "edited\n", ""}, false},
-        {"replace", 1, {"x\n", "x\n", "x\n"}, true},
-        {"delete", 2, {"", "", ""}, false},
+        {"leave", UndoLocalCopy::leave, {"x\n", "edited\n", ""}, false},
+        {"replace", UndoLocalCopy::replace, {"x\n", "x\n", "x\n"}, true},
+        {"delete", UndoLocalCopy::remove, {"", "", ""}, false},
     };
     const char* states[] = {"same", "changed", "missing"};
     for (const Case& c : cases) {
@@ -682,8 +769,13 @@ TEST_F(ExplorerFileOpsTest, UndoTableOfLocalCopies) {
         WriteFileAt(locals[0], "x\n");
         WriteFileAt(locals[1], "edited\n");
         engine->ClearWindow();
-        ASSERT_EQ(
-            engine->UndoCheckOutItems(paths, locals, c.localCopy, kAnswerYes, true, 2, message), 0)
+        ASSERT_EQ(engine->UndoCheckOut(std::nullopt,
+                                       CUndoCheckOutOptions{.serverPaths = paths,
+                                                            .localPaths = locals,
+                                                            .localCopy = c.localCopy,
+                                                            .changedFile = Answer::yes},
+                                       message),
+                  0)
             << message;
         EXPECT_TRUE(engine->questions.asked.empty());
         for (std::size_t k = 0; k < 3; ++k) {
@@ -706,9 +798,14 @@ TEST_F(ExplorerFileOpsTest, ACancelDuringTheUndoKeepsTheFilesChosenBeforeIt) {
     Start();
     WriteFileAt(Local("mine.txt"), "mine\n");
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->UndoCheckOutItems({"$/Proj/mine.txt", "$/Proj/far.txt", "$/Proj/far2.txt"},
-                                        {Local("mine.txt"), Local("far.txt"), Local("far2.txt")}, 1,
-                                        kAnswerAsk, true, 2, message),
+    EXPECT_EQ(engine->UndoCheckOut(
+                  std::nullopt,
+                  CUndoCheckOutOptions{
+                      .serverPaths = {"$/Proj/mine.txt", "$/Proj/far.txt", "$/Proj/far2.txt"},
+                      .localPaths = {Local("mine.txt"), Local("far.txt"), Local("far2.txt")},
+                      .localCopy = UndoLocalCopy::replace,
+                      .changedFile = Answer::ask},
+                  message),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     ASSERT_EQ(engine->questions.asked.size(), 1U);
@@ -729,9 +826,11 @@ TEST_F(ExplorerFileOpsTest, ACancelAtTheOtherProjectQuestionChecksInTheRest) {
     WriteFileAt(Local("far.txt"), "far edited\n");
     WriteFileAt(Local("mine.txt"), "mine edited\n");
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->CheckInItems({"$/Proj/far.txt", "$/Proj/mine.txt"},
-                                   {Local("far.txt"), Local("mine.txt")}, false, false, true, 2,
-                                   kAnswerAsk, "", message),
+    EXPECT_EQ(engine->CheckIn(std::nullopt,
+                              CheckInOptions({.serverPaths = {"$/Proj/far.txt", "$/Proj/mine.txt"},
+                                              .localPaths = {Local("far.txt"), Local("mine.txt")},
+                                              .comment = ""}),
+                              message),
               kStatusCanceledByUser);
     ASSERT_EQ(engine->questions.asked.size(), 1U);
     EXPECT_EQ(engine->questions.asked[0].helpTopic, 0);
@@ -752,8 +851,12 @@ TEST_F(ExplorerFileOpsTest, ALocalCopyIsRemovedOnlyAfterTheServerConfirmed) {
     WriteFileAt(refused, "x\n");
     WriteFileAt(released, "x\n");
     engine->questions.Close(QuestionButton::noAll);
-    ASSERT_EQ(engine->CheckInItems({"$/CI/u_no.txt", "$/CI/u_keep.txt"}, {refused, released}, false,
-                                   true, true, 2, kAnswerAsk, "", message),
+    ASSERT_EQ(engine->CheckIn(std::nullopt,
+                              CheckInOptions({.serverPaths = {"$/CI/u_no.txt", "$/CI/u_keep.txt"},
+                                              .localPaths = {refused, released},
+                                              .comment = "",
+                                              .removeLocalCopy = true}),
+                              message),
               0)
         << message;
     EXPECT_EQ(engine->questions.asked.size(), 1U);
@@ -772,8 +875,11 @@ TEST_F(ExplorerFileOpsTest, AChangedCopyIsCheckedInWith80And81) {
     Start();
     const std::string local = Local("changed.txt");
     WriteFileAt(local, "changed\n");
-    ASSERT_EQ(engine->CheckInItems({"$/CI/changed.txt"}, {local}, false, false, true, 2, kAnswerAsk,
-                                   "done", message),
+    ASSERT_EQ(engine->CheckIn(std::nullopt,
+                              CheckInOptions({.serverPaths = {"$/CI/changed.txt"},
+                                              .localPaths = {local},
+                                              .comment = "done"}),
+                              message),
               0)
         << message;
     EXPECT_EQ(Count(80), 1U);
@@ -812,8 +918,12 @@ TEST_F(ExplorerFileOpsTest, UnchangedCopiesByTheAnswer) {
         WriteFileAt(local, "x\n");
         engine->questions.asked.clear();
         engine->questions.Close(c.answer);
-        ASSERT_EQ(engine->CheckInItems({std::string("$/CI/") + c.file}, {local}, c.keep, false,
-                                       true, 2, kAnswerAsk, "", message),
+        ASSERT_EQ(engine->CheckIn(std::nullopt,
+                                  CheckInOptions({.serverPaths = {std::string("$/CI/") + c.file},
+                                                  .localPaths = {local},
+                                                  .comment = "",
+                                                  .keepCheckedOut = c.keep}),
+                                  message),
                   0)
             << message;
         ASSERT_EQ(engine->questions.asked.size(), 1U);
@@ -860,8 +970,11 @@ protected:
     int CheckInMovedOn(const std::string& name) {
         local = Local(name);
         WriteFileAt(local, "one\ntwo\nTHREE\n");
-        return engine->CheckInItems({"$/Merge/" + name}, {local}, false, false, true, 2, kAnswerAsk,
-                                    "merged", message);
+        return engine->CheckIn(
+            std::nullopt,
+            CheckInOptions(
+                {.serverPaths = {"$/Merge/" + name}, .localPaths = {local}, .comment = "merged"}),
+            message);
     }
     std::vector<std::string> RecordedArguments() const {
         std::vector<std::string> lines;

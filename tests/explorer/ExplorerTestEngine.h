@@ -38,6 +38,51 @@ public:
     }
 };
 
+// The options of the engine's typed entries as the explorer's commands hand them over, built
+// by field name; what a test leaves out is as the settings have it by default: a writable copy
+// asked about, CR LF line ends, the current time, copies ending read-only, no merge tool.
+struct GetLatestFields {
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    bool makeWritable = false;
+    Answer writableFile = Answer::ask;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
+};
+inline CGetLatestOptions GetLatestOptions(const GetLatestFields& fields) {
+    CGetLatestOptions options;
+    options.serverPaths = fields.serverPaths;
+    options.localPaths = fields.localPaths;
+    options.makeWritable = fields.makeWritable;
+    options.writableFile = fields.writableFile;
+    options.endOfLine = fields.endOfLine;
+    options.fileTime = fields.fileTime;
+    return options;
+}
+struct CheckInFields {
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::string comment;
+    bool keepCheckedOut = false;
+    Answer unchangedFile = Answer::ask;
+    bool makeReadOnly = true;
+    bool removeLocalCopy = false;
+    EndOfLine endOfLine = EndOfLine::windows;
+};
+inline CCheckInOptions CheckInOptions(const CheckInFields& fields) {
+    return CCheckInOptions{.serverPaths = fields.serverPaths,
+                           .localPaths = fields.localPaths,
+                           .comment = fields.comment,
+                           .keepCheckedOut = fields.keepCheckedOut,
+                           .unchangedFile = fields.unchangedFile,
+                           .makeReadOnly = fields.makeReadOnly,
+                           .removeLocalCopy = fields.removeLocalCopy,
+                           .endOfLine = fields.endOfLine,
+                           .fileTime = FileTimeMode::current,
+                           .mergeTool = {},
+                           .mergeToolArguments = {}};
+}
+
 class CTestExplorerEngine : public CQSTOperationEngine {
 public:
     using CQSTOperationEngine::Core;

@@ -205,8 +205,9 @@ TEST(ItemCommandRulesTest, PropertiesOpenOnlyWhatWasRead) {
     frame.Command(ItemCommand::properties);
     EXPECT_EQ(frame.opened, Requests{}) << Lines(frame.opened);
     EXPECT_EQ(frame.calls.items,
-              (std::vector<EngineCall>{ProjectPropertiesCall{.project = "$/p"},
-                                       FilePropertiesCall{.file = "$/p/a.txt"}}));
+              (std::vector<EngineCall>{
+                  ProjectPropertiesCall{.byFieldName = ByFieldName{}, .project = "$/p"},
+                  FilePropertiesCall{.byFieldName = ByFieldName{}, .file = "$/p/a.txt"}}));
     EXPECT_EQ(frame.log, (Log{"info Getting $/p properties...", "failure gone",
                               "info Getting $/p/a.txt properties...", "failure gone"}));
 }
@@ -252,29 +253,34 @@ TEST(ItemCommandRulesTest, PropertiesAreReadInOneRunUpToTheFirstFailure) {
     const Case cases[] = {
         {true,
          none,
-         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file},
-          SharingProjectsCall{.file = file}},
+         {FilePropertiesCall{.byFieldName = ByFieldName{}, .file = file},
+          CheckOutStatusCall{.byFieldName = ByFieldName{}, .file = file},
+          SharingProjectsCall{.byFieldName = ByFieldName{}, .file = file}},
          {"info Getting $/p/a.txt properties...", "info Completed"}},
         {true,
          1,
-         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file}},
+         {FilePropertiesCall{.byFieldName = ByFieldName{}, .file = file},
+          CheckOutStatusCall{.byFieldName = ByFieldName{}, .file = file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {true,
          2,
-         {FilePropertiesCall{.file = file}, CheckOutStatusCall{.file = file},
-          SharingProjectsCall{.file = file}},
+         {FilePropertiesCall{.byFieldName = ByFieldName{}, .file = file},
+          CheckOutStatusCall{.byFieldName = ByFieldName{}, .file = file},
+          SharingProjectsCall{.byFieldName = ByFieldName{}, .file = file}},
          {"info Getting $/p/a.txt properties...", "failure gone"}},
         {false,
          none,
-         {ProjectPropertiesCall{.project = "$/p"}, DeletedItemsCall{.project = "$/p"}},
+         {ProjectPropertiesCall{.byFieldName = ByFieldName{}, .project = "$/p"},
+          DeletedItemsCall{.byFieldName = ByFieldName{}, .project = "$/p"}},
          {"info Getting $/p properties...", "info Completed"}},
         {false,
          0,
-         {ProjectPropertiesCall{.project = "$/p"}},
+         {ProjectPropertiesCall{.byFieldName = ByFieldName{}, .project = "$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
         {false,
          1,
-         {ProjectPropertiesCall{.project = "$/p"}, DeletedItemsCall{.project = "$/p"}},
+         {ProjectPropertiesCall{.byFieldName = ByFieldName{}, .project = "$/p"},
+          DeletedItemsCall{.byFieldName = ByFieldName{}, .project = "$/p"}},
          {"info Getting $/p properties...", "failure gone"}},
     };
     for (const Case& c : cases) {

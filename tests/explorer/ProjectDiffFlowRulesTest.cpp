@@ -461,7 +461,7 @@ TEST(ProjectDiffFlows, TheServerCommandsOfFileRows) {
     EXPECT_EQ(host.askedInput->selectedNames, (Lines{"x.txt", "y.txt"}));
     EXPECT_FALSE(host.askedInput->singleFile);
     EXPECT_TRUE(host.askedInput->fixedLocation);
-    EXPECT_EQ(host.askedInput->defaultEndOfLine, 1);
+    EXPECT_EQ(host.askedInput->defaultEndOfLine, EndOfLine::unixLf);
 }
 
 TEST(ProjectDiffFlows, NothingRunsWithoutAWorkingFolderOrWithANameTheFolderCannotTake) {

@@ -12,7 +12,11 @@ set(cases
   "missingName|missing initializer for member 'qst::RenameItemCall::oldName' \\[-Werror=missing-field-initializers\\]"
   "missingFlag|missing initializer for member 'qst::DeleteItemsCall::removeLocal' \\[-Werror=missing-field-initializers\\]"
   "numberForEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
-  "numberForAnswer|cannot convert 'int' to 'qst::Answer'")
+  "numberForAnswer|cannot convert 'int' to 'qst::Answer'"
+  "swappedOptionFlags|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
+  "numberForOptionEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
+  "rowForLocalCopy|cannot convert 'int' to 'qst::UndoLocalCopy'"
+  "emptyBraces|would use explicit constructor 'constexpr qst::ByFieldName::ByFieldName\\(\\)'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

@@ -17,18 +17,26 @@ namespace qst {
 #define RECORD_CASE_missingFlag 6
 #define RECORD_CASE_numberForEndOfLine 7
 #define RECORD_CASE_numberForAnswer 8
+#define RECORD_CASE_swappedOptionFlags 9
+#define RECORD_CASE_numberForOptionEndOfLine 10
+#define RECORD_CASE_rowForLocalCopy 11
+#define RECORD_CASE_emptyBraces 12
 
 #if RECORD_CASE_IS(control)
-const RenameItemCall rename{.project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
-const VersionsDifferenceCall versions{.first = "$/P/a.txt",
+const RenameItemCall rename{
+    .byFieldName = ByFieldName{}, .project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
+const VersionsDifferenceCall versions{.byFieldName = ByFieldName{},
+                                      .first = "$/P/a.txt",
                                       .firstVersion = 1,
                                       .second = "$/P/a.txt",
                                       .secondVersion = 2,
                                       .endOfLine = EndOfLine::unixLf,
                                       .fileTimeMode = FileTimeMode::checkIn,
                                       .tool = "meld"};
-const DeleteItemsCall erase{.paths = {"$/P/a.txt"}, .destroy = true, .removeLocal = false};
-const GetFileVersionCall get{.project = "$/P",
+const DeleteItemsCall erase{
+    .byFieldName = ByFieldName{}, .paths = {"$/P/a.txt"}, .destroy = true, .removeLocal = false};
+const GetFileVersionCall get{.byFieldName = ByFieldName{},
+                             .project = "$/P",
                              .name = "a.txt",
                              .version = 3,
                              .target = "/tmp/a.txt",
@@ -37,6 +45,12 @@ const GetFileVersionCall get{.project = "$/P",
                              .endOfLine = EndOfLine::unixLf,
                              .fileTimeMode = FileTimeMode::current};
 const RenameDialog dialog{.listMode = true, .oldName = "a.txt", .itemIsProject = false};
+const OptionDialogControls controls{.pathText = "/w",
+                                    .comment = "",
+                                    .replaceWritable = Answer::merge,
+                                    .endOfLine = EndOfLine::unixLf,
+                                    .keepCheckedOut = true,
+                                    .localCopy = UndoLocalCopy::remove};
 #elif RECORD_CASE_IS(swappedNames)
 // New name and old name swapped, both strings.
 const RenameItemCall rename{"$/P", "new.txt", "old.txt"};
@@ -49,14 +63,17 @@ const RenameItemCall rename{{}, "$/P", "new.txt", "old.txt"};
 #elif RECORD_CASE_IS(swappedDialogFlags)
 const RenameDialog dialog{false, "a.txt", true};
 #elif RECORD_CASE_IS(missingName)
-const RenameItemCall rename{.project = "$/P", .newName = "new.txt"};
+const RenameItemCall rename{.byFieldName = ByFieldName{}, .project = "$/P", .newName = "new.txt"};
 #elif RECORD_CASE_IS(missingFlag)
-const DeleteItemsCall erase{.paths = {"$/P/a.txt"}, .destroy = true};
+const DeleteItemsCall erase{.byFieldName = ByFieldName{}, .paths = {"$/P/a.txt"}, .destroy = true};
 #elif RECORD_CASE_IS(numberForEndOfLine)
-const FetchForViewingCall fetch{
-    .file = "$/P/a.txt", .endOfLine = 1, .fileTimeMode = FileTimeMode::current};
+const FetchForViewingCall fetch{.byFieldName = ByFieldName{},
+                                .file = "$/P/a.txt",
+                                .endOfLine = 1,
+                                .fileTimeMode = FileTimeMode::current};
 #elif RECORD_CASE_IS(numberForAnswer)
-const GetFileVersionCall get{.project = "$/P",
+const GetFileVersionCall get{.byFieldName = ByFieldName{},
+                             .project = "$/P",
                              .name = "a.txt",
                              .version = 3,
                              .target = "/tmp/a.txt",
@@ -64,6 +81,19 @@ const GetFileVersionCall get{.project = "$/P",
                              .replaceWritable = 2,
                              .endOfLine = EndOfLine::unixLf,
                              .fileTimeMode = FileTimeMode::current};
+#elif RECORD_CASE_IS(swappedOptionFlags)
+// Keep checked out and remove the local copy swapped, both flags.
+const OptionDialogControls controls{
+    "/w",  "",   false, false, false, Answer::ask, EndOfLine::windows, FileTimeMode::current,
+    false, true, false};
+#elif RECORD_CASE_IS(numberForOptionEndOfLine)
+const OptionDialogControls controls{.pathText = "/w", .comment = "", .endOfLine = 1};
+#elif RECORD_CASE_IS(rowForLocalCopy)
+// The row of Delete in the dialog's choice.
+const OptionDialogView view{.caption = "Undo", .path = "/w", .localCopy = 2};
+#elif RECORD_CASE_IS(emptyBraces)
+// Every value left out at once.
+const RenameItemCall rename{};
 #endif
 
 }  // namespace qst

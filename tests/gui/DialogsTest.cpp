@@ -847,7 +847,7 @@ TEST_F(CDialogsTest, GalleryOfTheDialogs) {
     OptionDialogInput tree;
     tree.itemPath = "$/Web";
     // The line end a user's settings give, as the commands hand it over.
-    tree.defaultEndOfLine = CClientSettings::Loaded().GetEndOfLine();
+    tree.defaultEndOfLine = static_cast<EndOfLine>(CClientSettings::Loaded().GetEndOfLine());
     OptionDialogInput list = tree;
     list.listMode = true;
     list.singleFile = true;

@@ -93,7 +93,7 @@ enum class AddedFileType : int { autoDetect = 0, binary = 1, text = 2 };
 
 struct RenameItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     std::string oldName;
     std::string newName;
@@ -101,7 +101,7 @@ struct RenameItemCall {
 };
 struct RenameProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string parent;
     std::string oldName;
     std::string newName;
@@ -109,14 +109,14 @@ struct RenameProjectCall {
 };
 struct DeleteProjectsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> projects;
     bool destroy;
     bool operator==(const DeleteProjectsCall&) const = default;
 };
 struct DeleteItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> paths;
     bool destroy;
     bool removeLocal;
@@ -125,7 +125,7 @@ struct DeleteItemsCall {
 // A project or a file labelled.
 struct LabelItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string path;
     std::string label;
     std::string comment;
@@ -133,7 +133,7 @@ struct LabelItemCall {
 };
 struct LabelItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> paths;
     std::string label;
     std::string comment;
@@ -141,28 +141,28 @@ struct LabelItemsCall {
 };
 struct BranchItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string path;
     std::string comment;
     bool operator==(const BranchItemCall&) const = default;
 };
 struct MoveProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     std::string destination;
     bool operator==(const MoveProjectCall&) const = default;
 };
 struct MoveFileCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     std::string destination;
     bool operator==(const MoveFileCall&) const = default;
 };
 struct CreateProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string parent;
     std::string name;
     std::string comment;
@@ -171,21 +171,21 @@ struct CreateProjectCall {
 // The project's files read again.
 struct RefreshFileListCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const RefreshFileListCall&) const = default;
 };
 // The project's two levels and its files.
 struct RefreshProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const RefreshProjectCall&) const = default;
 };
 // The project's sub-projects two levels deep, or every level.
 struct RefreshProjectTreeCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool everyLevel;
     bool operator==(const RefreshProjectTreeCall&) const = default;
@@ -194,7 +194,7 @@ struct RefreshProjectTreeCall {
 // settings say.
 struct AddFilesCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> localFiles;
     std::vector<std::string> serverPaths;
     bool storeOnlyLatest;
@@ -207,7 +207,7 @@ struct AddFilesCall {
 // A local folder added below a project.
 struct AddFolderCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     std::string folder;
     bool recursive;
@@ -221,7 +221,7 @@ struct AddFolderCall {
 // Server items shared into the target project.
 struct ShareItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string target;
     std::vector<std::string> sources;
     bool branch;
@@ -230,7 +230,7 @@ struct ShareItemsCall {
 // A project shared as a new project.
 struct ShareProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string newProject;
     std::string source;
     bool branch;
@@ -241,7 +241,7 @@ struct ShareProjectCall {
 // A project shared as it was at a version (byVersion) or a date.
 struct ShareProjectByVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string newProject;
     std::string source;
     bool byVersion;
@@ -255,21 +255,21 @@ struct ShareProjectByVersionCall {
 // Deleted items recovered; projects tells which of them are projects.
 struct RecoverItemsCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> paths;
     std::vector<bool> projects;
     bool operator==(const RecoverItemsCall&) const = default;
 };
 struct PurgeItemsCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::vector<std::string> paths;
     bool operator==(const PurgeItemsCall&) const = default;
 };
 // A version of a file into a local file or folder, and how the copy is written.
 struct GetFileVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     std::string name;
     int version;
@@ -283,7 +283,7 @@ struct GetFileVersionCall {
 // A project as it was at a date into a local folder, as GetFileVersionCall writes copies.
 struct GetProjectVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     std::string target;
     platform::COleDateTime date;
@@ -296,21 +296,21 @@ struct GetProjectVersionCall {
 };
 struct PinVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string path;
     int version;
     bool operator==(const PinVersionCall&) const = default;
 };
 struct UnpinCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string path;
     bool operator==(const UnpinCall&) const = default;
 };
 // A server file's latest version into a fresh folder of the private temporary folder.
 struct FetchForViewingCall {
     using Output = ViewingCopyOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     EndOfLine endOfLine;
     FileTimeMode fileTimeMode;
@@ -318,38 +318,38 @@ struct FetchForViewingCall {
 };
 struct FilePropertiesCall {
     using Output = FilePropertiesOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     bool operator==(const FilePropertiesCall&) const = default;
 };
 struct CheckOutStatusCall {
     using Output = CheckOutsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     bool operator==(const CheckOutStatusCall&) const = default;
 };
 struct SharingProjectsCall {
     using Output = SharingProjectsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     bool operator==(const SharingProjectsCall&) const = default;
 };
 struct ProjectPropertiesCall {
     using Output = ProjectPropertiesOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const ProjectPropertiesCall&) const = default;
 };
 struct DeletedItemsCall {
     using Output = DeletedItemsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const DeletedItemsCall&) const = default;
 };
 // A file's changes by user (empty: everyone's) from a date to a date.
 struct FileHistoryCall {
     using Output = FileHistoryOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     std::string user;
     platform::COleDateTime from;
@@ -359,7 +359,7 @@ struct FileHistoryCall {
 // A project's changes, below it when recursive, with its files' changes when asked.
 struct ProjectHistoryCall {
     using Output = ProjectHistoryOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool recursive;
     bool withFileHistory;
@@ -371,14 +371,14 @@ struct ProjectHistoryCall {
 // The project's files and sub-projects, all levels down.
 struct SubItemsInfoCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const SubItemsInfoCall&) const = default;
 };
 // The checked-out files of the project, and below it when recursive.
 struct CheckedOutItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool recursive;
     bool operator==(const CheckedOutItemsCall&) const = default;
@@ -396,14 +396,14 @@ struct ListWebProjectsCall {
 };
 struct DeployWebProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool makeWritable;
     bool operator==(const DeployWebProjectCall&) const = default;
 };
 struct ProjectExistsCall {
     using Output = ProjectExistsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const ProjectExistsCall&) const = default;
 };
@@ -411,7 +411,7 @@ struct ProjectExistsCall {
 // added, the project made current and the cache file written.
 struct CacheProjectChainCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string project;
     bool operator==(const CacheProjectChainCall&) const = default;
 };
@@ -426,7 +426,7 @@ enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 // output window from the engine itself.
 struct EverydayCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::optional<CProjectSelection> project;
     EverydayOptions options;
     bool operator==(const EverydayCall&) const = default;
@@ -470,14 +470,14 @@ inline const std::vector<std::string>& LocalPathsOf(const EverydayOptions& optio
 // Whether a server file is binary.
 struct CheckBinaryCall {
     using Output = BinaryOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     bool operator==(const CheckBinaryCall&) const = default;
 };
 // Two server file versions compared by digest.
 struct CompareBinaryCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string first;
     int firstVersion;
     std::string second;
@@ -488,7 +488,7 @@ struct CompareBinaryCall {
 // Two server file versions in the compare tool.
 struct VersionsDifferenceCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string first;
     int firstVersion;
     std::string second;
@@ -501,7 +501,7 @@ struct VersionsDifferenceCall {
 // A server file's version against its working copy.
 struct ServerAgainstWorkingCopyCall {
     using Output = ShownOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string file;
     int version;
     bool operator==(const ServerAgainstWorkingCopyCall&) const = default;
@@ -509,7 +509,7 @@ struct ServerAgainstWorkingCopyCall {
 // A local file against a server file's version in the compare tool.
 struct LocalAgainstVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string local;
     std::string file;
     int version;
@@ -521,7 +521,7 @@ struct LocalAgainstVersionCall {
 // Two local files in the compare tool.
 struct LocalFilesCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string first;
     std::string second;
     std::string tool;
@@ -530,7 +530,7 @@ struct LocalFilesCall {
 // A local file against its server file.
 struct LocalAgainstServerCall {
     using Output = ShownOutput;
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] ByFieldName byFieldName;
     std::string local;
     std::string file;
     bool operator==(const LocalAgainstServerCall&) const = default;
@@ -617,7 +617,8 @@ public:
 [[nodiscard]] inline int CompareVersions(IEngineCalls& calls, bool binary,
                                          const VersionsDifferenceCall& call, CallOutput& out) {
     if (binary) {
-        return calls.Call(CompareBinaryCall{.first = call.first,
+        return calls.Call(CompareBinaryCall{.byFieldName = ByFieldName{},
+                                            .first = call.first,
                                             .firstVersion = call.firstVersion,
                                             .second = call.second,
                                             .secondVersion = call.secondVersion,

@@ -58,11 +58,13 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
         }
         const int status = input.itemIsProject
                                ? RunLockedCall(host, ui,
-                                               RenameProjectCall{.parent = input.project,
+                                               RenameProjectCall{.byFieldName = ByFieldName{},
+                                                                 .parent = input.project,
                                                                  .oldName = input.oldName,
                                                                  .newName = name})
                                : RunLockedCall(host, ui,
-                                               RenameItemCall{.project = input.project,
+                                               RenameItemCall{.byFieldName = ByFieldName{},
+                                                              .project = input.project,
                                                               .oldName = input.oldName,
                                                               .newName = name});
         if (status == 0 && input.itemIsProject) {
@@ -81,10 +83,11 @@ bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui
         ui.RefuseName(message);
         return false;
     }
-    if (RunLockedCall(
-            host, ui,
-            RenameProjectCall{.parent = input.parent, .oldName = input.ownName, .newName = name}) ==
-        0) {
+    if (RunLockedCall(host, ui,
+                      RenameProjectCall{.byFieldName = ByFieldName{},
+                                        .parent = input.parent,
+                                        .oldName = input.ownName,
+                                        .newName = name}) == 0) {
         // The views follow the project to its new name.
         host.Cache().SetCurrentProject(path);
         ui.Views().RebuildProjectItem(input.parent);
@@ -111,9 +114,10 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
             ui.Views().FillTreeAt(parent, true);
         }
         outcome.deleted = {text};
-        if (RunLockedCall(
-                host, ui,
-                DeleteProjectsCall{.projects = outcome.deleted, .destroy = input.destroy}) == 0) {
+        if (RunLockedCall(host, ui,
+                          DeleteProjectsCall{.byFieldName = ByFieldName{},
+                                             .projects = outcome.deleted,
+                                             .destroy = input.destroy}) == 0) {
             ui.Views().RebuildProjectItem(parent);
             ui.Views().RefillFileList();
         }
@@ -125,12 +129,14 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
     outcome.deleted = ParseDeleteItemText(text, base);
     const int status =
         input.itemsAreProjects
-            ? RunLockedCall(
-                  host, ui,
-                  DeleteProjectsCall{.projects = outcome.deleted, .destroy = input.destroy})
+            ? RunLockedCall(host, ui,
+                            DeleteProjectsCall{.byFieldName = ByFieldName{},
+                                               .projects = outcome.deleted,
+                                               .destroy = input.destroy})
             : RunLockedCall(
                   host, ui,
-                  DeleteItemsCall{.paths = outcome.deleted,
+                  DeleteItemsCall{.byFieldName = ByFieldName{},
+                                  .paths = outcome.deleted,
                                   .destroy = input.destroy,
                                   .removeLocal = host.Settings().GetRemoveLocalAfterDelete() != 0});
     if (input.itemsAreProjects && status == 0) {
@@ -154,10 +160,16 @@ bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) 
     if (input.names.empty() || input.itemsAreProjects) {
         const std::string path =
             input.names.empty() ? project : ChildServerPath(project, input.names.front());
-        status = RunLockedCall(
-            host, ui, LabelItemCall{.path = path, .label = input.label, .comment = input.comment});
+        status = RunLockedCall(host, ui,
+                               LabelItemCall{.byFieldName = ByFieldName{},
+                                             .path = path,
+                                             .label = input.label,
+                                             .comment = input.comment});
     } else {
-        LabelItemsCall call{.paths = {}, .label = input.label, .comment = input.comment};
+        LabelItemsCall call{.byFieldName = ByFieldName{},
+                            .paths = {},
+                            .label = input.label,
+                            .comment = input.comment};
         for (const std::string& name : input.names) {
             call.paths.push_back(ChildServerPath(project, name));
         }
@@ -175,8 +187,10 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
         return host.Run([&](IEngineCalls& calls) {
             allBranched = BranchInOrder(input.paths, [&](const std::string& path, bool& cancelled) {
                 CallOutput reply;
-                const int status =
-                    calls.Call(BranchItemCall{.path = path, .comment = input.comment}, reply);
+                const int status = calls.Call(
+                    BranchItemCall{
+                        .byFieldName = ByFieldName{}, .path = path, .comment = input.comment},
+                    reply);
                 cancelled = reply.cancelled;
                 return status;
             });
@@ -184,7 +198,8 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
         });
     }));
     if (allBranched) {
-        RunLockedCall(host, ui, RefreshFileListCall{.project = input.project});
+        RunLockedCall(host, ui,
+                      RefreshFileListCall{.byFieldName = ByFieldName{}, .project = input.project});
         ui.Views().RefillFileList();
     }
 }
@@ -198,12 +213,14 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
                 for (const std::string& item : input.items) {
                     CallOutput reply;
                     const int status =
-                        input.projectMode
-                            ? calls.Call(
-                                  MoveProjectCall{.project = item, .destination = destination},
-                                  reply)
-                            : calls.Call(MoveFileCall{.file = item, .destination = destination},
-                                         reply);
+                        input.projectMode ? calls.Call(MoveProjectCall{.byFieldName = ByFieldName{},
+                                                                       .project = item,
+                                                                       .destination = destination},
+                                                       reply)
+                                          : calls.Call(MoveFileCall{.byFieldName = ByFieldName{},
+                                                                    .file = item,
+                                                                    .destination = destination},
+                                                       reply);
                     // A failed move leaves the others to go, unless the user cancelled.
                     if (status != 0 && reply.cancelled) {
                         break;
@@ -219,12 +236,15 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
             ui.Views().FillTreeAt(destination, true);
         }
         host.Cache().ClearProjectTreeLoaded(destination);
-        RunLockedCall(host, ui, RefreshFileListCall{.project = current});
+        RunLockedCall(host, ui,
+                      RefreshFileListCall{.byFieldName = ByFieldName{}, .project = current});
         ui.Views().RefillFileList();
         return;
     }
-    if (RunLockedCall(host, ui, MoveProjectCall{.project = current, .destination = destination}) ==
-        0) {
+    if (RunLockedCall(host, ui,
+                      MoveProjectCall{.byFieldName = ByFieldName{},
+                                      .project = current,
+                                      .destination = destination}) == 0) {
         ui.Views().RebuildProjectItem(GetParentProjectPath(current));
         ui.Views().RebuildProjectItem(destination);
         host.Cache().SetCurrentProject(destination);
@@ -250,8 +270,10 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         return std::nullopt;
     }
     if (RunLockedCall(host, ui,
-                      CreateProjectCall{
-                          .parent = parent, .name = input.name, .comment = input.comment}) != 0) {
+                      CreateProjectCall{.byFieldName = ByFieldName{},
+                                        .parent = parent,
+                                        .name = input.name,
+                                        .comment = input.comment}) != 0) {
         return std::nullopt;
     }
     return path;
@@ -275,7 +297,8 @@ void LoadMoveTreeProject(const std::string& path, bool expanded, int autoRefresh
         }
         return;
     }
-    const int status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
+    const int status =
+        RunLockedCall(host, ui, RefreshProjectCall{.byFieldName = ByFieldName{}, .project = path});
     if (status == 0 || !expanded) {
         ui.RebuildDialogItem(path);
         ui.Views().RebuildProjectItem(path);
@@ -295,7 +318,8 @@ void LoadShareTreeProject(const std::string& path, bool expanded, int autoRefres
         autoRefreshOption, SubProjectsFetched(cache, path, expanded), expanded, busy);
     int status = 0;
     if (load.fetch) {
-        status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
+        status = RunLockedCall(host, ui,
+                               RefreshProjectCall{.byFieldName = ByFieldName{}, .project = path});
     }
     if (load.onlyAfterSuccess && status != 0) {
         return;
@@ -320,7 +344,8 @@ void FetchSelectProjectTree(const std::string& path, bool expanded, bool busy, I
     if (!SelectProjectFetches(SubProjectsFetched(cache, path, expanded), busy)) {
         return;
     }
-    const int status = RunLockedCall(host, ui, RefreshProjectCall{.project = path});
+    const int status =
+        RunLockedCall(host, ui, RefreshProjectCall{.byFieldName = ByFieldName{}, .project = path});
     // After a selection the items follow the cache whatever the fetch gave; after an
     // expansion only a fetch that succeeded changes them.
     if (!expanded || status == 0) {
@@ -353,7 +378,10 @@ std::vector<ShareListEntry> ShareListEntries(const CProjectTreeCache& cache,
 
 void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDialogUi& ui,
                     IShareUi& share) {
-    ShareItemsCall call{.target = input.target, .sources = {}, .branch = input.branch};
+    ShareItemsCall call{.byFieldName = ByFieldName{},
+                        .target = input.target,
+                        .sources = {},
+                        .branch = input.branch};
     for (const std::string& name : input.names) {
         call.sources.push_back(ChildServerPath(input.source, name));
     }
@@ -362,7 +390,8 @@ void ShareFilesOnOk(const ShareFilesInput& input, IExplorerHost& host, IItemDial
     }
     RunLockedCall(host, ui, call);
     ui.Views().RefillFileList();
-    RunLockedCall(host, ui, RefreshFileListCall{.project = input.source});
+    RunLockedCall(host, ui,
+                  RefreshFileListCall{.byFieldName = ByFieldName{}, .project = input.source});
     // The files just shared are the target's now: the list leaves them out.
     share.RefillShareList();
 }
@@ -383,7 +412,8 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItem
         return host.Run([&](IEngineCalls& calls) {
             const int shared =
                 input.versionMode
-                    ? calls.Call(ShareProjectByVersionCall{.newProject = newProject,
+                    ? calls.Call(ShareProjectByVersionCall{.byFieldName = ByFieldName{},
+                                                           .newProject = newProject,
                                                            .source = input.source,
                                                            .byVersion = input.byVersion,
                                                            .version = input.version,
@@ -391,14 +421,15 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItem
                                                            .branch = input.branch,
                                                            .recursive = choices->recursive,
                                                            .comment = choices->comment})
-                    : calls.Call(ShareProjectCall{.newProject = newProject,
+                    : calls.Call(ShareProjectCall{.byFieldName = ByFieldName{},
+                                                  .newProject = newProject,
                                                   .source = input.source,
                                                   .branch = input.branch,
                                                   .recursive = choices->recursive,
                                                   .comment = choices->comment});
             if (shared == 0) {
-                static_cast<void>(calls.Call(
-                    RefreshProjectTreeCall{.project = input.target, .everyLevel = false}));
+                static_cast<void>(calls.Call(RefreshProjectTreeCall{
+                    .byFieldName = ByFieldName{}, .project = input.target, .everyLevel = false}));
             }
             return shared;
         });
@@ -538,7 +569,7 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     if (targets.empty()) {
         return {};
     }
-    RecoverItemsCall call{.paths = {}, .projects = {}};
+    RecoverItemsCall call{.byFieldName = ByFieldName{}, .paths = {}, .projects = {}};
     bool anyProject = false;
     bool anyFile = false;
     for (const DeletedEntryTarget& target : targets) {
@@ -550,12 +581,15 @@ std::vector<std::string> RecoverEntries(const std::string& project,
     RunLockedCall(host, ui, call, result);
     if (anyProject) {
         // Recovered projects come back with everything below them.
-        RunLockedCall(host, ui, RefreshProjectTreeCall{.project = project, .everyLevel = true});
+        RunLockedCall(host, ui,
+                      RefreshProjectTreeCall{
+                          .byFieldName = ByFieldName{}, .project = project, .everyLevel = true});
         ui.Views().RebuildProjectItem(project);
         ui.Views().FillTreeAt(host.Cache().GetCurrentProject(), false);
     }
     if (anyFile) {
-        RunLockedCall(host, ui, RefreshFileListCall{.project = project});
+        RunLockedCall(host, ui,
+                      RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project});
         ui.Views().RefillFileList();
     }
     return result.done;
@@ -567,7 +601,7 @@ std::optional<std::vector<std::string>> PurgeEntries(std::vector<DeletedEntryTar
         return std::nullopt;
     }
     std::reverse(targets.begin(), targets.end());
-    PurgeItemsCall call{.paths = {}};
+    PurgeItemsCall call{.byFieldName = ByFieldName{}, .paths = {}};
     for (const DeletedEntryTarget& target : targets) {
         call.paths.push_back(target.path);
     }

@@ -87,14 +87,16 @@ OptionDialogView COperationOptionsRules::Open() {
     const CClientSettings settings = CClientSettings::Loaded();
     OptionDialogView view;
     view.recursive = settings.GetRecursive() != 0;
-    view.fileTime = settings.GetLocalFileTimeMode();
+    view.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
     const int writable = settings.GetWritableFileAnswer();
-    view.replaceWritableIndex = writable >= 1 && writable <= 4 ? writable - 1 : -1;
+    view.replaceWritable = writable >= kAnswerAsk && writable <= kAnswerMerge
+                               ? static_cast<Answer>(writable)
+                               : Answer::cancel;
     view.endOfLine = m_input.defaultEndOfLine;
     view.makeWritable = settings.GetReadOnlyFlagForNotCheckout() == 0;
     view.keepCheckedOut = settings.GetAlwaysKeepCheckout() != 0;
     view.removeLocalCopy = !view.keepCheckedOut && settings.GetRemoveLocalAfterCheckin() != 0;
-    view.localCopyIndex = 0;
+    view.localCopy = UndoLocalCopy::replace;
     const ListCommandDialogFlags list = settings.GetListCommandDialogFlags();
     const TreeCommandDialogFlags tree = settings.GetTreeCommandDialogFlags();
     switch (m_kind) {
@@ -290,20 +292,9 @@ void COperationOptionsRules::SaveShowFlag(bool shiftOnly) {
 
 namespace {
 
-// The combo boxes' indexes as the units read them: the writable-file answer 0 Ask ... 3
-// Merge (none selected: Ask), the local copy 0 Replace, 1 Leave, 2 Delete.
-Answer WritableAnswerOf(int index) {
-    return index >= 0 && index <= 3 ? static_cast<Answer>(index + 1) : Answer::ask;
-}
-UndoLocalCopy LocalCopyOf(int index) {
-    switch (index) {
-        case 1:
-            return UndoLocalCopy::leave;
-        case 2:
-            return UndoLocalCopy::remove;
-        default:
-            return UndoLocalCopy::replace;
-    }
+// The writable-file answer as the units read it: none selected is Ask.
+Answer WritableAnswerOf(Answer selected) {
+    return selected == Answer::cancel ? Answer::ask : selected;
 }
 
 }  // namespace
@@ -317,15 +308,15 @@ bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::str
     if (m_kind == OptionDialogKind::getLatest && m_input.historyGet) {
         result.secondBox = true;
     }
-    const auto endOfLine = static_cast<EndOfLine>(controls.endOfLine);
-    const auto fileTime = static_cast<FileTimeMode>(controls.fileTime);
+    const EndOfLine endOfLine = controls.endOfLine;
+    const FileTimeMode fileTime = controls.fileTime;
     const std::string comment =
         controls.comment.substr(0, m_kind == OptionDialogKind::checkIn ? kCheckInCommentMaxLength
                                                                        : kCheckOutCommentMaxLength);
     switch (m_kind) {
         case OptionDialogKind::undoCheckOut: {
             CUndoCheckOutOptions options;
-            options.localCopy = LocalCopyOf(controls.localCopyIndex);
+            options.localCopy = controls.localCopy;
             result.options = options;
             SaveShowFlag(controls.shiftOnly);
             m_result = result;
@@ -334,7 +325,7 @@ bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::str
         case OptionDialogKind::getLatest: {
             CGetLatestOptions options;
             options.makeWritable = controls.makeWritable;
-            options.writableFile = WritableAnswerOf(controls.replaceWritableIndex);
+            options.writableFile = WritableAnswerOf(controls.replaceWritable);
             options.endOfLine = endOfLine;
             options.fileTime = fileTime;
             result.options = options;
@@ -345,7 +336,7 @@ bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::str
             CCheckOutOptions options;
             options.comment = comment;
             options.getLocalCopy = !controls.dontGetLocalCopy;
-            options.writableFile = WritableAnswerOf(controls.replaceWritableIndex);
+            options.writableFile = WritableAnswerOf(controls.replaceWritable);
             options.endOfLine = endOfLine;
             options.fileTime = fileTime;
             result.options = options;

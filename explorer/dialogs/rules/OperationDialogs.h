@@ -20,6 +20,7 @@
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/UndoCheckOutUnit.h"
+#include "explorer/dialogs/rules/ByFieldName.h"
 
 namespace qst {
 
@@ -40,8 +41,10 @@ inline constexpr std::size_t kCheckInCommentMaxLength = 4096;
 // dialog is the last step before a check-in.
 std::string OptionDialogCancelLabel(OptionDialogKind kind);
 
-// What the caller hands in (SetOptions).
+// What the caller hands in (SetOptions). The dialog records are built by field name (see
+// ByFieldName.h); fields left out keep the values given here.
 struct OptionDialogInput {
+    [[no_unique_address]] ByFieldName byFieldName{};
     // The project acted on (tree mode), or the project whose files are listed.
     std::string itemPath;
     bool listMode = false;
@@ -51,8 +54,7 @@ struct OptionDialogInput {
     // The selected names (Get Latest counts these instead of singleFile; Check In reads
     // their check-out folders).
     std::vector<std::string> selectedNames;
-    // 0 Mac, 1 Unix, 2 Windows.
-    int defaultEndOfLine = 2;
+    EndOfLine defaultEndOfLine = EndOfLine::windows;
     // The caller fixes the local path: path and Browse disabled.
     bool fixedLocation = false;
     // Get Latest from a project history: build tree always 1, Recursive leaves its box.
@@ -61,6 +63,7 @@ struct OptionDialogInput {
 
 // What the dialog opens with.
 struct OptionDialogView {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string caption;
     std::string path;
     bool pathEnabled = true;
@@ -69,31 +72,32 @@ struct OptionDialogView {
     // Build tree (Get Latest, Check Out) or Override working folders (Check In, Undo).
     bool secondBoxShown = false;
     bool makeWritable = false;
-    // 0 Ask ... 3 Merge; -1 none (a stored Cancel).
-    int replaceWritableIndex = 0;
-    int endOfLine = 2;
-    int fileTime = 0;
+    // Ask ... Merge; Cancel (a stored Cancel) selects none.
+    Answer replaceWritable = Answer::ask;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
     bool keepCheckedOut = false;
     bool removeLocalCopy = false;
-    // 0 Replace, 1 Leave, 2 Delete.
-    int localCopyIndex = 0;
+    UndoLocalCopy localCopy = UndoLocalCopy::replace;
     bool shiftOnly = false;
 };
 
 // What OK reads from the controls.
 struct OptionDialogControls {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string pathText;
     std::string comment;
     bool recursive = false;
     bool secondBox = false;
     bool makeWritable = false;
-    int replaceWritableIndex = -1;
-    int endOfLine = 2;
-    int fileTime = 0;
+    // Cancel: none selected.
+    Answer replaceWritable = Answer::cancel;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
     bool dontGetLocalCopy = false;
     bool keepCheckedOut = false;
     bool removeLocalCopy = false;
-    int localCopyIndex = -1;
+    UndoLocalCopy localCopy = UndoLocalCopy::replace;
     bool shiftOnly = false;
 };
 
@@ -107,6 +111,7 @@ using EverydayOptions =
 // stored Cancel left unselected hands back Ask, so the user is asked rather than the
 // operation cancelled unasked.
 struct OptionDialogResult {
+    [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
     bool recursive = false;
     // Build tree or override working folders.

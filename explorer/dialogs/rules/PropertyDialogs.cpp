@@ -48,12 +48,16 @@ bool LoadFileProperties(IExplorerHost& host, IFrameForFlows& views, const std::s
     CheckOutsOutput checkOuts;
     SharingProjectsOutput sharing;
     if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
-            int status = Read(calls, FilePropertiesCall{.file = path}, properties, message);
+            int status = Read(calls, FilePropertiesCall{.byFieldName = ByFieldName{}, .file = path},
+                              properties, message);
             if (status == 0) {
-                status = Read(calls, CheckOutStatusCall{.file = path}, checkOuts, message);
+                status = Read(calls, CheckOutStatusCall{.byFieldName = ByFieldName{}, .file = path},
+                              checkOuts, message);
             }
             if (status == 0) {
-                status = Read(calls, SharingProjectsCall{.file = path}, sharing, message);
+                status =
+                    Read(calls, SharingProjectsCall{.byFieldName = ByFieldName{}, .file = path},
+                         sharing, message);
             }
             return status;
         })) {
@@ -78,9 +82,13 @@ bool LoadProjectProperties(IExplorerHost& host, IFrameForFlows& views, const std
     DeletedItemsOutput deleted;
     if (!ReadProperties(host, views, path, [&](IEngineCalls& calls, std::string& message) {
             const int status =
-                Read(calls, ProjectPropertiesCall{.project = path}, properties, message);
-            return status != 0 ? status
-                               : Read(calls, DeletedItemsCall{.project = path}, deleted, message);
+                Read(calls, ProjectPropertiesCall{.byFieldName = ByFieldName{}, .project = path},
+                     properties, message);
+            return status != 0
+                       ? status
+                       : Read(calls,
+                              DeletedItemsCall{.byFieldName = ByFieldName{}, .project = path},
+                              deleted, message);
         })) {
         return false;
     }

@@ -32,7 +32,9 @@ TwoFileComparison ChooseTwoFileComparison(const CheckFileBinary& checkBinary) {
 TwoFileComparison ChooseServerFilesComparison(IEngineCalls& calls, const std::string& first,
                                               const std::string& second, BinaryOutput& result) {
     return ChooseTwoFileComparison([&](int file, bool& isBinary) {
-        const int status = calls.Call(CheckBinaryCall{.file = file == 0 ? first : second}, result);
+        const int status = calls.Call(
+            CheckBinaryCall{.byFieldName = ByFieldName{}, .file = file == 0 ? first : second},
+            result);
         isBinary = result.binary;
         return status;
     });

@@ -33,6 +33,17 @@ void CacheProjectChain(CQSTOperationEngine& engine, const std::string& path,
     static_cast<void>(engine.SaveAndCloseCacheFile(message));
 }
 
+// How a get call writes its copies; the engine adds the merge tool.
+template <class GetCall>
+CGetOptions CopyOptionsOf(const GetCall& call) {
+    CGetOptions options;
+    options.makeWritable = call.makeWritable;
+    options.writableFile = call.replaceWritable;
+    options.endOfLine = call.endOfLine;
+    options.fileTime = call.fileTimeMode;
+    return options;
+}
+
 }  // namespace
 
 template <class Interface>
@@ -183,20 +194,23 @@ int CEngineCallsOn<Interface>::Call(const PurgeItemsCall& call, PathsOutput& out
 template <class Interface>
 int CEngineCallsOn<Interface>::Call(const GetFileVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
-        return m_engine.GetFiles(call.project, call.name, call.version, call.target,
-                                 call.makeWritable, static_cast<int>(call.replaceWritable),
-                                 static_cast<int>(call.endOfLine),
-                                 static_cast<int>(call.fileTimeMode), out.message);
+        CGetFileOptions options;
+        static_cast<CGetOptions&>(options) = CopyOptionsOf(call);
+        options.serverPath = JoinProjectPath(call.project, call.name);
+        options.version = call.version;
+        options.localPath = call.target;
+        return m_engine.GetFileVersion(options, out.message);
     });
 }
 
 template <class Interface>
 int CEngineCallsOn<Interface>::Call(const GetProjectVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
-        return m_engine.GetVersion(call.project, call.target, call.date, call.recursive,
-                                   call.makeWritable, static_cast<int>(call.replaceWritable),
-                                   static_cast<int>(call.endOfLine),
-                                   static_cast<int>(call.fileTimeMode), out.message);
+        const CProjectSelection selection{.projectPath = call.project,
+                                          .localFolder = call.target,
+                                          .recursive = call.recursive,
+                                          .localFoldersBelow = true};
+        return m_engine.GetProjectAtDate(selection, call.date, CopyOptionsOf(call), out.message);
     });
 }
 
@@ -213,8 +227,7 @@ int CEngineCallsOn<Interface>::Call(const UnpinCall& call, CallOutput& out) {
 template <class Interface>
 int CEngineCallsOn<Interface>::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
     return RunOperation([&] {
-        return m_engine.FetchFileForViewing(call.file, static_cast<int>(call.endOfLine),
-                                            static_cast<int>(call.fileTimeMode), out.path,
+        return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
                                             out.message);
     });
 }

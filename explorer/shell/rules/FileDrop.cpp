@@ -129,7 +129,8 @@ int CFileDropHandler::CheckInDroppedFilesWithDialog(const std::string& project,
     }
     options->serverPaths = files.serverPaths;
     options->localPaths = files.localPaths;
-    EverydayCall checkIn{.project = std::nullopt, .options = std::move(*options)};
+    EverydayCall checkIn{
+        .byFieldName = ByFieldName{}, .project = std::nullopt, .options = std::move(*options)};
     ApplyCommandSettings(checkIn.options, CommandSettings::From(m_host.Settings()));
     return m_host.Call(checkIn) == 0 ? 1 : 0;
 }

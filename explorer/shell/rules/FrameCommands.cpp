@@ -79,7 +79,8 @@ void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
 
 void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
     CProjectTreeCache& cache = host.Explorer().Cache();
-    const RefreshProjectCall refresh{.project = cache.GetCurrentProject()};
+    const RefreshProjectCall refresh{.byFieldName = ByFieldName{},
+                                     .project = cache.GetCurrentProject()};
     const int status = host.Explorer().Call(refresh);
     views.RefillFileList();
     if (status == 0) {
@@ -117,7 +118,8 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
         return;
     }
     const CommandSettings settings = CommandSettings::From(host.Explorer().Settings());
-    DeployWebProjectCall deploy{.project = project, .makeWritable = false};
+    DeployWebProjectCall deploy{
+        .byFieldName = ByFieldName{}, .project = project, .makeWritable = false};
     if ((settings.tree.deploy != 0 || window.ShiftDown()) &&
         !window.AskDeployOptions(project,
                                  DeploymentFolderOf(project, listed.projects, listed.folders),
@@ -200,11 +202,13 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
     ProjectExistsOutput found;
     PathsOutput cached;
     const int status = host.Explorer().Run([&](IEngineCalls& calls) {
-        const int result = calls.Call(ProjectExistsCall{.project = path}, found);
+        const int result =
+            calls.Call(ProjectExistsCall{.byFieldName = ByFieldName{}, .project = path}, found);
         if (result != 0 || found.cancelled || !found.exists) {
             return result;
         }
-        return calls.Call(CacheProjectChainCall{.project = path}, cached);
+        return calls.Call(CacheProjectChainCall{.byFieldName = ByFieldName{}, .project = path},
+                          cached);
     });
     if (status != 0) {
         window.FailureLine(found.message);

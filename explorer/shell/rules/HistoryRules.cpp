@@ -404,7 +404,8 @@ void ViewHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::
         return;
     }
     const CClientSettings settings = host.Explorer().Settings();
-    const GetFileVersionCall get{.project = project,
+    const GetFileVersionCall get{.byFieldName = ByFieldName{},
+                                 .project = project,
                                  .name = name,
                                  .version = version,
                                  .target = copy,
@@ -435,7 +436,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         input.itemPath = listProject;
         input.listMode = true;
         input.selectedNames = {name};
-        input.defaultEndOfLine = static_cast<int>(endOfLine);
+        input.defaultEndOfLine = endOfLine;
         input.historyGet = historyGet;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
@@ -452,7 +453,8 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
         ui.Views().FailureLine(failure);
         return false;
     }
-    const GetFileVersionCall get{.project = project,
+    const GetFileVersionCall get{.byFieldName = ByFieldName{},
+                                 .project = project,
                                  .name = name,
                                  .version = version,
                                  .target = target,
@@ -483,7 +485,9 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
     if (versions.size() != 2) {
         ShownOutput result;
         static_cast<void>(RunLockedCall(
-            host, ui, ServerAgainstWorkingCopyCall{.file = serverPath, .version = versions.front()},
+            host, ui,
+            ServerAgainstWorkingCopyCall{
+                .byFieldName = ByFieldName{}, .file = serverPath, .version = versions.front()},
             result));
         if (!result.shown) {
             ui.Views().FailureLine(result.message);
@@ -491,11 +495,13 @@ void DiffFileHistoryVersions(IHistoryWindowHost& host, IListWindowUi& ui,
         return;
     }
     BinaryOutput checked;
-    if (RunLockedCall(host, ui, CheckBinaryCall{.file = serverPath}, checked) != 0) {
+    if (RunLockedCall(host, ui, CheckBinaryCall{.byFieldName = ByFieldName{}, .file = serverPath},
+                      checked) != 0) {
         return;
     }
     const CClientSettings settings = host.Explorer().Settings();
-    const VersionsDifferenceCall call{.first = serverPath,
+    const VersionsDifferenceCall call{.byFieldName = ByFieldName{},
+                                      .first = serverPath,
                                       .firstVersion = versions[0],
                                       .second = serverPath,
                                       .secondVersion = versions[1],
@@ -513,13 +519,16 @@ bool PinOrUnpinVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
     }
     if (!filePinned) {
         if (RunLockedCall(host, ui,
-                          PinVersionCall{.path = serverPath, .version = shown[row].version}) != 0) {
+                          PinVersionCall{.byFieldName = ByFieldName{},
+                                         .path = serverPath,
+                                         .version = shown[row].version}) != 0) {
             return false;
         }
         filePinned = true;
         MarkPinnedVersion(shown, row);
     } else {
-        if (RunLockedCall(host, ui, UnpinCall{.path = serverPath}) != 0) {
+        if (RunLockedCall(host, ui, UnpinCall{.byFieldName = ByFieldName{}, .path = serverPath}) !=
+            0) {
             return false;
         }
         filePinned = false;
@@ -566,7 +575,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
                           ui.ShiftDown())) {
         OptionDialogInput input;
         input.itemPath = project;
-        input.defaultEndOfLine = static_cast<int>(endOfLine);
+        input.defaultEndOfLine = endOfLine;
         input.historyGet = true;
         OptionDialogResult result;
         if (!ui.AskOptions(EverydayCommand::getLatest, input, result)) {
@@ -580,7 +589,8 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
         ui.Views().FailureLine(failure);
         return;
     }
-    const GetProjectVersionCall get{.project = project,
+    const GetProjectVersionCall get{.byFieldName = ByFieldName{},
+                                    .project = project,
                                     .target = target,
                                     .date = date,
                                     .recursive = recursive,
@@ -659,11 +669,13 @@ bool ReadHistory(IExplorerHost& host, IFrameForFlows& views, const ItemTarget& t
 bool LoadFileHistory(IExplorerHost& host, IFrameForFlows& views, const HistoryQuery& query,
                      CFileHistoryEntryArray& entries, bool& filePinned) {
     FileHistoryOutput result;
-    const bool read = ReadHistory(
-        host, views, query.target,
-        FileHistoryCall{
-            .file = query.target.path, .user = query.user, .from = query.from, .to = query.to},
-        result);
+    const bool read = ReadHistory(host, views, query.target,
+                                  FileHistoryCall{.byFieldName = ByFieldName{},
+                                                  .file = query.target.path,
+                                                  .user = query.user,
+                                                  .from = query.from,
+                                                  .to = query.to},
+                                  result);
     entries = std::move(result.entries);
     filePinned = result.pinned;
     return read;
@@ -673,7 +685,8 @@ bool LoadProjectHistory(IExplorerHost& host, IFrameForFlows& views, const Histor
                         CProjectHistoryEntryArray& entries) {
     ProjectHistoryOutput result;
     const bool read = ReadHistory(host, views, query.target,
-                                  ProjectHistoryCall{.project = query.target.path,
+                                  ProjectHistoryCall{.byFieldName = ByFieldName{},
+                                                     .project = query.target.path,
                                                      .recursive = query.recursive,
                                                      .withFileHistory = query.includeFileHistory,
                                                      .user = query.user,
@@ -735,6 +748,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
             ShownOutput result;
             static_cast<void>(host.Explorer().Call(
                 ServerAgainstWorkingCopyCall{
+                    .byFieldName = ByFieldName{},
                     .file = ServerPathOfFile(selection.project, selection.names.front()),
                     .version = 0},
                 result));
@@ -747,6 +761,7 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
             // The two files' latest versions, the first on the left.
             const CClientSettings settings = host.Explorer().Settings();
             const VersionsDifferenceCall call{
+                .byFieldName = ByFieldName{},
                 .first = ServerPathOfFile(selection.project, selection.names[0]),
                 .firstVersion = 0,
                 .second = ServerPathOfFile(selection.project, selection.names[1]),
@@ -775,7 +790,8 @@ void RunShowDifferences(const CommandSelection& selection, IHistoryWindowHost& h
 int CompareWithVersion(IHistoryWindowHost& host, const std::string& to,
                        const std::string& serverPath, int version) {
     const CClientSettings settings = host.Explorer().Settings();
-    return host.Explorer().Call(LocalAgainstVersionCall{.local = to,
+    return host.Explorer().Call(LocalAgainstVersionCall{.byFieldName = ByFieldName{},
+                                                        .local = to,
                                                         .file = serverPath,
                                                         .version = version,
                                                         .tool = settings.GetCompareTool(),

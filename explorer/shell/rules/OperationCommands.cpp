@@ -117,7 +117,7 @@ OptionDialogInput OptionDialogInputFor(EverydayCommand command, const CommandSel
     OptionDialogInput input;
     input.itemPath = selection.project;
     input.listMode = selection.listMode;
-    input.defaultEndOfLine = static_cast<int>(settings.endOfLine);
+    input.defaultEndOfLine = settings.endOfLine;
     if (selection.listMode) {
         input.selectedNames = selection.names;
         // Get Latest counts the names itself.
@@ -180,7 +180,8 @@ bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host,
 
 FetchForViewingCall ViewingCopyCall(const std::string& serverPath,
                                     const CClientSettings& settings) {
-    return {.file = serverPath,
+    return {.byFieldName = ByFieldName{},
+            .file = serverPath,
             .endOfLine = EndOfLineOf(settings),
             .fileTimeMode = FileTimeModeOf(settings)};
 }

@@ -478,17 +478,19 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
     switch (call.kind) {
         case ProjectDiffDifferenceKind::localFiles: {
             CallOutput result;
-            const int status = host.Call(
-                LocalFilesCall{
-                    .first = call.first, .second = call.second, .tool = settings.GetCompareTool()},
-                result);
+            const int status = host.Call(LocalFilesCall{.byFieldName = ByFieldName{},
+                                                        .first = call.first,
+                                                        .second = call.second,
+                                                        .tool = settings.GetCompareTool()},
+                                         result);
             message = result.message;
             return status;
         }
         case ProjectDiffDifferenceKind::serverFiles: {
             // Compared by digest only when both are binary: a text file beside a binary one
             // goes to the compare tool.
-            const VersionsDifferenceCall versions{.first = call.first,
+            const VersionsDifferenceCall versions{.byFieldName = ByFieldName{},
+                                                  .first = call.first,
                                                   .firstVersion = 0,
                                                   .second = call.second,
                                                   .secondVersion = 0,
@@ -515,7 +517,9 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
         case ProjectDiffDifferenceKind::localAgainstServer: {
             ShownOutput result;
             static_cast<void>(host.Call(
-                LocalAgainstServerCall{.local = call.first, .file = call.second}, result));
+                LocalAgainstServerCall{
+                    .byFieldName = ByFieldName{}, .local = call.first, .file = call.second},
+                result));
             message = result.message;
             return result.shown ? 0 : 1;
         }
@@ -597,7 +601,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     input.singleFile = names.size() == 1;
     input.fileName = names.front();
     input.selectedNames = names;
-    input.defaultEndOfLine = settings.GetEndOfLine();
+    input.defaultEndOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
     // The paths are the working folders': the dialog's own location is not used.
     input.fixedLocation = true;
     flow.dialogInput = input;
@@ -679,7 +683,8 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         options.writableFile = Answer::yes;
         options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
         options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
-        const EverydayCall call{.project = std::nullopt, .options = options};
+        const EverydayCall call{
+            .byFieldName = ByFieldName{}, .project = std::nullopt, .options = options};
         if (window.Locked([&] { return host.Explorer().Call(call); }) != 0) {
             return false;
         }

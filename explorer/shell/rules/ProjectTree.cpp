@@ -72,7 +72,7 @@ namespace {
 
 // A project's two levels and its files read from the server; the read's status.
 int RefreshProject(IExplorerHost& host, const std::string& path) {
-    return host.Call(RefreshProjectCall{.project = path});
+    return host.Call(RefreshProjectCall{.byFieldName = ByFieldName{}, .project = path});
 }
 
 }  // namespace
@@ -119,12 +119,15 @@ void SelectProject(IExplorerHost& host, IFrameForFlows& views, const std::string
 int ShareDraggedFiles(IExplorerHost& host, IFrameForFlows& views, const std::string& target,
                       const std::vector<std::string>& names) {
     const std::string project = host.Cache().GetCurrentProject();
-    const ShareItemsCall share{
-        .target = target, .sources = ServerPathsOfFiles(project, names), .branch = false};
+    const ShareItemsCall share{.byFieldName = ByFieldName{},
+                               .target = target,
+                               .sources = ServerPathsOfFiles(project, names),
+                               .branch = false};
     const int status = host.Run([&](IEngineCalls& calls) {
         const int shared = calls.Call(share);
         // The refresh shows its own result line; the share's status is the result.
-        static_cast<void>(calls.Call(RefreshFileListCall{.project = project}));
+        static_cast<void>(
+            calls.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project}));
         return shared;
     });
     views.RefillFileList();

@@ -301,7 +301,7 @@ int CheckInStep(ReconcileRun& run, const ReconcileWork& work) {
     CCheckInOptions options = chosen != nullptr ? *chosen : CCheckInOptions{};
     options.serverPaths = paths.serverPaths;
     options.localPaths = paths.localPaths;
-    EverydayCall call{.project = std::nullopt, .options = options};
+    EverydayCall call{.byFieldName = ByFieldName{}, .project = std::nullopt, .options = options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return run.host.Explorer().Call(call);
 }
@@ -367,7 +367,8 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         CGetLatestOptions files = options;
         files.serverPaths = paths.serverPaths;
         files.localPaths = paths.localPaths;
-        result = run.host.Explorer().Call(EverydayCall{.project = std::nullopt, .options = files});
+        result = run.host.Explorer().Call(
+            EverydayCall{.byFieldName = ByFieldName{}, .project = std::nullopt, .options = files});
     }
     for (const auto& [server, local] : folders) {
         if (run.cancelRequested) {
@@ -375,6 +376,7 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
         }
         // A project missing from the folder is fetched with its tree.
         const EverydayCall folder{
+            .byFieldName = ByFieldName{},
             .project = CProjectSelection{server, local, settings.recursive, true},
             .options = options};
         const int status = run.host.Explorer().Call(folder);
@@ -389,7 +391,7 @@ int UndoStep(ReconcileRun& run, const ReconcileWork& work) {
     options.serverPaths = paths.serverPaths;
     options.localPaths = paths.localPaths;
     options.localCopy = UndoLocalCopy::replace;
-    EverydayCall call{.project = std::nullopt, .options = options};
+    EverydayCall call{.byFieldName = ByFieldName{}, .project = std::nullopt, .options = options};
     ApplyCommandSettings(call.options, CommandSettings::From(run.settings));
     return run.host.Explorer().Call(call);
 }

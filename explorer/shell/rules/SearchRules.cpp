@@ -29,8 +29,9 @@ bool ChangesCheckOuts(EverydayCommand command) {
 
 // The project's file list read again from the server, the window locked.
 void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
-    static_cast<void>(
-        ui.Locked([&] { return host.Call(RefreshFileListCall{.project = project}); }));
+    static_cast<void>(ui.Locked([&] {
+        return host.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project});
+    }));
 }
 
 // The explorer's file list refilled from the cache when it shows the project.
@@ -255,7 +256,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         input.itemPath =
             command == EverydayCommand::getLatest ? groups.front().key : selections.front().project;
         input.listMode = true;
-        input.defaultEndOfLine = host.Settings().GetEndOfLine();
+        input.defaultEndOfLine = static_cast<EndOfLine>(host.Settings().GetEndOfLine());
         input.fixedLocation = true;
         flow.dialogInput = input;
     }
@@ -364,8 +365,10 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
     if (selectedPaths.size() == 1) {
         ShownOutput result;
         static_cast<void>(ui.Locked([&] {
-            return host.Call(ServerAgainstWorkingCopyCall{.file = selectedPaths[0], .version = 0},
-                             result);
+            return host.Call(
+                ServerAgainstWorkingCopyCall{
+                    .byFieldName = ByFieldName{}, .file = selectedPaths[0], .version = 0},
+                result);
         }));
         if (!result.shown) {
             ui.Views().FailureLine(result.message);
@@ -387,7 +390,8 @@ void ShowSearchDifference(IExplorerHost& host, IListWindowUi& ui,
         return;
     }
     const CClientSettings settings = host.Settings();
-    const VersionsDifferenceCall call{.first = selectedPaths[0],
+    const VersionsDifferenceCall call{.byFieldName = ByFieldName{},
+                                      .first = selectedPaths[0],
                                       .firstVersion = 0,
                                       .second = selectedPaths[1],
                                       .secondVersion = 0,
@@ -418,10 +422,14 @@ bool RefreshBeforeSearch(IExplorerHost& host, IFrameForFlows& views, const std::
     const bool whole = area != kSearchCurrentProject;
     CallOutput result;
     const int status =
-        checkedOutOnly
-            ? host.Call(CheckedOutItemsCall{.project = project, .recursive = whole}, result)
-        : whole ? host.Call(SubItemsInfoCall{.project = project}, result)
-                : host.Call(RefreshFileListCall{.project = project}, result);
+        checkedOutOnly ? host.Call(CheckedOutItemsCall{.byFieldName = ByFieldName{},
+                                                       .project = project,
+                                                       .recursive = whole},
+                                   result)
+        : whole
+            ? host.Call(SubItemsInfoCall{.byFieldName = ByFieldName{}, .project = project}, result)
+            : host.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project},
+                        result);
     if (status != 0 || result.cancelled) {
         return false;
     }

@@ -295,7 +295,8 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         window.Views().FillTreeAt(cache.GetCurrentProject(), false);
         return kStatusShareUnderDescendant;
     }
-    const ShareProjectCall share{.newProject = SharedProjectPath(target, choices->name),
+    const ShareProjectCall share{.byFieldName = ByFieldName{},
+                                 .newProject = SharedProjectPath(target, choices->name),
                                  .source = source,
                                  .branch = false,
                                  .recursive = choices->recursive,
@@ -304,10 +305,12 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
         const int shared = calls.Call(share);
         if (shared == 0) {
             // Each refresh shows its own result line; the share's status is the result.
-            static_cast<void>(calls.Call(RefreshFileListCall{.project = source}));
-            static_cast<void>(calls.Call(RefreshFileListCall{.project = target}));
             static_cast<void>(
-                calls.Call(RefreshProjectTreeCall{.project = target, .everyLevel = false}));
+                calls.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = source}));
+            static_cast<void>(
+                calls.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = target}));
+            static_cast<void>(calls.Call(RefreshProjectTreeCall{
+                .byFieldName = ByFieldName{}, .project = target, .everyLevel = false}));
         }
         return shared;
     });
