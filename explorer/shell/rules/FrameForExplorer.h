@@ -4,8 +4,8 @@
 // seam serves. IFrameForExplorer: the event loop its workers run under, the engine's
 // reports, the views and the output window, its message boxes and the File Difference
 // dialog. IFrameForCommands: that, with the selection, the dialogs and the window actions
-// the frame's commands open. The main window implements both itself; nothing here reaches
-// the engine.
+// the frame's commands open. The main window's views part implements both; nothing here
+// reaches the engine.
 
 #include <functional>
 #include <string>
