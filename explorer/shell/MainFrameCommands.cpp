@@ -111,18 +111,13 @@ void CFrameViews::ShowFrameDialog(FrameDialog dialog) {
         case FrameDialog::options:
             OpenOptionsSheet();
             break;
-    }
-}
-
-void CFrameViews::ShowHelp(HelpPage page) {
-    switch (page) {
-        case HelpPage::contents:
+        case FrameDialog::helpContents:
             m_help->ShowContents(&m_window);
             break;
-        case HelpPage::index:
+        case FrameDialog::helpIndex:
             m_help->ShowIndex(&m_window);
             break;
-        case HelpPage::search:
+        case FrameDialog::helpSearch:
             m_help->ShowSearch(&m_window);
             break;
     }

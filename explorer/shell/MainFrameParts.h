@@ -92,6 +92,8 @@ public:
     // current project, which it selects; the file list shows that project's working folder
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
+    // A line of the output window (kind 1 information, 0 failure).
+    void AppendOutput(const std::string& text, int kind);
     // A command from its key pressed with Shift (an option dialog's command).
     void RunShiftedCommand(int command);
     // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
@@ -106,6 +108,8 @@ public:
     void ClearFileListSelection() override;
     void SetLocationBarText(const std::string& path) override;
     void ShowWorkingFolder(const std::string& folder) override;
+    void FailureLine(const std::string& text) override { AppendOutput(text, 0); }
+    void InfoLine(const std::string& text) override { AppendOutput(text, 1); }
 
     // ---- What the explorer asks (IFrameForExplorer) ------------------------------------
     // The boxes and the engine's File Difference dialog, modal over the frame.
@@ -118,7 +122,6 @@ public:
     void OnWindowThread(const std::function<void()>& show) override;
     void DrainReports() override;
     void StateChanged() override;
-    void AppendOutput(const std::string& text, int kind) override;
     void ClearViews() override;
     bool AskToSetWorkingFolder(const std::string& project) override;
 
@@ -135,10 +138,8 @@ public:
                        std::string& arguments) override;
     void RewriteFileListRows(const std::vector<int>& rows) override;
     std::string FirstSelectedFile() const override;
-    std::vector<std::string> SelectedListProjects() const override;
     void CloseWindow() override;
     void ShowFrameDialog(FrameDialog dialog) override;
-    void ShowHelp(HelpPage page) override;
     void ShowPane(FramePane pane) override;
     void ClearOutput() override;
     void ApplyStyle(int command) override;

@@ -117,17 +117,10 @@ CommandSelection CFrameViews::Selection() const {
             FileListSelection collected = list->CollectSelection();
             selection.names = std::move(collected.fileNames);
             selection.rows = std::move(collected.fileRows);
+            selection.projects = std::move(collected.projectNames);
         }
     }
     return selection;
-}
-
-std::vector<std::string> CFrameViews::SelectedListProjects() const {
-    const CFileListCtrl* list = FileListCtrl();
-    if (!m_fileListActive || list == nullptr) {
-        return {};
-    }
-    return list->CollectSelection().projectNames;
 }
 
 bool CFrameViews::AskToSetWorkingFolder(const std::string& project) {
