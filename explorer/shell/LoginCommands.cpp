@@ -1,8 +1,9 @@
 // The main window's side of its login commands (rules/LoginCommands.h): their dialogs over
-// the window, with the controller as the dialogs' host, their boxes, and the login shown
-// in the frame's title and status bar.
+// the window, with the explorer as the dialogs' host, their boxes, and the login shown in
+// the window's title and status panes.
 
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 
 #include <string>
 #include <utility>
@@ -10,7 +11,7 @@
 #include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/WxText.h"
 #include "explorer/dialogs/LoginDialogs.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/MainFrameParts.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/rules/StatusBar.h"
 
@@ -18,15 +19,11 @@ namespace qst {
 
 MessageBoxResult CFrameLoginUi::ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                                MessageBoxButtons buttons) {
-    return CHelpMessageBox::Show(&m_frame, text, icon, buttons);
-}
-
-bool CFrameLoginUi::UsesRibbon() const {
-    return m_frame.m_ribbonAtCreation;
+    return CHelpMessageBox::Show(&m_window, text, icon, buttons);
 }
 
 bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
-    CDialogConnectServer connect(&m_frame, *m_frame.m_controller);
+    CDialogConnectServer connect(&m_window, m_views.Explorer());
     if (connect.ShowModal() != wxID_OK) {
         return false;
     }
@@ -38,7 +35,7 @@ bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
 }
 
 bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& login) {
-    CDialogLogin dialog(&m_frame, *m_frame.m_controller, std::move(target));
+    CDialogLogin dialog(&m_window, m_views.Explorer(), std::move(target));
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -47,15 +44,15 @@ bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& logi
 }
 
 bool CFrameLoginUi::RunChangePasswordDialog() {
-    CDialogChangePassword dialog(&m_frame, *m_frame.m_controller);
+    CDialogChangePassword dialog(&m_window, m_views.Explorer());
     return dialog.ShowModal() == wxID_OK;
 }
 
 std::string CFrameLoginUi::ChooseFileToOpen(const std::string& filter) {
-    if (m_frame.m_seams.fileChooser) {
-        return m_frame.m_seams.fileChooser(filter);
+    if (m_seams.fileChooser) {
+        return m_seams.fileChooser(filter);
     }
-    wxFileDialog dialog(&m_frame, "Open", wxEmptyString, wxEmptyString, WxText(filter),
+    wxFileDialog dialog(&m_window, "Open", wxEmptyString, wxEmptyString, WxText(filter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
@@ -63,28 +60,29 @@ std::string CFrameLoginUi::ChooseFileToOpen(const std::string& filter) {
 // ---- The login -------------------------------------------------------------------------------
 
 void CFrameLoginUi::ShowLoggedOut() {
-    m_frame.SetTitle(kMainWindowTitle);
+    m_window.SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
-        m_frame.ShowPaneText(pane, "");
+        m_views.ShowStatusPane(pane, "");
     }
-    m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CFrameLoginUi::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    m_frame.SetTitle(WxText(LoginTitle(address, m_frame.m_controller->Connection().database)));
-    m_frame.ShowPaneText(kEncryptionPane, encryptionName);
+    IExplorerForFrame& explorer = m_views.Explorer();
+    m_window.SetTitle(WxText(LoginTitle(address, explorer.Connection().database)));
+    m_views.ShowStatusPane(kEncryptionPane, encryptionName);
 
-    m_frame.m_controller->ApplySettings();
-    m_frame.ShowPaneText(kUserPane, m_frame.m_controller->Connection().userName);
+    explorer.ApplySettings();
+    m_views.ShowStatusPane(kUserPane, explorer.Connection().userName);
 
-    LoadTreeAfterLogin(*m_frame.m_controller, m_frame.m_commandSide);
-    m_frame.FillViewsAfterLogin();
+    LoadTreeAfterLogin(explorer, m_views);
+    m_views.FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
-    if (m_frame.m_treeView != nullptr) {
-        m_frame.m_treeView->GetTreeCtrl()->SetFocus();
-        m_frame.SetFileListActive(false);
+    if (CQSTTreeView* tree = m_views.ProjectTreeView()) {
+        tree->GetTreeCtrl()->SetFocus();
+        m_views.SetFileListActive(false);
     }
-    m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 }  // namespace qst

@@ -37,25 +37,6 @@
 namespace qst {
 namespace {
 
-std::string ProgramFolder() {
-    std::string folder;
-    std::string name;
-    GetModuleFolderAndName(folder, name);
-    return folder;
-}
-
-// What the frame remembers could not be written: the user learns why, as the choice will
-// not outlast this run.
-void ShowSaveFailure(wxWindow* owner, const std::string& message) {
-    CHelpMessageBox::Show(owner, message, MessageBoxIcon::error, MessageBoxButtons::ok);
-}
-
-// The explorer state's failure text for a layout the frame's profile could not store.
-std::string LayoutSaveFailure(const std::string& error) {
-    return error.empty() ? std::string(kStateSaveFailedText)
-                         : std::string(kStateSaveFailedText) + ": " + error;
-}
-
 int KeyCodeOf(const AcceleratorInfo& key) {
     switch (key.key) {
         case AcceleratorKey::del:
@@ -80,8 +61,8 @@ constexpr int kShiftKeyIds = 13000;
 
 CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
     // The controller comes first: the views and the commands reach it as they are made.
-    CreateController(makeExplorer);
-    ChooseStyle();
+    m_views = std::make_unique<CFrameViews>(*this, m_bars, m_seams, makeExplorer);
+    m_bars.ChooseStyle(m_profile);
 
     CExplorerState state;
     const wxRect screen = wxDisplay(0u).GetClientArea();
@@ -96,28 +77,27 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
         m_placement.maximised ? wxSize(800, 600) : wxSize(m_placement.width, m_placement.height);
     Create(nullptr, wxID_ANY, kMainWindowTitle, position, size);
 
-    CreateStatusPanes();
+    m_views->CreateStatusPanes();
     m_client = new wxPanel(this, wxID_ANY);
-    if (m_ribbonAtCreation) {
+    if (m_bars.UsesRibbon()) {
         m_bars.CreateRibbon(*m_client);
     } else {
         m_bars.CreateClassic(
             ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection)));
     }
     CreateClientArea();
-    CreateCommandParts();
+    m_views->CreateCommandParts();
     BindCommands();
     RestoreLayout();
-    m_help = std::make_unique<CHelpViewer>(HelpFilePath(ProgramFolder()));
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        m_selectionFacts.reset();
+        m_views->ForgetSelectionFacts();
         event.Skip();
     });
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
-        OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+        m_views->OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
     if (!m_placement.maximised) {
         KeepSizeOnceFramed(*this);
@@ -127,80 +107,16 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
 
 // ---- Construction ----------------------------------------------------------------------
 
-void CMainFrame::ChooseStyle() {
-    CClientSettings settings = CClientSettings::Loaded();
-    const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
-    if (IsFirstRun(m_profile.HasCommandBarLayout(kClassicBarsSection),
-                   m_profile.HasCommandBarLayout(kRibbonBarsSection))) {
-        CDlgDefaultStyle dialog(nullptr);
-        dialog.ShowModal();
-        m_style =
-            FirstRunStyle(dialog.GetChosenStyle() == kDefaultStyleRibbon, saved.colourCommand);
-        settings.SetUseRibbon(m_style.useRibbon ? 1 : 0);
-        settings.SetStyle(static_cast<std::uint32_t>(m_style.styleIndex));
-        std::string message;
-        const bool settingsSaved = settings.SaveToRegistry(message) != 0;
-        // Written at once, so a second start before the first closes asks no more.
-        std::string error;
-        const bool layoutSaved = m_profile.SaveCommandBarLayout(
-            m_style.useRibbon ? kRibbonBarsSection : kClassicBarsSection, "", error);
-        if (!settingsSaved || !layoutSaved) {
-            ShowSaveFailure(nullptr, settingsSaved ? LayoutSaveFailure(error) : message);
-        }
-    } else {
-        m_style = saved;
-    }
-    m_ribbonAtCreation = m_style.useRibbon;
-}
-
-void CMainFrame::CreateStatusPanes() {
-    CreateStatusBar(kStatusBarPanes, wxSTB_DEFAULT_STYLE);
-    m_paneTexts.assign(kStatusBarPanes, std::string());
-    FitStatusPanes();
-    SetStatusBarPane(0);
-}
-
-void CMainFrame::ShowPaneText(int pane, const std::string& text) {
-    // The same text again (every refill shows the count and the sort column) leaves the
-    // bar as drawn.
-    if (pane <= 0 || pane >= kStatusBarPanes ||
-        m_paneTexts[static_cast<std::size_t>(pane)] == text) {
-        return;
-    }
-    SetStatusText(WxText(text), pane);
-    m_paneTexts[static_cast<std::size_t>(pane)] = text;
-    FitStatusPanes();
-}
-
-void CMainFrame::FitStatusPanes() {
-    wxStatusBar* bar = GetStatusBar();
-    // The room the bar keeps on either side of a text and the pane borders, and the size
-    // grip in the last pane, about as wide as the bar is high.
-    const int padding = bar->FromDIP(16);
-    const int grip = bar->GetSize().GetHeight();
-    const std::vector<int> widths = StatusPaneWidths(
-        m_paneTexts,
-        [bar](const std::string& text) { return bar->GetTextExtent(WxText(text)).GetWidth(); },
-        padding, grip);
-    bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
-}
-
 void CMainFrame::CreateClientArea() {
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (m_bars.Ribbon() != nullptr) {
         column->Add(m_bars.Ribbon(), 0, wxEXPAND);
     }
-    m_dialogBar = new CQSTDialogBar(m_client);
-    column->Add(m_dialogBar, 0, wxEXPAND);
+    column->Add(&m_views->CreateLocationBar(*m_client), 0, wxEXPAND);
     m_panes = std::make_unique<CFramePanes>(*m_client, m_seams.popupMenuChooser);
-    wxWindow* dock = &m_panes->Dock();
-    column->Add(dock, 1, wxEXPAND);
+    column->Add(&m_panes->Dock(), 1, wxEXPAND);
     m_client->SetSizer(column);
-
-    m_listView = new CListFormView(dock, *m_controller, m_viewsSide);
-    m_treeView = new CQSTTreeView(dock, *m_controller, m_viewsSide);
-    m_treeWindow = m_treeView;
-    m_outputView = new CQSTRichEditView(dock);
+    m_views->CreateViews(*m_panes);
 }
 
 bool CMainFrame::Show(bool show) {
@@ -212,24 +128,13 @@ bool CMainFrame::Show(bool show) {
 }
 
 void CMainFrame::RestoreLayout() {
-    m_panes->AddViews(*m_listView, *m_treeWindow, *m_outputView);
+    m_panes->AddViews(*m_views->ListFormView(), *m_views->ProjectTreeView(),
+                      *m_views->OutputView());
     // The docks take their first sizes from the space there is: the client area gets the
     // frame's size before the panes are laid out.
     m_client->SetSize(GetClientSize());
     m_client->Layout();
     m_panes->ApplyLayout(m_profile.LoadPaneLayout());
-}
-
-// ---- State and work --------------------------------------------------------------------
-
-void CMainFrame::AppendOutput(const std::string& text, int kind) {
-    if (m_outputView != nullptr) {
-        m_outputView->AppendMessage(text, kind);
-    }
-}
-
-void CMainFrame::OpenHelpFor(int number, int variant) {
-    m_help->ShowTopic(this, GetHelpTopicForDialog(number, variant));
 }
 
 // ---- Commands --------------------------------------------------------------------------
@@ -256,7 +161,8 @@ void CMainFrame::BindCommands() {
                              KeyCodeOf(key), id);
         Bind(
             wxEVT_MENU,
-            [this, command = key.command](wxCommandEvent&) { RunShiftedCommand(command); }, id);
+            [this, command = key.command](wxCommandEvent&) { m_views->RunShiftedCommand(command); },
+            id);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
@@ -284,61 +190,24 @@ void CMainFrame::BindCommands() {
     }
 }
 
-void CMainFrame::RunCommand(int command) {
-    if (!IsCommandEnabled(command)) {
-        return;
-    }
-    if (m_seams.commandRecorder) {
-        m_seams.commandRecorder(command);
-        return;
-    }
-    FindCommand(command)->handler(*m_commandContext);
-}
-
-void CMainFrame::RunShiftedCommand(int command) {
-    m_shiftedCommand = true;
-    RunCommand(command);
-    m_shiftedCommand = false;
-}
-
-bool CMainFrame::IsShiftDownForCommand() const {
-    return m_shiftedCommand || wxGetKeyState(WXK_SHIFT);
-}
-
-bool CMainFrame::IsCommandEnabled(int command) const {
-    // Before the handlers' parts are made nothing runs.
-    return m_commandContext != nullptr && FrameCommandEnabled(command, CommandState(command));
-}
-
 bool CMainFrame::IsCommandChecked(int command) const {
-    if (command >= cmd::kStyleSourceSafe && command <= cmd::kStyleRibbon) {
-        return IsStyleCommandChecked(m_style, command);
-    }
-    if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
-        return command == m_style.colourCommand;
-    }
     switch (command) {
-        case cmd::kRightToLeft:
-            return GetLayoutDirection() == wxLayout_RightToLeft;
         case cmd::kDeltaTransfer:
-            return m_controller->IsDeltaTransfer();
+            return m_views->Explorer().IsDeltaTransfer();
         case cmd::kViewProjectTree:
             return m_panes->IsPaneShown(kProjectTreePaneName);
         case cmd::kViewOutput:
             return m_panes->IsPaneShown(kOutputPaneName);
         default:
-            return false;
+            return m_bars.IsStyleChecked(command);
     }
-}
-
-std::string CMainFrame::CommandMenuText(int command) const {
-    return FrameCommandMenuText(command, CommandState(command));
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     event.Enable(IsCommandEnabled(command));
-    if (FrameMenuTextFollowsState(command, m_controller->IsConnected(), GetRibbon() != nullptr)) {
+    if (FrameMenuTextFollowsState(command, m_views->Explorer().IsConnected(),
+                                  GetRibbon() != nullptr)) {
         event.SetText(WxText(CommandMenuText(command)));
     }
     const CommandRow* info = FindCommand(command);
@@ -347,43 +216,13 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     }
 }
 
-void CMainFrame::OnStyle(int command) {
-    const StyleCommandOutcome outcome = OnStyleCommand(m_style, command);
-    if (!outcome.saveStyle && !outcome.restartNeeded) {
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    if (event.GetKeyCode() != WXK_TAB || modifiers != wxMOD_NONE) {
+        event.Skip();
         return;
     }
-    CClientSettings settings = CClientSettings::Loaded();
-    if (outcome.restartNeeded) {
-        CHelpMessageBox::Show(this, kRestartForStyleText, MessageBoxIcon::information,
-                              MessageBoxButtons::ok);
-        settings.SetUseRibbon(outcome.savedUseRibbon ? 1 : 0);
-    } else {
-        // Skins have no equivalent here; the choice is remembered and checked.
-        m_style.styleIndex = outcome.newStyleIndex;
-    }
-    settings.SetStyle(outcome.savedStyle);
-    if (std::string message; settings.SaveToRegistry(message) == 0) {
-        ShowSaveFailure(this, message);
-    }
-}
-
-void CMainFrame::OnStyleColour(int command) {
-    if (ColourCommandChangesSetting(m_style, command)) {
-        CClientSettings settings = CClientSettings::Loaded();
-        settings.SetStyle(
-            StyleSettingValue(static_cast<int>(settings.GetStyle() & 0xFFFF), command));
-        if (std::string message; settings.SaveToRegistry(message) == 0) {
-            ShowSaveFailure(this, message);
-        }
-    }
-    m_style.colourCommand = command;
-}
-
-void CMainFrame::OnRightToLeft() {
-    SetLayoutDirection(GetLayoutDirection() == wxLayout_RightToLeft ? wxLayout_LeftToRight
-                                                                    : wxLayout_RightToLeft);
-    Layout();
-    Refresh();
+    m_views->FocusPane(PaneAfterTab(m_views->PaneOf(FindFocus())) == FramePane::fileList);
 }
 
 // ---- Close -----------------------------------------------------------------------------
@@ -392,7 +231,7 @@ std::string CMainFrame::SaveLayouts() {
     // Both are tried; the first failure is the one to tell.
     std::string error;
     const bool barsSaved = m_profile.SaveCommandBarLayout(
-        m_ribbonAtCreation ? kRibbonBarsSection : kClassicBarsSection, m_bars.LayoutToSave(),
+        m_bars.UsesRibbon() ? kRibbonBarsSection : kClassicBarsSection, m_bars.LayoutToSave(),
         error);
     std::string paneError;
     const bool panesSaved = m_profile.SavePaneLayout(m_panes->LayoutToSave(), paneError);
@@ -433,12 +272,11 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    if (m_controller->IsOperationRunning() && event.CanVeto()) {
+    IExplorerForFrame& explorer = m_views->Explorer();
+    if (explorer.IsOperationRunning() && event.CanVeto()) {
         // The window stays while an operation runs; Stop is asked for, so a second close
         // once it has ended succeeds.
-        if (m_controller) {
-            m_controller->CancelOperation();
-        }
+        explorer.CancelOperation();
         event.Veto();
         return;
     }
@@ -448,10 +286,15 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     if (!failure.empty()) {
         ShowSaveFailure(this, failure);
     }
-    if (m_controller) {
-        m_controller->SyncCacheFile();
-    }
+    explorer.SyncCacheFile();
     Destroy();
+}
+
+CMainFrame::~CMainFrame() {
+    // The panes' manager lets go of the dock first; then the views go, and the explorer
+    // after them.
+    m_panes.reset();
+    m_views.reset();
 }
 
 }  // namespace qst

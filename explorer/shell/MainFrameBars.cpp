@@ -1,5 +1,5 @@
-// The main frame's command bars: the classic menus and "Standard" toolbar, or the ribbon,
-// both built from the command tables, and the Customize sheet over them.
+// The main frame's command bars: their style, the classic menus and "Standard" toolbar, or
+// the ribbon, both built from the command tables, and the Customize sheet over them.
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -14,7 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "client/foundation/ClientSettings.h"
+#include "client/foundation/ExplorerState.h"
+#include "client/foundation/ui/HelpMessageBox.h"
 #include "client/foundation/ui/WxText.h"
+#include "explorer/dialogs/SmallDialogs.h"
 #include "explorer/shell/CommandArt.h"
 #include "explorer/shell/CustomizeSheet.h"
 #include "explorer/shell/MainFrameBars.h"
@@ -58,6 +62,105 @@ wxMenu* BuildMenu(const MenuInfo& info) {
 }
 
 }  // namespace
+
+void ShowSaveFailure(wxWindow* owner, const std::string& message) {
+    CHelpMessageBox::Show(owner, message, MessageBoxIcon::error, MessageBoxButtons::ok);
+}
+
+std::string LayoutSaveFailure(const std::string& error) {
+    return error.empty() ? std::string(kStateSaveFailedText)
+                         : std::string(kStateSaveFailedText) + ": " + error;
+}
+
+// ---- The style -------------------------------------------------------------------------
+
+void CFrameBars::ChooseStyle(const CFrameProfile& profile) {
+    CClientSettings settings = CClientSettings::Loaded();
+    const FrameStyle saved = StyleFromSettings(settings.GetStyle(), settings.GetUseRibbon());
+    if (IsFirstRun(profile.HasCommandBarLayout(kClassicBarsSection),
+                   profile.HasCommandBarLayout(kRibbonBarsSection))) {
+        CDlgDefaultStyle dialog(nullptr);
+        dialog.ShowModal();
+        m_style =
+            FirstRunStyle(dialog.GetChosenStyle() == kDefaultStyleRibbon, saved.colourCommand);
+        settings.SetUseRibbon(m_style.useRibbon ? 1 : 0);
+        settings.SetStyle(static_cast<std::uint32_t>(m_style.styleIndex));
+        std::string message;
+        const bool settingsSaved = settings.SaveToRegistry(message) != 0;
+        // Written at once, so a second start before the first closes asks no more.
+        std::string error;
+        const bool layoutSaved = profile.SaveCommandBarLayout(
+            m_style.useRibbon ? kRibbonBarsSection : kClassicBarsSection, "", error);
+        if (!settingsSaved || !layoutSaved) {
+            ShowSaveFailure(nullptr, settingsSaved ? LayoutSaveFailure(error) : message);
+        }
+    } else {
+        m_style = saved;
+    }
+    m_usesRibbon = m_style.useRibbon;
+}
+
+void CFrameBars::ApplyStyle(int command) {
+    if (command == cmd::kRightToLeft) {
+        OnRightToLeft();
+    } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
+        OnStyleColour(command);
+    } else {
+        OnStyle(command);
+    }
+}
+
+bool CFrameBars::IsStyleChecked(int command) const {
+    if (command >= cmd::kStyleSourceSafe && command <= cmd::kStyleRibbon) {
+        return IsStyleCommandChecked(m_style, command);
+    }
+    if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
+        return command == m_style.colourCommand;
+    }
+    return command == cmd::kRightToLeft && m_frame.GetLayoutDirection() == wxLayout_RightToLeft;
+}
+
+void CFrameBars::OnStyle(int command) {
+    const StyleCommandOutcome outcome = OnStyleCommand(m_style, command);
+    if (!outcome.saveStyle && !outcome.restartNeeded) {
+        return;
+    }
+    CClientSettings settings = CClientSettings::Loaded();
+    if (outcome.restartNeeded) {
+        CHelpMessageBox::Show(&m_frame, kRestartForStyleText, MessageBoxIcon::information,
+                              MessageBoxButtons::ok);
+        settings.SetUseRibbon(outcome.savedUseRibbon ? 1 : 0);
+    } else {
+        // Skins have no equivalent here; the choice is remembered and checked.
+        m_style.styleIndex = outcome.newStyleIndex;
+    }
+    settings.SetStyle(outcome.savedStyle);
+    if (std::string message; settings.SaveToRegistry(message) == 0) {
+        ShowSaveFailure(&m_frame, message);
+    }
+}
+
+void CFrameBars::OnStyleColour(int command) {
+    if (ColourCommandChangesSetting(m_style, command)) {
+        CClientSettings settings = CClientSettings::Loaded();
+        settings.SetStyle(
+            StyleSettingValue(static_cast<int>(settings.GetStyle() & 0xFFFF), command));
+        if (std::string message; settings.SaveToRegistry(message) == 0) {
+            ShowSaveFailure(&m_frame, message);
+        }
+    }
+    m_style.colourCommand = command;
+}
+
+void CFrameBars::OnRightToLeft() {
+    m_frame.SetLayoutDirection(m_frame.GetLayoutDirection() == wxLayout_RightToLeft
+                                   ? wxLayout_LeftToRight
+                                   : wxLayout_RightToLeft);
+    m_frame.Layout();
+    m_frame.Refresh();
+}
+
+// ---- The bars --------------------------------------------------------------------------
 
 void CFrameBars::CreateClassic(bool toolbarShown) {
     auto* bar = new wxMenuBar();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The main window's command bars, a part the frame owns: the classic menus and "Standard"
+// The main window's command bars, a part the frame owns: the style they show (classic menus
+// or the ribbon, its colour theme, the layout direction), the classic menus and "Standard"
 // toolbar, or the ribbon, both built from the command tables, and the Customize sheet that
 // shows or hides the toolbar. The frame routes what they send (BindCommands).
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "explorer/shell/rules/FrameStyle.h"
 
 class wxFrame;
 class wxRibbonBar;
@@ -17,12 +20,30 @@ class wxWindow;
 
 namespace qst {
 
+class CFrameProfile;
 class CRibbonCommandBar;
+
+// What the frame remembers could not be written: the user learns why, as the choice will not
+// outlast this run.
+void ShowSaveFailure(wxWindow* owner, const std::string& message);
+// The explorer state's failure text for a layout the frame's profile could not store.
+std::string LayoutSaveFailure(const std::string& error);
 
 class CFrameBars final {
 public:
     // The bars go on `frame`, whose update-UI events enable the ribbon's buttons too.
     explicit CFrameBars(wxFrame& frame) : m_frame(frame) {}
+
+    // The style of the settings; on the first run (no bar layout saved) the user chooses
+    // classic menus or the ribbon, and the choice is written at once.
+    void ChooseStyle(const CFrameProfile& profile);
+    const FrameStyle& Style() const { return m_style; }
+    // The presentation the window is built with (a switch waits for the next start).
+    bool UsesRibbon() const { return m_usesRibbon; }
+    // A style, a colour theme or the layout direction command.
+    void ApplyStyle(int command);
+    // Whether a style, colour theme or layout direction command shows checked.
+    bool IsStyleChecked(int command) const;
 
     // The menu bar and the toolbar, shown or not as the saved layout says.
     void CreateClassic(bool toolbarShown);
@@ -40,8 +61,13 @@ public:
 
 private:
     void ShowStandardToolbar(bool shown);
+    void OnStyle(int command);
+    void OnStyleColour(int command);
+    void OnRightToLeft();
 
     wxFrame& m_frame;
+    FrameStyle m_style;
+    bool m_usesRibbon = false;
     wxRibbonBar* m_ribbon = nullptr;
     // Every row of ribbon buttons and its tab.
     std::vector<std::pair<wxRibbonPage*, CRibbonCommandBar*>> m_ribbonBars;

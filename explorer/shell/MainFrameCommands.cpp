@@ -1,8 +1,10 @@
-// The main frame's side of its commands (the rows and handlers are rules/ShellCommands.cpp's):
-// the operation commands' dialogs, the window's own actions, the parts the handlers act on,
-// the jump to a typed server path and Tools Options.
+// The views part as the frame's commands reach it (the rows and handlers are
+// rules/ShellCommands.cpp's): the operation commands' dialogs, the window's own actions, the
+// parts the handlers act on and running a command, the jump to a typed server path and Tools
+// Options.
 
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/utils.h>
 
@@ -10,6 +12,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
+#include "client/foundation/HelpTopics.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpMessageBox.h"
@@ -22,7 +25,9 @@
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
 #include "explorer/shell/ItemDialogCommands.h"
-#include "explorer/shell/MainFrame.h"
+#include "explorer/shell/MainFrameBars.h"
+#include "explorer/shell/MainFramePanes.h"
+#include "explorer/shell/MainFrameParts.h"
 #include "explorer/shell/OutputView.h"
 #include "explorer/shell/ProjectTreeView.h"
 #include "explorer/shell/SearchWindows.h"
@@ -36,20 +41,20 @@ namespace qst {
 
 // ---- What the commands ask of the window ---------------------------------------------------
 
-bool CFrameCommandSide::AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                                   OptionDialogResult& result) {
-    return AskOperationOptions(&m_frame, DialogKindOf(command), m_frame.m_controller->Cache(),
-                               input, result);
+bool CFrameViews::AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                             OptionDialogResult& result) {
+    return AskOperationOptions(&m_window, DialogKindOf(command), m_controller->Cache(), input,
+                               result);
 }
 
-bool CFrameCommandSide::ChooseViewer(const std::string& shownPath, std::string& program,
-                                     std::string& arguments) {
-    return qst::ChooseViewer(&m_frame, shownPath, program, arguments);
+bool CFrameViews::ChooseViewer(const std::string& shownPath, std::string& program,
+                               std::string& arguments) {
+    return qst::ChooseViewer(&m_window, shownPath, program, arguments);
 }
 
-bool CFrameCommandSide::AskDeployOptions(const std::string& project, const std::string& folder,
-                                         bool& makeWritable) {
-    CDialogDeployWebProject dialog(&m_frame, project, folder);
+bool CFrameViews::AskDeployOptions(const std::string& project, const std::string& folder,
+                                   bool& makeWritable) {
+    CDialogDeployWebProject dialog(&m_window, project, folder);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -57,9 +62,9 @@ bool CFrameCommandSide::AskDeployOptions(const std::string& project, const std::
     return true;
 }
 
-bool CFrameCommandSide::AskViewOrEdit(const std::string& serverPath, bool& view,
-                                      std::string& program, std::string& arguments) {
-    CDialogViewEditChoice dialog(&m_frame);
+bool CFrameViews::AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                                std::string& arguments) {
+    CDialogViewEditChoice dialog(&m_window);
     dialog.SetOptions(serverPath, view, arguments);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
@@ -70,8 +75,8 @@ bool CFrameCommandSide::AskViewOrEdit(const std::string& serverPath, bool& view,
     return true;
 }
 
-std::string CFrameCommandSide::FirstSelectedFile() const {
-    const CFileListCtrl* list = m_frame.GetFileListCtrl();
+std::string CFrameViews::FirstSelectedFile() const {
+    const CFileListCtrl* list = FileListCtrl();
     const std::vector<int> rows = list != nullptr ? list->SelectedRows() : std::vector<int>();
     if (rows.empty()) {
         return {};
@@ -82,98 +87,124 @@ std::string CFrameCommandSide::FirstSelectedFile() const {
     return name;
 }
 
-void CFrameCommandSide::RewriteFileListRows(const std::vector<int>& rows) {
-    CFileListCtrl* list = m_frame.GetFileListCtrl();
+void CFrameViews::RewriteFileListRows(const std::vector<int>& rows) {
+    CFileListCtrl* list = FileListCtrl();
     if (list == nullptr) {
         return;
     }
-    CClientUiTools::PopulateFileListItems(m_frame.m_controller->Cache(), list->View(), rows,
-                                          m_frame.m_controller->LoggedInUser(),
+    CClientUiTools::PopulateFileListItems(m_controller->Cache(), list->View(), rows,
+                                          m_controller->LoggedInUser(),
                                           CClientUiTools::GetLocalComputerName());
 }
 
-void CFrameCommandSide::ShowFrameDialog(FrameDialog dialog) {
+void CFrameViews::ShowFrameDialog(FrameDialog dialog) {
     switch (dialog) {
         case FrameDialog::about:
-            CDialogAbout(&m_frame).ShowModal();
+            CDialogAbout(&m_window).ShowModal();
             break;
         case FrameDialog::customize:
-            m_frame.m_bars.ShowCustomizeSheet(0);
+            m_bars.ShowCustomizeSheet(0);
             break;
         case FrameDialog::sleepTime:
-            CDialogSetSleepTime(&m_frame).ShowModal();
+            CDialogSetSleepTime(&m_window).ShowModal();
             break;
         case FrameDialog::options:
-            m_frame.OpenOptionsSheet();
+            OpenOptionsSheet();
+            break;
+        case FrameDialog::helpContents:
+            m_help->ShowContents(&m_window);
+            break;
+        case FrameDialog::helpIndex:
+            m_help->ShowIndex(&m_window);
+            break;
+        case FrameDialog::helpSearch:
+            m_help->ShowSearch(&m_window);
             break;
     }
 }
 
-void CFrameCommandSide::ShowHelp(HelpPage page) {
-    switch (page) {
-        case HelpPage::contents:
-            m_frame.m_help->ShowContents(&m_frame);
-            break;
-        case HelpPage::index:
-            m_frame.m_help->ShowIndex(&m_frame);
-            break;
-        case HelpPage::search:
-            m_frame.m_help->ShowSearch(&m_frame);
-            break;
-    }
+void CFrameViews::ShowPane(FramePane which) {
+    m_panes->ShowAndFocus(which == FramePane::output ? kOutputPaneName : kProjectTreePaneName);
 }
 
-void CFrameCommandSide::ShowPane(FramePane which) {
-    m_frame.m_panes->ShowAndFocus(which == FramePane::output ? kOutputPaneName
-                                                             : kProjectTreePaneName);
+void CFrameViews::ClearOutput() {
+    m_outputView->GetRichEditCtrl()->Clear();
 }
 
-void CFrameCommandSide::ClearOutput() {
-    m_frame.m_outputView->GetRichEditCtrl()->Clear();
+void CFrameViews::ApplyStyle(int command) {
+    m_bars.ApplyStyle(command);
 }
 
-void CFrameCommandSide::ApplyStyle(int command) {
-    if (command == cmd::kRightToLeft) {
-        m_frame.OnRightToLeft();
-    } else if (command >= cmd::kColourBlue && command <= cmd::kColourAqua) {
-        m_frame.OnStyleColour(command);
-    } else {
-        m_frame.OnStyle(command);
-    }
-}
-
-void CFrameCommandSide::OpenFolder(const std::string& folder) {
+void CFrameViews::OpenFolder(const std::string& folder) {
     // A failure shows nothing.
     wxLaunchDefaultApplication(WxText(folder));
 }
 
+void CFrameViews::CloseWindow() {
+    m_window.Close();
+}
+
+bool CFrameViews::ShiftDown() {
+    return m_shiftedCommand || wxGetKeyState(WXK_SHIFT);
+}
+
+void CFrameViews::OpenHelpFor(int number, int variant) {
+    m_help->ShowTopic(&m_window, GetHelpTopicForDialog(number, variant));
+}
+
 // ---- The parts the handlers act on ----------------------------------------------------------
 
-void CMainFrame::CreateCommandParts() {
-    m_itemDialogs = MakeItemCommandDialogs(*this, *m_controller, m_commandSide);
-    m_loginUi = std::make_unique<CFrameLoginUi>(*this);
-    m_historyUi = MakeHistoryCommandUi(*this, *m_controller, m_commandSide, *m_controller);
-    m_searchUi = MakeSearchCommandUi(*this, *m_controller, m_commandSide);
+void CFrameViews::CreateCommandParts() {
+    m_itemDialogs = MakeItemCommandDialogs(m_window, *m_controller, *this);
+    m_loginUi = std::make_unique<CFrameLoginUi>(m_window, *this, m_bars.UsesRibbon(), m_seams);
+    m_historyUi = MakeHistoryCommandUi(m_window, *m_controller, *this, *m_controller);
+    m_searchUi = MakeSearchCommandUi(m_window, *m_controller, *this);
     m_commandContext = std::make_unique<FrameCommandContext>(
-        FrameCommandContext{*m_controller, m_commandSide, *m_itemDialogs, *m_historyUi, *m_searchUi,
-                            *m_loginUi, *GetFileListCtrl(), m_viewsSide});
-    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
-        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, m_commandSide);
+        FrameCommandContext{*m_controller, *this, *m_itemDialogs, *m_historyUi, *m_searchUi,
+                            *m_loginUi, *FileListCtrl(), *this});
+    m_window.Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
+        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
     });
 }
 
-void CMainFrame::OpenOptionsSheet() {
+void CFrameViews::RunCommand(int command) {
+    if (!IsCommandEnabled(command)) {
+        return;
+    }
+    if (m_seams.commandRecorder) {
+        m_seams.commandRecorder(command);
+        return;
+    }
+    FindCommand(command)->handler(*m_commandContext);
+}
+
+void CFrameViews::RunShiftedCommand(int command) {
+    m_shiftedCommand = true;
+    RunCommand(command);
+    m_shiftedCommand = false;
+}
+
+bool CFrameViews::IsCommandEnabled(int command) const {
+    // Before the handlers' parts are made nothing runs.
+    return m_commandContext != nullptr && FrameCommandEnabled(command, CommandState(command));
+}
+
+std::string CFrameViews::CommandMenuText(int command) const {
+    return FrameCommandMenuText(command, CommandState(command));
+}
+
+void CFrameViews::OpenOptionsSheet() {
     // A save that failed was told by the sheet; the settings as they are now apply, whether
     // the sheet saved them or not.
     static_cast<void>(
-        ShowOptionsSheet(this, m_controller->PrivateTempFolder(), m_controller->TempFolder()));
+        ShowOptionsSheet(&m_window, m_controller->PrivateTempFolder(), m_controller->TempFolder()));
     const CClientSettings settings = CClientSettings::Loaded();
     if (m_outputView != nullptr) {
         m_outputView->GetRichEditCtrl()->SetLineLimit(
             static_cast<int>(settings.GetLinesInStatusWindow()));
     }
     m_controller->ApplySettings();
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 }  // namespace qst

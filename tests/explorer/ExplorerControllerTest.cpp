@@ -55,12 +55,10 @@ public:
         states.push_back(std::string(controller->IsConnected() ? "connected" : "not connected") +
                          (controller->IsOperationRunning() ? ", running" : ""));
     }
-    void AppendOutput(const std::string& text, int kind) override {
-        output.push_back((kind == 0 ? "! " : "") + text);
-    }
+    void FailureLine(const std::string& text) override { output.push_back("! " + text); }
+    void InfoLine(const std::string& text) override { output.push_back(text); }
     void ClearViews() override { states.push_back("views cleared"); }
     CommandSelection Selection() const override { return selection; }
-    std::vector<std::string> SelectedListProjects() const override { return {}; }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
     void FillTreeAt(const std::string& path, bool) override { treeFilledAt.push_back(path); }
     void RefillFileList() override { ++listRefills; }
@@ -125,7 +123,6 @@ public:
     // The window's own actions, which no operation command takes.
     void CloseWindow() override { ++actions; }
     void ShowFrameDialog(FrameDialog) override { ++actions; }
-    void ShowHelp(HelpPage) override { ++actions; }
     void ShowPane(FramePane) override { ++actions; }
     void ClearOutput() override { ++actions; }
     void ApplyStyle(int) override { ++actions; }

@@ -45,7 +45,8 @@ public:
     int RunWithEventLoop(const std::function<int()>& work) override { return work(); }
     void DrainReports() override {}
     void StateChanged() override {}
-    void AppendOutput(const std::string& text, int) override { lines.push_back(text); }
+    void FailureLine(const std::string& text) override { lines.push_back(text); }
+    void InfoLine(const std::string& text) override { lines.push_back(text); }
     void ClearViews() override {}
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}

@@ -190,7 +190,7 @@ void CExplorerController::StoreWorkingFolder(const std::string& project,
     // A failure shows its line; the folder holds in memory for this run either way.
     static_cast<void>(SetWorkingFolderInCache(
         Cache(), project, folder,
-        [this](const std::string& text) { m_window.AppendOutput(text, 0); }));
+        [this](const std::string& text) { m_window.FailureLine(text); }));
 }
 
 ItemCheckOutState CExplorerController::CheckOutStateOf(const std::string& serverPath) const {
@@ -280,9 +280,9 @@ bool CExplorerController::OpenInViewer(const std::string& file, const std::strin
                                      launchMessage) != 0) {
         return true;
     }
-    m_window.AppendOutput(kTextErrorOpeningFile + file, 0);
+    m_window.FailureLine(kTextErrorOpeningFile + file);
     if (!launchMessage.empty()) {
-        m_window.AppendOutput(launchMessage, 0);
+        m_window.FailureLine(launchMessage);
     }
     return false;
 }
@@ -303,7 +303,7 @@ bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& pat
     SetOperationRunning(true);
     const DroppedPaths sorted = SortDroppedPaths(paths, rootRefusal);
     for (const std::string& refusal : sorted.refusals) {
-        m_window.AppendOutput(refusal, 0);
+        m_window.FailureLine(refusal);
     }
     CFileDropHandler(*this, window).HandleFileDrop(sorted.folders, sorted.files, project);
     SetOperationRunning(false);

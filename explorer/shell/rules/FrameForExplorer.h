@@ -4,8 +4,8 @@
 // seam serves. IFrameForExplorer: the event loop its workers run under, the engine's
 // reports, the views and the output window, its message boxes and the File Difference
 // dialog. IFrameForCommands: that, with the selection, the dialogs and the window actions
-// the frame's commands open. The main window implements both itself; nothing here reaches
-// the engine.
+// the frame's commands open. The main window's views part implements both; nothing here
+// reaches the engine.
 
 #include <functional>
 #include <string>
@@ -34,10 +34,6 @@ public:
     virtual void DrainReports() = 0;
     // The connection or the operation-running state changed: the bars and the views follow.
     virtual void StateChanged() = 0;
-    // A line of the output window (kind 1 information, 0 failure).
-    virtual void AppendOutput(const std::string& text, int kind) = 0;
-    void FailureLine(const std::string& text) override { AppendOutput(text, 0); }
-    void InfoLine(const std::string& text) override { AppendOutput(text, 1); }
     // No login: the tree, the file list and its location line emptied.
     virtual void ClearViews() = 0;
     // The working-folder question for a project that has none and, on OK, the Set Working
@@ -51,8 +47,15 @@ inline void ShowWarningBox(IMessageBoxPrompt& window, const std::string& text) {
 }
 
 // The frame's own dialogs and help pages that a command opens.
-enum class FrameDialog { about, customize, sleepTime, options };
-enum class HelpPage { contents, index, search };
+enum class FrameDialog {
+    about,
+    customize,
+    sleepTime,
+    options,
+    helpContents,
+    helpIndex,
+    helpSearch
+};
 
 // What the frame's commands ask of the main window: what the explorer asks of it, the
 // everyday commands' dialogs and Shift, the other operation commands' dialogs, the file
@@ -60,7 +63,7 @@ enum class HelpPage { contents, index, search };
 class IFrameForCommands : public IFrameForExplorer, public IOperationDialogs {
 public:
     // What a command of the frame acts on: the current project, and the file list's selected
-    // files when the list is the pane the user works in.
+    // files and sub-projects when the list is the pane the user works in.
     virtual CommandSelection Selection() const = 0;
     // Web Deploy's dialog for the project and its deployment folder: whether to make the
     // files writable; false when it was cancelled.
@@ -74,15 +77,12 @@ public:
     virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
     // The name of the file list's first selected row; empty when none is selected.
     virtual std::string FirstSelectedFile() const = 0;
-    // The file list's selected sub-projects by name (the list's own order), when the list is
-    // the pane the user works in.
-    virtual std::vector<std::string> SelectedListProjects() const = 0;
 
     // Exit: the window closes as its close box closes it.
     virtual void CloseWindow() = 0;
-    // The dialog, modal; Options applies the settings as they are afterwards.
+    // The dialog, modal (Options applies the settings as they are afterwards), or the help
+    // page.
     virtual void ShowFrameDialog(FrameDialog dialog) = 0;
-    virtual void ShowHelp(HelpPage page) = 0;
     // The project tree or the output window shown, with the focus.
     virtual void ShowPane(FramePane pane) = 0;
     virtual void ClearOutput() = 0;

@@ -31,12 +31,13 @@ inline constexpr char kWorkingFolderQuestion[] =
     "working folder now, or Cancel to abort the operation.";
 
 // What a command acts on: the cache's current project, and in list mode the selected files
-// with their rows.
+// with their rows and the selected sub-projects by name (the list's own order).
 struct CommandSelection {
     std::string project;
     bool listMode = false;
     std::vector<std::string> names;
     std::vector<int> rows;
+    std::vector<std::string> projects = {};
 };
 
 // The client settings the commands read at the moment of the call, as the units read them.

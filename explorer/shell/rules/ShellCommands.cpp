@@ -23,11 +23,6 @@ void OpenDialog(FrameCommandContext& c) {
     c.frame.ShowFrameDialog(dialog);
 }
 
-template <HelpPage page>
-void OpenHelp(FrameCommandContext& c) {
-    c.frame.ShowHelp(page);
-}
-
 template <FramePane pane>
 void ShowPane(FrameCommandContext& c) {
     c.frame.ShowPane(pane);
@@ -106,7 +101,7 @@ void Item(FrameCommandContext& c) {
     ItemCommandSelection items{selection.project, selection.listMode, {}, {}};
     if (items.listMode) {
         items.files = selection.names;
-        items.projects = c.frame.SelectedListProjects();
+        items.projects = selection.projects;
     }
     RunItemCommand(command, items, c.controller, c.frame, c.items);
 }
@@ -252,11 +247,11 @@ constexpr CommandRow kCommands[] = {
      ClearOutput},
     {cmd::kHelpContents, "&Contents\tF1", "Show the contents of the help", "Help Contents",
      helpContents, N, Plain(AcceleratorKey::f1), rule::Idle, kNoFacts, kNone, kNone,
-     OpenHelp<HelpPage::contents>},
+     OpenDialog<FrameDialog::helpContents>},
     {cmd::kHelpSearch, "&Search...", "Search the help", "Help Search", helpSearch, N, kNone,
-     rule::Idle, kNoFacts, kNone, kNone, OpenHelp<HelpPage::search>},
+     rule::Idle, kNoFacts, kNone, kNone, OpenDialog<FrameDialog::helpSearch>},
     {cmd::kHelpIndex, "&Index...", "Show the index of the help", "Help Index", helpIndex, N, kNone,
-     rule::Idle, kNoFacts, kNone, kNone, OpenHelp<HelpPage::index>},
+     rule::Idle, kNoFacts, kNone, kNone, OpenDialog<FrameDialog::helpIndex>},
     {cmd::kSetSleepTime, "Set S&leep Time...", "Set the sleep time", "Set Sleep Time",
      CommandArt::none, N, kNone, rule::Idle, kNoFacts, kNone, kNone,
      OpenDialog<FrameDialog::sleepTime>},
