@@ -34,10 +34,6 @@ void CMainFrame::CreateController(const ExplorerMaker& makeExplorer) {
 
 // ---- The controller's side ---------------------------------------------------------------------
 
-int CFrameCommandSide::RunWithEventLoop(const std::function<int()>& work) {
-    return qst::RunWithEventLoop(work);
-}
-
 void CFrameCommandSide::OnWindowThread(const std::function<void()>& show) {
     CallOnUiThread(show);
 }
@@ -154,8 +150,7 @@ void CFrameReports::ShowStatusLines(const CRequestResultArray& lines) {
 // ---- The views' side ---------------------------------------------------------------------------
 
 void CFrameViewsSide::AskViewOrEdit() {
-    RunViewOrEditFile(m_frame.m_commandSide.FirstSelectedFile(), true, true, *m_frame.m_controller,
-                      m_frame.m_commandSide);
+    static_cast<void>(RunViewOrEditChoice(*m_frame.m_controller, m_frame.m_commandSide));
 }
 
 // The dialogs of the views' drops and project drags.

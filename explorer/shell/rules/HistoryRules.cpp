@@ -469,7 +469,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
 
 void GetFileHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& project,
                            const std::string& name, int version) {
-    const std::string folder = host.Explorer().AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project, GivenFolder::shown);
     if (!folder.empty()) {
         GetHistoryVersion(host, ui, project, project, name, version, folder, false);
     }
@@ -551,7 +551,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
     const std::string project =
         whole ? host.Explorer().Cache().GetCurrentProject() : shown[row].itemPath;
     const platform::COleDateTime date = shown[row].date;
-    const std::string folder = host.Explorer().AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project, GivenFolder::shown);
     if (folder.empty()) {
         return;
     }
@@ -629,7 +629,7 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
         std::string project;
         std::string name;
         SplitItemPath(entry.itemPath, project, name);
-        const std::string folder = host.Explorer().AskWorkingFolder(current);
+        const std::string folder = host.Explorer().AskWorkingFolder(current, GivenFolder::shown);
         if (!folder.empty()) {
             GetHistoryVersion(host, ui, current, project, name, entry.version, folder, true);
         }
