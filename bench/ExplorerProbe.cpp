@@ -45,11 +45,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "client/foundation/ClientSettings.h"
+#include "client/foundation/ui/UiThread.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/shell/CommandArt.h"
@@ -268,8 +270,9 @@ int ListFill(CMainFrame& frame, const std::string& project) {
     return list->GetItemCount() > 0 ? 0 : 1;
 }
 
+// lastStatus: the status of the last operation the controller ran.
 int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::string& project,
-              const std::string& folder, CProbeAnswers& answers) {
+              const std::string& folder, CProbeAnswers& answers, const int& lastStatus) {
     controller.StoreWorkingFolder(project, folder);
     if (!SelectProject(frame, project)) {
         return 1;
@@ -289,10 +292,9 @@ int GetLatest(CMainFrame& frame, CExplorerController& controller, const std::str
     }
     const long after = StatusKib("VmRSS");
     const long peak = StatusKib("VmHWM");
-    std::printf("%.6f %d %ld %ld %ld %.6f %.6f\n", Seconds(end - *answers.okPressed),
-                controller.CommandMemory().lastCommandStatus, idle, after, peak,
-                Seconds(endOnSystemClock - LatestFileChange(folder)), cpu);
-    return controller.CommandMemory().lastCommandStatus == 0 ? 0 : 1;
+    std::printf("%.6f %d %ld %ld %ld %.6f %.6f\n", Seconds(end - *answers.okPressed), lastStatus,
+                idle, after, peak, Seconds(endOnSystemClock - LatestFileChange(folder)), cpu);
+    return lastStatus == 0 ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
@@ -314,16 +316,21 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    // The program's controller, kept at hand to read its state.
+    // The program's controller, kept at hand to read its state, and the status of the last
+    // operation it ran.
     CExplorerController* controller = nullptr;
-    auto* app =
-        new CQuillStoneApp([&controller](IFrameForExplorer& window, IQuestionDialogs* questions,
-                                         IOperationSink* reports) {
-            std::unique_ptr<CExplorerController> made =
-                CExplorerController::Make(window, questions, reports);
-            controller = made.get();
-            return made;
-        });
+    int lastStatus = 0;
+    auto* app = new CQuillStoneApp([&controller, &lastStatus](IFrameForExplorer& window,
+                                                              IQuestionDialogs* questions,
+                                                              IOperationSink* reports) {
+        std::unique_ptr<CExplorerController> made = CExplorerController::Make(
+            window, questions, reports, [&lastStatus](const std::function<int()>& work) {
+                lastStatus = RunWithEventLoop(work);
+                return lastStatus;
+            });
+        controller = made.get();
+        return made;
+    });
     wxApp::SetInstance(app);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv)) {
@@ -339,7 +346,7 @@ int Run(int argc, char** argv) {
         } else if (mode == "list") {
             result = ListFill(frame, project);
         } else {
-            result = GetLatest(frame, *controller, project, argv[4], answers);
+            result = GetLatest(frame, *controller, project, argv[4], answers, lastStatus);
         }
         if (!answers.unexpected.empty()) {
             std::fprintf(stderr, "unexpected dialogs: %s\n", answers.unexpected.c_str());

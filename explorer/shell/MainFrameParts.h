@@ -117,8 +117,7 @@ public:
                                     MessageBoxButtons buttons) override;
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
                                   int version) override;
-    // The event loop, the window's thread and the state the bars and views follow.
-    [[nodiscard]] int RunWithEventLoop(const std::function<int()>& work) override;
+    // The window's thread and the state the bars and views follow.
     void OnWindowThread(const std::function<void()>& show) override;
     void DrainReports() override;
     void StateChanged() override;

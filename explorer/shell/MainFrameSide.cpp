@@ -61,10 +61,6 @@ CFrameViews::~CFrameViews() {
 
 // ---- The explorer's side -----------------------------------------------------------------------
 
-int CFrameViews::RunWithEventLoop(const std::function<int()>& work) {
-    return qst::RunWithEventLoop(work);
-}
-
 void CFrameViews::OnWindowThread(const std::function<void()>& show) {
     CallOnUiThread(show);
 }
@@ -171,7 +167,7 @@ void CFrameViews::ShowStatusLines(const CRequestResultArray& lines) {
 // ---- The views' dialogs ------------------------------------------------------------------------
 
 void CFrameViews::AskViewOrEdit() {
-    RunViewOrEditFile(FirstSelectedFile(), true, true, *m_controller, *this);
+    static_cast<void>(RunViewOrEditChoice(*m_controller, *this));
 }
 
 // The dialogs of the views' drops and project drags.

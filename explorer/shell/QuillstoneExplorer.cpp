@@ -1,5 +1,6 @@
 // QuillstoneExplorer, the desktop client: the main window over the explorer's controller.
 
+#include "client/foundation/ui/UiThread.h"
 #include "explorer/shell/QuillStoneApp.h"
 #include "explorer/shell/rules/ExplorerController.h"
 
@@ -7,7 +8,12 @@
 // nothing here calls and which would otherwise be an unused function of this file.
 class CQuillstoneExplorerApp final : public qst::CQuillStoneApp {
 public:
-    CQuillstoneExplorerApp() : CQuillStoneApp(&qst::CExplorerController::Make) {}
+    CQuillstoneExplorerApp()
+        : CQuillStoneApp([](qst::IFrameForExplorer& window, qst::IQuestionDialogs* questions,
+                            qst::IOperationSink* reports) {
+              return qst::CExplorerController::Make(window, questions, reports,
+                                                    &qst::RunWithEventLoop);
+          }) {}
 };
 
 wxIMPLEMENT_APP(CQuillstoneExplorerApp);

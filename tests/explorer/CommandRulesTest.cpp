@@ -19,6 +19,7 @@
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
+#include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/support/TempDir.h"
 
 namespace qst {
@@ -256,6 +257,129 @@ TEST(OperationCommands, DialogValuesReachTheEngineCall) {
     // Undo works in the working folder, whatever path a dialog carried.
     ASSERT_TRUE(undo.project.has_value());
     EXPECT_EQ(undo.project->localFolder, "/w");
+}
+
+// Around the call the flow finds each part's working folder by the window's rule, refreshes
+// the main window's views as the window says, and hands back the call's status.
+TEST(OperationCommands, TheEverydayFlowFindsTheFoldersAndRefreshesTheViews) {
+    class CConfirmingDialogs final : public IOperationDialogs {
+    public:
+        bool ShiftDown() override { return true; }
+        bool AskOptions(EverydayCommand, const OptionDialogInput&, OptionDialogResult&) override {
+            return true;
+        }
+        bool ChooseViewer(const std::string&, std::string&, std::string&) override { return false; }
+    };
+    struct Case {
+        const char* name;
+        EverydayCommand command;
+        std::vector<CommandSelection> parts;
+        bool asksFolder;
+        EverydayRefresh refresh;
+        int status;
+        bool ran;
+        // What the flow asked of the host and the views, in order.
+        Strings log;
+        std::size_t refreshReads;
+    };
+    using enum EverydayCommand;
+    using enum EverydayRefresh;
+    const Case cases[] = {
+        {"no working folder given",
+         getLatest,
+         {Tree("$/R")},
+         true,
+         selection,
+         0,
+         false,
+         {"working folder? $/R"},
+         0},
+        {"the project's views after a get",
+         getLatest,
+         {Tree("$/P")},
+         true,
+         selection,
+         0,
+         true,
+         {"working folder? $/P", "create /w", "refill", "rebuild $/P", "fill $/P above"},
+         0},
+        {"the rows after a list command, its status handed back",
+         checkIn,
+         {List("$/P", {"a"})},
+         false,
+         selection,
+         5,
+         true,
+         {"rewrite rows"},
+         0},
+        {"a check-out read again from the server",
+         checkOut,
+         {List("$/P", {"a"})},
+         true,
+         checkOuts,
+         0,
+         true,
+         {"working folder? $/P", "create /w", "refill"},
+         1},
+        {"a failed check-out across projects leaves the views",
+         checkOut,
+         {List("$/P", {"a"}), List("$/Q", {"b"})},
+         true,
+         checkOuts,
+         1,
+         true,
+         {"working folder? $/P", "working folder? $/Q", "create /w", "create /q"},
+         0},
+        {"an undo refills without reading",
+         undoCheckOut,
+         {List("$/P", {"a"})},
+         false,
+         checkOuts,
+         1,
+         true,
+         {"refill"},
+         0},
+        {"a get changes no check-out",
+         getLatest,
+         {List("$/P", {"a"})},
+         true,
+         checkOuts,
+         0,
+         true,
+         {"working folder? $/P", "create /w"},
+         0},
+        {"the file list after any other window's command",
+         getLatest,
+         {List("$/P", {"a"})},
+         true,
+         fileList,
+         0,
+         true,
+         {"working folder? $/P", "create /w", "refill"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CExplorerHostDouble host;
+        host.cache.SetCurrentProject("$/P");
+        host.workingFolderAnswers = {{"$/P", "/w"}, {"$/Q", "/q"}};
+        host.calls.script = {{c.status}};
+        CConfirmingDialogs dialogs;
+        EverydayFlow flow;
+        flow.command = c.command;
+        for (const CommandSelection& part : c.parts) {
+            flow.parts.push_back({part, {}});
+        }
+        flow.eachInItsFolder = c.parts.size() > 1;
+        flow.asksFolder = c.asksFolder;
+        flow.refresh = c.refresh;
+        const EverydayOutcome outcome = RunEverydayFlow(flow, host, host, dialogs, {});
+        EXPECT_EQ(host.log, c.log);
+        EXPECT_EQ(outcome.ran, c.ran);
+        EXPECT_EQ(outcome.status, c.ran ? c.status : 0);
+        EXPECT_EQ(host.calls.Made<EverydayCall>().size(), c.ran ? 1u : 0u);
+        EXPECT_EQ(host.calls.Made<RefreshFileListCall>().size(), c.refreshReads);
+    }
 }
 
 TEST(OperationCommands, TheDialogIsHandedTheSelection) {

@@ -43,7 +43,8 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 // the test says, and what the controller asked the window to show is recorded.
 class CRecordingWindow final : public IFrameForCommands {
 public:
-    int RunWithEventLoop(const std::function<int()>& work) override {
+    // The controller's workers run here.
+    int RunWithEventLoop(const std::function<int()>& work) {
         runningSeen.push_back(controller->IsOperationRunning());
         return work();
     }
@@ -175,8 +176,9 @@ protected:
         server = test::StartFixtureServer(data, kFixture);
         auto made = std::make_unique<test::CTestExplorerEngine>();
         engine = made.get();
-        controller =
-            std::make_unique<CExplorerController>(window, std::move(made), &questions, nullptr);
+        controller = std::make_unique<CExplorerController>(
+            window, std::move(made), &questions, nullptr,
+            [this](const std::function<int()>& steps) { return window.RunWithEventLoop(steps); });
         window.controller = controller.get();
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
         controller->SetConnected(true);
@@ -388,11 +390,11 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         }
         const std::size_t before = RequestCount();
 
-        RunEverydayCommand(c.command, *controller, window);
+        const int status = RunEverydayCommand(c.command, *controller, window);
 
         EXPECT_EQ(window.asked, c.asked);
         EXPECT_EQ(RequestCount() > before, c.engineCalled);
-        EXPECT_EQ(controller->CommandMemory().lastCommandStatus, 0);
+        EXPECT_EQ(status, 0);
         const bool listRows = c.engineCalled && !c.selected.empty();
         EXPECT_EQ(window.rewrittenRows, listRows ? window.selection.rows : std::vector<int>{});
         const bool projectViews = c.engineCalled && c.selected.empty();
@@ -779,8 +781,7 @@ TEST_F(ExplorerControllerTest, WebDeployAsksWithTheDeploymentFolderAndStopsWhenC
     EXPECT_TRUE(window.output.empty());
 
     window.deployOk = true;
-    RunWebDeploy(*controller, window);
-    EXPECT_EQ(controller->CommandMemory().lastCommandStatus, 0);
+    EXPECT_EQ(RunWebDeploy(*controller, window), 0);
     ASSERT_FALSE(window.output.empty());
     EXPECT_EQ(window.output.front(), "Deploying web project $/Web...");
 }

@@ -23,17 +23,13 @@
 namespace qst::test {
 
 // Every kind of engine call, one of them (a call as a double keeps it), and every output.
-using EngineCall = std::variant<
-    RenameItemCall, RenameProjectCall, DeleteProjectsCall, DeleteItemsCall, LabelItemCall,
-    LabelItemsCall, BranchItemCall, MoveProjectCall, MoveFileCall, CreateProjectCall,
-    RefreshFileListCall, RefreshProjectCall, RefreshProjectTreeCall, AddFilesCall, AddFolderCall,
-    ShareItemsCall, ShareProjectCall, ShareProjectByVersionCall, RecoverItemsCall, PurgeItemsCall,
-    GetFileVersionCall, GetProjectVersionCall, PinVersionCall, UnpinCall, FetchForViewingCall,
-    FilePropertiesCall, CheckOutStatusCall, SharingProjectsCall, ProjectPropertiesCall,
-    DeletedItemsCall, FileHistoryCall, ProjectHistoryCall, SubItemsInfoCall, CheckedOutItemsCall,
-    MarkWebProjectsCall, ListWebProjectsCall, DeployWebProjectCall, ProjectExistsCall,
-    CacheProjectChainCall, EverydayCall, CheckBinaryCall, CompareBinaryCall, VersionsDifferenceCall,
-    ServerAgainstWorkingCopyCall, LocalAgainstVersionCall, LocalFilesCall, LocalAgainstServerCall>;
+template <class Listed, class... Kinds>
+struct EngineCallOf {
+    using Type = std::variant<Kinds...>;
+};
+#define QST_LISTED_KIND(Kind) , Kind
+using EngineCall = EngineCallOf<void QST_ENGINE_CALLS(QST_LISTED_KIND)>::Type;
+#undef QST_LISTED_KIND
 
 using EngineOutput =
     std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
@@ -41,36 +37,22 @@ using EngineOutput =
                  ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
                  ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput, ShownOutput>;
 
-// Interface with each kind's Call handed to Double's Take(call, reply), a template over the
-// kind, so that a double answers every kind in one place. Kinds is every kind but the ones
-// the chain below has taken.
-template <class Interface, class Double, class... Kinds>
-class CCallsTaken : public Interface {
+// The engine calls with each kind's Call handed to Double's Take(call, reply), a template over
+// the kind, so that a double answers every kind in one place.
+template <class Double>
+class CEveryCallTaken : public IEngineCalls {
 public:
-    using Interface::Call;
-};
-template <class Interface, class Double, class Kind, class... Rest>
-class CCallsTaken<Interface, Double, Kind, Rest...>
-    : public CCallsTaken<Interface, Double, Rest...> {
-public:
-    using CCallsTaken<Interface, Double, Rest...>::Call;
-    int Call(const Kind& call, CallReply<Kind>& reply) override {
-        return static_cast<Double&>(*this).Take(call, reply);
+    using IEngineCalls::Call;
+#define QST_TAKE_ENGINE_CALL(Kind)                                \
+    int Call(const Kind& call, CallReply<Kind>& reply) override { \
+        return static_cast<Double&>(*this).Take(call, reply);     \
     }
+    QST_ENGINE_CALLS(QST_TAKE_ENGINE_CALL)
+#undef QST_TAKE_ENGINE_CALL
 };
-
-template <class Interface, class Double, class Calls>
-struct EveryCallTaken;
-template <class Interface, class Double, class... Kinds>
-struct EveryCallTaken<Interface, Double, std::variant<Kinds...>> {
-    using Type = CCallsTaken<Interface, Double, Kinds...>;
-};
-// Interface with every kind of call taken by Double.
-template <class Interface, class Double>
-using CEveryCallTaken = typename EveryCallTaken<Interface, Double, EngineCall>::Type;
 
 // The engine calls a flow made, kept in order, each answered from a script.
-class CRecordedCalls : public CEveryCallTaken<IEngineCalls, CRecordedCalls> {
+class CRecordedCalls : public CEveryCallTaken<CRecordedCalls> {
 public:
     // What one call gives; after the script runs out, status 0 and nothing.
     struct Answer {
@@ -139,16 +121,10 @@ private:
     }
 };
 
-// Each engine call the host offers runs as Run runs steps, with the recorded calls.
-class CExplorerHostDouble : public CEveryCallTaken<IExplorerHost, CExplorerHostDouble>,
-                            public IFrameForFlows {
+// The engine calls run as Run runs steps, with the recorded calls.
+class CExplorerHostDouble : public IExplorerHost, public IFrameForFlows {
 public:
     CExplorerHostDouble() { cache.Reset(); }
-
-    template <class Kind>
-    int Take(const Kind& call, CallReply<Kind>& reply) {
-        return Run([&](IEngineCalls& made) { return made.Call(call, reply); });
-    }
 
     CProjectTreeCache cache;
     CClientSettings settings;
@@ -187,7 +163,7 @@ public:
         return status;
     }
     void CancelOperation() override { Note("cancel"); }
-    std::string AskWorkingFolder(const std::string& project) override {
+    std::string AskWorkingFolder(const std::string& project, GivenFolder) override {
         Note("working folder? " + project);
         const auto found = workingFolderAnswers.find(project);
         return found == workingFolderAnswers.end() ? std::string() : found->second;
@@ -213,6 +189,7 @@ public:
         Note("fill " + path + (includeTarget ? "" : " above"));
     }
     void RefillFileList() override { Note("refill"); }
+    void RewriteFileListRows(const std::vector<int>& /*rows*/) override { Note("rewrite rows"); }
     void ClearFileListSelection() override { Note("clear selection"); }
     void SetLocationBarText(const std::string& path) override { Note("bar " + path); }
     void ShowWorkingFolder(const std::string& folder) override { Note("location " + folder); }

@@ -63,7 +63,7 @@ public:
     CProjectTreeCache& Cache() override { return m_engine.GetProjectTreeCache(); }
     FrameHistoryOptions& HistoryOptions() override { return historyOptions; }
     std::string LoggedInUser() const override { return "admin"; }
-    std::string AskWorkingFolder(const std::string& project) override {
+    std::string AskWorkingFolder(const std::string& project, GivenFolder) override {
         log.push_back("folder " + project);
         const auto folder = folders.find(project);
         return folder == folders.end() ? std::string() : folder->second;
@@ -103,7 +103,7 @@ public:
     const bool* windowLocked = nullptr;
 
 private:
-    class CScriptedReads final : public test::CEveryCallTaken<IEngineCalls, CScriptedReads> {
+    class CScriptedReads final : public test::CEveryCallTaken<CScriptedReads> {
     public:
         explicit CScriptedReads(CRecordingHost& host) : m_host(host), m_engine(host.m_engine) {}
 

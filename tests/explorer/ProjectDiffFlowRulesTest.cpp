@@ -143,7 +143,7 @@ public:
         saved = written;
         return 1;
     }
-    std::string AskWorkingFolder(const std::string& project) override {
+    std::string AskWorkingFolder(const std::string& project, GivenFolder) override {
         log.push_back("working folder " + project);
         const auto found = workingFolders.find(project);
         return found == workingFolders.end() ? std::string() : found->second;
@@ -245,7 +245,7 @@ public:
     }
 
 private:
-    class CCalls final : public test::CEveryCallTaken<IEngineCalls, CCalls> {
+    class CCalls final : public test::CEveryCallTaken<CCalls> {
     public:
         explicit CCalls(CRecordingDiffHost& host) : m_host(host) {}
 

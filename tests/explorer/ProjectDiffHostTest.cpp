@@ -42,7 +42,6 @@ std::string ReadAll(const std::string& path) {
 // The frame's side of the controller without a window: work runs at once, lines are kept.
 class CPlainWindow final : public IFrameForExplorer {
 public:
-    int RunWithEventLoop(const std::function<int()>& work) override { return work(); }
     void DrainReports() override {}
     void StateChanged() override {}
     void FailureLine(const std::string& text) override { lines.push_back(text); }
@@ -51,6 +50,7 @@ public:
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}
     void RefillFileList() override { ++refills; }
+    void RewriteFileListRows(const std::vector<int>&) override {}
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string&) override {}
@@ -177,7 +177,8 @@ protected:
     CPlainWindow window;
     std::unique_ptr<CQSTOperationEngine> made = std::make_unique<CQSTOperationEngine>();
     CQSTOperationEngine& engine = *made;
-    CExplorerController controller{window, std::move(made), &questions, nullptr};
+    CExplorerController controller{window, std::move(made), &questions, nullptr,
+                                   [](const std::function<int()>& steps) { return steps(); }};
     // The windows' host is the controller itself.
     IProjectDiffHost& host{controller};
     CConfirmingWindows windows{window};

@@ -296,7 +296,7 @@ public:
     }
 
     IFrameForFlows& Views() override { return *this; }
-    std::string AskWorkingFolder(const std::string& project) override {
+    std::string AskWorkingFolder(const std::string& project, GivenFolder) override {
         const std::string held = cache.GetWorkingFolder(project);
         if (!held.empty()) {
             return held;

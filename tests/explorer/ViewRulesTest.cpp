@@ -182,6 +182,7 @@ public:
     void RebuildProjectItem(const std::string&) override {}
     void FillTreeAt(const std::string&, bool) override {}
     void RefillFileList() override {}
+    void RewriteFileListRows(const std::vector<int>&) override {}
     void ClearFileListSelection() override {}
     void SetLocationBarText(const std::string&) override {}
     void ShowWorkingFolder(const std::string&) override {}

@@ -243,7 +243,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     const std::vector<std::string> shown = RunConfirmed(cmd::kGetLatestVersion);
     EXPECT_EQ(shown.size(), 3u)
         << "the working-folder question, Set Working Folder and the Get dialog";
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     EXPECT_EQ(Cache().GetWorkingFolder("$/P"), work.Path());
     const std::string a = work.Path() + "/a.txt";
     EXPECT_EQ(ReadFile(a), "alpha\n");
@@ -258,7 +258,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::kCheckOut));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCheckIn));
     RunConfirmed(cmd::kCheckOut);
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     bool checkedOut = false;
     bool mine = false;
     {
@@ -275,7 +275,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckIn, [](COperationOptionsDialog& dialog) {
         dialog.CommentEdit()->SetValue("A change");
     });
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     {
         const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt");
         checkedOut = state.checkedOut;
@@ -290,7 +290,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     RunConfirmed(cmd::kCheckOut);
     WriteFile(a, "lost\n");
     RunConfirmed(cmd::kUndoCheckOut);
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     {
         const ItemCheckOutState state = test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt");
         checkedOut = state.checkedOut;
@@ -321,7 +321,7 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
         test::ChooseCommand(*frame, cmd::kWebDeploy);
         EXPECT_EQ(hook.titles.size(), 1u);
     }
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     EXPECT_NE(OutputText().find("Deploying web project $/P..."), std::string::npos);
     test::WorkIn(*frame, true);
 
@@ -396,7 +396,7 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     RunConfirmed(cmd::kGetLatestVersion);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, kStatusCanceledByUser);
+    EXPECT_EQ(test::LastOperationStatus(frame), kStatusCanceledByUser);
     EXPECT_NE(OutputText().find("Canceled"), std::string::npos) << OutputText();
     EXPECT_FALSE(fs::exists(work.Path() + "/a.txt"));
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
@@ -458,7 +458,7 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(false));
         test::ChooseCommand(*frame, cmd::kViewFile);
     }
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     ASSERT_EQ(launcher.files.size(), 2u);
     const std::string temp = test::EngineOf(frame).GetTempFolder();
     ASSERT_FALSE(temp.empty());
@@ -479,7 +479,7 @@ TEST_F(CCommandsTest, ViewFileFetchesAPrivateCopyAndEditFileChecksOutFirst) {
         test::CModalAnswerer hook(answerViewEdit(true));
         test::ChooseCommand(*frame, cmd::kEditFile);
     }
-    EXPECT_EQ(test::ControllerOf(frame).CommandMemory().lastCommandStatus, 0) << OutputText();
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
     EXPECT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     ASSERT_EQ(launcher.files.size(), 3u);
     EXPECT_EQ(launcher.files[2], work.Path() + "/a.txt");

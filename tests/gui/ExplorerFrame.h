@@ -4,10 +4,12 @@
 // engine, as the program makes it, with both kept at hand so a test can set the explorer up
 // and check what it holds.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "client/foundation/ui/UiThread.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/rules/ExplorerController.h"
@@ -27,6 +29,8 @@ struct ExplorerOfFrame {
     // The frame's side for the flows, which its controller was made with.
     IFrameForExplorer* window = nullptr;
     CEngineWithCore* engine = nullptr;
+    // The status of the last operation the controller ran on its worker.
+    std::shared_ptr<int> lastOperationStatus = std::make_shared<int>(0);
 };
 
 // The explorers of the frames made here; an address a closed frame freed is taken over by
@@ -44,8 +48,12 @@ inline CMainFrame* NewExplorerFrame() {
         auto engine = std::make_unique<CEngineWithCore>();
         parts.engine = engine.get();
         parts.window = &window;
-        auto controller =
-            std::make_unique<CExplorerController>(window, std::move(engine), questions, reports);
+        auto controller = std::make_unique<CExplorerController>(
+            window, std::move(engine), questions, reports,
+            [status = parts.lastOperationStatus](const std::function<int()>& work) {
+                *status = RunWithEventLoop(work);
+                return *status;
+            });
         parts.controller = controller.get();
         return controller;
     });
@@ -64,6 +72,11 @@ inline IFrameForFlows& ViewsOf(const CMainFrame* frame) {
 
 inline CEngineWithCore& EngineOf(const CMainFrame* frame) {
     return *MadeExplorers().at(frame).engine;
+}
+
+// The status of the last operation the frame's controller ran: a command's engine call.
+inline int LastOperationStatus(const CMainFrame* frame) {
+    return *MadeExplorers().at(frame).lastOperationStatus;
 }
 
 }  // namespace qst::test

@@ -542,67 +542,68 @@ struct LocalAgainstServerCall {
 template <class Kind>
 using CallReply = typename Kind::Output;
 
+// Every kind of engine call, in one list: the calls' interface, their implementation and the
+// tests' doubles are written from it (X(Kind) each).
+#define QST_ENGINE_CALLS(X)         \
+    X(RenameItemCall)               \
+    X(RenameProjectCall)            \
+    X(DeleteProjectsCall)           \
+    X(DeleteItemsCall)              \
+    X(LabelItemCall)                \
+    X(LabelItemsCall)               \
+    X(BranchItemCall)               \
+    X(MoveProjectCall)              \
+    X(MoveFileCall)                 \
+    X(CreateProjectCall)            \
+    X(RefreshFileListCall)          \
+    X(RefreshProjectCall)           \
+    X(RefreshProjectTreeCall)       \
+    X(AddFilesCall)                 \
+    X(AddFolderCall)                \
+    X(ShareItemsCall)               \
+    X(ShareProjectCall)             \
+    X(ShareProjectByVersionCall)    \
+    X(RecoverItemsCall)             \
+    X(PurgeItemsCall)               \
+    X(GetFileVersionCall)           \
+    X(GetProjectVersionCall)        \
+    X(PinVersionCall)               \
+    X(UnpinCall)                    \
+    X(FetchForViewingCall)          \
+    X(FilePropertiesCall)           \
+    X(CheckOutStatusCall)           \
+    X(SharingProjectsCall)          \
+    X(ProjectPropertiesCall)        \
+    X(DeletedItemsCall)             \
+    X(FileHistoryCall)              \
+    X(ProjectHistoryCall)           \
+    X(SubItemsInfoCall)             \
+    X(CheckedOutItemsCall)          \
+    X(MarkWebProjectsCall)          \
+    X(ListWebProjectsCall)          \
+    X(DeployWebProjectCall)         \
+    X(ProjectExistsCall)            \
+    X(CacheProjectChainCall)        \
+    X(EverydayCall)                 \
+    X(CheckBinaryCall)              \
+    X(CompareBinaryCall)            \
+    X(VersionsDifferenceCall)       \
+    X(ServerAgainstWorkingCopyCall) \
+    X(LocalAgainstVersionCall)      \
+    X(LocalFilesCall)               \
+    X(LocalAgainstServerCall)
+
 // Runs each kind of call with the engine entry of its kind: the call's status, and what it
 // gave besides in its kind's Output. The explorer's engine runs them on its worker thread;
-// the explorer itself offers them to the windows' rules too (IExplorerHost), each run there
-// as one operation.
+// the windows' rules get them inside the steps the explorer runs (IExplorerHost::Run).
 class IEngineCalls {
 public:
     virtual ~IEngineCalls() = default;
 
-    // The item calls
-    [[nodiscard]] virtual int Call(const RenameItemCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const RenameProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const DeleteProjectsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const DeleteItemsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const LabelItemCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const LabelItemsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const BranchItemCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const MoveProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const MoveFileCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const CreateProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const RefreshFileListCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const RefreshProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const RefreshProjectTreeCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const AddFilesCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const AddFolderCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ShareItemsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ShareProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ShareProjectByVersionCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const RecoverItemsCall& call, PathsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const PurgeItemsCall& call, PathsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const GetFileVersionCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const GetProjectVersionCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const PinVersionCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const UnpinCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const FetchForViewingCall& call, ViewingCopyOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const FilePropertiesCall& call, FilePropertiesOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const CheckOutStatusCall& call, CheckOutsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const SharingProjectsCall& call, SharingProjectsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ProjectPropertiesCall& call,
-                                   ProjectPropertiesOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const DeletedItemsCall& call, DeletedItemsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const FileHistoryCall& call, FileHistoryOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const SubItemsInfoCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const CheckedOutItemsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const MarkWebProjectsCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ListWebProjectsCall& call, WebProjectsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const DeployWebProjectCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ProjectExistsCall& call, ProjectExistsOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const CacheProjectChainCall& call, PathsOutput& out) = 0;
-
-    // The everyday commands
-    [[nodiscard]] virtual int Call(const EverydayCall& call, CallOutput& out) = 0;
-
-    // The difference displays and comparisons
-    [[nodiscard]] virtual int Call(const CheckBinaryCall& call, BinaryOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const CompareBinaryCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const VersionsDifferenceCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const LocalAgainstVersionCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const LocalFilesCall& call, CallOutput& out) = 0;
-    [[nodiscard]] virtual int Call(const LocalAgainstServerCall& call, ShownOutput& out) = 0;
+#define QST_DECLARE_ENGINE_CALL(Kind) \
+    [[nodiscard]] virtual int Call(const Kind& call, CallReply<Kind>& out) = 0;
+    QST_ENGINE_CALLS(QST_DECLARE_ENGINE_CALL)
+#undef QST_DECLARE_ENGINE_CALL
 
     // A call whose output besides its status is not needed.
     template <class Kind>

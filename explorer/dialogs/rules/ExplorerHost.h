@@ -3,8 +3,8 @@
 // The two seams between the explorer and the rules of its windows.
 //
 // What the explorer offers every window family (IExplorerHost): its cache, the settings, the
-// login and whether it stands, and its engine's calls, each run on the worker
-// (ExplorerCalls.h), never the engine itself. The explorer's controller implements it; each
+// login and whether it stands, and its engine's calls (ExplorerCalls.h) run on the worker
+// inside one operation, never the engine itself. The explorer's controller implements it; each
 // family's host adds what only that family needs. The main window's views and output window
 // (IFrameForFlows) are the main window's: each window's interface hands them to its flows.
 //
@@ -29,6 +29,9 @@ namespace qst {
 
 class CProjectTreeCache;
 
+// Whether a working folder given at the question shows in the file list's location line.
+enum class GivenFolder { shown, notShown };
+
 // The main window's views as any window's flow has them filled again from the cache, and its
 // output window.
 class IFrameForFlows {
@@ -41,6 +44,8 @@ public:
     virtual void FillTreeAt(const std::string& path, bool includeTarget) = 0;
     // The file list filled again from the cache.
     virtual void RefillFileList() = 0;
+    // The file list's rows rewritten from the cache after an operation on them.
+    virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
     // The file list forgets the selection it would restore.
     virtual void ClearFileListSelection() = 0;
     // The frame's location bar shows a server path.
@@ -52,12 +57,11 @@ public:
     virtual void InfoLine(const std::string& text) = 0;
 };
 
-// What the explorer offers the rules of every window family, on the window's thread. Each
-// engine call it offers (IEngineCalls) runs on its worker as one operation, with the
-// operation-running flag set while the windows stay live: kStatusBusy, without running it,
-// while another operation runs. An everyday call's lines reach the output window from the
-// engine itself.
-class IExplorerHost : public IEngineCalls {
+// What the explorer offers the rules of every window family, on the window's thread. Its
+// engine calls run on its worker inside one operation (Run), with the operation-running flag
+// set while the windows stay live: kStatusBusy, without running them, while another
+// operation runs. An everyday call's lines reach the output window from the engine itself.
+class IExplorerHost {
 public:
     virtual ~IExplorerHost() = default;
 
@@ -74,12 +78,23 @@ public:
     // their engine calls through the calls they are given, which run where the steps are.
     // Their status.
     [[nodiscard]] virtual int Run(const std::function<int(IEngineCalls&)>& steps) = 0;
+    // One engine call run as the only step of an operation: its status, and what it gave
+    // besides in reply.
+    template <class Kind>
+    [[nodiscard]] int Call(const Kind& call, CallReply<Kind>& reply) {
+        return Run([&](IEngineCalls& calls) { return calls.Call(call, reply); });
+    }
+    template <class Kind>
+    [[nodiscard]] int Call(const Kind& call) {
+        CallReply<Kind> reply;
+        return Call(call, reply);
+    }
     // Asks the running work to stop.
     virtual void CancelOperation() = 0;
 
     // The project's working folder, asked for when it has none (shown in the file list's
-    // location line when newly set); empty when none was given.
-    virtual std::string AskWorkingFolder(const std::string& project) = 0;
+    // location line when newly set, if given says so); empty when none was given.
+    virtual std::string AskWorkingFolder(const std::string& project, GivenFolder given) = 0;
     // Where the file is checked out on this computer (empty for none or another computer's).
     virtual std::string LocalCheckOutFolder(const std::string& serverPath) = 0;
     // The engine's private temporary folder (empty before a login).
@@ -90,6 +105,17 @@ public:
     virtual bool OpenInViewer(const std::string& file, const std::string& program,
                               const std::string& arguments) = 0;
 };
+
+// Two server file versions compared as the files are (CompareVersions) as one operation.
+[[nodiscard]] inline int CompareVersions(IExplorerHost& host, bool binary,
+                                         const VersionsDifferenceCall& call, CallOutput& out) {
+    return host.Run([&](IEngineCalls& calls) { return CompareVersions(calls, binary, call, out); });
+}
+[[nodiscard]] inline int CompareVersions(IExplorerHost& host, bool binary,
+                                         const VersionsDifferenceCall& call) {
+    CallOutput out;
+    return CompareVersions(host, binary, call, out);
+}
 
 // The engine's closing text of a call: an information line after success, a failure line
 // otherwise.

@@ -46,96 +46,82 @@ CGetOptions CopyOptionsOf(const GetCall& call) {
 
 }  // namespace
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RenameItemCall& call, CallOutput& out) {
+int CEngineCalls::Call(const RenameItemCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.RenameItem(call.project, call.oldName, call.newName, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RenameProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const RenameProjectCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.RenameProject(call.parent, call.oldName, call.newName, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const DeleteProjectsCall& call, CallOutput& out) {
+int CEngineCalls::Call(const DeleteProjectsCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.DeleteProject(call.projects, call.destroy, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const DeleteItemsCall& call, CallOutput& out) {
+int CEngineCalls::Call(const DeleteItemsCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const LabelItemCall& call, CallOutput& out) {
+int CEngineCalls::Call(const LabelItemCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.LabelItem(call.path, call.label, call.comment, out.cancelled, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const LabelItemsCall& call, CallOutput& out) {
+int CEngineCalls::Call(const LabelItemsCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.LabelItems(call.paths, call.label, call.comment, out.cancelled,
                                    out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const BranchItemCall& call, CallOutput& out) {
+int CEngineCalls::Call(const BranchItemCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.BranchItem(call.path, call.comment, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const MoveProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const MoveProjectCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.MoveProject(call.project, call.destination, out.cancelled, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const MoveFileCall& call, CallOutput& out) {
+int CEngineCalls::Call(const MoveFileCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.MoveFile(call.file, call.destination, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CreateProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const CreateProjectCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.CreateProject(call.parent, call.name, call.comment, out.cancelled,
                                       out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RefreshFileListCall& call, CallOutput& out) {
+int CEngineCalls::Call(const RefreshFileListCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.RefreshFileList(call.project, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RefreshProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const RefreshProjectCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.RefreshProject(call.project, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RefreshProjectTreeCall& call, CallOutput& out) {
+int CEngineCalls::Call(const RefreshProjectTreeCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.RefreshProjectTree(call.project, out.cancelled, out.message,
                                            !call.everyLevel);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const AddFilesCall& call, CallOutput& out) {
+int CEngineCalls::Call(const AddFilesCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
                                  call.makeReadOnly, static_cast<int>(call.fileType),
@@ -143,8 +129,7 @@ int CEngineCallsOn<Interface>::Call(const AddFilesCall& call, CallOutput& out) {
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const AddFolderCall& call, CallOutput& out) {
+int CEngineCalls::Call(const AddFolderCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
                                   call.storeOnlyLatest, call.makeReadOnly,
@@ -153,23 +138,20 @@ int CEngineCallsOn<Interface>::Call(const AddFolderCall& call, CallOutput& out) 
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ShareItemsCall& call, CallOutput& out) {
+int CEngineCalls::Call(const ShareItemsCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShareItems(call.target, call.sources, call.branch, "", out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ShareProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const ShareProjectCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShareProject(call.newProject, call.source, call.branch, call.recursive,
                                      call.comment, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ShareProjectByVersionCall& call, CallOutput& out) {
+int CEngineCalls::Call(const ShareProjectByVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShareProjectByVersion(call.newProject, call.source, call.byVersion,
                                               call.version, call.date, call.branch, call.recursive,
@@ -177,22 +159,19 @@ int CEngineCallsOn<Interface>::Call(const ShareProjectByVersionCall& call, CallO
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const RecoverItemsCall& call, PathsOutput& out) {
+int CEngineCalls::Call(const RecoverItemsCall& call, PathsOutput& out) {
     return RunOperation([&] {
         return m_engine.RecoverItems(call.paths, call.projects, out.done, out.cancelled,
                                      out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const PurgeItemsCall& call, PathsOutput& out) {
+int CEngineCalls::Call(const PurgeItemsCall& call, PathsOutput& out) {
     return RunOperation(
         [&] { return m_engine.PurgeItems(call.paths, out.done, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const GetFileVersionCall& call, CallOutput& out) {
+int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         CGetFileOptions options;
         static_cast<CGetOptions&>(options) = CopyOptionsOf(call);
@@ -203,8 +182,7 @@ int CEngineCallsOn<Interface>::Call(const GetFileVersionCall& call, CallOutput& 
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const GetProjectVersionCall& call, CallOutput& out) {
+int CEngineCalls::Call(const GetProjectVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         const CProjectSelection selection{.projectPath = call.project,
                                           .localFolder = call.target,
@@ -214,33 +192,28 @@ int CEngineCallsOn<Interface>::Call(const GetProjectVersionCall& call, CallOutpu
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const PinVersionCall& call, CallOutput& out) {
+int CEngineCalls::Call(const PinVersionCall& call, CallOutput& out) {
     return RunOperation([&] { return m_engine.PinItem(call.path, call.version, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const UnpinCall& call, CallOutput& out) {
+int CEngineCalls::Call(const UnpinCall& call, CallOutput& out) {
     return RunOperation([&] { return m_engine.UnpinItem(call.path, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
+int CEngineCalls::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
     return RunOperation([&] {
         return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
                                             out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const FilePropertiesCall& call, FilePropertiesOutput& out) {
+int CEngineCalls::Call(const FilePropertiesCall& call, FilePropertiesOutput& out) {
     return RunOperation([&] {
         return m_engine.GetFileProperties(call.file, out.properties, out.cancelled, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CheckOutStatusCall& call, CheckOutsOutput& out) {
+int CEngineCalls::Call(const CheckOutStatusCall& call, CheckOutsOutput& out) {
     return RunOperation([&] {
         int count = 0;
         return m_engine.GetCheckOutStatus(call.file, out.checkOuts, count, out.cancelled,
@@ -248,40 +221,34 @@ int CEngineCallsOn<Interface>::Call(const CheckOutStatusCall& call, CheckOutsOut
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const SharingProjectsCall& call, SharingProjectsOutput& out) {
+int CEngineCalls::Call(const SharingProjectsCall& call, SharingProjectsOutput& out) {
     return RunOperation([&] {
         return m_engine.GetSharingProjects(call.file, out.projects, out.cancelled, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ProjectPropertiesCall& call,
-                                    ProjectPropertiesOutput& out) {
+int CEngineCalls::Call(const ProjectPropertiesCall& call, ProjectPropertiesOutput& out) {
     return RunOperation([&] {
         return m_engine.GetProjectProperties(call.project, out.properties, out.cancelled,
                                              out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const DeletedItemsCall& call, DeletedItemsOutput& out) {
+int CEngineCalls::Call(const DeletedItemsCall& call, DeletedItemsOutput& out) {
     return RunOperation([&] {
         return m_engine.GetDeletedItems(call.project, out.names, out.kinds, out.cancelled,
                                         out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const FileHistoryCall& call, FileHistoryOutput& out) {
+int CEngineCalls::Call(const FileHistoryCall& call, FileHistoryOutput& out) {
     return RunOperation([&] {
         return m_engine.GetFileHistory(call.file, out.pinned, out.entries, out.cancelled,
                                        out.message, call.user, call.from, call.to);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) {
+int CEngineCalls::Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) {
     return RunOperation([&] {
         return m_engine.GetProjectHistory(call.project, call.withFileHistory, call.recursive,
                                           out.entries, out.cancelled, out.message, call.user,
@@ -289,56 +256,48 @@ int CEngineCallsOn<Interface>::Call(const ProjectHistoryCall& call, ProjectHisto
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const SubItemsInfoCall& call, CallOutput& out) {
+int CEngineCalls::Call(const SubItemsInfoCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.GetSubItemsInfo(call.project, out.cancelled, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CheckedOutItemsCall& call, CallOutput& out) {
+int CEngineCalls::Call(const CheckedOutItemsCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.GetCheckedOutItems(call.project, call.recursive, out.cancelled,
                                            out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const MarkWebProjectsCall&, CallOutput& out) {
+int CEngineCalls::Call(const MarkWebProjectsCall&, CallOutput& out) {
     return RunOperation([&] { return m_engine.GetWebProjects(out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ListWebProjectsCall&, WebProjectsOutput& out) {
+int CEngineCalls::Call(const ListWebProjectsCall&, WebProjectsOutput& out) {
     return RunOperation(
         [&] { return m_engine.ListWebProjects(out.projects, out.folders, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const DeployWebProjectCall& call, CallOutput& out) {
+int CEngineCalls::Call(const DeployWebProjectCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.DeployWebProject(call.project, call.makeWritable, out.cancelled,
                                          out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ProjectExistsCall& call, ProjectExistsOutput& out) {
+int CEngineCalls::Call(const ProjectExistsCall& call, ProjectExistsOutput& out) {
     return RunOperation([&] {
         return m_engine.ProjectExists(call.project, out.exists, out.cancelled, out.message);
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CacheProjectChainCall& call, PathsOutput& out) {
+int CEngineCalls::Call(const CacheProjectChainCall& call, PathsOutput& out) {
     return RunOperation([&] {
         CacheProjectChain(m_engine, call.project, out.done);
         return 0;
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const EverydayCall& call, CallOutput& out) {
+int CEngineCalls::Call(const EverydayCall& call, CallOutput& out) {
     return RunOperation([&] {
         COperationResultItemArray results;
         return std::visit(
@@ -358,14 +317,12 @@ int CEngineCallsOn<Interface>::Call(const EverydayCall& call, CallOutput& out) {
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CheckBinaryCall& call, BinaryOutput& out) {
+int CEngineCalls::Call(const CheckBinaryCall& call, BinaryOutput& out) {
     return RunOperation(
         [&] { return m_engine.CheckBinaryFile(call.file, out.binary, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const CompareBinaryCall& call, CallOutput& out) {
+int CEngineCalls::Call(const CompareBinaryCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
                                            call.secondVersion, static_cast<int>(call.endOfLine),
@@ -373,8 +330,7 @@ int CEngineCallsOn<Interface>::Call(const CompareBinaryCall& call, CallOutput& o
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const VersionsDifferenceCall& call, CallOutput& out) {
+int CEngineCalls::Call(const VersionsDifferenceCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
                                               call.secondVersion, static_cast<int>(call.endOfLine),
@@ -383,16 +339,14 @@ int CEngineCallsOn<Interface>::Call(const VersionsDifferenceCall& call, CallOutp
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) {
+int CEngineCalls::Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) {
     return RunOperation([&] {
         out.shown = m_engine.ShowFileDifference(call.file, call.version, out.message);
         return out.shown ? 0 : 1;
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
+int CEngineCalls::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
     return RunOperation([&] {
         return m_engine.ShowDifferencesWithVersion(
             call.local, call.file, call.version, call.tool, static_cast<int>(call.endOfLine),
@@ -400,25 +354,16 @@ int CEngineCallsOn<Interface>::Call(const LocalAgainstVersionCall& call, CallOut
     });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const LocalFilesCall& call, CallOutput& out) {
+int CEngineCalls::Call(const LocalFilesCall& call, CallOutput& out) {
     return RunOperation(
         [&] { return m_engine.ShowDifferences(call.first, call.second, call.tool, out.message); });
 }
 
-template <class Interface>
-int CEngineCallsOn<Interface>::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
+int CEngineCalls::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
     return RunOperation([&] {
         out.shown = m_engine.ShowLocalFileDifference(call.local, call.file, out.message);
         return out.shown ? 0 : 1;
     });
 }
-
-int CEngineCalls::RunOperation(const std::function<int()>& entry) {
-    return entry();
-}
-
-template class CEngineCallsOn<IEngineCalls>;
-template class CEngineCallsOn<IExplorerForFrame>;
 
 }  // namespace qst

@@ -55,9 +55,10 @@ private:
 
 CExplorerController::CExplorerController(IFrameForExplorer& window,
                                          std::unique_ptr<CQSTOperationEngine> engine,
-                                         IQuestionDialogs* questions, IOperationSink* reports)
-    : CEngineCallsOn(*engine),
-      m_window(window),
+                                         IQuestionDialogs* questions, IOperationSink* reports,
+                                         EventLoopRunner runWithEventLoop)
+    : m_window(window),
+      m_runWithEventLoop(std::move(runWithEventLoop)),
       m_shownForWorker(std::make_unique<CShownForWorker>(*this, questions)),
       m_engine(std::move(engine)),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
@@ -74,9 +75,10 @@ CExplorerController::~CExplorerController() = default;
 
 std::unique_ptr<CExplorerController> CExplorerController::Make(IFrameForExplorer& window,
                                                                IQuestionDialogs* questions,
-                                                               IOperationSink* reports) {
+                                                               IOperationSink* reports,
+                                                               EventLoopRunner runWithEventLoop) {
     return std::make_unique<CExplorerController>(window, std::make_unique<CQSTOperationEngine>(),
-                                                 questions, reports);
+                                                 questions, reports, std::move(runWithEventLoop));
 }
 
 void CExplorerController::WhileEngineWaits(const std::function<void()>& show) {
@@ -125,7 +127,7 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     int result = 0;
     ++m_workers;
     try {
-        result = m_window.RunWithEventLoop(work);
+        result = m_runWithEventLoop(work);
     } catch (...) {
         --m_workers;
         SetOperationRunning(wasRunning);
@@ -256,7 +258,7 @@ void CExplorerController::ToggleDeltaTransfer() {
 
 // ---- Reads for the windows -------------------------------------------------------------------
 
-std::string CExplorerController::AskWorkingFolder(const std::string& project) {
+std::string CExplorerController::AskWorkingFolder(const std::string& project, GivenFolder given) {
     std::string folder = Cache().GetWorkingFolder(project);
     if (!folder.empty()) {
         return folder;
@@ -265,7 +267,7 @@ std::string CExplorerController::AskWorkingFolder(const std::string& project) {
         return {};
     }
     folder = Cache().GetWorkingFolder(project);
-    if (!folder.empty()) {
+    if (!folder.empty() && given == GivenFolder::shown) {
         m_window.ShowWorkingFolder(folder);
     }
     return folder;

@@ -4,8 +4,8 @@
 // its work on a worker thread (RunOperation) while the window keeps handling events; it
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
 // runs the searches, the history reads and the dropped files. The main frame
-// owns it and lends it the window side (IFrameForExplorer): the event loop the workers run
-// under, the output window, the views and the message boxes. The other windows reach it
+// owns it and lends it the window side (IFrameForExplorer): the output window, the views and
+// the message boxes, and the event loop its workers run under. The other windows reach it
 // through the narrow interfaces of their rules; none of them reaches the engine.
 
 #include <functional>
@@ -18,7 +18,6 @@
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/CacheSearches.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/HistoryRules.h"
@@ -35,19 +34,25 @@ class IQuestionDialogs;
 // The explorer's controller implements the hosts of the window families itself: the
 // common host every family's rules work through, and one host per family beside it (each
 // section below holds one family's part).
-class CExplorerController final : public CEngineCallsOn<IExplorerForFrame> {
+class CExplorerController final : public IExplorerForFrame {
 public:
+    // Runs work on a worker thread while the window keeps handling its events; work's result.
+    using EventLoopRunner = std::function<int(const std::function<int()>& work)>;
+
     // The controller works on engine, which reports through reports and asks its questions
-    // through questions (both outliving the controller; null questions answer Cancel). What
-    // the engine shows for its worker, the questions and the window's boxes and File
-    // Difference dialog, is shown on the window's thread inside the wait (CEngineWaitScope).
+    // through questions (both outliving the controller; null questions answer Cancel), and
+    // runs its workers with runWithEventLoop. What the engine shows for its worker, the
+    // questions and the window's boxes and File Difference dialog, is shown on the window's
+    // thread inside the wait (CEngineWaitScope).
     CExplorerController(IFrameForExplorer& window, std::unique_ptr<CQSTOperationEngine> engine,
-                        IQuestionDialogs* questions, IOperationSink* reports);
+                        IQuestionDialogs* questions, IOperationSink* reports,
+                        EventLoopRunner runWithEventLoop);
     // The controller over a new engine that asks its questions through questions: what the
     // program gives its main window.
     static std::unique_ptr<CExplorerController> Make(IFrameForExplorer& window,
                                                      IQuestionDialogs* questions,
-                                                     IOperationSink* reports);
+                                                     IOperationSink* reports,
+                                                     EventLoopRunner runWithEventLoop);
     ~CExplorerController() override;
     CExplorerController(const CExplorerController&) = delete;
     CExplorerController& operator=(const CExplorerController&) = delete;
@@ -58,11 +63,10 @@ public:
     // CClientSettings::Loaded().
     CClientSettings Settings() override;
     std::string LoggedInUser() const override;
-    // Its engine calls (CEngineCallsOn) each run as one operation (RunOperation); steps run
-    // as one operation with the engine's calls.
+    // Steps run as one operation (RunOperation) with the engine's calls.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;
     void CancelOperation() override;
-    std::string AskWorkingFolder(const std::string& project) override;
+    std::string AskWorkingFolder(const std::string& project, GivenFolder given) override;
     std::string LocalCheckOutFolder(const std::string& serverPath) override;
     std::string PrivateTempFolder() const override { return m_engine->GetTempFolder(); }
     bool CreateFolder(const std::string& folder) override;
@@ -94,7 +98,7 @@ public:
     // one runs, work asked for by a window that stayed enabled beside it (a history or
     // search window) is refused with kStatusBusy; only a window the running worker waits for
     // (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work) override;
+    int RunOperation(const std::function<int()>& work);
     // Held on the window's thread while the engine's worker waits for a window shown for
     // it (a question, a box, the File Difference dialog), which may run operations of its
     // own.
@@ -180,6 +184,7 @@ private:
     void ApplyTempFolderSetting();
 
     IFrameForExplorer& m_window;
+    EventLoopRunner m_runWithEventLoop;
     bool m_connected = false;
     bool m_operationRunning = false;
     // Workers running now, and how many of them wait for a window of the window's thread.

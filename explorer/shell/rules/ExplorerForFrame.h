@@ -25,8 +25,6 @@ class IFrameForViews;
 
 // What the frame's commands keep for the rest of the run.
 struct FrameCommandMemory {
-    // The status of the engine call of the last operation command (0 when it made none).
-    int lastCommandStatus = 0;
     // The "Don't get local copy" choice of the last confirmed Check Out dialog.
     bool checkOutNoLocalCopy = false;
     // The arguments the viewer was last started with (the View/Edit choice's).

@@ -26,55 +26,32 @@ bool CheckedOutByMe(IExplorerForViews& host, const std::string& serverPath) {
 
 }  // namespace
 
-void RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
-                        IFrameForCommands& window) {
-    FrameCommandMemory& memory = host.CommandMemory();
-    memory.lastCommandStatus = 0;
+int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
+                       IFrameForCommands& window) {
     const CommandSelection selection = window.Selection();
     if (HasNothingToActOn(selection)) {
-        return;
+        return 0;
     }
-    CProjectTreeCache& cache = host.Explorer().Cache();
-    std::string workingFolder = cache.GetWorkingFolder(selection.project);
-    if (NeedsWorkingFolder(command) && workingFolder.empty()) {
-        if (!window.AskToSetWorkingFolder(selection.project)) {
-            return;
-        }
-        workingFolder = cache.GetWorkingFolder(selection.project);
-        if (workingFolder.empty()) {
-            return;
-        }
-        // Undo Check Out leaves the file list's location line as it was.
-        if (command != EverydayCommand::undoCheckOut) {
-            window.ShowWorkingFolder(workingFolder);
-        }
-    }
-
     EverydayFlow flow;
     flow.command = command;
-    flow.parts = {{selection, workingFolder}};
+    flow.parts = {{selection, {}}};
     flow.listFlags = selection.listMode;
-    const EverydayOutcome outcome =
-        RunEverydayFlow(flow, host.Explorer(), window, window,
-                        [&host](const EverydayCall& call) { return host.RunEverydayCall(call); });
+    flow.asksFolder = NeedsWorkingFolder(command);
+    // Undo Check Out leaves the file list's location line as it was.
+    flow.givenFolder =
+        command == EverydayCommand::undoCheckOut ? GivenFolder::notShown : GivenFolder::shown;
+    flow.runCall = [&host](const EverydayCall& call) { return host.RunEverydayCall(call); };
+    flow.refresh = EverydayRefresh::selection;
+    const EverydayOutcome outcome = RunEverydayFlow(flow, host.Explorer(), window, window, {});
     if (outcome.confirmed && command == EverydayCommand::checkOut) {
         const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);
-        memory.checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
+        host.CommandMemory().checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
     }
-    if (!outcome.ran) {
-        return;
+    if (outcome.ran) {
+        // What the operation and the views' refresh freed goes back.
+        malloc_trim(0);
     }
-    memory.lastCommandStatus = outcome.status;
-    IFrameForFlows& views = window;
-    if (selection.listMode) {
-        window.RewriteFileListRows(selection.rows);
-    } else {
-        views.RefillFileList();
-        views.RebuildProjectItem(selection.project);
-        views.FillTreeAt(cache.GetCurrentProject(), false);
-    }
-    // What the operation and the views' refresh freed goes back.
-    malloc_trim(0);
+    return outcome.status;
 }
 
 void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
@@ -107,15 +84,14 @@ void RunToggleCloak(IExplorerForViews& host, IFrameForFlows& views) {
     views.RefillFileList();
 }
 
-void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
-    FrameCommandMemory& memory = host.CommandMemory();
+int RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     const std::string project = host.Explorer().Cache().GetCurrentProject();
     WebProjectsOutput listed;
-    memory.lastCommandStatus = host.Explorer().Call(ListWebProjectsCall{}, listed);
-    if (memory.lastCommandStatus != 0) {
+    const int listStatus = host.Explorer().Call(ListWebProjectsCall{}, listed);
+    if (listStatus != 0) {
         window.InfoLine(DeployingWebProjectText(project));
         window.FailureLine(listed.message);
-        return;
+        return listStatus;
     }
     const CommandSettings settings = CommandSettings::From(host.Explorer().Settings());
     DeployWebProjectCall deploy{
@@ -124,16 +100,17 @@ void RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
         !window.AskDeployOptions(project,
                                  DeploymentFolderOf(project, listed.projects, listed.folders),
                                  deploy.makeWritable)) {
-        return;
+        return 0;
     }
     window.InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
-    memory.lastCommandStatus = host.Explorer().Call(deploy, deployed);
-    ResultLine(window, memory.lastCommandStatus, deployed.message);
+    const int status = host.Explorer().Call(deploy, deployed);
+    ResultLine(window, status, deployed.message);
+    return status;
 }
 
-void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
-                       IFrameForCommands& window) {
+int RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplorerForViews& host,
+                      IFrameForCommands& window) {
     FrameCommandMemory& memory = host.CommandMemory();
     const std::string project = host.Explorer().Cache().GetCurrentProject();
     const std::string serverPath = ServerPathOfFile(project, name);
@@ -145,36 +122,35 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
     }
     if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), window.ShiftDown()) &&
         !window.AskViewOrEdit(serverPath, view, program, memory.viewerArguments)) {
-        return;
+        return 0;
     }
     if (program.size() >= kMaxToolPathLength) {
         ShowErrorBox(window, ViewerPathTooLongText(program));
-        return;
+        return 0;
     }
     if (view) {
         // The server's copy goes to a fresh name in the private temporary folder: never
         // over the working copy, and no project file or cache record for it.
         ViewingCopyOutput fetched;
-        memory.lastCommandStatus =
-            host.Explorer().Call(ViewingCopyCall(serverPath, settings), fetched);
-        if (memory.lastCommandStatus != 0 || fetched.path.empty()) {
-            return;
+        const int status = host.Explorer().Call(ViewingCopyCall(serverPath, settings), fetched);
+        if (status != 0 || fetched.path.empty()) {
+            return status;
         }
         // A copy whose mode cannot change is still the copy to view.
         const std::uint32_t mode = settings.GetReadOnlyFlagForNotCheckout() != 0
                                        ? platform::kAttributeReadOnly
                                        : platform::kAttributeNormal;
         static_cast<void>(platform::SetFileAttributes(fetched.path, mode));
-        if (!host.Explorer().OpenInViewer(fetched.path, program, memory.viewerArguments)) {
-            memory.lastCommandStatus = kStatusLocalFileMissing;
-        }
-        return;
+        return host.Explorer().OpenInViewer(fetched.path, program, memory.viewerArguments)
+                   ? status
+                   : kStatusLocalFileMissing;
     }
 
+    int status = 0;
     if (!CheckedOutByMe(host, serverPath)) {
-        RunEverydayCommand(EverydayCommand::checkOut, host, window);
+        status = RunEverydayCommand(EverydayCommand::checkOut, host, window);
         if (!CheckedOutByMe(host, serverPath)) {
-            return;
+            return status;
         }
     }
     // A check-out folder recorded for another computer names nothing here.
@@ -183,16 +159,19 @@ void RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExpl
                          host.Explorer().Cache().GetWorkingFolder(project), name);
     if (target.path.empty()) {
         window.FailureLine(target.failure);
-        memory.lastCommandStatus = kStatusLocalFileMissing;
-        return;
+        return kStatusLocalFileMissing;
     }
     if (!memory.checkOutNoLocalCopy) {
         // A file that stays read-only opens all the same; the editor tells of its mode.
         static_cast<void>(platform::SetFileAttributes(target.path, platform::kAttributeNormal));
     }
-    if (!host.Explorer().OpenInViewer(target.path, program, memory.viewerArguments)) {
-        memory.lastCommandStatus = kStatusLocalFileMissing;
-    }
+    return host.Explorer().OpenInViewer(target.path, program, memory.viewerArguments)
+               ? status
+               : kStatusLocalFileMissing;
+}
+
+int RunViewOrEditChoice(IExplorerForViews& host, IFrameForCommands& window) {
+    return RunViewOrEditFile(window.FirstSelectedFile(), true, true, host, window);
 }
 
 void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameForCommands& window) {

@@ -1,11 +1,10 @@
 #pragma once
 
 // The main window as the explorer and the frame's commands reach it, named by the side each
-// seam serves. IFrameForExplorer: the event loop its workers run under, the engine's
-// reports, the views and the output window, its message boxes and the File Difference
-// dialog. IFrameForCommands: that, with the selection, the dialogs and the window actions
-// the frame's commands open. The main window's views part implements both; nothing here
-// reaches the engine.
+// seam serves. IFrameForExplorer: the engine's reports, the views and the output window, its
+// message boxes and the File Difference dialog. IFrameForCommands: that, with the selection, the
+// dialogs and the window actions the frame's commands open. The main window's views part
+// implements both; nothing here reaches the engine.
 
 #include <functional>
 #include <string>
@@ -25,8 +24,6 @@ namespace qst {
 // explorer shows through OnWindowThread.
 class IFrameForExplorer : public IFrameForFlows, public IExplorerEngineWindows {
 public:
-    // Runs work on a worker thread while the window keeps handling its events; work's result.
-    [[nodiscard]] virtual int RunWithEventLoop(const std::function<int()>& work) = 0;
     // Runs show on the window's thread: at once when called there, else the calling worker
     // blocks until it has run.
     virtual void OnWindowThread(const std::function<void()>& show) = 0;
@@ -73,8 +70,6 @@ public:
     // view and arguments chosen; false when it was cancelled.
     virtual bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
                                std::string& arguments) = 0;
-    // The file list's rows rewritten from the cache after an operation on them.
-    virtual void RewriteFileListRows(const std::vector<int>& rows) = 0;
     // The name of the file list's first selected row; empty when none is selected.
     virtual std::string FirstSelectedFile() const = 0;
 

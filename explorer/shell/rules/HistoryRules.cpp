@@ -471,7 +471,7 @@ bool GetHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::s
 
 void GetFileHistoryVersion(IHistoryWindowHost& host, IListWindowUi& ui, const std::string& project,
                            const std::string& name, int version) {
-    const std::string folder = host.Explorer().AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project, GivenFolder::shown);
     if (!folder.empty()) {
         GetHistoryVersion(host, ui, project, project, name, version, folder, false);
     }
@@ -560,7 +560,7 @@ void GetProjectAtDate(IHistoryWindowHost& host, IListWindowUi& ui,
     const std::string project =
         whole ? host.Explorer().Cache().GetCurrentProject() : shown[row].itemPath;
     const platform::COleDateTime date = shown[row].date;
-    const std::string folder = host.Explorer().AskWorkingFolder(project);
+    const std::string folder = host.Explorer().AskWorkingFolder(project, GivenFolder::shown);
     if (folder.empty()) {
         return;
     }
@@ -639,7 +639,7 @@ void GetProjectHistoryEntry(IHistoryWindowHost& host, IListWindowUi& ui,
         std::string project;
         std::string name;
         SplitItemPath(entry.itemPath, project, name);
-        const std::string folder = host.Explorer().AskWorkingFolder(current);
+        const std::string folder = host.Explorer().AskWorkingFolder(current, GivenFolder::shown);
         if (!folder.empty()) {
             GetHistoryVersion(host, ui, current, project, name, entry.version, folder, true);
         }

@@ -315,13 +315,95 @@ EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDial
     return plan;
 }
 
-EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
+namespace {
+
+int RunLocked(const WindowWork& locked, const std::function<int()>& work) {
+    return locked ? locked(work) : work();
+}
+
+// The parts with their working folders; none when one that is asked for was not given, or a
+// window's check of a part failed.
+std::optional<std::vector<EverydayPart>> PartsWithFolders(const EverydayFlow& flow,
+                                                          IExplorerHost& host) {
+    std::vector<EverydayPart> parts = flow.parts;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        EverydayPart& part = parts[index];
+        const std::string& project = part.selection.project;
+        part.workingFolder = flow.asksFolder ? host.AskWorkingFolder(project, flow.givenFolder)
+                                             : host.Cache().GetWorkingFolder(project);
+        if (flow.asksFolder && part.workingFolder.empty()) {
+            return std::nullopt;
+        }
+        if (flow.partCheck && !flow.partCheck(part, index)) {
+            return std::nullopt;
+        }
+    }
+    return parts;
+}
+
+// The file list refilled from the cache when it shows the project.
+void RefillListShowing(IExplorerHost& host, IFrameForFlows& views, const std::string& project) {
+    if (platform::EqualsNoCaseAscii(project, host.Cache().GetCurrentProject())) {
+        views.RefillFileList();
+    }
+}
+
+void RefreshViewsAfter(const EverydayFlow& flow, int status, IExplorerHost& host,
+                       IFrameForFlows& views, const WindowWork& locked) {
+    switch (flow.refresh) {
+        case EverydayRefresh::selection: {
+            const CommandSelection& selection = flow.parts.front().selection;
+            if (selection.listMode) {
+                views.RewriteFileListRows(selection.rows);
+            } else {
+                views.RefillFileList();
+                views.RebuildProjectItem(selection.project);
+                views.FillTreeAt(host.Cache().GetCurrentProject(), false);
+            }
+            break;
+        }
+        case EverydayRefresh::checkOuts: {
+            // A get changes no check-out.
+            if (flow.command == EverydayCommand::getLatest) {
+                break;
+            }
+            const bool fromServer = flow.command != EverydayCommand::undoCheckOut && status == 0;
+            if (flow.parts.size() > 1 && !fromServer &&
+                flow.command != EverydayCommand::undoCheckOut) {
+                break;
+            }
+            for (const EverydayPart& part : flow.parts) {
+                const std::string& project = part.selection.project;
+                if (fromServer) {
+                    static_cast<void>(RunLocked(locked, [&] {
+                        return host.Call(RefreshFileListCall{.project = project});
+                    }));
+                }
+                RefillListShowing(host, views, project);
+            }
+            break;
+        }
+        case EverydayRefresh::fileList:
+            views.RefillFileList();
+            break;
+    }
+}
+
+}  // namespace
+
+EverydayOutcome RunEverydayFlow(const EverydayFlow& givenFlow, IExplorerHost& host,
                                 IFrameForFlows& views, IOperationDialogs& dialogs,
-                                const std::function<int(const EverydayCall&)>& run) {
+                                const WindowWork& locked) {
     EverydayOutcome outcome;
-    if (flow.parts.empty()) {
+    if (givenFlow.parts.empty()) {
         return outcome;
     }
+    std::optional<std::vector<EverydayPart>> parts = PartsWithFolders(givenFlow, host);
+    if (!parts) {
+        return outcome;
+    }
+    EverydayFlow flow = givenFlow;
+    flow.parts = std::move(*parts);
     const EverydayPart& first = flow.parts.front();
     const CommandSettings settings = CommandSettings::From(host.Settings());
     // The defaults, which the dialog replaces when it shows.
@@ -344,7 +426,9 @@ EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
         return outcome;
     }
     outcome.ran = true;
-    outcome.status = run(plan.call);
+    outcome.status = RunLocked(
+        locked, [&] { return flow.runCall ? flow.runCall(plan.call) : host.Call(plan.call); });
+    RefreshViewsAfter(flow, outcome.status, host, views, locked);
     return outcome;
 }
 

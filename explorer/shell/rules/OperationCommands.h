@@ -17,13 +17,10 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/records/FileItem.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 
 namespace qst {
-
-class IExplorerHost;
-class IFrameForFlows;
-class IOperationDialogs;
 
 inline constexpr char kTextErrorCreatingLocalFolder[] = "Error creating local folder ";
 inline constexpr char kWorkingFolderQuestion[] =
@@ -105,9 +102,10 @@ bool CreatePlannedFolders(const EverydayCallPlan& plan, IExplorerHost& host, IFr
 
 // ---- The everyday flow ------------------------------------------------------------------------
 //
-// What every window's everyday command does, written once: the option dialog (or its
-// defaults), each part's call assembled and joined, the folders made, the call run. The
-// caller gathers the parts with their working folders first and refreshes its views after.
+// What every window's everyday command does, written once: each part's working folder, the
+// option dialog (or its defaults), each part's call assembled and joined, the folders made,
+// the call run, then the main window's views following it. A window gathers the parts and
+// says, in the flow's fields, where it differs.
 
 // One part of an everyday command: a selection and the working folder it goes to or comes
 // from.
@@ -116,9 +114,31 @@ struct EverydayPart {
     std::string workingFolder;
 };
 
+// How the main window's views follow an everyday call.
+enum class EverydayRefresh {
+    // The selection's rows rewritten from the cache (list mode), or its project's item
+    // rebuilt, the tree filled at the current project and the file list refilled.
+    selection,
+    // After a change of check-outs: each project's file list read again from the server
+    // unless the call failed or was an undo, and the file list refilled when it shows one of
+    // them; across projects a failed check-out or check-in leaves the views alone.
+    checkOuts,
+    // The file list refilled.
+    fileList,
+};
+
 struct EverydayFlow {
     EverydayCommand command = EverydayCommand::getLatest;
+    // The parts, their working folders found by the flow.
     std::vector<EverydayPart> parts;
+    // Whether a part's working folder is asked for when the cache has none (a part still
+    // without one stops the command); else the cache's, empty or not.
+    bool asksFolder = true;
+    // Whether a folder given at that question shows in the file list's location line.
+    GivenFolder givenFolder = GivenFolder::shown;
+    // What a window checks of a part once its folder is known (the part's index); false
+    // stops the command.
+    std::function<bool(const EverydayPart& part, std::size_t index)> partCheck;
     // Whether the list's show-dialog flags decide (else the tree's).
     bool listFlags = true;
     // The dialog's input; none: the first part's.
@@ -127,6 +147,10 @@ struct EverydayFlow {
     bool eachInItsFolder = false;
     // What a window does to each part's plan once it is assembled (the part's index).
     std::function<void(EverydayCallPlan& part, std::size_t index)> partRule;
+    // How the call runs (the main window's with the cache written in the background); none:
+    // as one operation of the host.
+    std::function<int(const EverydayCall& call)> runCall;
+    EverydayRefresh refresh = EverydayRefresh::fileList;
 };
 
 struct EverydayOutcome {
@@ -142,11 +166,15 @@ struct EverydayOutcome {
 EverydayCallPlan AssembleEverydayFlow(const EverydayFlow& flow, const OptionDialogResult& options,
                                       const CommandSettings& settings,
                                       const CheckOutFolderLookup& localCheckOutFolder);
-// The whole flow; run runs the call (with the window locked, say) and gives its status. Its
-// failure lines go to the main window's views.
+// Runs work (a call, a read of the refresh) as the window runs it, its controls locked, say;
+// work's status.
+using WindowWork = std::function<int(const std::function<int()>& work)>;
+
+// The whole flow, each engine call run through locked (none: as it is). Its failure lines go
+// to the main window's views, which follow the call as the flow says.
 EverydayOutcome RunEverydayFlow(const EverydayFlow& flow, IExplorerHost& host,
                                 IFrameForFlows& views, IOperationDialogs& dialogs,
-                                const std::function<int(const EverydayCall&)>& run);
+                                const WindowWork& locked);
 
 // The fetch of a server file's latest version into a fresh folder of the private temporary
 // folder, with the settings' end of line and file times.

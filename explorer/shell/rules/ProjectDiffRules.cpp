@@ -470,6 +470,16 @@ ProjectDiffOutcome AfterOperation(int status, IFrameForFlows& views) {
     return {status, status == 0};
 }
 
+// An everyday command's flow run with the window locked; the explorer's file list follows it.
+ProjectDiffOutcome RunDiffFlow(const EverydayFlow& flow, IProjectDiffHost& host,
+                               IProjectDiffWindow& window) {
+    const EverydayOutcome outcome = RunEverydayFlow(
+        flow, host.Explorer(), window.Views(), window,
+        [&window](const std::function<int()>& work) { return window.Locked(work); });
+    return outcome.ran ? ProjectDiffOutcome{outcome.status, outcome.status == 0}
+                       : ProjectDiffOutcome{};
+}
+
 // The difference of two files shown with the settings' end of line, file times and compare
 // tool; its status and the reason of a failure in message.
 int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
@@ -531,21 +541,13 @@ int ShowDifferenceOf(IExplorerHost& host, const ProjectDiffDifferenceCall& call,
 // with the same option dialogs and defaults as the explorer's own project commands.
 ProjectDiffOutcome RunProjectForm(EverydayCommand command, const std::string& project,
                                   IProjectDiffHost& host, IProjectDiffWindow& window) {
-    const std::string workingFolder = host.Explorer().AskWorkingFolder(project);
-    if (workingFolder.empty()) {
-        return {};
-    }
     CommandSelection selection;
     selection.project = project;
     EverydayFlow flow;
     flow.command = command;
-    flow.parts = {{selection, workingFolder}};
+    flow.parts = {{selection, {}}};
     flow.listFlags = true;
-    const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host.Explorer(), window.Views(), window, [&](const EverydayCall& call) {
-            return window.Locked([&] { return host.Explorer().Call(call); });
-        });
-    return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
+    return RunDiffFlow(flow, host, window);
 }
 
 }  // namespace
@@ -566,28 +568,10 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
         std::string project;
         std::string name;
         SplitItemPath(serverPath, project, name);
-        const std::string folder = host.Explorer().AskWorkingFolder(project);
-        if (folder.empty()) {
-            return {};
-        }
-        std::string local;
-        std::string message;
-        if (command == EverydayCommand::undoCheckOut) {
-            const std::string checkOutFolder = host.Explorer().LocalCheckOutFolder(serverPath);
-            if (!checkOutFolder.empty()) {
-                // A name the folder cannot take leaves local empty: the working folder's
-                // path is tried next, and its refusal is the one shown.
-                static_cast<void>(JoinLocalItemPath(checkOutFolder, name, local, message));
-            }
-        }
-        if (local.empty() && JoinLocalItemPath(folder, name, local, message) != 0) {
-            window.Views().FailureLine(message);
-            return {};
-        }
         if (firstProject.empty()) {
             firstProject = project;
         }
-        files.push_back({serverPath, folder});
+        files.push_back({serverPath, {}});
         names.push_back(name);
     }
     if (files.empty()) {
@@ -595,6 +579,25 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     }
     const CClientSettings settings = host.Explorer().Settings();
     EverydayFlow flow = ProjectDiffFlowOf(command, files, CommandSettings::From(settings));
+    flow.partCheck = [&](const EverydayPart& part, std::size_t index) {
+        const std::string& name = names[index];
+        std::string local;
+        std::string message;
+        if (command == EverydayCommand::undoCheckOut) {
+            const std::string checkOutFolder =
+                host.Explorer().LocalCheckOutFolder(files[index].serverPath);
+            if (!checkOutFolder.empty()) {
+                // A name the folder cannot take leaves local empty: the working folder's
+                // path is tried next, and its refusal is the one shown.
+                static_cast<void>(JoinLocalItemPath(checkOutFolder, name, local, message));
+            }
+        }
+        if (local.empty() && JoinLocalItemPath(part.workingFolder, name, local, message) != 0) {
+            window.Views().FailureLine(message);
+            return false;
+        }
+        return true;
+    };
     OptionDialogInput input;
     input.itemPath = firstProject;
     input.listMode = true;
@@ -605,11 +608,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     // The paths are the working folders': the dialog's own location is not used.
     input.fixedLocation = true;
     flow.dialogInput = input;
-    const EverydayOutcome outcome = RunEverydayFlow(
-        flow, host.Explorer(), window.Views(), window, [&](const EverydayCall& call) {
-            return window.Locked([&] { return host.Explorer().Call(call); });
-        });
-    return outcome.ran ? AfterOperation(outcome.status, window.Views()) : ProjectDiffOutcome{};
+    return RunDiffFlow(flow, host, window);
 }
 
 ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IProjectDiffHost& host,

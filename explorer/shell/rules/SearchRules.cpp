@@ -22,25 +22,6 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-// A get changes no check-out, so its rows stay as they are.
-bool ChangesCheckOuts(EverydayCommand command) {
-    return command != EverydayCommand::getLatest;
-}
-
-// The project's file list read again from the server, the window locked.
-void RefreshFromServer(IExplorerHost& host, IListWindowUi& ui, const std::string& project) {
-    static_cast<void>(ui.Locked([&] {
-        return host.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project});
-    }));
-}
-
-// The explorer's file list refilled from the cache when it shows the project.
-void RefillExplorerList(IExplorerHost& host, IFrameForFlows& views, const std::string& project) {
-    if (platform::EqualsNoCaseAscii(project, host.Cache().GetCurrentProject())) {
-        views.RefillFileList();
-    }
-}
-
 }  // namespace
 
 // ---- Search dialogs ------------------------------------------------------------------------
@@ -218,13 +199,8 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         return outcome;
     }
     const bool several = groups.size() > 1;
-    // Within one project a check-in takes its folder from its dialog and an undo each file's
-    // folder; across projects everything but the undo needs every project's folder first.
-    const bool askFolder =
-        several ? command != EverydayCommand::undoCheckOut
-                : command == EverydayCommand::getLatest || command == EverydayCommand::checkOut;
-    std::vector<std::string> folders;
-    std::vector<CommandSelection> selections;
+    EverydayFlow flow;
+    flow.command = command;
     for (const CProjectItemGroup& group : groups) {
         CommandSelection selection;
         selection.project = group.entries.front().project;
@@ -232,20 +208,13 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         for (const CProjectItemEntry& entry : group.entries) {
             selection.names.push_back(entry.name);
         }
-        const std::string folder = askFolder ? host.AskWorkingFolder(selection.project)
-                                             : host.Cache().GetWorkingFolder(selection.project);
-        if (askFolder && folder.empty()) {
-            return outcome;
-        }
-        folders.push_back(folder);
-        selections.push_back(std::move(selection));
+        flow.parts.push_back({std::move(selection), {}});
     }
-
-    EverydayFlow flow;
-    flow.command = command;
-    for (std::size_t index = 0; index < selections.size(); ++index) {
-        flow.parts.push_back({selections[index], folders[index]});
-    }
+    // Within one project a check-in takes its folder from its dialog and an undo each file's
+    // folder; across projects everything but the undo needs every project's folder first.
+    flow.asksFolder =
+        several ? command != EverydayCommand::undoCheckOut
+                : command == EverydayCommand::getLatest || command == EverydayCommand::checkOut;
     flow.listFlags = true;
     // Across projects each file goes to (or from) its project's working folder.
     flow.eachInItsFolder = several;
@@ -253,8 +222,9 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
         // One dialog for every project: its location is not used, each project's working
         // folder is.
         OptionDialogInput input;
-        input.itemPath =
-            command == EverydayCommand::getLatest ? groups.front().key : selections.front().project;
+        input.itemPath = command == EverydayCommand::getLatest
+                             ? groups.front().key
+                             : flow.parts.front().selection.project;
         input.listMode = true;
         input.defaultEndOfLine = static_cast<EndOfLine>(host.Settings().GetEndOfLine());
         input.fixedLocation = true;
@@ -283,35 +253,14 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
             part.foldersToCreate.clear();
         }
     };
-    const EverydayOutcome run = RunEverydayFlow(
-        flow, host, ui.Views(), ui,
-        [&](const EverydayCall& call) { return ui.Locked([&] { return host.Call(call); }); });
-    if (!run.ran) {
-        return outcome;
-    }
-    outcome.ran = true;
+    flow.refresh = EverydayRefresh::checkOuts;
+    const EverydayOutcome run =
+        RunEverydayFlow(flow, host, ui.Views(), ui,
+                        [&ui](const std::function<int()>& work) { return ui.Locked(work); });
+    outcome.ran = run.ran;
     outcome.status = run.status;
-    if (!ChangesCheckOuts(command)) {
-        return outcome;
-    }
-    outcome.refreshRows = true;
-    const bool fromServer = command != EverydayCommand::undoCheckOut && outcome.status == 0;
-    if (!several) {
-        if (fromServer) {
-            RefreshFromServer(host, ui, selections.front().project);
-        }
-        RefillExplorerList(host, ui.Views(), selections.front().project);
-        return outcome;
-    }
-    // Across projects a failed check-out or check-in leaves the explorer's list alone.
-    if (command == EverydayCommand::undoCheckOut || fromServer) {
-        for (const CommandSelection& selection : selections) {
-            if (fromServer) {
-                RefreshFromServer(host, ui, selection.project);
-            }
-            RefillExplorerList(host, ui.Views(), selection.project);
-        }
-    }
+    // A get changes no check-out, so its rows stay as they are.
+    outcome.refreshRows = run.ran && command != EverydayCommand::getLatest;
     return outcome;
 }
 

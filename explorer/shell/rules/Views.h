@@ -37,7 +37,7 @@ public:
     // does.
     virtual bool IsCommandEnabled(int command) const = 0;
     virtual void RunCommand(int command) = 0;
-    // The View/Edit choice for the selected file.
+    // The View/Edit choice for the selected file (RunViewOrEditChoice).
     virtual void AskViewOrEdit() = 0;
     // The selection, the list or the state changed: facts worked out for the enabling go.
     virtual void ForgetSelectionFacts() const = 0;
