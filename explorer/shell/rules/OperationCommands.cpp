@@ -376,7 +376,8 @@ void RefreshViewsAfter(const EverydayFlow& flow, int status, IExplorerHost& host
                 const std::string& project = part.selection.project;
                 if (fromServer) {
                     static_cast<void>(RunLocked(locked, [&] {
-                        return host.Call(RefreshFileListCall{.project = project});
+                        return host.Call(
+                            RefreshFileListCall{.byFieldName = ByFieldName{}, .project = project});
                     }));
                 }
                 RefillListShowing(host, views, project);
