@@ -20,9 +20,8 @@
 // screen. The command has returned and every event it left is handled; the engine's
 // reports are all in the Output pane (none queued, no drain waiting for its frame); every
 // file's row of the list shows the file got (its local version the server's); the Output
-// pane's and the list's last paints drew what they show now (for the list, after it laid
-// its rows out, since it skips a paint until then); and one more frame of the window drew
-// nothing, so nothing was left to draw. The end is the later of the command's return (with
+// pane's and the list's last paints drew what they show now (their text and the rows in
+// view); and a frame of the window drew nothing, twice over, so nothing was left to draw. The end is the later of the command's return (with
 // the events it left handled) and the end of the last frame that drew something; the time
 // and CPU are read there. Nothing waits a fixed time: the probe sleeps in the window's loop
 // until the next event, timer or frame.
@@ -57,8 +56,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
