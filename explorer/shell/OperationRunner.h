@@ -37,6 +37,9 @@ public:
 
     // Replays what is queued now.
     void Drain();
+    // Nothing is queued and no drain waits for its frame: every report so far has reached
+    // the target.
+    bool IsSettled() const { return m_queue.Pending() == 0 && !m_frameTimer.IsRunning(); }
 
     // The least time between two queued drains: still live to the eye.
     static constexpr std::chrono::milliseconds kDrainInterval{100};

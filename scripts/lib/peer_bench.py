@@ -20,17 +20,20 @@ of the same pair. Its goals: the first paint of a 1,000,000-line pair within dif
 with at most one and a half times the windowless comparison's memory, and a 60,000-line
 pair open within a second. A missed goal is reported, not counted as a failure.
 
-The explorer's runs (projects of 1,000, 5,000 and 20,000 small files on the test server)
+The explorer's runs (projects of 1,000 to 100,000 small files on the test server)
 set spans inside the explorer beside the console client as a whole process: clicking the
 project in the tree until its file list is filled beside `QSTVCmd Dir`, and Get Latest
-(recursive) from OK in its dialog to its visible end (the views refreshed and every event
-it left handled) beside `QSTVCmd GetProject -r`, each into an empty folder and with settings
+(recursive) from OK in its dialog to its visible end (every report shown in the Output
+pane, the refreshed list and the pane drawn as they stand, and a frame more with nothing left
+to draw) beside `QSTVCmd GetProject -r`, each into an empty folder and with settings
 and caches of its own. The explorer's peak memory is the whole process's; its resident
 size just before the get and after it are the probe's, and so is the get's tail: from the
 last file put in place (the latest change time of a file in the folder) to the visible end.
 The goals: the explorer's peak at most its size before the get plus one and a half times
 the console's growth (its peak less that of a get of one file), its size after the get
-within 10 MiB of before, and a tail of at most 0.2 s.
+within 10 MiB of before, a tail of at most 0.2 s, and at most 1.3 times the console's CPU
+time (the explorer's every thread from OK to the visible end beside the console's whole
+process), each the median of the runs, which are shown beside it.
 
 With strace installed, one traced run of each client counts the calls of the stat family
 per file, into an empty folder and into one that holds every file already: the console's
@@ -600,9 +603,13 @@ def explorer_get(args, folder, server, files):
     cpu_ours = statistics.median(cpus["ours"]) * 1000
     cpu_theirs = statistics.median(cpus["theirs"]) * 1000
     cpu_ratio = cpu_ours / cpu_theirs if cpu_theirs > 0 else float("inf")
+    # Each run's explorer beside the console run that followed it.
+    run_ratios = [ours / theirs for ours, theirs in zip(cpus["ours"], cpus["theirs"])
+                  if theirs > 0]
     print("%-32s CPU %9.1f ms (OK to visible end, every thread)  GetProj whole process "
-          "%9.1f ms  ratio %5.2f (goal <= %.1f)  %s" %
+          "%9.1f ms  ratio %5.2f (goal <= %.1f; runs %s)  %s" %
           ("", cpu_ours, cpu_theirs, cpu_ratio, CPU_RATIO_GOAL,
+           " ".join("%.2f" % ratio for ratio in run_ratios),
            "ok" if cpu_ratio <= CPU_RATIO_GOAL else "GOAL MISSED"), flush=True)
     print("%-32s peak %7.1f MiB (goal <= %.1f: idle %.1f + 1.5 x console growth %.1f)  "
           "after %7.1f MiB (goal <= %.1f)  console peak %.1f MiB  %s" %
@@ -667,7 +674,7 @@ def main():
     parser.add_argument("--qstvcmd")
     parser.add_argument("--test-server")
     parser.add_argument("--explorer-files", type=int, nargs="*",
-                        default=[1000, 5000, 20000, 50000])
+                        default=[1000, 5000, 20000, 50000, 100000])
     parser.add_argument("--only",
                         choices=["compare", "paint", "merge", "hard", "binary", "compress", "zip",
                                  "explorer"],

@@ -195,6 +195,38 @@ TEST(UiOperationSink, LinesReportedOneAtATimeArriveInABatchAFrame) {
         << "one batch an interval at most";
 }
 
+// The sink counts as settled only once every report has reached the target: a report
+// waiting in the queue, or a drain put off to its frame's timer, keeps it unsettled.
+TEST(UiOperationSink, SettlesOnlyOnceEveryReportReachedTheTarget) {
+    class CRecorder final : public IOperationSink {
+    public:
+        std::vector<std::string> lines;
+        void ShowProgressPosition(int) override {}
+        void EndProgress() override {}
+        void ShowStatusLines(const CRequestResultArray& batch) override {
+            for (const RequestResult& line : batch) {
+                lines.push_back(line.message);
+            }
+        }
+    };
+    wxEvtHandler owner;
+    CRecorder target;
+    CUiOperationSink sink(owner, target);
+    EXPECT_TRUE(sink.IsSettled());
+    sink.ShowStatusLines({{1, "first"}});
+    EXPECT_FALSE(sink.IsSettled()) << "a report waits in the queue";
+    owner.ProcessPendingEvents();
+    EXPECT_TRUE(sink.IsSettled());
+    EXPECT_EQ(target.lines, std::vector<std::string>{"first"});
+    // Within the interval the drain waits for its frame's timer (on a slow machine the
+    // interval may be over already, and the line shown).
+    sink.ShowStatusLines({{1, "second"}});
+    owner.ProcessPendingEvents();
+    EXPECT_EQ(sink.IsSettled(), target.lines.size() == 2) << "a drain waits for its frame";
+    EXPECT_TRUE(test::RunEventsUntil([&] { return sink.IsSettled(); }));
+    EXPECT_EQ(target.lines, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST(DialogBar, EnterAsksTheMainWindowToGoThereAndTextsAreTrimmed) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
     wxTheApp->SetTopWindow(frame);

@@ -1,6 +1,8 @@
 #include "explorer/shell/rules/Views.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -63,8 +65,22 @@ std::string SelectionTextOfRows(const CFileListModel& model, const std::vector<i
 
 std::vector<int> RowsToSelectAgain(const CFileListModel& model, const std::string& text) {
     std::vector<int> rows;
+    if (text.empty()) {
+        return rows;
+    }
+    // The text's entries, read once: a refill of tens of thousands of rows looks each name
+    // up instead of searching the whole text for it. A name with a comma in it may span
+    // entries, and is searched for as ever.
+    std::unordered_set<std::string_view> entries;
+    const std::string_view all = text;
+    for (std::size_t start = 0, comma = all.find(','); comma != std::string_view::npos;
+         start = comma + 1, comma = all.find(',', start)) {
+        entries.insert(all.substr(start, comma - start));
+    }
     for (int row = 0; row < model.RowCount(); ++row) {
-        if (SelectionTextHolds(text, Trimmed(model.Row(row).name))) {
+        const std::string name = Trimmed(model.Row(row).name);
+        if (name.find(',') == std::string::npos ? entries.contains(name)
+                                                : SelectionTextHolds(text, name)) {
             rows.push_back(row);
         }
     }
