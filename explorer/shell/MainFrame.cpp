@@ -170,12 +170,13 @@ void CMainFrame::BindCommands() {
     for (const CommandRow& command : AllCommands()) {
         const int wxId = WxIdOfCommand(command.id);
         Bind(
-            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); }, wxId);
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { m_views->RunCommand(id); },
+            wxId);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
     }
     if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
         ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
-            RunCommand(CommandOfWxId(event.GetId()));
+            m_views->RunCommand(CommandOfWxId(event.GetId()));
         });
         // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
         // the enabling at idle time and when it comes into view (the others are not seen).

@@ -19,7 +19,8 @@ namespace {
 template <class Kind>
 int RunLockedCall(IExplorerHost& host, IItemDialogUi& ui, const Kind& call,
                   CallReply<Kind>& reply) {
-    return ui.Locked([&] { return host.Call(call, reply); });
+    return ui.Locked(
+        [&] { return host.Run([&](IEngineCalls& calls) { return calls.Call(call, reply); }); });
 }
 
 template <class Kind>

@@ -47,323 +47,237 @@ CGetOptions CopyOptionsOf(const GetCall& call) {
 }  // namespace
 
 int CEngineCalls::Call(const RenameItemCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.RenameItem(call.project, call.oldName, call.newName, out.message); });
+    return m_engine.RenameItem(call.project, call.oldName, call.newName, out.message);
 }
 
 int CEngineCalls::Call(const RenameProjectCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.RenameProject(call.parent, call.oldName, call.newName, out.message);
-    });
+    return m_engine.RenameProject(call.parent, call.oldName, call.newName, out.message);
 }
 
 int CEngineCalls::Call(const DeleteProjectsCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.DeleteProject(call.projects, call.destroy, out.message); });
+    return m_engine.DeleteProject(call.projects, call.destroy, out.message);
 }
 
 int CEngineCalls::Call(const DeleteItemsCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, out.message);
-    });
+    return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, out.message);
 }
 
 int CEngineCalls::Call(const LabelItemCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.LabelItem(call.path, call.label, call.comment, out.cancelled, out.message);
-    });
+    return m_engine.LabelItem(call.path, call.label, call.comment, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const LabelItemsCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.LabelItems(call.paths, call.label, call.comment, out.cancelled,
-                                   out.message);
-    });
+    return m_engine.LabelItems(call.paths, call.label, call.comment, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const BranchItemCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.BranchItem(call.path, call.comment, out.cancelled, out.message); });
+    return m_engine.BranchItem(call.path, call.comment, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const MoveProjectCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.MoveProject(call.project, call.destination, out.cancelled, out.message);
-    });
+    return m_engine.MoveProject(call.project, call.destination, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const MoveFileCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.MoveFile(call.file, call.destination, out.cancelled, out.message); });
+    return m_engine.MoveFile(call.file, call.destination, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CreateProjectCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.CreateProject(call.parent, call.name, call.comment, out.cancelled,
-                                      out.message);
-    });
+    return m_engine.CreateProject(call.parent, call.name, call.comment, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const RefreshFileListCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.RefreshFileList(call.project, out.cancelled, out.message); });
+    return m_engine.RefreshFileList(call.project, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const RefreshProjectCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.RefreshProject(call.project, out.cancelled, out.message); });
+    return m_engine.RefreshProject(call.project, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const RefreshProjectTreeCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.RefreshProjectTree(call.project, out.cancelled, out.message,
-                                           !call.everyLevel);
-    });
+    return m_engine.RefreshProjectTree(call.project, out.cancelled, out.message, !call.everyLevel);
 }
 
 int CEngineCalls::Call(const AddFilesCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
-                                 call.makeReadOnly, static_cast<int>(call.fileType),
-                                 static_cast<int>(call.endOfLine), call.comment, out.message, 1);
-    });
+    return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
+                             call.makeReadOnly, static_cast<int>(call.fileType),
+                             static_cast<int>(call.endOfLine), call.comment, out.message, 1);
 }
 
 int CEngineCalls::Call(const AddFolderCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
-                                  call.storeOnlyLatest, call.makeReadOnly,
-                                  static_cast<int>(call.fileType), static_cast<int>(call.endOfLine),
-                                  out.cancelled, out.message);
-    });
+    return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
+                              call.storeOnlyLatest, call.makeReadOnly,
+                              static_cast<int>(call.fileType), static_cast<int>(call.endOfLine),
+                              out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ShareItemsCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ShareItems(call.target, call.sources, call.branch, "", out.message);
-    });
+    return m_engine.ShareItems(call.target, call.sources, call.branch, "", out.message);
 }
 
 int CEngineCalls::Call(const ShareProjectCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ShareProject(call.newProject, call.source, call.branch, call.recursive,
-                                     call.comment, out.message);
-    });
+    return m_engine.ShareProject(call.newProject, call.source, call.branch, call.recursive,
+                                 call.comment, out.message);
 }
 
 int CEngineCalls::Call(const ShareProjectByVersionCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ShareProjectByVersion(call.newProject, call.source, call.byVersion,
-                                              call.version, call.date, call.branch, call.recursive,
-                                              call.comment, out.message);
-    });
+    return m_engine.ShareProjectByVersion(call.newProject, call.source, call.byVersion,
+                                          call.version, call.date, call.branch, call.recursive,
+                                          call.comment, out.message);
 }
 
 int CEngineCalls::Call(const RecoverItemsCall& call, PathsOutput& out) {
-    return RunOperation([&] {
-        return m_engine.RecoverItems(call.paths, call.projects, out.done, out.cancelled,
-                                     out.message);
-    });
+    return m_engine.RecoverItems(call.paths, call.projects, out.done, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const PurgeItemsCall& call, PathsOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.PurgeItems(call.paths, out.done, out.cancelled, out.message); });
+    return m_engine.PurgeItems(call.paths, out.done, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        CGetFileOptions options;
-        static_cast<CGetOptions&>(options) = CopyOptionsOf(call);
-        options.serverPath = JoinProjectPath(call.project, call.name);
-        options.version = call.version;
-        options.localPath = call.target;
-        return m_engine.GetFileVersion(options, out.message);
-    });
+    CGetFileOptions options;
+    static_cast<CGetOptions&>(options) = CopyOptionsOf(call);
+    options.serverPath = JoinProjectPath(call.project, call.name);
+    options.version = call.version;
+    options.localPath = call.target;
+    return m_engine.GetFileVersion(options, out.message);
 }
 
 int CEngineCalls::Call(const GetProjectVersionCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        const CProjectSelection selection{.projectPath = call.project,
-                                          .localFolder = call.target,
-                                          .recursive = call.recursive,
-                                          .localFoldersBelow = true};
-        return m_engine.GetProjectAtDate(selection, call.date, CopyOptionsOf(call), out.message);
-    });
+    const CProjectSelection selection{.projectPath = call.project,
+                                      .localFolder = call.target,
+                                      .recursive = call.recursive,
+                                      .localFoldersBelow = true};
+    return m_engine.GetProjectAtDate(selection, call.date, CopyOptionsOf(call), out.message);
 }
 
 int CEngineCalls::Call(const PinVersionCall& call, CallOutput& out) {
-    return RunOperation([&] { return m_engine.PinItem(call.path, call.version, out.message); });
+    return m_engine.PinItem(call.path, call.version, out.message);
 }
 
 int CEngineCalls::Call(const UnpinCall& call, CallOutput& out) {
-    return RunOperation([&] { return m_engine.UnpinItem(call.path, out.message); });
+    return m_engine.UnpinItem(call.path, out.message);
 }
 
 int CEngineCalls::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
-    return RunOperation([&] {
-        return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
-                                            out.message);
-    });
+    return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
+                                        out.message);
 }
 
 int CEngineCalls::Call(const FilePropertiesCall& call, FilePropertiesOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetFileProperties(call.file, out.properties, out.cancelled, out.message);
-    });
+    return m_engine.GetFileProperties(call.file, out.properties, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CheckOutStatusCall& call, CheckOutsOutput& out) {
-    return RunOperation([&] {
-        int count = 0;
-        return m_engine.GetCheckOutStatus(call.file, out.checkOuts, count, out.cancelled,
-                                          out.message);
-    });
+    int count = 0;
+    return m_engine.GetCheckOutStatus(call.file, out.checkOuts, count, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const SharingProjectsCall& call, SharingProjectsOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetSharingProjects(call.file, out.projects, out.cancelled, out.message);
-    });
+    return m_engine.GetSharingProjects(call.file, out.projects, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ProjectPropertiesCall& call, ProjectPropertiesOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetProjectProperties(call.project, out.properties, out.cancelled,
-                                             out.message);
-    });
+    return m_engine.GetProjectProperties(call.project, out.properties, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const DeletedItemsCall& call, DeletedItemsOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetDeletedItems(call.project, out.names, out.kinds, out.cancelled,
-                                        out.message);
-    });
+    return m_engine.GetDeletedItems(call.project, out.names, out.kinds, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const FileHistoryCall& call, FileHistoryOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetFileHistory(call.file, out.pinned, out.entries, out.cancelled,
-                                       out.message, call.user, call.from, call.to);
-    });
+    return m_engine.GetFileHistory(call.file, out.pinned, out.entries, out.cancelled, out.message,
+                                   call.user, call.from, call.to);
 }
 
 int CEngineCalls::Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetProjectHistory(call.project, call.withFileHistory, call.recursive,
-                                          out.entries, out.cancelled, out.message, call.user,
-                                          call.from, call.to);
-    });
+    return m_engine.GetProjectHistory(call.project, call.withFileHistory, call.recursive,
+                                      out.entries, out.cancelled, out.message, call.user, call.from,
+                                      call.to);
 }
 
 int CEngineCalls::Call(const SubItemsInfoCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.GetSubItemsInfo(call.project, out.cancelled, out.message); });
+    return m_engine.GetSubItemsInfo(call.project, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CheckedOutItemsCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.GetCheckedOutItems(call.project, call.recursive, out.cancelled,
-                                           out.message);
-    });
+    return m_engine.GetCheckedOutItems(call.project, call.recursive, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const MarkWebProjectsCall&, CallOutput& out) {
-    return RunOperation([&] { return m_engine.GetWebProjects(out.message); });
+    return m_engine.GetWebProjects(out.message);
 }
 
 int CEngineCalls::Call(const ListWebProjectsCall&, WebProjectsOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.ListWebProjects(out.projects, out.folders, out.message); });
+    return m_engine.ListWebProjects(out.projects, out.folders, out.message);
 }
 
 int CEngineCalls::Call(const DeployWebProjectCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.DeployWebProject(call.project, call.makeWritable, out.cancelled,
-                                         out.message);
-    });
+    return m_engine.DeployWebProject(call.project, call.makeWritable, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ProjectExistsCall& call, ProjectExistsOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ProjectExists(call.project, out.exists, out.cancelled, out.message);
-    });
+    return m_engine.ProjectExists(call.project, out.exists, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CacheProjectChainCall& call, PathsOutput& out) {
-    return RunOperation([&] {
-        CacheProjectChain(m_engine, call.project, out.done);
-        return 0;
-    });
+    CacheProjectChain(m_engine, call.project, out.done);
+    return 0;
 }
 
 int CEngineCalls::Call(const EverydayCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        COperationResultItemArray results;
-        return std::visit(
-            [&](const auto& options) {
-                using Options = std::decay_t<decltype(options)>;
-                if constexpr (std::is_same_v<Options, CGetLatestOptions>) {
-                    return m_engine.GetLatestVersion(call.project, options, out.message, results);
-                } else if constexpr (std::is_same_v<Options, CCheckOutOptions>) {
-                    return m_engine.CheckOut(call.project, options, out.message);
-                } else if constexpr (std::is_same_v<Options, CCheckInOptions>) {
-                    return m_engine.CheckIn(call.project, options, out.message);
-                } else {
-                    return m_engine.UndoCheckOut(call.project, options, out.message);
-                }
-            },
-            call.options);
-    });
+    COperationResultItemArray results;
+    return std::visit(
+        [&](const auto& options) {
+            using Options = std::decay_t<decltype(options)>;
+            if constexpr (std::is_same_v<Options, CGetLatestOptions>) {
+                return m_engine.GetLatestVersion(call.project, options, out.message, results);
+            } else if constexpr (std::is_same_v<Options, CCheckOutOptions>) {
+                return m_engine.CheckOut(call.project, options, out.message);
+            } else if constexpr (std::is_same_v<Options, CCheckInOptions>) {
+                return m_engine.CheckIn(call.project, options, out.message);
+            } else {
+                return m_engine.UndoCheckOut(call.project, options, out.message);
+            }
+        },
+        call.options);
 }
 
 int CEngineCalls::Call(const CheckBinaryCall& call, BinaryOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.CheckBinaryFile(call.file, out.binary, out.message); });
+    return m_engine.CheckBinaryFile(call.file, out.binary, out.message);
 }
 
 int CEngineCalls::Call(const CompareBinaryCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
-                                           call.secondVersion, static_cast<int>(call.endOfLine),
-                                           out.message);
-    });
+    return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
+                                       call.secondVersion, static_cast<int>(call.endOfLine),
+                                       out.message);
 }
 
 int CEngineCalls::Call(const VersionsDifferenceCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
-                                              call.secondVersion, static_cast<int>(call.endOfLine),
-                                              static_cast<int>(call.fileTimeMode), call.tool,
-                                              out.message);
-    });
+    return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
+                                          call.secondVersion, static_cast<int>(call.endOfLine),
+                                          static_cast<int>(call.fileTimeMode), call.tool,
+                                          out.message);
 }
 
 int CEngineCalls::Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) {
-    return RunOperation([&] {
-        out.shown = m_engine.ShowFileDifference(call.file, call.version, out.message);
-        return out.shown ? 0 : 1;
-    });
+    out.shown = m_engine.ShowFileDifference(call.file, call.version, out.message);
+    return out.shown ? 0 : 1;
 }
 
 int CEngineCalls::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
-    return RunOperation([&] {
-        return m_engine.ShowDifferencesWithVersion(
-            call.local, call.file, call.version, call.tool, static_cast<int>(call.endOfLine),
-            static_cast<int>(call.fileTimeMode), out.message);
-    });
+    return m_engine.ShowDifferencesWithVersion(call.local, call.file, call.version, call.tool,
+                                               static_cast<int>(call.endOfLine),
+                                               static_cast<int>(call.fileTimeMode), out.message);
 }
 
 int CEngineCalls::Call(const LocalFilesCall& call, CallOutput& out) {
-    return RunOperation(
-        [&] { return m_engine.ShowDifferences(call.first, call.second, call.tool, out.message); });
+    return m_engine.ShowDifferences(call.first, call.second, call.tool, out.message);
 }
 
 int CEngineCalls::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
-    return RunOperation([&] {
-        out.shown = m_engine.ShowLocalFileDifference(call.local, call.file, out.message);
-        return out.shown ? 0 : 1;
-    });
+    out.shown = m_engine.ShowLocalFileDifference(call.local, call.file, out.message);
+    return out.shown ? 0 : 1;
 }
 
 }  // namespace qst

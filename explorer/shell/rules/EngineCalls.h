@@ -4,8 +4,6 @@
 // where the call is made. The windows' rules get them inside the steps the explorer runs as
 // one operation on its worker (the controller's Run).
 
-#include <functional>
-
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 
 namespace qst {
@@ -23,11 +21,6 @@ public:
 #undef QST_DECLARE_ENGINE_CALL
 
 private:
-    // One call's entry, run at once: the steps that make the call already run on the worker.
-    static int RunOperation(const std::function<int()>& entry) {
-        return entry();
-    }
-
     CQSTOperationEngine& m_engine;
 };
 

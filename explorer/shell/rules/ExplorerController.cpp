@@ -169,8 +169,7 @@ int CExplorerController::RunEverydayCall(const EverydayCall& call) {
     } sync{Cache(), m_trimAfterViews};
     sync.cache.SetSyncSavesInBackground(true);
     sync.trimAfterViews = true;
-    CallOutput out;
-    return Call(call, out);
+    return Run([&call](IEngineCalls& calls) { return calls.Call(call); });
 }
 
 CClientSettings CExplorerController::Settings() {
@@ -191,8 +190,7 @@ void CExplorerController::StoreWorkingFolder(const std::string& project,
                                              const std::string& folder) {
     // A failure shows its line; the folder holds in memory for this run either way.
     static_cast<void>(SetWorkingFolderInCache(
-        Cache(), project, folder,
-        [this](const std::string& text) { m_window.FailureLine(text); }));
+        Cache(), project, folder, [this](const std::string& text) { m_window.FailureLine(text); }));
 }
 
 ItemCheckOutState CExplorerController::CheckOutStateOf(const std::string& serverPath) const {
