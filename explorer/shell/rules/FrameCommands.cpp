@@ -9,6 +9,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/FrameForExplorer.h"
@@ -53,6 +54,16 @@ int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     }
     return outcome.status;
 }
+
+template <EverydayCommand command>
+void RunEverydayHandler(FrameCommandContext& context) {
+    static_cast<void>(RunEverydayCommand(command, context.controller, context.frame));
+}
+
+template void RunEverydayHandler<EverydayCommand::getLatest>(FrameCommandContext&);
+template void RunEverydayHandler<EverydayCommand::checkOut>(FrameCommandContext&);
+template void RunEverydayHandler<EverydayCommand::checkIn>(FrameCommandContext&);
+template void RunEverydayHandler<EverydayCommand::undoCheckOut>(FrameCommandContext&);
 
 void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views) {
     CProjectTreeCache& cache = host.Explorer().Cache();

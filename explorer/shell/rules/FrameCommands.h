@@ -15,12 +15,17 @@ namespace qst {
 class IFrameForCommands;
 class IFrameForFlows;
 class IExplorerForViews;
+struct FrameCommandContext;
 
 // Get Latest, Check Out, Check In or Undo Check Out of the window's selection (the everyday
 // flow): the working folder asked for when the command needs one, the option dialog when the
 // settings or Shift ask for it, the engine call, then the rows or the project's views
 // refreshed. The engine call's status (0 when it made none).
 int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host, IFrameForCommands& window);
+// The command row's handler of one everyday command: RunEverydayCommand over the frame's
+// context (defined for the four commands).
+template <EverydayCommand command>
+void RunEverydayHandler(FrameCommandContext& context);
 // The cache's current project read again from the server, the main window's views following
 // it.
 void RefreshCurrentProject(IExplorerForViews& host, IFrameForFlows& views);

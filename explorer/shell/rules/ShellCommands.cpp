@@ -53,11 +53,6 @@ void ImportUserKey(FrameCommandContext& c) {
     static_cast<void>(RunImportUserKey(c.login));
 }
 
-template <EverydayCommand command>
-void Everyday(FrameCommandContext& c) {
-    RunEverydayCommand(command, c.controller, c.frame);
-}
-
 void Refresh(FrameCommandContext& c) {
     RefreshCurrentProject(c.controller, c.frame);
 }
@@ -200,19 +195,19 @@ constexpr CommandRow kCommands[] = {
     {cmd::kGetLatestVersion, "&Get Latest Version...\tCtrl+G",
      "Get a read-only copy of the a file or project", "Get Latest Version", getLatest, N, Ctrl('G'),
      rule::ReadyFilesOrTree, kNoFacts, Entry(32890, "&Get Latest Version"),
-     Entry(32836, "&Get Latest Version..."), Everyday<EverydayCommand::getLatest>},
+     Entry(32836, "&Get Latest Version..."), RunEverydayHandler<EverydayCommand::getLatest>},
     {cmd::kCheckOut, "Check &Out...\tCtrl+K", "Check out a file or a project,to make change to it",
      "Check Out", checkOut, N, Ctrl('K'), rule::ReadyToCheckOut, kFilesFact,
      Entry(32891, "Check &Out"), Entry(32808, "Check &Out..."),
-     Everyday<EverydayCommand::checkOut>},
+     RunEverydayHandler<EverydayCommand::checkOut>},
     {cmd::kCheckIn, "Check &In...\tCtrl+U",
      "Check in a file or project,to record changes in Orvanta Quillstone for VSS", "Check In",
      checkIn, N, Ctrl('U'), rule::ReadyToCheckIn, kFilesFact, Entry(32892, "Check &In..."),
-     Entry(32810, "Check &In..."), Everyday<EverydayCommand::checkIn>},
+     Entry(32810, "Check &In..."), RunEverydayHandler<EverydayCommand::checkIn>},
     {cmd::kUndoCheckOut, "&Undo Check Out...", "Cancel a check out,lossing all you changes",
      "Undo Check Out", undoCheckOut, N, kNone, rule::ReadyToUndoCheckOut, kFilesFact,
      Entry(32893, "&Undo Check Out"), Entry(32811, "&Undo Check Out..."),
-     Everyday<EverydayCommand::undoCheckOut>},
+     RunEverydayHandler<EverydayCommand::undoCheckOut>},
     {cmd::kShare, "&Share...", "Share other files from other project into this one", "Share Files",
      share, N, kNone, rule::ReadyFilesOrTree, kNoFacts, kNone, kNone, Item<ItemCommand::share>},
     {cmd::kBranch, "&Branch...", "Branch a shared file from other projects", "Branch Files", branch,
