@@ -180,30 +180,34 @@ bool COleDateTime::GetFields(Fields& fields) const {
 }
 
 std::string COleDateTime::FormatWithMilliseconds() const {
+    char buffer[kMillisecondTextSize];
+    return std::string(FormatWithMilliseconds(buffer));
+}
+
+std::string_view COleDateTime::FormatWithMilliseconds(char (&buffer)[kMillisecondTextSize]) const {
     Fields f{};
     if (!GetFields(f)) {
         return {};
     }
-    std::string text(23, '0');
-    const auto put = [&text](std::size_t at, int value, int digits) {
+    const auto put = [&buffer](std::size_t at, int value, int digits) {
         for (std::size_t end = at + static_cast<std::size_t>(digits); end > at; value /= 10) {
-            text[--end] = static_cast<char>('0' + value % 10);
+            buffer[--end] = static_cast<char>('0' + value % 10);
         }
     };
     put(0, f.year, 4);
-    text[4] = '-';
+    buffer[4] = '-';
     put(5, f.month, 2);
-    text[7] = '-';
+    buffer[7] = '-';
     put(8, f.day, 2);
-    text[10] = ' ';
+    buffer[10] = ' ';
     put(11, f.hour, 2);
-    text[13] = ':';
+    buffer[13] = ':';
     put(14, f.minute, 2);
-    text[16] = ':';
+    buffer[16] = ':';
     put(17, f.second, 2);
-    text[19] = '.';
+    buffer[19] = '.';
     put(20, f.millisecond, 3);
-    return text;
+    return {buffer, kMillisecondTextSize};
 }
 
 int COleDateTime::Field(int Fields::*member) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace qst::platform {
 
@@ -68,6 +69,10 @@ public:
     // The date as "YYYY-MM-DD HH:MM:SS.mmm", its fields worked out once (a cache file
     // writes one for each of thousands of files); an empty text when not valid.
     std::string FormatWithMilliseconds() const;
+    // The same into a buffer of the caller's, without allocating: the text written there
+    // (empty when not valid).
+    static constexpr std::size_t kMillisecondTextSize = 23;
+    std::string_view FormatWithMilliseconds(char (&buffer)[kMillisecondTextSize]) const;
 
     // strftime-style formatting of the calendar fields; an empty text when not valid.
     std::string Format(const char* format) const;

@@ -3,7 +3,9 @@
 #include "client/engine/GetLatestUnit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -51,6 +53,12 @@ private:
     int Decide();
     void WatchFolders();
     void FetchBodies();
+    // The written files of [begin, end) in the run's results, the copies' record and (when
+    // the engine keeps them) their IDE bindings.
+    void ReportWritten(std::size_t begin, std::size_t end);
+    // The records of the copies merged or kept, then of the written files before end, in the
+    // cache's tree; a tree replaced since the last call takes them all again.
+    void CacheWrittenUpTo(std::size_t end);
     void RecordFetched();
 
     std::string& Message() const { return m_run.Message(); }
@@ -89,6 +97,10 @@ private:
     // items came back with per-file outcomes (a cancel during the bodies).
     std::size_t m_fetched = 0;
     std::size_t m_answered = 0;
+    // The files before m_cached are in the cache's tree of generation m_cachedTree.
+    std::size_t m_cached = 0;
+    std::optional<std::uint64_t> m_cachedTree;
+    std::optional<CSccBindingWriter> m_bindings;
     int m_failure = kStatusSuccess;
 };
 
@@ -339,6 +351,9 @@ void CGetLatestRun::FetchBodies() {
         if (m_written) {
             m_written->TakeEvents();
         }
+        // Recorded while the next batch is asked for, not all after the last one.
+        ReportWritten(batch.begin, batch.end);
+        CacheWrittenUpTo(batch.end);
         m_core.Sink().ShowProgressPosition(batch.high);
     }
     if (m_failure != kStatusSuccess) {
@@ -348,35 +363,61 @@ void CGetLatestRun::FetchBodies() {
     }
 }
 
-// The copies written or kept: their read-only state, file time and cache record (and their
-// IDE bindings when the engine keeps them); the files whose body never came say so.
+void CGetLatestRun::ReportWritten(std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+        if (!Written(k)) {
+            continue;
+        }
+        const CGetFileItem& item = m_getList[k];
+        TakeGetResult(item, m_run.Record(m_getEntries[k].index));
+        if (item.resultCode != kStatusSuccess) {
+            continue;
+        }
+        if (m_written && item.writtenFinal && item.writtenTime != 0) {
+            m_written->Record(k, item.writtenTime);
+        }
+        if (m_core.Policy().writesSccBindings) {
+            if (!m_bindings) {
+                const CEngineIdentity& identity = m_core.Identity();
+                m_bindings.emplace(identity.serverName, identity.serverPort, identity.databaseName);
+            }
+            m_bindings->Enter(item.serverPath, item.localPath);
+        }
+    }
+}
+
+// The written copies' read-only state and file time (when the driver left them) and their
+// cache record.
+void CGetLatestRun::CacheWrittenUpTo(std::size_t end) {
+    CProjectTreeCache& cache = m_core.Cache();
+    if (m_cachedTree != cache.TreeGeneration()) {
+        UpdateCachedFileItems(m_cacheRecords, cache);
+        m_cached = 0;
+    }
+    for (std::size_t k = m_cached; k < end; ++k) {
+        const CGetFileItem& item = m_getList[k];
+        if (Written(k) && item.resultCode == kStatusSuccess) {
+            RecordFetchedFile(m_core, m_options, item.serverPath, item.localPath, item,
+                              item.version, item.version, true, m_getEntries[k].checkedOutByUser);
+        }
+    }
+    m_cached = std::max(m_cached, end);
+    m_cachedTree = cache.TreeGeneration();
+}
+
+// The files of a failed batch that its reply reports as written, the IDE bindings
+// written, the cache as the file holds it now with every copy's record, saved; the files
+// whose body never came say so.
 void CGetLatestRun::RecordFetched() {
     const std::size_t done = std::max(m_fetched, m_answered);
+    ReportWritten(m_fetched, done);
     if (done != 0 || !m_cacheRecords.empty()) {
         std::string cacheMessage;
         m_core.LockAndReloadCache(cacheMessage);
-        UpdateCachedFileItems(m_cacheRecords, m_core.Cache());
-        const CEngineIdentity& identity = m_core.Identity();
-        CSccBindingWriter bindings(identity.serverName, identity.serverPort, identity.databaseName);
-        for (std::size_t k = 0; k < done; ++k) {
-            if (!Written(k)) {
-                continue;
-            }
-            const CGetFileItem& item = m_getList[k];
-            TakeGetResult(item, m_run.Record(m_getEntries[k].index));
-            if (item.resultCode != kStatusSuccess) {
-                continue;
-            }
-            RecordFetchedFile(m_core, m_options, item.serverPath, item.localPath, item,
-                              item.version, item.version, true, m_getEntries[k].checkedOutByUser);
-            if (m_written && item.writtenFinal && item.writtenTime != 0) {
-                m_written->Record(k, item.writtenTime);
-            }
-            if (m_core.Policy().writesSccBindings) {
-                bindings.Enter(item.serverPath, item.localPath);
-            }
+        CacheWrittenUpTo(done);
+        if (m_bindings) {
+            m_bindings->Finish();
         }
-        bindings.Finish();
         if (const int saved = m_core.SaveAndCloseCache(cacheMessage);
             saved != kStatusSuccess && m_failure == kStatusSuccess) {
             m_failure = saved;

@@ -163,7 +163,7 @@ void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInU
         folder += '/';
     }
     // The copies a get just put in place need no second look, unless something touched them.
-    const std::unique_ptr<CWrittenCopies> written = cache.TakeWrittenCopies();
+    std::unique_ptr<CWrittenCopies> written = cache.TakeWrittenCopies();
     if (written) {
         written->TakeEvents();
     }
@@ -182,6 +182,9 @@ void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInU
         }
         UpdateFileStatus(item, folder + item.name, loggedInUser);
     });
+    if (written) {
+        cache.FreeWrittenCopiesAside(std::move(written));
+    }
 }
 
 std::string MakeDiffTempName(const std::string& folder, int kind) {

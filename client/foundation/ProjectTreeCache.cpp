@@ -4,6 +4,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "client/foundation/WrittenCopies.h"
@@ -62,6 +63,7 @@ bool IsValidCachedName(std::string_view name) {
 }
 
 void CProjectTreeCache::Clear() {
+    ++m_treeGeneration;
     m_workingFolders.clear();
     m_projects.clear();
 }
@@ -72,6 +74,17 @@ void CProjectTreeCache::KeepWrittenCopies(std::unique_ptr<CWrittenCopies> copies
 
 std::unique_ptr<CWrittenCopies> CProjectTreeCache::TakeWrittenCopies() {
     return std::move(m_writtenCopies);
+}
+
+void CProjectTreeCache::FreeWrittenCopiesAside(std::unique_ptr<CWrittenCopies> copies) {
+    if (m_copiesFreeing.joinable()) {
+        m_copiesFreeing.join();
+    }
+    try {
+        m_copiesFreeing = std::thread([copies = std::move(copies)]() mutable { copies.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the copies went with the task that could not start.
+    }
 }
 
 void CProjectTreeCache::Reset() {
@@ -519,6 +532,7 @@ std::string CProjectTreeCache::GetWorkingFolder(const std::string& project) cons
 }
 
 void CProjectTreeCache::TakeTreeFrom(CProjectTreeCache& other) {
+    ++m_treeGeneration;
     m_projects.swap(other.m_projects);
     m_workingFolders.swap(other.m_workingFolders);
     m_currentProject.swap(other.m_currentProject);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "client/foundation/LocalCache.h"
@@ -146,6 +147,9 @@ public:
     void Clear();
     // Clear, then the root alone, which becomes the current project.
     void Reset();
+    // Counts the times the whole tree was replaced (emptied, or read again from the file):
+    // changes made to it in memory before a replacement are gone after it.
+    std::uint64_t TreeGeneration() const { return m_treeGeneration; }
 
     // Splits at the last "/": a parent of "$" becomes "$/"; a path without "/" gives the
     // whole path as parent and as name.
@@ -236,6 +240,9 @@ public:
     // drops it as it starts, and so does binding another cache file.
     void KeepWrittenCopies(std::unique_ptr<CWrittenCopies> copies);
     [[nodiscard]] std::unique_ptr<CWrittenCopies> TakeWrittenCopies();
+    // Frees copies that served their refill on a thread of its own: the record of a large
+    // get's every copy takes longer to free than the refill it served, and the list waits.
+    void FreeWrittenCopiesAside(std::unique_ptr<CWrittenCopies> copies);
 
 private:
     struct CProjectNode {
@@ -297,6 +304,8 @@ private:
     CacheFileStamp m_rememberedStamp;
     bool m_saveBlocked = false;
     bool m_syncInBackground = false;
+    std::uint64_t m_treeGeneration = 0;
+    std::thread m_copiesFreeing;
     std::unique_ptr<CPendingSave> m_pendingSave;
     std::string m_backgroundSaveFailure;
     std::unique_ptr<CWrittenCopies> m_writtenCopies;

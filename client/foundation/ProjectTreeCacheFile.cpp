@@ -171,10 +171,6 @@ bool TakeChar(std::string_view& text, char c) {
     return true;
 }
 
-std::string FormatDateText(const COleDateTime& date) {
-    return date.FormatWithMilliseconds();
-}
-
 // "YYYY-MM-DD", optionally " HH:MM:SS" and ".mmm"; anything else leaves the zero date.
 COleDateTime ParseDateText(std::string_view text) {
     int year = 0;
@@ -342,6 +338,19 @@ bool AppendLine(CCacheTextOut& out, std::string_view line) {
     return true;
 }
 
+// Appends a line this code made (a number, a date or a fixed text): it holds no line end.
+void AppendMadeLine(CCacheTextOut& out, std::string_view line) {
+    out.Append(line);
+    out.Append(kLineEnd);
+}
+
+// Appends a date as "YYYY-MM-DD HH:MM:SS.mmm" (what ParseDateText reads), without a string
+// of its own for each.
+void AppendDateLine(CCacheTextOut& out, const COleDateTime& date) {
+    char buffer[COleDateTime::kMillisecondTextSize];
+    AppendMadeLine(out, date.FormatWithMilliseconds(buffer));
+}
+
 // Writes the text beside the file and renames it over the file; the old file stays whole
 // until the new one is complete on disk.
 int ReplaceFile(const std::string& path, std::string_view text) {
@@ -384,6 +393,9 @@ CProjectTreeCache::CProjectTreeCache() {
 
 CProjectTreeCache::~CProjectTreeCache() {
     JoinPendingSave();
+    if (m_copiesFreeing.joinable()) {
+        m_copiesFreeing.join();
+    }
     Clear();
 }
 
@@ -805,29 +817,37 @@ int CProjectTreeCache::BuildCacheText(CCacheTextOut& text, std::int64_t& section
         }
         text.Append(kLineEnd);
         for (const auto& [key, item] : step.node->items) {
-            const std::string where = step.path + "/" + item.name;
             // A record must read back under its own key: a name changed through FindItem
-            // to another name would collide with a sibling on the next read.
+            // to another name would collide with a sibling on the next read. A valid name
+            // holds no control character.
             if (!IsValidCachedName(item.name) || ProjectNamesEqual(item.name, kMapEntryTag) ||
-                LowerProjectKey(item.name) != key || !AppendLine(text, item.name) ||
-                !AppendLine(text, item.checkOutFolder) ||
-                !AppendLine(text, FormatDateText(item.date)) ||
-                !AppendLine(text, std::to_string(item.iconCode)) ||
-                !AppendLine(text, item.checkedOutUsers) ||
-                !AppendLine(text, std::to_string(item.localVersion)) ||
-                !AppendLine(text, std::to_string(item.remoteVersion)) ||
-                !AppendLine(text, FormatDateText(item.localCopyTime)) ||
-                !AppendLine(text, kDigestPlaceholder)) {
-                message = kTextCacheBadText + where;
+                LowerProjectKey(item.name) != key) {
+                message = kTextCacheBadText + step.path + "/" + item.name;
                 return 0;
             }
+            AppendMadeLine(text, item.name);
+            if (!AppendLine(text, item.checkOutFolder)) {
+                message = kTextCacheBadText + step.path + "/" + item.name;
+                return 0;
+            }
+            AppendDateLine(text, item.date);
+            AppendMadeLine(text, std::to_string(item.iconCode));
+            if (!AppendLine(text, item.checkedOutUsers)) {
+                message = kTextCacheBadText + step.path + "/" + item.name;
+                return 0;
+            }
+            AppendMadeLine(text, std::to_string(item.localVersion));
+            AppendMadeLine(text, std::to_string(item.remoteVersion));
+            AppendDateLine(text, item.localCopyTime);
+            AppendMadeLine(text, kDigestPlaceholder);
             for (const auto& [localPath, copy] : item.localCopies) {
-                if (!AppendLine(text, kMapEntryTag) || !AppendLine(text, localPath) ||
-                    !AppendLine(text, std::to_string(copy.version)) ||
-                    !AppendLine(text, FormatDateText(copy.secondDate))) {
-                    message = kTextCacheBadText + where;
+                AppendMadeLine(text, kMapEntryTag);
+                if (!AppendLine(text, localPath)) {
+                    message = kTextCacheBadText + step.path + "/" + item.name;
                     return 0;
                 }
+                AppendMadeLine(text, std::to_string(copy.version));
+                AppendDateLine(text, copy.secondDate);
             }
         }
         text.Append(kLineEnd);

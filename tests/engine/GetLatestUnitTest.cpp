@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EngineProgress.h"
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/MemoryStore.h"
 #include "client/foundation/WrittenCopies.h"
@@ -527,6 +529,73 @@ TEST(GetLatestUnit, OnlyTheExplorerKeepsWhatItsGetWrote) {
             answered = written->StateOf(work, "a.txt").has_value();
         }
         EXPECT_EQ(answered, c.answered);
+    }
+}
+
+// The copies are recorded in the cache batch by batch while the get goes on. When another
+// process saves the cache file meanwhile, the end's reload takes its tree, and every copy
+// of the get is recorded again in it: none of the first batch's records is lost, nor the
+// other process's change.
+TEST(GetLatestUnit, ACacheFileSavedElsewhereDuringTheGetKeepsEveryCopysRecord) {
+    CUnitTestBed bed;
+    bed.cache.OpenLocalCache("srv", "Main", "alice");
+    std::string message;
+    ASSERT_EQ(LoadProjectTreeCacheFile(bed.cache, message), 1) << message;
+    const std::string work = bed.folder / "work";
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(bed.cache.AddProject("$/", "P"), 1);
+    ASSERT_EQ(bed.cache.SetWorkingFolder("$/P", work), 1);
+    CGetLatestOptions options;
+    const std::size_t count = kFileBatchSize + 20;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        ASSERT_EQ(bed.cache.AddItem("$/P", name), 1);
+        options.serverPaths.push_back("$/P/" + name);
+        options.localPaths.push_back(work + "/" + name);
+    }
+    // The other process's view of the file, as this one saved it.
+    ASSERT_EQ(bed.cache.LockCacheFile(message), 1) << message;
+    ASSERT_EQ(bed.cache.SaveCacheFile(message), 1) << message;
+    bed.cache.CloseCacheFile();
+
+    bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+        for (CServerFileInfo& info : infos) {
+            info.version = 3;
+        }
+        return kStatusSuccess;
+    };
+    int batches = 0;
+    bed.requests.get = [&](CGetFileItemArray& items) {
+        if (++batches == 2) {
+            CProjectTreeCache other;
+            other.OpenLocalCache("srv", "Main", "alice");
+            std::string otherMessage;
+            EXPECT_EQ(LoadProjectTreeCacheFile(other, otherMessage), 1) << otherMessage;
+            EXPECT_EQ(other.LockCacheFile(otherMessage), 1) << otherMessage;
+            EXPECT_EQ(other.AddProject("$/", "Q"), 1);
+            EXPECT_EQ(other.SaveCacheFile(otherMessage), 1) << otherMessage;
+            other.CloseCacheFile();
+        }
+        for (CGetFileItem& item : items) {
+            InstallBody(item, bed.tempFolder + "/spare");
+        }
+        return kStatusSuccess;
+    };
+    const COperationResult result = RunGetLatest(bed.Core(ExplorerEnginePolicy()), options);
+    ASSERT_EQ(result.status, kStatusSuccess) << result.message;
+    ASSERT_EQ(batches, 2);
+
+    CProjectTreeCache saved;
+    saved.OpenLocalCache("srv", "Main", "alice");
+    ASSERT_EQ(LoadProjectTreeCacheFile(saved, message), 1) << message;
+    for (CProjectTreeCache* cache : {&bed.cache, &saved}) {
+        SCOPED_TRACE(cache == &saved ? "the file" : "memory");
+        EXPECT_EQ(cache->HasProject("$/Q"), 1);
+        for (const std::string& path : options.serverPaths) {
+            const CFileItemInfo item = cache->GetItemByPath(path);
+            EXPECT_EQ(item.localVersion, 3) << path;
+            EXPECT_EQ(item.remoteVersion, 3) << path;
+        }
     }
 }
 
