@@ -276,6 +276,12 @@ bool StoreHasImage(const std::string& path) {
     return StoreFindEntry(path) != nullptr;
 }
 
+bool StoreHoldsNoImage() {
+    StoreState& state = State();
+    CReadLockGuard guard(*state.mapLock);
+    return state.images.empty();
+}
+
 void StoreOpenFile(const std::string& path, unsigned mode, CCachedFile& file) {
     file.Close();
     EnsureBudget();

@@ -98,5 +98,7 @@ void StoreSetMemoryBudget(std::uint64_t bytes);
 void StoreAddMemoryUsed(std::int64_t delta);
 // Whether the path has a memory image now.
 bool StoreHasImage(const std::string& path);
+// Whether no path has a memory image now.
+bool StoreHoldsNoImage();
 
 }  // namespace qst

@@ -158,6 +158,10 @@ void CQSTClientSession::SetLocalFileTime(const std::string& path,
 }
 
 void CQSTClientSession::DiscardCachedFiles(const std::vector<std::string>& paths) {
+    // Most operations leave no image: one look spares a lock for each of many paths.
+    if (StoreHoldsNoImage()) {
+        return;
+    }
     for (const std::string& path : paths) {
         TryStoreDiscardFile(path);
     }
