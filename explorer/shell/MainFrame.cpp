@@ -166,18 +166,13 @@ void CMainFrame::BindCommands() {
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
-    // The menus, the tools and the keys all send the command's id: one handler each.
+    // The views run the commands (CFrameViews::BindCommandRunners); the frame keeps their
+    // enabling.
+    m_views->BindCommandRunners();
     for (const CommandRow& command : AllCommands()) {
-        const int wxId = WxIdOfCommand(command.id);
-        Bind(
-            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { m_views->RunCommand(id); },
-            wxId);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, wxId);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, WxIdOfCommand(command.id));
     }
     if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
-        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
-            m_views->RunCommand(CommandOfWxId(event.GetId()));
-        });
         // The toolkit's idle pass leaves the ribbon's buttons alone: the tab in view takes
         // the enabling at idle time and when it comes into view (the others are not seen).
         Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {

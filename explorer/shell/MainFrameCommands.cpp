@@ -6,6 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/utils.h>
 
 #include "client/engine/ToolLaunch.h"
@@ -21,6 +23,7 @@
 #include "explorer/dialogs/OperationDialogs.h"
 #include "explorer/dialogs/OptionsSheet.h"
 #include "explorer/dialogs/SmallDialogs.h"
+#include "explorer/shell/CommandArt.h"
 #include "explorer/shell/DialogBar.h"
 #include "explorer/shell/FileListView.h"
 #include "explorer/shell/HistoryWindows.h"
@@ -165,6 +168,20 @@ void CFrameViews::CreateCommandParts() {
     m_window.Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
         RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
     });
+}
+
+void CFrameViews::BindCommandRunners() {
+    // The menus, the tools and the keys all send the command's id: one runner each.
+    for (const CommandRow& command : AllCommands()) {
+        m_window.Bind(
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); },
+            WxIdOfCommand(command.id));
+    }
+    if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
+        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+            RunCommand(CommandOfWxId(event.GetId()));
+        });
+    }
 }
 
 void CFrameViews::RunCommand(int command) {

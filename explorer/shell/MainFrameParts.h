@@ -75,6 +75,8 @@ public:
     void CreateViews(CFramePanes& panes);
     // What the command handlers act on, once the bars and views are made.
     void CreateCommandParts();
+    // Binds each command's id (menus, tools, keys and the ribbon's buttons) to RunCommand.
+    void BindCommandRunners();
 
     IExplorerForFrame& Explorer() const { return *m_controller; }
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
