@@ -817,24 +817,25 @@ int CProjectTreeCache::BuildCacheText(CCacheTextOut& text, std::int64_t& section
         }
         text.Append(kLineEnd);
         for (const auto& [key, item] : step.node->items) {
+            const auto refuse = [&message, &step](const std::string& name) {
+                message = kTextCacheBadText + step.path + "/" + name;
+                return 0;
+            };
             // A record must read back under its own key: a name changed through FindItem
             // to another name would collide with a sibling on the next read. A valid name
             // holds no control character.
             if (!IsValidCachedName(item.name) || ProjectNamesEqual(item.name, kMapEntryTag) ||
                 LowerProjectKey(item.name) != key) {
-                message = kTextCacheBadText + step.path + "/" + item.name;
-                return 0;
+                return refuse(item.name);
             }
             AppendMadeLine(text, item.name);
             if (!AppendLine(text, item.checkOutFolder)) {
-                message = kTextCacheBadText + step.path + "/" + item.name;
-                return 0;
+                return refuse(item.name);
             }
             AppendDateLine(text, item.date);
             AppendMadeLine(text, std::to_string(item.iconCode));
             if (!AppendLine(text, item.checkedOutUsers)) {
-                message = kTextCacheBadText + step.path + "/" + item.name;
-                return 0;
+                return refuse(item.name);
             }
             AppendMadeLine(text, std::to_string(item.localVersion));
             AppendMadeLine(text, std::to_string(item.remoteVersion));
@@ -843,8 +844,7 @@ int CProjectTreeCache::BuildCacheText(CCacheTextOut& text, std::int64_t& section
             for (const auto& [localPath, copy] : item.localCopies) {
                 AppendMadeLine(text, kMapEntryTag);
                 if (!AppendLine(text, localPath)) {
-                    message = kTextCacheBadText + step.path + "/" + item.name;
-                    return 0;
+                    return refuse(item.name);
                 }
                 AppendMadeLine(text, std::to_string(copy.version));
                 AppendDateLine(text, copy.secondDate);
