@@ -11,8 +11,14 @@ reads and tests it), the received file must be the archive's source.
 Merges that are hard for a line merge run beside `diff3 -m -E`, Seamwright's manual merge
 without a display: sides that change alternate lines (one conflict as long as the file),
 with distinct lines and with a few short lines repeated; a tenth of a million lines changed
-at scattered places; and one conflict in a million lines, distinct or short and repeated.
-Their goals: at most one and a half times diff3's time and three times its peak memory.
+at scattered places (also at a fifth of the size, setting the growth of Seamwright's time
+beside diff3's: at most 1.15 times diff3's); and one conflict in a million lines, distinct
+or short and repeated. Their goals: at most one and a half times diff3's time and three
+times its peak memory. So are those of `Seamwright -Merge` beside `diff3 -m` on changes far
+apart, which both must merge cleanly to the same bytes: 500 lines rewritten near the start
+of 10,000 and one changed near the end; ten source lines changed at each end of 200,000;
+thirty places where the sides edit short repeated lines a dozen distinct lines apart, then
+200 pairs of one-line changes far apart.
 
 The comparison window is timed from its start to its first paint (on the display in
 DISPLAY) beside `diff -d`, and its peak memory is set beside the windowless comparison's
@@ -293,6 +299,87 @@ def one_conflict(lines, repeated):
     return base, theirs, yours
 
 
+def rewritten_block(lines):
+    """Distinct lines of which theirs rewrites 500 in a row near the start (other distinct
+    lines take their place) and yours changes one near the end: far apart, a clean merge."""
+    base = ["line %d of the base" % i for i in range(lines)]
+    start = lines // 100
+    theirs = (base[:start] + ["line %d rewritten by theirs" % i for i in range(start, start + 500)]
+              + base[start + 500:])
+    yours = list(base)
+    yours[lines - lines // 100] = "line %d changed by yours" % (lines - lines // 100)
+    return base, theirs, yours
+
+
+def source_ends(lines):
+    """Source-like lines (a third of them braces and blank lines that repeat) of which theirs
+    changes ten near the start and yours ten near the end: a clean merge."""
+    rng = random.Random(lines + 3)
+    base = [code_line(rng) for _ in range(lines)]
+    theirs = list(base)
+    for at in rng.sample(range(lines // 100, lines // 20), 10):
+        theirs[at] = "    theirs_%d = adjust(item_%d);" % (at, at)
+    yours = list(base)
+    for at in rng.sample(range(lines - lines // 20, lines - lines // 100), 10):
+        yours[at] = "    yours_%d = adjust(item_%d);" % (at, at)
+    return base, theirs, yours
+
+
+def short_line_edits(rng, stretch, first, last, edits):
+    """A copy of a stretch of short lines with edits among its lines first to last - 1:
+    another short line in place of one, a line deleted, a short line inserted."""
+    out = list(stretch)
+    for at in sorted(rng.sample(range(first, last), edits), reverse=True):
+        kind = rng.randrange(3)
+        if kind == 0:
+            out[at] = rng.choice([line for line in SHORT_LINES if line != out[at]])
+        elif kind == 1:
+            del out[at]
+        else:
+            out.insert(at, rng.choice(SHORT_LINES))
+    return out
+
+
+HEAVY_STRETCH = 120  # short lines on each side of a heavy place's distinct lines
+APART_LINES = 12     # the distinct unchanged lines between the two sides' changes
+LIGHT_GAP = 100      # distinct lines between two light changes
+
+
+def heavy_then_light(places, pairs):
+    """Heavy places first: in a stretch of short lines that repeat, theirs edits the lines
+    just before APART_LINES distinct lines and yours those just after them, so that a merge
+    must line up many equal short lines to keep the two apart. Then light ones: one line changed
+    every LIGHT_GAP distinct lines, by theirs and by yours in turn, pairs times each. Every
+    change is apart from the other side's, so the merge is clean."""
+    rng = random.Random(places * 1000 + pairs)
+    base, theirs, yours = [], [], []
+
+    def common(lines):
+        for side in (base, theirs, yours):
+            side.extend(lines)
+
+    for place in range(places):
+        common(["place %d separator %d" % (place, i) for i in range(APART_LINES)])
+        before = [rng.choice(SHORT_LINES) for _ in range(HEAVY_STRETCH)]
+        base.extend(before)
+        theirs.extend(short_line_edits(rng, before, HEAVY_STRETCH - 30, HEAVY_STRETCH, 4))
+        yours.extend(before)
+        common(["place %d kept line %d" % (place, i) for i in range(APART_LINES)])
+        after = [rng.choice(SHORT_LINES) for _ in range(HEAVY_STRETCH)]
+        base.extend(after)
+        theirs.extend(after)
+        yours.extend(short_line_edits(rng, after, 0, 30, 4))
+    for change in range(2 * pairs):
+        common(["light line %d of %d" % (i, change) for i in range(LIGHT_GAP)])
+        base.append("light change %d" % change)
+        theirs.append("light change %d by theirs" % change if change % 2 == 0
+                      else "light change %d" % change)
+        yours.append("light change %d by yours" % change if change % 2 == 1
+                     else "light change %d" % change)
+    common(["light line %d of the end" % i for i in range(LIGHT_GAP)])
+    return base, theirs, yours
+
+
 def hard_merge(args, folder, label, sides):
     """The manual merge (which writes its result with the conflicts marked) of hard inputs
     beside diff3 -m -E, windowless, with goals on the time and peak memory ratios. Both must
@@ -314,23 +401,83 @@ def hard_merge(args, folder, label, sides):
     met = (row["ours_ms"] <= HARD_TIME_GOAL * row["theirs_ms"] and
            row["ours_kib"] <= HARD_MEMORY_GOAL * row["theirs_kib"])
     check = "ok, " + ("goal met" if met else "GOAL MISSED") if ran else "NO CONFLICT FOUND"
-    return report(label, "diff3 -E", row, check)
+    return report(label, "diff3 -E", row, check), row
+
+
+def apart_merge(args, folder, label, sides):
+    """The automatic merge of changes that are far enough apart to merge cleanly, beside
+    diff3 -m, windowless, with the hard merges' goals. Both must be clean and write the same
+    bytes; a conflict found by diff3 means the inputs were made wrong, and ends the run."""
+    paths = {}
+    for name, content in zip(("base", "theirs", "yours"), sides):
+        paths[name] = os.path.join(folder, "apart-%s.txt" % name)
+        write_lines(paths[name], content)
+    peer = ["diff3", "-m", paths["theirs"], paths["base"], paths["yours"]]
+    if subprocess.run(peer, stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("%s: diff3 finds a conflict, so its inputs are made wrong" % label)
+    result = os.path.join(folder, "apart-merged.txt")
+    expected = os.path.join(folder, "apart-diff3.txt")
+    if os.path.exists(result):
+        os.remove(result)
+    row = measure_pair(
+        [args.seamwright, "-Merge", paths["base"], paths["theirs"], paths["yours"], result],
+        peer, runs_for(args, len(sides[0])), theirs_out=expected, env=windowless_environment())
+    clean = row["results"]["ours"][0] == 0 and row["results"]["theirs"][0] == 0
+    same = False
+    if clean:
+        with open(result, "rb") as ours_file, open(expected, "rb") as theirs_file:
+            same = ours_file.read() == theirs_file.read()
+    met = (row["ours_ms"] <= HARD_TIME_GOAL * row["theirs_ms"] and
+           row["ours_kib"] <= HARD_MEMORY_GOAL * row["theirs_kib"])
+    if not clean:
+        check = "NOT CLEAN"
+    elif not same:
+        check = "OUTPUT DIFFERS"
+    else:
+        check = "ok, " + ("goal met" if met else "GOAL MISSED")
+    return report(label, "diff3 -m", row, check)
+
+
+GROWTH_NOISE = 1.15  # Seamwright's growth of time over diff3's, allowing for noise
+
+
+def growth(label, small_lines, small, large_lines, large):
+    """How much longer the larger merge takes than the smaller one, for each tool: ours may
+    grow no faster than diff3's."""
+    ours = large["ours_ms"] / small["ours_ms"]
+    theirs = large["theirs_ms"] / small["theirs_ms"]
+    print("%-32s ours %9.2f x   %-8s %9.2f x   (time at %d lines over %d; goal: ours at most "
+          "%.2f times diff3's)   %s" % (label, ours, "diff3 -E", theirs, large_lines,
+                                         small_lines, GROWTH_NOISE,
+                                         "goal met" if ours <= GROWTH_NOISE * theirs
+                                         else "GOAL MISSED"), flush=True)
 
 
 def hard_merges(args, folder):
-    """Merges that are hard for a line merge, each beside diff3 -m -E."""
+    """Merges that are hard for a line merge, each beside diff3 -m -E, and clean merges of
+    changes far apart, each beside diff3 -m."""
     ok = True
     for lines in args.hard_lines:
         for repeated in (False, True):
             ok = hard_merge(args, folder, "alternating %d %s" % (
                 lines, "repeated" if repeated else "distinct"),
-                alternating_sides(lines, repeated)) and ok
-    ok = hard_merge(args, folder, "scattered 10%% %d" % args.hard_large,
-                    scattered_sides(args.hard_large)) and ok
+                alternating_sides(lines, repeated))[0] and ok
+    small_lines = args.hard_large // 5
+    small_ok, small = hard_merge(args, folder, "scattered 10%% %d" % small_lines,
+                                 scattered_sides(small_lines))
+    large_ok, large = hard_merge(args, folder, "scattered 10%% %d" % args.hard_large,
+                                 scattered_sides(args.hard_large))
+    ok = small_ok and large_ok and ok
+    growth("scattered 10% growth", small_lines, small, args.hard_large, large)
     for repeated in (False, True):
         ok = hard_merge(args, folder, "one conflict %d %s" % (
             args.hard_large, "repeated" if repeated else "distinct"),
-            one_conflict(args.hard_large, repeated)) and ok
+            one_conflict(args.hard_large, repeated))[0] and ok
+    ok = apart_merge(args, folder, "apart: 500 rewritten 10000",
+                     rewritten_block(10000)) and ok
+    ok = apart_merge(args, folder, "apart: source ends 200000", source_ends(200000)) and ok
+    ok = apart_merge(args, folder, "apart: heavy 30, light 200",
+                     heavy_then_light(30, 200)) and ok
     return ok
 
 
