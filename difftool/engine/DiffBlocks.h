@@ -26,7 +26,9 @@ struct DiffBlock {
     std::int32_t rightFirst = -1;
     std::int32_t rightLast = -1;
     std::int32_t rightCount = 0;
-    std::int32_t rightOnly = 0;  // only the right side has lines
+    // Only the right side has lines there; in a three-way merge, only yours changed the span
+    // (inserted, replaced or deleted lines) and the result took the change over.
+    std::int32_t rightOnly = 0;
     std::int32_t leftOnly = 0;
     // Merges only: the merged buffer's ids reserved for the block, one for every line its
     // initial result holds and every line either side could contribute; and the number of
@@ -34,8 +36,10 @@ struct DiffBlock {
     std::int32_t mergedFirstId = -1;
     std::int32_t mergedLastId = -1;
     std::int32_t mergedCount = 0;
-    // Placeholders put into the left side of a right-only block, and into the right side of
-    // a left-only block (the child frame reuses both as lines-taken counts).
+    // Placeholders put into the left side of a right-only block opposite lines only the
+    // right side has, and into the right side of a left-only block (0 where both sides have
+    // lines of their own); the child frame reuses both as lines-taken counts of a two-sided
+    // block.
     std::int32_t leftPad = 0;
     std::int32_t rightPad = 0;
     std::int32_t mergeChange = 0;  // a two-sided change of a merge

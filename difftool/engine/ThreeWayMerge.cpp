@@ -23,6 +23,9 @@
 //   alike.
 // - Each side buffer gets back the base lines it deleted (flagged deleted), and the shorter
 //   side of a group is padded after its lines, so theirs and yours stay row for row.
+// - Every group that changes something gets a block, also where the result simply takes the
+//   change over: the views and the location strip step through the blocks, and a change
+//   without one would be passed over. Only a conflict's block is two-sided.
 
 #include "difftool/engine/ThreeWayMerge.h"
 
@@ -155,8 +158,9 @@ int ApplySideRanges(const LineRangeArray& ranges, CPaddedRows& side, MergeWork& 
                 flags |= kLineFlagTwoSided;
                 work.CopyBase(range.aFirst, range.aLast);
             } else {
-                // Taken over into the result: nothing for the user to decide.
-                flags = 0;
+                // Taken over into the result: nothing for the user to decide, but a change
+                // the views step to.
+                flags |= kLineFlagChanged;
                 if (copy != SideCopy::none) {
                     for (int row = first; row <= last; ++row) {
                         AppendResultLine(work.result, work.n, side.GetLine(row));
@@ -194,6 +198,33 @@ bool SameChangeOnBothSides(const MergeEntryArray& entries, std::size_t first, st
         SideLinesOfGroup(entries, first, end, false, yours, offYours);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const TextLine* x, const TextLine* y) { return x->chars == y->chars; });
+}
+
+// The block of a group taken into the result without a question, so that the views step
+// to every change of the merge: a change theirs alone made (left-only), yours alone
+// (right-only), or both alike (neither). It is never a two-sided change: there is nothing to
+// resolve, no conflict marker goes around it, and taking a side has nothing to do there.
+// Lines only one side has (an insertion) stand opposite placeholders, which the block
+// records as for any addition; where both sides have rows (a replacement or deletion one
+// side made, a change both made), the shorter side is padded after its lines.
+void AlignTakenBlock(SideSpan theirs, SideSpan yours, CPaddedRows& theirRows, CPaddedRows& yourRows,
+                     CDiffTextBuffer& result, DiffBlock& block, int mergedStart, int mergedEnd,
+                     int& offTheirs, int& offYours) {
+    const bool theirsChanged = theirs.flags != 0;
+    const bool yoursChanged = yours.flags != 0;
+    const bool oneSided = theirsChanged != yoursChanged;
+    if (oneSided && (theirsChanged ? yours.count : theirs.count) == 0) {
+        AlignDiffBlock(theirs, yours, theirRows, yourRows, result, block, mergedStart, mergedEnd,
+                       offTheirs, offYours);
+        return;
+    }
+    // Flagged on both sides, the spans are aligned as a change of both.
+    theirs.flags = yours.flags = kLineFlagChanged;
+    AlignDiffBlock(theirs, yours, theirRows, yourRows, result, block, mergedStart, mergedEnd,
+                   offTheirs, offYours);
+    block.mergeChange = 0;
+    block.leftOnly = oneSided && theirsChanged ? 1 : 0;
+    block.rightOnly = oneSided && yoursChanged ? 1 : 0;
 }
 
 }  // namespace
@@ -458,14 +489,15 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                 allDeletions = allDeletions && kind.allDeletions;
             }
             // The same change on both sides is no conflict: yours' lines are taken, once, and
-            // theirs are only flagged. (Lines both sides deleted alike are handled as all
-            // deletions below.)
+            // theirs are only flagged. Lines both sides deleted alike (all deletions) leave the
+            // result and nothing to resolve either.
             const bool sameChange =
                 conflict && !allDeletions &&
                 SameChangeOnBothSides(entries, i, end, theirRows, offTheirs, yourRows, offYours);
             if (sameChange) {
                 conflict = false;
             }
+            const bool toResolve = conflict && !allDeletions;
             SideSpan spanTheirs{MinOtherFirst(opening.theirs) + offTheirs,
                                 MaxOtherLast(opening.theirs) + offTheirs, 0, 0};
             SideSpan spanYours{MinOtherFirst(opening.yours) + offYours,
@@ -480,35 +512,17 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                     allDeletions, sameChange ? SideCopy::all : SideCopy::changes);
             }
             i = end;
-            if (sameChange) {
-                // Nothing to resolve, but the views step to it: a block of both sides' rows
-                // that is no two-sided change.
-                SideSpan taken[] = {spanTheirs, spanYours};
-                for (SideSpan& span : taken) {
-                    span.flags = kLineFlagChanged;
-                }
-                DiffBlock block;
-                AlignDiffBlock(taken[0], taken[1], theirRows, yourRows, result, block, start,
-                               work.n, offTheirs, offYours);
-                block.mergeChange = 0;
-                blocks.push_back(block);
-            } else if (!allDeletions && (spanTheirs.flags != 0 || spanYours.flags != 0)) {
-                DiffBlock block;
+            DiffBlock block;
+            if (toResolve) {
                 AlignDiffBlock(spanTheirs, spanYours, theirRows, yourRows, result, block, start,
                                work.n, offTheirs, offYours);
-                blocks.push_back(block);
-            } else if (spanTheirs.count < spanYours.count) {
-                // No block (a change taken over, or lines both sides deleted), but theirs and
-                // yours still stay row for row.
-                theirRows.InsertGhostLines(spanTheirs.first + spanTheirs.count,
-                                           spanYours.count - spanTheirs.count);
-                offTheirs += spanYours.count - spanTheirs.count;
-            } else if (spanYours.count < spanTheirs.count) {
-                yourRows.InsertGhostLines(spanYours.first + spanYours.count,
-                                          spanTheirs.count - spanYours.count);
-                offYours += spanTheirs.count - spanYours.count;
+            } else {
+                AlignTakenBlock(spanTheirs, spanYours, theirRows, yourRows, result, block, start,
+                                work.n, offTheirs, offYours);
             }
+            blocks.push_back(block);
             if (allDeletions) {
+                // Counted neither as merged nor as a conflict.
                 continue;
             }
             if (conflict) {

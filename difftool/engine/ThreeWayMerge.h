@@ -71,9 +71,12 @@ struct EntryKind {
 EntryKind ClassifyMergeEntry(const MergeEntry& entry);
 
 // Builds result from the entries; pads and flags theirs and yours; one block per group of
-// adjacent change entries that marks anything. A group in which both sides put the same
-// lines in place of the base lines is a merged change, taken once: its block is neither
-// two-sided nor one-sided, so there is nothing to resolve but the views can step to it.
+// adjacent change entries that changes anything, so that the views step to every change of
+// the merge. Only a conflict's block is a two-sided change. A change one side made alone is
+// taken over, its block left-only (theirs) or right-only (yours), whether it inserts,
+// replaces or deletes lines. A group in which both sides put the same lines in place of the
+// base lines, or deleted the same lines, is a merged change, taken once: its block is
+// neither two-sided nor one-sided. None of these has anything to resolve.
 void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                         CDiffTextBuffer& yours, CDiffTextBuffer& result,
                         const MergeEntryArray& entries, CDiffBlockArray& blocks);

@@ -144,9 +144,9 @@ public:
 };
 
 // Base, theirs and yours of a three-way merge with three conflicts and one change of
-// theirs alone (line 7, merged without a block): block 0 conflicts at line 2 (theirs one
-// line, yours two), block 1 at line 5, block 2 where theirs deleted line 9 and yours
-// changed it.
+// theirs alone: block 0 conflicts at line 2 (theirs one line, yours two), block 1 at line 5,
+// block 2 is theirs' change of line 7 (taken into the result, nothing to resolve), block 3
+// conflicts where theirs deleted line 9 and yours changed it.
 const std::string kBase = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
 const std::string kTheirs = "1\nT2\n3\n4\nT5\n6\nT7\n8\n10\n";
 const std::string kYours = "1\nY2a\nY2b\n3\n4\nY5\n6\n7\n8\nY9\n10\n";
@@ -170,7 +170,7 @@ TEST(ComparisonFrameTest, OpeningEachKindSetsPanesTitlesAndPathFields) {
     EXPECT_EQ(f.fields.texts[0], "Theirs -- " + f.folder.Path() + "/theirs.txt");
     EXPECT_EQ(f.fields.texts[1], "Yours -- " + f.folder.Path() + "/yours.txt");
     EXPECT_TRUE(f.fields.prefix[0] && f.fields.prefix[1]);
-    EXPECT_EQ(f.frame.NavigationList(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(f.frame.NavigationList(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(f.frame.CurrentDifference(), 0);
     EXPECT_EQ(f.mainStatus.panes[kStatusPaneState], "Conflicts: 3");
     EXPECT_EQ(f.ownStatus.panes[0], "Line: 1/" + std::to_string(f.left.GetLineCount()) + " ");
@@ -240,10 +240,10 @@ TEST(ComparisonFrameTest, NavigationStopsAtBothEndsAndMovesCaretsAndStrip) {
         bool next, prev, first, last;
     };
     const Step steps[] = {
-        {kCmdNextDiff, 1, true, true, true, true},   {kCmdNextDiff, 2, false, true, true, true},
-        {kCmdNextDiff, 2, false, true, true, true},  {kCmdFirstDiff, 0, true, false, false, true},
-        {kCmdPrevDiff, 0, true, false, false, true}, {kCmdLastDiff, 2, false, true, true, true},
-        {kCmdPrevDiff, 1, true, true, true, true},
+        {kCmdNextDiff, 1, true, true, true, true},    {kCmdNextDiff, 2, true, true, true, true},
+        {kCmdNextDiff, 3, false, true, true, true},   {kCmdNextDiff, 3, false, true, true, true},
+        {kCmdFirstDiff, 0, true, false, false, true}, {kCmdPrevDiff, 0, true, false, false, true},
+        {kCmdLastDiff, 3, false, true, true, true},   {kCmdPrevDiff, 2, true, true, true, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
@@ -278,11 +278,164 @@ TEST(ComparisonFrameTest, NavigationStopsAtBothEndsAndMovesCaretsAndStrip) {
     EXPECT_EQ(f.left.GetCaretPosition(), (TextPosition{0, 0}));
 }
 
+// A merge the clients open because a conflict remains: both sides changed line 2 alike,
+// yours alone changed line 4 (or, in kYoursDeletingFour, deleted it), and the two changed
+// line 6 differently. Started as a client starts it (no merge type: the window opens for
+// the conflict), with no difference current yet.
+const std::string kClientBase = "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\n";
+const std::string kClientTheirs = "one\nX\nthree\nfour\nfive\nT6\nseven\neight\n";
+const std::string kClientYours = "one\nX\nthree\nY4\nfive\nY6\nseven\neight\n";
+const std::string kYoursDeletingFour = "one\nX\nthree\nfive\nY6\nseven\neight\n";
+
+void OpenClientMerge(FrameFixture& f, const std::string& yours) {
+    const std::vector<std::string> paths = {
+        f.Write("base.txt", kClientBase), f.Write("theirs.txt", kClientTheirs),
+        f.Write("yours.txt", yours), f.folder.Path() + "/result.txt"};
+    f.List(paths);
+    ASSERT_EQ(f.app.ParseCommandLine({"-Merge", paths[0], paths[1], paths[2], paths[3]}),
+              kParseValid);
+    bool conflicts = false;
+    ASSERT_TRUE(f.app.RunFileCompare(&conflicts));
+    ASSERT_TRUE(conflicts);
+    f.frame.ShowComparison();
+    ASSERT_EQ(f.frame.CurrentDifference(), -1);
+}
+
+// Next Difference (F7) stops at every change of the merge in turn, whoever made it: the
+// change both sides made (row 1), yours' own change of line 4 (row 3) and the conflict (row
+// 5); Previous Difference (Shift+F7) goes back the same way. The location strip draws
+// yours' own change as a band in yours' column.
+TEST(ComparisonFrameTest, NavigationStopsAtEveryChangeOfAMerge) {
+    for (const std::string& yours : {kClientYours, kYoursDeletingFour}) {
+        SCOPED_TRACE(yours == kClientYours ? "yours replaces line 4" : "yours deletes line 4");
+        FrameFixture f;
+        ASSERT_NO_FATAL_FAILURE(OpenClientMerge(f, yours));
+        ASSERT_EQ(f.app.Blocks().size(), 3u);
+        struct Step {
+            int command;
+            int row;  // where both carets stand after it
+            bool next;
+            bool prev;
+        };
+        const Step steps[] = {
+            {kCmdNextDiff, 1, true, false},  {kCmdNextDiff, 3, true, true},
+            {kCmdNextDiff, 5, false, true},  {kCmdNextDiff, 5, false, true},
+            {kCmdPrevDiff, 3, true, true},   {kCmdPrevDiff, 1, true, false},
+            {kCmdPrevDiff, 1, true, false},  {kCmdLastDiff, 5, false, true},
+            {kCmdFirstDiff, 1, true, false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::to_string(step.command) + " to row " + std::to_string(step.row));
+            f.frame.OnCommand(step.command);
+            EXPECT_EQ(f.left.GetCaretPosition(), (TextPosition{0, step.row}));
+            EXPECT_EQ(f.right.GetCaretPosition(), (TextPosition{0, step.row}));
+            EXPECT_EQ(f.frame.QueryCommand(kCmdNextDiff).enabled, step.next);
+            EXPECT_EQ(f.frame.QueryCommand(kCmdPrevDiff).enabled, step.prev);
+        }
+
+        const int rightBar = 9 * 40 / 16;  // the strip is 40 pixels wide
+        const std::optional<ViewColour> changed = f.right.GetLineColors(3).text;
+        ASSERT_TRUE(changed.has_value());
+        const std::vector<StripShape> strip = f.location.Describe(ViewColour::Rgb(255, 255, 255));
+        EXPECT_TRUE(std::any_of(strip.begin(), strip.end(), [&](const StripShape& shape) {
+            return shape.kind == StripShape::Kind::fill && shape.x0 == rightBar &&
+                   shape.colour == *changed;
+        })) << "no band for yours' own change";
+    }
+}
+
+// A change one side made alone is in the result already and has nothing to take or remove:
+// a click on it in either side view, or the side commands sent for it, leave the result, the
+// rows' marks, the counts and the undo history as they were, and the change stays when every
+// conflict is resolved for either side; the result is then saved with it.
+TEST(ComparisonFrameTest, AChangeOneSideMadeStaysWhateverIsTaken) {
+    struct Variant {
+        const char* name;
+        std::string yours;
+        Lines lineFour;  // what the result holds for line 4
+    };
+    const Variant variants[] = {
+        {"yours replaces line 4", kClientYours, {u"Y4"}},
+        {"yours deletes line 4", kYoursDeletingFour, {}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        FrameFixture f;
+        ASSERT_NO_FATAL_FAILURE(OpenClientMerge(f, v.yours));
+        ASSERT_EQ(f.app.Blocks().size(), 3u);
+        const DiffBlock& own = f.Block(1);
+        ASSERT_FALSE(own.IsTwoSided());
+        ASSERT_EQ(own.rightOnly, 1);
+        const auto withSix = [&](const std::u16string& six) {
+            Lines lines = {u"one", u"X", u"three"};
+            lines.insert(lines.end(), v.lineFour.begin(), v.lineFour.end());
+            lines.insert(lines.end(), {u"five", six, u"seven", u"eight"});
+            return lines;
+        };
+        const Lines initial = withSix(u"six");
+        ASSERT_EQ(f.ResultLines(), initial);
+        const int undoPosition = f.Result().GetUndoPosition();
+        const auto rowFlags = [&](int pane) { return f.app.Buffer(pane).GetLineFlags(3); };
+        const int theirFlags = rowFlags(kPaneTheirs);
+        const int yourFlags = rowFlags(kPaneYours);
+
+        struct Action {
+            const char* what;
+            std::function<void()> act;
+        };
+        const Action actions[] = {
+            {"a click on theirs' row",
+             [&] { f.left.OnLButtonDown(test::CellPoint(f.left, 0, 3), KeyModifiers{}); }},
+            {"a click on yours' row",
+             [&] { f.right.OnLButtonDown(test::CellPoint(f.right, 0, 3), KeyModifiers{}); }},
+            {"theirs applied", [&] { f.frame.OnApplyChange(1, f.left); }},
+            {"yours applied", [&] { f.frame.OnApplyChange(1, f.right); }},
+            {"theirs removed", [&] { f.frame.OnRemoveChange(1, f.left); }},
+            {"yours removed", [&] { f.frame.OnRemoveChange(1, f.right); }},
+            {"both applied", [&] { f.frame.OnApplyBothChanges(1, f.right); }},
+        };
+        for (const Action& action : actions) {
+            SCOPED_TRACE(action.what);
+            action.act();
+            EXPECT_EQ(f.ResultLines(), initial);
+            EXPECT_EQ(rowFlags(kPaneTheirs), theirFlags);
+            EXPECT_EQ(rowFlags(kPaneYours), yourFlags);
+            EXPECT_EQ(f.Result().Counts().conflict, 1);
+            EXPECT_EQ(f.Result().Counts().merged, 2);
+            EXPECT_EQ(f.Result().GetUndoPosition(), undoPosition);
+        }
+        // The click made it the current difference; no side command is offered there.
+        EXPECT_EQ(f.frame.CurrentDifference(), 1);
+        for (CDiffTextView* side : {&f.left, &f.right}) {
+            side->SetCaretPosition(TextPosition{0, 3});
+            for (const int command : {kCmdApplyChange, kCmdRemoveChange, kCmdApplyBoth}) {
+                EXPECT_FALSE(side->QueryCommand(command).enabled) << command;
+            }
+        }
+
+        // Every conflict resolved for theirs, then for yours: the change stays each time,
+        // and the result is saved with it.
+        f.frame.OnResolveAll(kResolveWithLeft);
+        EXPECT_EQ(f.ResultLines(), withSix(u"T6"));
+        f.frame.OnResolveAll(kResolveWithRight);
+        EXPECT_EQ(f.ResultLines(), withSix(u"Y6"));
+        EXPECT_EQ(f.Result().Counts().conflict, 0);
+        EXPECT_EQ(f.frame.SaveResult(), kSaveGoOn);
+        EXPECT_TRUE(f.window.errors.empty());
+        std::string saved;
+        for (const std::u16string& line : withSix(u"Y6")) {
+            saved += std::string(line.begin(), line.end()) + "\n";
+        }
+        EXPECT_EQ(test::ReadIfExists(f.folder.Path() + "/result.txt"), saved);
+        EXPECT_TRUE(f.app.IsMergeAccepted());
+    }
+}
+
 TEST(ComparisonFrameTest, ApplyingAndRemovingSidesFollowsTheCountTable) {
     FrameFixture f;
     OpenThreeWay(f);
-    ASSERT_EQ(f.app.Blocks().size(), 3u);
-    for (int block = 0; block < 3; ++block) {
+    ASSERT_EQ(f.app.Blocks().size(), 4u);
+    for (int block : {0, 1, 3}) {
         ASSERT_TRUE(f.Block(block).IsTwoSided()) << block;
     }
     const Lines initial = f.ResultLines();
@@ -354,7 +507,7 @@ TEST(ComparisonFrameTest, ApplyingAndRemovingSidesFollowsTheCountTable) {
         {"theirs deleted line 9: taking theirs gives no line, the base line goes",
          true,
          true,
-         2,
+         3,
          {u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"10"},
          2,
          1,
@@ -379,12 +532,12 @@ TEST(ComparisonFrameTest, ApplyingAndRemovingSidesFollowsTheCountTable) {
     }
     // Theirs gave no line: its word says taken-but-empty, and yours now goes in at the
     // block's row without removing anything again.
-    EXPECT_EQ(f.Block(2).rightPad, -1);
-    f.frame.OnApplyChange(2, f.right);
+    EXPECT_EQ(f.Block(3).rightPad, -1);
+    f.frame.OnApplyChange(3, f.right);
     EXPECT_EQ(f.ResultLines(),
               (Lines{u"1", u"Y2a", u"Y2b", u"3", u"4", u"5", u"6", u"T7", u"8", u"Y9", u"10"}));
     EXPECT_EQ(f.Result().Counts().conflict, 1);
-    EXPECT_EQ(f.Block(2).leftPad, 1);
+    EXPECT_EQ(f.Block(3).leftPad, 1);
 
     // Taken rows are flagged on the side, removed rows too.
     const int row = f.Block(0).rightFirst;
@@ -415,11 +568,11 @@ TEST(ComparisonFrameTest, BothChangesAndResolvingAllPutWholeSidesIn) {
     // With only theirs in everywhere, resolving with the right side leaves exactly yours.
     FrameFixture g;
     OpenThreeWay(g);
-    for (int block : {0, 1, 2}) {
+    for (int block : {0, 1, 3}) {
         g.frame.OnApplyChange(block, g.left);
     }
     g.frame.OnResolveAll(kResolveWithRight);
-    for (int block : {0, 1, 2}) {
+    for (int block : {0, 1, 3}) {
         EXPECT_EQ(g.Block(block).rightPad, 0) << block;
         EXPECT_NE(g.Block(block).leftPad, 0) << block;
     }
@@ -580,7 +733,7 @@ TEST(ComparisonFrameTest, AConflictResolvedByTypingIsSaved) {
     ASSERT_TRUE(f.app.RunFileCompare(nullptr));
     f.frame.ShowComparison();
     f.frame.OnApplyChange(1, f.left);
-    f.frame.OnApplyChange(2, f.right);
+    f.frame.OnApplyChange(3, f.right);
     // The conflict's line is typed over: deleted, then typed anew.
     f.merged.SetAnchor(TextPosition{0, 1});
     f.merged.SetSelection(TextPosition{0, 1}, TextPosition{1, 1});

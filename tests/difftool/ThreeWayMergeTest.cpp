@@ -70,8 +70,11 @@ TEST(ThreeWayMergeTest, WithoutConflictTheAutomaticAndManualMergesWriteNoMarker)
         ASSERT_TRUE(merged.ok) << merged.message;
         EXPECT_FALSE(merged.conflicts);
         EXPECT_EQ(merged.Written(), Lines({"1", "two", "3", "4", "five", "6"}));
-        // Both one-sided replacements were taken over: no block, two merges.
-        EXPECT_TRUE(merged.blocks.empty());
+        // Both one-sided replacements were taken over: two merges, and a block for each to
+        // step to, theirs' left-only and yours' right-only.
+        ASSERT_EQ(merged.blocks.size(), 2u);
+        EXPECT_EQ(merged.blocks[0].leftOnly, 1);
+        EXPECT_EQ(merged.blocks[1].rightOnly, 1);
         EXPECT_EQ(merged.result.Counts().merged, 2);
         EXPECT_EQ(merged.result.Counts().conflict, 0);
     }
@@ -542,8 +545,9 @@ TEST(BuildThreeWayMergeTest, BlocksRowsAndCounts) {
                     .mergedCount = 1,
                     .mergeChange = 1}},
          {.merged = 0, .conflict = 1}},
-        // One-sided changes are taken over; an insertion and a deletion make blocks, a
-        // replacement does not (the result already holds it). The sides stay row for row.
+        // One-sided changes are taken over, each with a block of the side that made it: an
+        // insertion opposite placeholders, a deletion and a replacement opposite the base
+        // lines (the shorter side padded). The sides stay row for row.
         {"one-sided changes",
          Lines({"a", "b", "c", "d", "e", "f", "g"}),
          Lines({"a", "new", "b", "c", "d", "E1", "E2", "f", "g"}),
@@ -572,10 +576,20 @@ TEST(BuildThreeWayMergeTest, BlocksRowsAndCounts) {
                     .mergedFirstId = 3,
                     .mergedLastId = 4,
                     .mergedCount = 0,
-                    .leftPad = 0}},
+                    .leftPad = 0},
+          DiffBlock{.leftFirst = 5,
+                    .leftLast = 6,
+                    .leftCount = 2,
+                    .rightFirst = 5,
+                    .rightLast = 6,
+                    .rightCount = 1,
+                    .leftOnly = 1,
+                    .mergedFirstId = 6,
+                    .mergedLastId = 8,
+                    .mergedCount = 2}},
          {.merged = 3, .conflict = 0}},
         // Both sides delete the same line: it leaves the result, each side shows it back,
-        // and the group makes no block and no count.
+        // and the group's block is a merged change, with no count.
         {"both delete the same line",
          base,
          Lines({"a", "c", "D"}),
@@ -583,7 +597,25 @@ TEST(BuildThreeWayMergeTest, BlocksRowsAndCounts) {
          {"a", "c", "D/8", ""},
          {"a", "b/84", "c", "D/8", ""},
          {"a", "b/84", "c", "d", ""},
-         {},
+         {DiffBlock{.leftFirst = 1,
+                    .leftLast = 1,
+                    .leftCount = 1,
+                    .rightFirst = 1,
+                    .rightLast = 1,
+                    .rightCount = 1,
+                    .mergedFirstId = 1,
+                    .mergedLastId = 2,
+                    .mergedCount = 0},
+          DiffBlock{.leftFirst = 3,
+                    .leftLast = 3,
+                    .leftCount = 1,
+                    .rightFirst = 3,
+                    .rightLast = 3,
+                    .rightCount = 1,
+                    .leftOnly = 1,
+                    .mergedFirstId = 4,
+                    .mergedLastId = 5,
+                    .mergedCount = 1}},
          {.merged = 1, .conflict = 0}},
         {"both insert at the start",
          Lines({"a", "b"}),
@@ -606,6 +638,111 @@ TEST(BuildThreeWayMergeTest, BlocksRowsAndCounts) {
     };
     for (const BuildCase& c : cases) {
         CheckBuild(c);
+    }
+}
+
+// A block as the views step to it: its kind and its first row.
+std::string StepStop(const DiffBlock& block) {
+    const char* kind = block.IsTwoSided()     ? "conflict"
+                       : block.leftOnly != 0  ? "theirs"
+                       : block.rightOnly != 0 ? "yours"
+                                              : "both";
+    return std::string(kind) + "@" + std::to_string(block.leftFirst);
+}
+
+// Every change of the merge has a block to step to, in order: the change both sides made
+// alike, a change one side made alone (replacing, deleting or inserting lines, taken into
+// the result) and the conflict. Only the conflict is to be resolved: the counts, the saved
+// result and the markers of the manual merge are the same as when the taken changes had no
+// block.
+TEST(BuildThreeWayMergeTest, EveryChangeOfTheMergeIsABlockToStepTo) {
+    const std::string base =
+        Lines({"one", "two", "three", "four", "five", "six", "seven", "eight"});
+    struct Case {
+        const char* name;
+        std::string theirs;
+        std::string yours;
+        Strings stops;        // rows 1, 3 and 5 are lines 2, 4 and 6
+        std::string written;  // by the manual merge
+    };
+    const Case cases[] = {
+        {"yours replaces line 4",
+         Lines({"one", "X", "three", "four", "five", "T6", "seven", "eight"}),
+         Lines({"one", "X", "three", "Y4", "five", "Y6", "seven", "eight"}),
+         {"both@1", "yours@3", "conflict@5"},
+         Lines({"one", "X", "three", "Y4", "five", "<<<<<< Server version", "T6",
+                "|||||| Original version", "six", "======", "Y6", ">>>>>> Local version", "seven",
+                "eight"})},
+        {"yours deletes line 4",
+         Lines({"one", "X", "three", "four", "five", "T6", "seven", "eight"}),
+         Lines({"one", "X", "three", "five", "Y6", "seven", "eight"}),
+         {"both@1", "yours@3", "conflict@5"},
+         Lines({"one", "X", "three", "five", "<<<<<< Server version", "T6",
+                "|||||| Original version", "six", "======", "Y6", ">>>>>> Local version", "seven",
+                "eight"})},
+        {"yours inserts after line 4",
+         Lines({"one", "X", "three", "four", "five", "T6", "seven", "eight"}),
+         Lines({"one", "X", "three", "four", "new", "five", "Y6", "seven", "eight"}),
+         {"both@1", "yours@4", "conflict@6"},
+         Lines({"one", "X", "three", "four", "new", "five", "<<<<<< Server version", "T6",
+                "|||||| Original version", "six", "======", "Y6", ">>>>>> Local version", "seven",
+                "eight"})},
+        {"theirs replaces line 4 by two lines",
+         Lines({"one", "X", "three", "T4a", "T4b", "five", "T6", "seven", "eight"}),
+         Lines({"one", "X", "three", "four", "five", "Y6", "seven", "eight"}),
+         {"both@1", "theirs@3", "conflict@6"},
+         Lines({"one", "X", "three", "T4a", "T4b", "five", "<<<<<< Server version", "T6",
+                "|||||| Original version", "six", "======", "Y6", ">>>>>> Local version", "seven",
+                "eight"})},
+        {"theirs deletes line 4",
+         Lines({"one", "X", "three", "five", "T6", "seven", "eight"}),
+         Lines({"one", "X", "three", "four", "five", "Y6", "seven", "eight"}),
+         {"both@1", "theirs@3", "conflict@5"},
+         Lines({"one", "X", "three", "five", "<<<<<< Server version", "T6",
+                "|||||| Original version", "six", "======", "Y6", ">>>>>> Local version", "seven",
+                "eight"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMergedFiles visual(base, c.theirs, c.yours, kMergeVisual);
+        ASSERT_TRUE(visual.ok) << visual.message;
+        Strings stops;
+        for (const DiffBlock& block : visual.blocks) {
+            stops.push_back(StepStop(block));
+        }
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(visual.result.Counts().conflict, 1);
+        EXPECT_EQ(visual.result.Counts().merged, 2);
+        EXPECT_EQ(visual.theirs.GetLineCount(), visual.yours.GetLineCount());
+        // A taken change's rows are the side's own: its lines, or the base lines it deleted
+        // flagged deleted, beside the other side's unchanged lines.
+        for (const DiffBlock& block : visual.blocks) {
+            if (block.leftOnly == 0 && block.rightOnly == 0) {
+                continue;
+            }
+            const CDiffTextBuffer& changed = block.leftOnly != 0 ? visual.theirs : visual.yours;
+            const CDiffTextBuffer& kept = block.leftOnly != 0 ? visual.yours : visual.theirs;
+            const int first = block.leftOnly != 0 ? block.leftFirst : block.rightFirst;
+            const int count = block.leftOnly != 0 ? block.leftCount : block.rightCount;
+            for (int row = first; row < first + count; ++row) {
+                EXPECT_NE(changed.GetLineFlags(row) &
+                              (kLineFlagAdded | kLineFlagChanged | kLineFlagDeleted),
+                          0)
+                    << row;
+                EXPECT_EQ(kept.GetLineFlags(row) & ~kLineFlagGhost, 0) << row;
+            }
+        }
+
+        // Written with markers, only the conflict is bracketed; automatically, nothing is
+        // written while it stands.
+        CMergedFiles manual(base, c.theirs, c.yours, kMergeManual);
+        ASSERT_TRUE(manual.ok) << manual.message;
+        EXPECT_TRUE(manual.conflicts);
+        EXPECT_EQ(manual.Written(), c.written);
+        CMergedFiles automatic(base, c.theirs, c.yours, kMergeAutomatic);
+        ASSERT_TRUE(automatic.ok) << automatic.message;
+        EXPECT_TRUE(automatic.conflicts);
+        EXPECT_EQ(automatic.Written(), std::nullopt);
     }
 }
 
@@ -1079,8 +1216,10 @@ TEST_F(Diff3PeerTest, CasesWhereTheRulesDiffer) {
 
 // Whatever the edits: theirs and yours stay row for row, each still holds its own file's
 // lines (base lines it deleted come back flagged deleted, placeholders aside), each block
-// spans as many rows on both sides with the side's lines first, and the blocks own
-// increasing, disjoint runs of result ids that cover their initial result lines.
+// spans as many rows on both sides with the side's lines first, the blocks own increasing,
+// disjoint runs of result ids that cover their initial result lines, and every row either
+// side marks as changed lies in a block, so that stepping through the blocks passes no
+// change.
 TEST(ThreeWayMergeTest, SidesStayAlignedAndBlocksOwnTheirIds) {
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
@@ -1121,6 +1260,21 @@ TEST(ThreeWayMergeTest, SidesStayAlignedAndBlocksOwnTheirIds) {
                 EXPECT_EQ(merged.result.GetLineId(first + k), block.mergedFirstId + k);
             }
             previousLastId = block.mergedLastId;
+        }
+        std::vector<bool> inBlock(static_cast<std::size_t>(merged.theirs.GetLineCount()));
+        for (const DiffBlock& block : merged.blocks) {
+            for (int row = block.leftFirst; row <= block.leftLast; ++row) {
+                inBlock[static_cast<std::size_t>(row)] = true;
+            }
+        }
+        constexpr int kChangeMarks =
+            kLineFlagAdded | kLineFlagDeleted | kLineFlagChanged | kLineFlagTwoSided;
+        for (int row = 0; row < merged.theirs.GetLineCount(); ++row) {
+            const bool marked =
+                ((merged.theirs.GetLineFlags(row) | merged.yours.GetLineFlags(row)) &
+                 kChangeMarks) != 0;
+            EXPECT_TRUE(!marked || inBlock[static_cast<std::size_t>(row)])
+                << "row " << row << " is a change outside every block";
         }
     }
 }

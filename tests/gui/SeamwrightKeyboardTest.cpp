@@ -472,9 +472,10 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
 }
 
 // Both sides inserted the same "}" beside an equal one, and each changed a line of its own:
-// the window shows no conflict, the "}" once in the result, F7 steps to it and the location
-// strip shows it, and a click on the inserted line in their view takes nothing in or out;
-// saved from the keyboard, the result holds both sides' edits and the "}" once.
+// the window shows no conflict, the "}" once in the result, F7 steps to it between the two
+// sides' own changes and the location strip shows it, and a click on the inserted line in
+// their view takes nothing in or out; saved from the keyboard, the result holds both sides'
+// edits and the "}" once.
 TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
     TempDir dir;
     const std::string result = dir / "result.txt";
@@ -505,16 +506,22 @@ TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
         EXPECT_FALSE(block.IsTwoSided());
     }
 
-    // The merged change is a difference to step to: F7 goes there, and the strip draws it.
-    ASSERT_EQ(app.Blocks().size(), 1u);
-    const DiffBlock shared = app.Blocks()[0];
+    // The merged change is a difference to step to, after yours' own change of the first
+    // line: the second F7 goes there, and the strip draws it in their column.
+    ASSERT_EQ(app.Blocks().size(), 3u);
+    const DiffBlock shared = app.Blocks()[1];
+    ASSERT_EQ(shared.leftOnly + shared.rightOnly, 0);
     ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
     Press(WXK_F7);
-    EXPECT_EQ(frame->Comparison()->Rules().CurrentDifference(), 0);
+    Press(WXK_F7);
+    EXPECT_EQ(frame->Comparison()->Rules().CurrentDifference(), 1);
+    const std::optional<ViewColour> added =
+        frame->Comparison()->LeftWindow()->DiffView().GetLineColors(shared.leftFirst).text;
+    ASSERT_TRUE(added.has_value());
     const std::vector<StripShape> strip =
         frame->Comparison()->StripWindow()->View().Describe(ViewColour::Rgb(255, 255, 255));
-    EXPECT_TRUE(std::any_of(strip.begin(), strip.end(), [](const StripShape& shape) {
-        return shape.kind == StripShape::Kind::fill && shape.colour != kStripMarkerColour;
+    EXPECT_TRUE(std::any_of(strip.begin(), strip.end(), [&](const StripShape& shape) {
+        return shape.kind == StripShape::Kind::fill && shape.colour == *added;
     })) << "no band for the merged change";
     EXPECT_EQ(shared.leftCount, shared.rightCount);
 
@@ -527,6 +534,69 @@ TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
     ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
     Press('S', wxMOD_CONTROL);
     EXPECT_EQ(test::ReadFile(result), "bY\n{\na\n}\n}\na\n{\nbT\n");
+    CloseMainFrame(frame);
+}
+
+// The merge a client opens because a conflict remains (started as the clients start it,
+// without a merge type): both sides changed line 2 alike, yours alone changed line 4, and
+// the two changed line 6 differently. F7 pressed in the window stops at each of the three in
+// turn, both side views' carets and empty selections on the change's first row, and no
+// further after the last; Shift+F7 goes back the same way.
+TEST(SeamwrightKeyboard, F7StopsAtEveryChangeOfAMergeAndShiftF7GoesBack) {
+    TempDir dir;
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance(
+        {"-Merge", dir.WriteFile("base.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\n"),
+         dir.WriteFile("theirs.txt", "one\nX\nthree\nfour\nfive\nT6\nseven\neight\n"),
+         dir.WriteFile("yours.txt", "one\nX\nthree\nY4\nfive\nY6\nseven\neight\n"),
+         dir / "result.txt"}));
+    CMainFrame* frame = ShowMainFrame(app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
+    CDiffTextViewWindow* right = frame->Comparison()->RightWindow();
+    const CDynamicTextBuffer& yours = app.Buffer(kPaneYours);
+    // Where the carets stand, once both views agree.
+    const auto caretRow = [&]() -> std::optional<int> {
+        const int row = left->View().GetCaretPosition().line;
+        if (right->View().GetCaretPosition().line != row) {
+            return std::nullopt;
+        }
+        return row;
+    };
+    ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
+
+    struct Step {
+        const char* keys;
+        int modifiers;
+        int difference;       // the current one after the key
+        int row;              // where both carets land
+        std::u16string line;  // yours' line there
+    };
+    const Step steps[] = {
+        {"F7 to the change both made", wxMOD_NONE, 0, 1, u"X"},
+        {"F7 to yours' own change", wxMOD_NONE, 1, 3, u"Y4"},
+        {"F7 to the conflict", wxMOD_NONE, 2, 5, u"Y6"},
+        {"F7 after the last stays", wxMOD_NONE, 2, 5, u"Y6"},
+        {"Shift+F7 back to yours' own change", wxMOD_SHIFT, 1, 3, u"Y4"},
+        {"Shift+F7 back to the change both made", wxMOD_SHIFT, 0, 1, u"X"},
+    };
+    ASSERT_EQ(app.Blocks().size(), 3u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        Press(WXK_F7, step.modifiers);
+        EXPECT_TRUE(RunEventsUntil([&] {
+            return frame->Comparison()->Rules().CurrentDifference() == step.difference &&
+                   caretRow() == step.row;
+        })) << "difference "
+            << frame->Comparison()->Rules().CurrentDifference() << ", the carets at rows "
+            << left->View().GetCaretPosition().line << " and "
+            << right->View().GetCaretPosition().line;
+        const Selection none{TextPosition{0, step.row}, TextPosition{0, step.row}};
+        EXPECT_EQ(SelectionOf(left->View()), none);
+        EXPECT_EQ(SelectionOf(right->View()), none);
+        EXPECT_EQ(std::u16string(yours.GetLine(step.row).Text()), step.line);
+    }
     CloseMainFrame(frame);
 }
 

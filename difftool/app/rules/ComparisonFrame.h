@@ -11,6 +11,10 @@
 // the merge named that file, often one of its own temporary files. The question comes only
 // when an unsaved result is about to be dropped.
 //
+// Every block is a difference to step to: a merge's conflicts, and also the changes it took
+// into the result by itself (one side's own, or both sides' alike), which are no two-sided
+// change and have nothing to take in or out.
+//
 // Two words of each two-sided block double as lines-taken counts: rightPad holds how many
 // lines of the left side stand in the result and leftPad how many of the right side (0:
 // none, -1: the side was taken but gave no line). The merge edits go through the result's

@@ -256,10 +256,10 @@ void CMergeResultEdits::Settle(int block, bool wasResolved) {
 
 int CMergeResultEdits::ApplySide(int block, const CDiffTextBuffer& /*side*/, bool left) {
     DiffBlock& words = m_app.Blocks()[static_cast<std::size_t>(block)];
-    Mark(block, left, kLineFlagTakenIntoResult);
     if (!words.IsTwoSided()) {
         return -1;
     }
+    Mark(block, left, kLineFlagTakenIntoResult);
     std::int32_t& mine = left ? words.rightPad : words.leftPad;
     std::int32_t& other = left ? words.leftPad : words.rightPad;
     const BlockSource own = left ? BlockSource::left : BlockSource::right;
@@ -292,10 +292,10 @@ int CMergeResultEdits::ApplySide(int block, const CDiffTextBuffer& /*side*/, boo
 int CMergeResultEdits::RemoveSide(int block, const CDiffTextBuffer& /*side*/, bool left,
                                   const CDiffTextBuffer& otherBuffer) {
     DiffBlock& words = m_app.Blocks()[static_cast<std::size_t>(block)];
-    Mark(block, left, kLineFlagRemovedFromResult);
     if (!words.IsTwoSided()) {
         return -1;
     }
+    Mark(block, left, kLineFlagRemovedFromResult);
     std::int32_t& mine = left ? words.rightPad : words.leftPad;
     std::int32_t& other = left ? words.leftPad : words.rightPad;
     if (mine == 0) {

@@ -59,7 +59,9 @@ public:
     void EndAction();
 
     // The edits of one block; each gives the result row where the block starts, or -1 for a
-    // block that is no two-sided change. side is the side's buffer (left: the left side).
+    // block that is no two-sided change, which they leave as it is (a change the merge took
+    // from one side, or both made alike, stays in the result with its rows unmarked). side
+    // is the side's buffer (left: the left side).
     // Takes the side's lines in; over typed lines (which the caller asked about) the side's
     // lines replace them alone.
     int ApplySide(int block, const CDiffTextBuffer& side, bool left);
