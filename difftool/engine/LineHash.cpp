@@ -273,7 +273,12 @@ inline std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t
     }
     first = (std::rotl(first, 23) ^ tailFirst) * kMultiplier;
     second = (std::rotl(second, 29) ^ tailSecond) * kOtherMultiplier;
-    const std::uint64_t hash = first ^ std::rotl(second, 32);
+    // Every input bit must reach every output bit: callers take the high half, and a
+    // product's low half (where second's last bytes land after the rotation) never reaches
+    // it otherwise, so lines differing only in their last bytes would share a hash.
+    std::uint64_t hash = first ^ std::rotl(second, 32);
+    hash ^= hash >> 32;
+    hash *= kMultiplier;
     return hash ^ (hash >> 29);
 }
 
