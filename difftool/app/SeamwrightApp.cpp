@@ -416,11 +416,21 @@ bool CSeamwrightApp::RunFileCompare(bool* conflicts) {
             yours.SetPath(middles[2]);
         }
         bool found = false;
-        const bool mergedOk =
+        bool mergedOk =
             blocks.MergeThreeBuffers(base, theirs, yours, merged, m_mergeType, found, message);
         for (const std::string& middle : middles) {
             TryStoreDiscardFile(middle);
             unlink(middle.c_str());
+        }
+        if (mergedOk && !middles.empty() && m_mergeType == kMergeManual && found &&
+            ConflictReachesAnEnd(ends, m_paths[3])) {
+            // The conflict may reach into the lines left aside: the whole files decide.
+            middles.clear();
+            base.SetPath(path(0));
+            theirs.SetPath(path(1));
+            yours.SetPath(path(2));
+            mergedOk =
+                blocks.MergeThreeBuffers(base, theirs, yours, merged, m_mergeType, found, message);
         }
         if (!mergedOk) {
             return fail();

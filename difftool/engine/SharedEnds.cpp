@@ -6,17 +6,16 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "difftool/engine/ThreeWayMerge.h"
+#include "platform/DiskFile.h"
 
 namespace qst::difftool {
 namespace {
 
-// Lines kept beyond each barrier: far more than the few lines a merge reads again around a
-// change.
+// Shared lines kept with the middle on each side.
 constexpr std::size_t kMarginLines = 64;
-// Shared lines tried as a barrier on each side before the files are merged whole.
-constexpr int kBarrierTries = 4096;
 // Bytes read or copied at a time.
 constexpr std::size_t kCopyChunk = 1 << 20;
 // Bytes compared at a time before a file is read whole.
@@ -167,52 +166,16 @@ bool FindSharedEnds(const std::string (&paths)[3], SharedEnds& ends) {
     if (!worthwhile(head + tail)) {
         return false;
     }
-    // The texts of every line between the barriers, which grows as a barrier moves out.
-    std::unordered_set<std::string_view> between;
-    for (const std::string& file : data) {
-        for (std::size_t at = head; at < file.size() - tail;) {
-            const std::string_view line = LineAt(file, at);
-            between.insert(line);
-            at += line.size() + 1;
-        }
+    // A margin of shared lines stays with the middle on each side (see SharedEnds.h).
+    std::size_t headBytes = head;
+    for (std::size_t k = 0; k < kMarginLines && headBytes > 0; ++k) {
+        headBytes = PreviousLineStart(first, headBytes);
     }
-    // Each barrier as a line start in the first file (the shared parts are alike in all),
-    // npos when that side leaves nothing aside.
-    std::size_t headBarrier = head == 0 ? std::string::npos : PreviousLineStart(first, head);
-    std::size_t tailBarrier = tail == 0 ? std::string::npos : first.size() - tail;
-    int tries = 0;
-    for (bool moved = true; moved;) {
-        moved = false;
-        while (headBarrier != std::string::npos && between.count(LineAt(first, headBarrier)) > 0) {
-            between.insert(LineAt(first, headBarrier));
-            headBarrier = headBarrier == 0 || ++tries > kBarrierTries
-                              ? std::string::npos
-                              : PreviousLineStart(first, headBarrier);
-            moved = true;
-        }
-        while (tailBarrier != std::string::npos && between.count(LineAt(first, tailBarrier)) > 0) {
-            between.insert(LineAt(first, tailBarrier));
-            const std::size_t next = tailBarrier + LineAt(first, tailBarrier).size() + 1;
-            tailBarrier =
-                next == first.size() || ++tries > kBarrierTries ? std::string::npos : next;
-            moved = true;
-        }
+    std::size_t tailStart = first.size() - tail;
+    for (std::size_t k = 0; k < kMarginLines && tailStart < first.size(); ++k) {
+        tailStart += LineAt(first, tailStart).size() + 1;
     }
-    std::size_t headBytes = 0;
-    if (headBarrier != std::string::npos) {
-        headBytes = headBarrier;
-        for (std::size_t k = 0; k < kMarginLines && headBytes > 0; ++k) {
-            headBytes = PreviousLineStart(first, headBytes);
-        }
-    }
-    std::size_t tailBytes = 0;
-    if (tailBarrier != std::string::npos) {
-        std::size_t end = tailBarrier + LineAt(first, tailBarrier).size() + 1;
-        for (std::size_t k = 0; k < kMarginLines && end < first.size(); ++k) {
-            end += LineAt(first, end).size() + 1;
-        }
-        tailBytes = first.size() - end;
-    }
+    const std::size_t tailBytes = first.size() - tailStart;
     const std::string_view whole(first);
     if (!Ascii(whole.substr(0, headBytes)) || !Ascii(whole.substr(whole.size() - tailBytes))) {
         return false;
@@ -228,6 +191,37 @@ bool FindSharedEnds(const std::string (&paths)[3], SharedEnds& ends) {
     return true;
 }
 
+bool ConflictReachesAnEnd(const SharedEnds& ends, const std::string& resultPath) {
+    const auto line = [](std::u16string_view marker) {
+        return std::string(marker.begin(), marker.end()) + "\n";  // the markers are ASCII
+    };
+    const std::string opening = line(kMarkerServer);
+    const std::string closing = line(kMarkerLocal);
+    std::ifstream in(resultPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size < 0) {
+        return true;  // the merge of the whole files reports what is wrong
+    }
+    const auto bytesAt = [&](std::streamoff at, std::size_t count) {
+        std::string bytes(count, '\0');
+        in.seekg(at);
+        in.read(bytes.data(), static_cast<std::streamsize>(count));
+        return in ? bytes : std::string();
+    };
+    const auto length = static_cast<std::size_t>(size);
+    if (ends.headBytes > 0 && length >= opening.size() && bytesAt(0, opening.size()) == opening) {
+        return true;
+    }
+    if (ends.tailBytes > 0 && length >= closing.size()) {
+        const std::string last = bytesAt(size - static_cast<std::streamoff>(closing.size()),
+                                         closing.size());
+        return last == closing &&
+               (length == closing.size() ||
+                bytesAt(size - static_cast<std::streamoff>(closing.size()) - 1, 1) == "\n");
+    }
+    return false;
+}
+
 bool PutBackSharedEnds(const std::string& source, const SharedEnds& ends,
                        const std::string& resultPath) {
     std::string middle;
@@ -235,27 +229,32 @@ bool PutBackSharedEnds(const std::string& source, const SharedEnds& ends,
         return false;
     }
     std::ifstream in(source, std::ios::binary | std::ios::ate);
-    std::ofstream out(resultPath, std::ios::binary | std::ios::trunc);
-    if (!in || !out) {
+    if (!in) {
         return false;
     }
     const std::streamoff size = in.tellg();
+    // The whole result goes beside the middle one and replaces it at once, so a failure
+    // leaves what the merge wrote.
+    platform::CAtomicFileWriter out;
+    if (out.BeginThroughLinks(resultPath) != 0) {
+        return false;
+    }
+    bool ok = true;
     std::vector<char> chunk(kCopyChunk);
     const auto copy = [&](std::uint64_t from, std::uint64_t count) {
         in.seekg(static_cast<std::streamoff>(from));
-        while (count > 0 && in && out) {
+        while (count > 0 && ok) {
             const std::size_t part =
                 static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyChunk));
-            in.read(chunk.data(), static_cast<std::streamsize>(part));
-            out.write(chunk.data(), static_cast<std::streamsize>(part));
+            ok = static_cast<bool>(in.read(chunk.data(), static_cast<std::streamsize>(part))) &&
+                 out.File().Write(chunk.data(), part) == 0;
             count -= part;
         }
     };
     copy(0, ends.headBytes);
-    out.write(middle.data(), static_cast<std::streamsize>(middle.size()));
+    ok = ok && out.File().Write(middle.data(), middle.size()) == 0;
     copy(static_cast<std::uint64_t>(size) - ends.tailBytes, ends.tailBytes);
-    out.close();
-    return static_cast<bool>(in) && static_cast<bool>(out);
+    return ok && out.Commit() == 0;
 }
 
 }  // namespace qst::difftool

@@ -5,14 +5,16 @@
 // them back around its result, so a long file with a few changes costs about what its
 // changes do (GNU diff leaves the common start and end of its two files aside alike).
 //
-// Only lines that no decision of the merge can reach are left aside. The comparisons match
-// a shared start and end before anything else, so the rest is compared as it would be
-// anyway; but a run of changed lines may slide over equal lines next to it, and a merge
-// reads a few lines around a change again. So each shared part keeps, next to the changed
-// lines, a barrier: a shared line whose text no line between the two barriers has, which no
-// run can slide over; and beyond it a margin of lines wider than any reading around a change.
-// Files with a carriage return, a NUL or a non-ASCII byte in a part left aside, without a
-// line end at their end, or two of them alike (a merge copies a file then), are merged whole.
+// Leaving them aside changes nothing a clean merge writes: a shared start is kept whole by
+// some shortest reading of either side, so each side reads the rest as it reads the rest
+// alone, and the stretches the merge sets (MergeAnchors.h) differ only by shared lines
+// that all three texts hold alike. What can differ is how far a conflict reaches: where
+// repeated lines leave the shared lines next to it unclear, the merge of the whole files
+// takes them into the conflict. So each side of the middle keeps a margin of shared lines,
+// and a merge that writes a conflict reaching the middle's start or end must be done again
+// on the whole files (ConflictReachesAnEnd). Files with a carriage return, a NUL or a
+// non-ASCII byte in a part left aside, without a line end at their end, or two of them alike
+// (a merge copies a file then), are merged whole.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +30,11 @@ struct SharedEnds {
 // The shared start and end of the three files, when leaving them aside saves at least half
 // of every file; false otherwise, or when a file cannot be read (the whole merge reports it).
 bool FindSharedEnds(const std::string (&paths)[3], SharedEnds& ends);
+
+// Whether the merged middle written at resultPath holds a conflict at an end that has a part
+// left aside beside it (its first line opens a conflict, or its last line closes one): then
+// the merge of the whole files may reach further, and is the one to write.
+bool ConflictReachesAnEnd(const SharedEnds& ends, const std::string& resultPath);
 
 // Makes the merged middle at resultPath the whole result: the shared start and end, read
 // again from source (one of the files merged), around it. False after a failed read or

@@ -9,9 +9,10 @@
 // unless both sides put the same lines in place of the group's base lines: that change is
 // taken once, as a merged change.
 //
-// Where the readings of the two comparisons leave it unclear what a side did (lines that
-// repeat), the review (MergeReview.h) settles them before the result is built and names the
-// base lines to join into conflicts.
+// Which stretches are taken from a side and which are conflicts is decided by one rule
+// (MergeAnchors.h) before the walk: the readings it gives both sides keep every anchor, read
+// a change both sides made alike alike, and the base lines of each conflict are joined into
+// one group with the changes around them.
 //
 // Worth knowing:
 // - An insertion covers no base line: its base range is empty (last = first - 1) and its
@@ -39,7 +40,7 @@
 
 #include "difftool/engine/DiffHunk.h"
 #include "difftool/engine/LineHash.h"
-#include "difftool/engine/MergeReview.h"
+#include "difftool/engine/MergeAnchors.h"
 
 namespace qst::difftool {
 namespace {
@@ -592,6 +593,51 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
     return result.Save(message);
 }
 
+namespace {
+
+// A reading of a side against the base to guide the search for fixed pairs: Hunt-Szymanski
+// (Myers past its bound), runs placed as a comparison places them.
+Reading GuideReading(MergeKeys base, MergeKeys side, std::uint32_t keyBound) {
+    DiffSide a{base, static_cast<int>(base.size()), {}};
+    DiffSide b{side, static_cast<int>(side.size()), {}};
+    if (std::equal(base.begin(), base.end(), side.begin(), side.end())) {
+        return {std::vector<std::uint8_t>(base.size(), 0), std::vector<std::uint8_t>(side.size(), 0)};
+    }
+    MarkChangedLines(a, b, false, keyBound, false, RunPlacement::besideOtherChanges);
+    return {std::move(a.changed), std::move(b.changed)};
+}
+
+}  // namespace
+
+void MergeLoadedBuffers(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+                        CDiffTextBuffer& yours, CDiffTextBuffer& result, CDiffBlockArray& blocks) {
+    MergeEntryArray entries;
+    {
+        // The base's lines are classed once for both comparisons.
+        std::vector<std::uint32_t> keysBase;
+        std::vector<std::uint32_t> keysTheirs;
+        std::vector<std::uint32_t> keysYours;
+        const CDynamicTextBuffer* const classified[] = {&base, &theirs, &yours};
+        std::vector<std::uint32_t>* const keys[] = {&keysBase, &keysTheirs, &keysYours};
+        const std::uint32_t classCount = ClassifyBuffers(classified, CompareOptions(), keys);
+        MergePlan plan = PlanMerge(keysBase, keysTheirs, keysYours, classCount,
+                                   GuideReading(keysBase, keysTheirs, classCount),
+                                   GuideReading(keysBase, keysYours, classCount));
+        const Reading* const readings[] = {&plan.theirs, &plan.yours};
+        const std::vector<std::uint32_t>* const sideKeys[] = {&keysTheirs, &keysYours};
+        CDiffHunkArray hunks[2];
+        for (int s = 0; s < 2; ++s) {
+            const DiffSide a{keysBase, static_cast<int>(keysBase.size()), readings[s]->base};
+            const DiffSide b{*sideKeys[s], static_cast<int>(sideKeys[s]->size()),
+                             readings[s]->side};
+            BuildHunks(a, b, hunks[s]);
+        }
+        MergeDiffLists(hunks[0], hunks[1], entries);
+        JoinAskedLines(entries, plan.asked);
+    }
+    BuildThreeWayMerge(base, theirs, yours, result, entries, blocks);
+}
+
 bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& theirs,
                                         CDiffTextBuffer& yours, CDiffTextBuffer& result,
                                         int mergeType, bool& conflicts, std::string& message) {
@@ -616,56 +662,16 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
         if (!LoadMergeInputs({&base, &theirs, &yours}, message)) {
             return false;
         }
-        // The base against each side, by Hunt-Szymanski. The quick path found both sides'
-        // bytes to differ from the base's already; the base's lines are classed once for
-        // both comparisons.
+        // The quick path found both sides' bytes to differ from the base's already.
         const bool knownToDiffer = mergeType != kMergeVisual;
         bool identical[2] = {false, false};
         if (!CheckFilesToCompare(base, theirs, identical[0], message, knownToDiffer) ||
             !CheckFilesToCompare(base, yours, identical[1], message, knownToDiffer)) {
             return false;
         }
-        std::vector<std::uint32_t> keysBase;
-        std::vector<std::uint32_t> keysTheirs;
-        std::vector<std::uint32_t> keysYours;
-        const CDynamicTextBuffer* const classified[] = {&base, &theirs, &yours};
-        std::vector<std::uint32_t>* const keys[] = {&keysBase, &keysTheirs, &keysYours};
-        const std::uint32_t classCount = ClassifyBuffers(classified, CompareOptions(), keys);
-        // Each side read against the base, its changed runs placed by one rule; the review
-        // then settles the two readings and names the lines it asks about.
-        Reading readings[2];
-        const std::vector<std::uint32_t>* const sideKeys[] = {&keysTheirs, &keysYours};
-        for (int s = 0; s < 2; ++s) {
-            if (identical[s]) {
-                readings[s].base.assign(keysBase.size(), 0);
-                readings[s].side.assign(sideKeys[s]->size(), 0);
-            } else {
-                readings[s] = ReadSide(keysBase, *sideKeys[s], classCount, false, false,
-                                       RunPlacement::besideOtherChanges);
-            }
-        }
-        const std::vector<std::uint8_t> asked =
-            ReviewReadings(keysBase, keysTheirs, keysYours, classCount, readings[0], readings[1]);
-        MergeEntryArray entries;
-        {
-            CDiffHunkArray hunks[2];
-            for (int s = 0; s < 2; ++s) {
-                const DiffSide a{keysBase, static_cast<int>(keysBase.size()), readings[s].base};
-                const DiffSide b{*sideKeys[s], static_cast<int>(sideKeys[s]->size()),
-                                 readings[s].side};
-                BuildHunks(a, b, hunks[s]);
-            }
-            MergeDiffLists(hunks[0], hunks[1], entries);
-        }
-        JoinAskedLines(entries, asked);
-        // The keys and readings are not needed any more, and the result is built next.
-        readings[0] = readings[1] = Reading();
-        std::vector<std::uint32_t>().swap(keysBase);
-        std::vector<std::uint32_t>().swap(keysTheirs);
-        std::vector<std::uint32_t>().swap(keysYours);
         message.clear();
         CDiffBlockArray blocks;
-        BuildThreeWayMerge(base, theirs, yours, result, entries, blocks);
+        MergeLoadedBuffers(base, theirs, yours, result, blocks);
         m_blocks = std::move(blocks.m_blocks);
         conflicts = result.Counts().conflict != 0;
         if (mergeType == kMergeVisual || (mergeType != kMergeManual && conflicts)) {

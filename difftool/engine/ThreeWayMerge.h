@@ -53,7 +53,7 @@ void ClipLineRange(LineRange& range, int front, int back);
 void MergeDiffLists(const CDiffHunkArray& hunksTheirs, const CDiffHunkArray& hunksYours,
                     MergeEntryArray& out);
 
-// Joins base lines the review asked about (asked[line] != 0) into the groups around them:
+// Joins the base lines of conflicts (asked[line] != 0) into the groups around them:
 // the unchanged entries are cut where asking starts and ends, and the asked parts become
 // change entries whose ranges are common on both sides.
 void JoinAskedLines(MergeEntryArray& entries, const std::vector<std::uint8_t>& asked);
@@ -85,6 +85,13 @@ void BuildThreeWayMerge(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
 // placeholders opposite an addition on theirs, a right-only one an addition on yours.
 void CountBlockKinds(CDiffTextBuffer& theirs, CDiffTextBuffer& yours,
                      const CDiffBlockArray& blocks);
+
+// The line merge of three loaded buffers, without shortcuts and without reading or writing
+// a file: each side is read against the base, the merge rule (MergeAnchors.h) decides what
+// is taken and what is a conflict, and result and blocks are built as BuildThreeWayMerge
+// builds them. Throws std::bad_alloc.
+void MergeLoadedBuffers(const CDiffTextBuffer& base, CDiffTextBuffer& theirs,
+                        CDiffTextBuffer& yours, CDiffTextBuffer& result, CDiffBlockArray& blocks);
 
 // Puts the markers and both sides' lines around the base lines of every conflict, then
 // saves result to its path (through a temporary file renamed over it).

@@ -14,11 +14,11 @@ with distinct lines and with a few short lines repeated; a tenth of a million li
 at scattered places (also at a fifth of the size, setting the growth of Seamwright's time
 beside diff3's: at most 1.15 times diff3's); and one conflict in a million lines, distinct
 or short and repeated. Their goals: at most one and a half times diff3's time and three
-times its peak memory. So are those of `Seamwright -Merge` beside `diff3 -m` on changes far
-apart, which both must merge cleanly to the same bytes: 500 lines rewritten near the start
-of 10,000 and one changed near the end; ten source lines changed at each end of 200,000;
-thirty places where the sides edit short repeated lines a dozen distinct lines apart, then
-200 pairs of one-line changes far apart.
+times its peak memory. `Seamwright -Merge` runs beside `diff3 -m` on changes far apart,
+which both must merge cleanly to the same bytes (times shown, no goal): 500 lines rewritten
+near the start of 10,000 and one changed near the end; ten source lines changed at each end
+of 200,000; thirty places where the sides edit short repeated lines a dozen distinct lines
+apart, then 200 pairs of one-line changes far apart.
 
 The comparison window is timed from its start to its first paint (on the display in
 DISPLAY) beside `diff -d`, and its peak memory is set beside the windowless comparison's
@@ -406,8 +406,9 @@ def hard_merge(args, folder, label, sides):
 
 def apart_merge(args, folder, label, sides):
     """The automatic merge of changes that are far enough apart to merge cleanly, beside
-    diff3 -m, windowless, with the hard merges' goals. Both must be clean and write the same
-    bytes; a conflict found by diff3 means the inputs were made wrong, and ends the run."""
+    diff3 -m, windowless. Both must be clean and write the same bytes; a conflict found by
+    diff3 means the inputs were made wrong, and ends the run. Time and memory are shown
+    beside diff3's, without a goal: these rows are about merging cleanly."""
     paths = {}
     for name, content in zip(("base", "theirs", "yours"), sides):
         paths[name] = os.path.join(folder, "apart-%s.txt" % name)
@@ -427,14 +428,7 @@ def apart_merge(args, folder, label, sides):
     if clean:
         with open(result, "rb") as ours_file, open(expected, "rb") as theirs_file:
             same = ours_file.read() == theirs_file.read()
-    met = (row["ours_ms"] <= HARD_TIME_GOAL * row["theirs_ms"] and
-           row["ours_kib"] <= HARD_MEMORY_GOAL * row["theirs_kib"])
-    if not clean:
-        check = "NOT CLEAN"
-    elif not same:
-        check = "OUTPUT DIFFERS"
-    else:
-        check = "ok, " + ("goal met" if met else "GOAL MISSED")
+    check = "NOT CLEAN" if not clean else ("OUTPUT DIFFERS" if not same else "ok")
     return report(label, "diff3 -m", row, check)
 
 

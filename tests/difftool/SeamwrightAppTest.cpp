@@ -478,8 +478,9 @@ TEST(SeamwrightProgramTest, AutomaticMergeAgreesWithDiff3) {
     EXPECT_GT(conflicting, 15);
 }
 
-// Real triples whose two sides share changes among repeated lines: the automatic and the
-// manual merge both write the expected bytes and exit 0, each shared change taken once.
+// Real triples whose two sides share changes among repeated lines: the manual merge writes
+// the expected bytes, each shared change taken once, and so does the automatic merge where
+// they hold no conflict; where they do, it writes nothing and exits 1.
 TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes) {
     const std::filesystem::path data =
         std::filesystem::path(QST_SOURCE_DIR) / "tests/data/difftool/merges";
@@ -504,6 +505,12 @@ TEST(SeamwrightProgramTest, RealTriplesWithSharedChangesMergeToTheExpectedBytes)
             }
             arguments.push_back(result);
             const test::ProgramResult run = RunSeamwright(arguments, dir.Path());
+            const bool asks = expected.find("\n>>>>>> Local version\n") != std::string::npos;
+            if (asks && std::string(type) == "-Merge") {
+                EXPECT_EQ(run.exitCode, 1) << run.err;
+                EXPECT_EQ(ReadIfExists(result), std::nullopt);
+                continue;
+            }
             EXPECT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(ReadIfExists(result), expected);
         }
@@ -526,6 +533,151 @@ TEST(SeamwrightProgramTest, UnclearChangesAmongRepeatedLinesAreLeftToTheUser) {
         ASSERT_TRUE(written);
         EXPECT_NE(written->find("<<<<<< Server version\n"), std::string::npos) << *written;
         EXPECT_NE(written->find(">>>>>> Local version\n"), std::string::npos) << *written;
+    }
+}
+
+// Triples where the texts cannot tell what a side did, each merged cleanly to a wrong text
+// by a merge that picks one reading: -Merge writes nothing and exits 1, -ManualMerge writes
+// the conflict with both sides' lines, from the last line every reading keeps, and exits 0.
+TEST(SeamwrightProgramTest, StretchesThatReadingsLeaveUnclearAreAsked) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> base;
+        std::vector<std::string> theirs;
+        std::vector<std::string> yours;
+        std::vector<std::string> before;  // lines every reading keeps, before the conflict
+    };
+    const Case cases[] = {
+        {"theirs' deletion of one of two equal lines", {"b", "b"}, {"b"}, {"b", "return;"}, {}},
+        {"a line inserted before or after an equal one", {"x"}, {"a", "x", "x"}, {"x", "x"}, {}},
+        {"yours' insertion read into theirs'", {"x", "x"}, {"x", "x", "b", "x"}, {"x", "x", "x"},
+         {}},
+        {"a line replaced or one appended", {"}", "b"}, {"}", "b", "b"}, {"b", "b"}, {"x"}},
+        {"a brace added among braces beside a new line", {"}", "}"}, {"}", "}", "}"},
+         {"}", "new", "}", "}"}, {}},
+        {"a brace added beside a deletion", {"a", "}"}, {"a", "}", "}"}, {"}"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string base = dir.WriteFile("base", Lines(c.before) + Lines(c.base));
+        const std::string theirs = dir.WriteFile("theirs", Lines(c.before) + Lines(c.theirs));
+        const std::string yours = dir.WriteFile("yours", Lines(c.before) + Lines(c.yours));
+        const std::string result = dir / "result";
+        const test::ProgramResult automatic =
+            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(automatic.exitCode, 1);
+        EXPECT_EQ(ReadIfExists(result), std::nullopt);
+        const test::ProgramResult manual =
+            RunSeamwright({"-Merge", "-ManualMerge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(manual.exitCode, 0) << manual.err;
+        const std::optional<std::string> written = ReadIfExists(result);
+        EXPECT_EQ(written, Lines(c.before) + "<<<<<< Server version\n" + Lines(c.theirs) +
+                               "|||||| Original version\n" + Lines(c.base) + "======\n" +
+                               Lines(c.yours) + ">>>>>> Local version\n");
+    }
+}
+
+// Changes that unchanged lines keep apart, however long the files and however much work
+// another place takes, merge cleanly to the bytes diff3 -m writes: 500 lines rewritten near
+// the start of 10,000 and one changed near the end; ten source-like lines changed at each
+// end of 200,000; thirty places where both sides edit short repeated lines a dozen distinct
+// lines apart, then 200 one-line changes far from each other.
+TEST(SeamwrightProgramTest, ChangesKeptApartMergeAsDiff3MergesThem) {
+    if (!test::HaveTool("diff3")) {
+        GTEST_SKIP() << "GNU diff3 is not installed";
+    }
+    const auto numbered = [](const std::string& prefix, int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(prefix + std::to_string(i));
+        }
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> base;
+        std::vector<std::string> theirs;
+        std::vector<std::string> yours;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"500 lines rewritten", numbered("line ", 10000), {}, {}};
+        c.theirs = c.base;
+        c.yours = c.base;
+        for (int i = 100; i < 600; ++i) {
+            c.theirs[static_cast<std::size_t>(i)] = "rewritten " + std::to_string(i);
+        }
+        c.yours[9900] = "changed near the end";
+        cases.push_back(std::move(c));
+    }
+    {
+        std::mt19937 random(5);
+        Case c{"ten lines at each end", test::RandomCodeLines(random, 200000), {}, {}};
+        c.theirs = c.base;
+        c.yours = c.base;
+        for (int i = 0; i < 10; ++i) {
+            c.theirs[static_cast<std::size_t>(50 + 7 * i)] = "theirs " + std::to_string(i);
+            c.yours[static_cast<std::size_t>(199900 - 7 * i)] = "yours " + std::to_string(i);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        static const char* const kShort[] = {"}", "", "{", "x", "y"};
+        Case c{"heavy places, then light ones", {}, {}, {}};
+        std::mt19937 random(9);
+        for (int place = 0; place < 30; ++place) {
+            std::vector<std::string> before;
+            std::vector<std::string> after;
+            for (int k = 0; k < 120; ++k) {
+                before.push_back(kShort[random() % 5]);
+                after.push_back(kShort[random() % 5]);
+            }
+            const std::vector<std::string> apart = numbered("place " + std::to_string(place) + " line ", 12);
+            std::vector<std::string> theirBefore = before;
+            std::vector<std::string> yourAfter = after;
+            theirBefore[60] = "theirs " + std::to_string(place);
+            yourAfter[60] = "yours " + std::to_string(place);
+            c.base.insert(c.base.end(), before.begin(), before.end());
+            c.base.insert(c.base.end(), apart.begin(), apart.end());
+            c.base.insert(c.base.end(), after.begin(), after.end());
+            c.theirs.insert(c.theirs.end(), theirBefore.begin(), theirBefore.end());
+            c.theirs.insert(c.theirs.end(), apart.begin(), apart.end());
+            c.theirs.insert(c.theirs.end(), after.begin(), after.end());
+            c.yours.insert(c.yours.end(), before.begin(), before.end());
+            c.yours.insert(c.yours.end(), apart.begin(), apart.end());
+            c.yours.insert(c.yours.end(), yourAfter.begin(), yourAfter.end());
+        }
+        for (int pair = 0; pair < 200; ++pair) {
+            const std::vector<std::string> lines = numbered("light " + std::to_string(pair) + " ", 100);
+            std::vector<std::string> theirs = lines;
+            std::vector<std::string> yours = lines;
+            (pair % 2 == 0 ? theirs : yours)[50] = "changed " + std::to_string(pair);
+            c.base.insert(c.base.end(), lines.begin(), lines.end());
+            c.theirs.insert(c.theirs.end(), theirs.begin(), theirs.end());
+            c.yours.insert(c.yours.end(), yours.begin(), yours.end());
+        }
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string base = dir.WriteFile("base", Lines(c.base));
+        const std::string theirs = dir.WriteFile("theirs", Lines(c.theirs));
+        const std::string yours = dir.WriteFile("yours", Lines(c.yours));
+        const test::ToolResult peer = test::RunTool({"diff3", "-m", theirs, base, yours});
+        ASSERT_EQ(peer.exitCode, 0) << "the case is made wrong: diff3 finds a conflict";
+        // The program leaves the lines all three share at the ends aside; the merge in
+        // process reads the whole files.
+        const std::string result = dir / "result";
+        const test::ProgramResult run =
+            RunSeamwright({"-Merge", base, theirs, yours, result}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadIfExists(result), peer.output);
+        test::CMergedFiles inProcess(Lines(c.base), Lines(c.theirs), Lines(c.yours), kMergeAutomatic);
+        ASSERT_TRUE(inProcess.ok) << inProcess.message;
+        EXPECT_FALSE(inProcess.conflicts);
+        EXPECT_EQ(inProcess.Written(), peer.output);
     }
 }
 
@@ -816,8 +968,8 @@ TEST(SeamwrightAppTest, OriginalMergedLinesAreKeptOnlyForAWindow) {
 // A merge that no window shows leaves aside the lines all three files share at their start
 // and end, and must write what the merge of the whole files writes, byte for byte: where
 // changes sit among repeated lines that a run of changed lines could slide over, near the
-// shared parts, or where nothing may be left aside (line ends, a last line without one, one
-// text repeated all along). aside says whether the merge left lines aside; the random
+// shared parts, where a conflict reaches into them, or where nothing may be left aside (line
+// ends, a last line without one). aside says whether the merge left lines aside; the random
 // rounds change only a middle stretch of source-like lines.
 TEST(SeamwrightAppTest, AWindowlessMergeWritesWhatTheWholeMergeWrites) {
     const auto numbered = [](const char* prefix, int from, int to) {
@@ -852,15 +1004,24 @@ TEST(SeamwrightAppTest, AWindowlessMergeWritesWhatTheWholeMergeWrites) {
         std::string theirs;
         std::string yours;
         bool aside;
+        // A conflict reaches the ends of the middle: the manual merge, which writes it, takes
+        // the whole files (the automatic one writes nothing then).
+        bool wholeWhenWritten = false;
     };
     std::vector<Case> cases = {
         {"one conflict amid distinct lines", join({before, {"line 400"}, after}),
          join({before, {"theirs"}, after}), join({before, {"yours"}, after}), true},
         {"one conflict amid repeated lines", join({cycleHead, {"x"}, cycleTail}),
          join({cycleHead, {"theirs"}, cycleTail}), join({cycleHead, {"yours"}, cycleTail}), true},
-        {"a whole period inserted, which may stand anywhere", join({cycle}),
+        {"a period replacing a line among repeated lines", join({cycle}),
          join({cycleHead, {"}", "", "x"}, cycleTail}), join({cycleHead, {"yours"}, cycleTail}),
-         false},
+         true},
+        // Where it stands is unclear all along the shared lines, so yours' change is in one
+        // conflict with it that reaches both ends: the manual merge is done on the whole files.
+        {"a whole period inserted, which may stand anywhere", join({cycle}),
+         join({std::vector<std::string>(cycle.begin(), cycle.begin() + 399), {"}", "", "x"},
+               std::vector<std::string>(cycle.begin() + 399, cycle.end())}),
+         join({cycleHead, {"yours"}, cycleTail}), true, true},
         {"the same period inserted by both", join({cycle}),
          join({cycleHead, {"}", "", "x"}, cycleTail}), join({cycleHead, {"}", "", "x"}, cycleTail}),
          false},
@@ -927,7 +1088,8 @@ TEST(SeamwrightAppTest, AWindowlessMergeWritesWhatTheWholeMergeWrites) {
             if (std::string(c.name) == "random") {
                 randomAside += aside ? 1 : 0;
             } else {
-                EXPECT_EQ(aside, c.aside) << type;
+                EXPECT_EQ(aside, c.aside && !(c.wholeWhenWritten && type == kMergeManual))
+                    << type;
             }
         }
     }

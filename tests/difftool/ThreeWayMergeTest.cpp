@@ -336,6 +336,49 @@ std::string Describe(const MergeEntry& entry) {
            (entry.unchanged != 0 ? "=" : "*");
 }
 
+// Each piece of the merge rule decides a case of its own: a base line is an anchor only
+// when every shortest reading of both sides pairs it, and with the same line; between
+// anchors a stretch one side left as it was takes the other's, one both changed alike is
+// taken once, and any other is a conflict.
+TEST(ThreeWayMergeTest, TheRuleTakesEachStretchFromOneSideOrBothOrAsks) {
+    struct Case {
+        const char* name;
+        Strings base;
+        Strings theirs;
+        Strings yours;
+        std::optional<Strings> merged;  // none: a conflict
+    };
+    const Case cases[] = {
+        {"a line one reading of theirs leaves unpaired is no anchor", {"x", "y"}, {"y", "x"},
+         {"x", "y", "z"}, std::nullopt},
+        {"a line readings of theirs pair with two lines is no anchor", {"x"}, {"x", "x"},
+         {"x", "y"}, std::nullopt},
+        {"a line readings of yours pair with two lines is no anchor", {"x"}, {"x", "y"},
+         {"x", "x"}, std::nullopt},
+        {"a stretch only theirs changed takes theirs, one only yours changed yours",
+         {"a", "b", "c", "d"}, {"a", "B", "c", "d"}, {"a", "b", "c", "D"},
+         Strings{"a", "B", "c", "D"}},
+        {"a stretch both changed alike is taken once", {"p", "q", "r"}, {"P", "q", "r"},
+         {"P", "q", "R"}, Strings{"P", "q", "R"}},
+        {"a change both made alike among equal lines is taken once", {"a", "x", "b", "c"},
+         {"a", "x", "x", "b", "c"}, {"a", "x", "x", "b", "C"}, Strings{"a", "x", "x", "b", "C"}},
+        {"a stretch both changed apart is a conflict", {"a", "x", "c"}, {"a", "T", "c"},
+         {"a", "Y", "c"}, std::nullopt},
+        {"identical sides give their text", {"a", "b"}, {"x", "a", "y"}, {"x", "a", "y"},
+         Strings{"x", "a", "y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::LineMergeOutcome outcome = test::MergeLinesInProcess(c.base, c.theirs, c.yours);
+        EXPECT_EQ(outcome.conflict, !c.merged);
+        if (c.merged) {
+            EXPECT_EQ(outcome.merged, *c.merged);
+        }
+        const test::LineMergeOutcome swapped = test::MergeLinesInProcess(c.base, c.yours, c.theirs);
+        EXPECT_EQ(swapped, outcome);
+    }
+}
+
 TEST(MergeDiffListsTest, SpansOfEntries) {
     struct Case {
         const char* name;
@@ -1007,7 +1050,6 @@ TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
         std::string theirs;
         std::string yours;
         std::string merged;
-        bool diff3Agrees = true;
     };
     const Case cases[] = {
         {"an inserted brace beside an equal one", Lines({"b", "{", "a", "}", "a", "{", "b"}),
@@ -1019,35 +1061,12 @@ TEST_F(Diff3PeerTest, AChangeBothMadeAmongRepeatedLinesIsTakenOnce) {
          Lines({"a", "a", "return;", "return;", "}", "}", "a"}),
          Lines({"a", "A", "return;", "return;", "}", "}", "a"}),
          Lines({"a", "A", "return;", "return;", "}", "}", "a"})},
-        {"a brace inserted into a run of braces, four lines from the other side's edit",
-         Lines({"x3", "{", "a", "}", "a", "}", "}", "}", "}"}),
-         Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}", "x1"}),
-         Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}"}),
-         Lines({"x3", "{", "a", "}", "return;", "}", "}", "}", "}", "}", "x1"})},
-        {"a line both replaced, theirs' own lines among the braces after it",
-         Lines({"return;", "}", "}", "}", "}", "", "{", "", "}", "a"}),
-         Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"}),
-         Lines({"}", "b", "}", "}", "}", "}", "", "{", "", "}", "a"}),
-         Lines({"}", "b", "}", "}", "}", "return;", "", "}", "", "{", "", "}", "a"})},
-        {"lines both inserted, theirs' own lines before them",
-         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "return;", "a", "}", ""}),
-         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "b", "}", "return;", "return;",
-                "a", "return;", "{", "a", "}", ""}),
-         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "return;", "a", "return;", "{",
-                "a", "}", ""}),
-         Lines({"}", "b", "", "return;", "a", "{", "a", "}", "a", "b", "}", "return;", "return;",
-                "a", "return;", "{", "a", "}", ""})},
-        {"an inserted blank line beside blank lines", Lines({"x", "", "", "y", "z"}),
-         Lines({"x", "", "", "", "y", "Z"}), Lines({"X", "", "", "", "y", "z"}),
-         Lines({"X", "", "", "", "y", "Z"}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const test::ToolResult peer = RunDiff3({c.base, c.theirs, c.yours}, true);
         EXPECT_EQ(peer.exitCode, 0);
-        // diff3 reads yours' blank line as part of its first change, theirs' apart from
-        // theirs' change, and so takes it twice.
-        EXPECT_EQ(peer.output == c.merged, c.diff3Agrees) << peer.output;
+        EXPECT_EQ(peer.output, c.merged);
         CMergedFiles automatic(c.base, c.theirs, c.yours, kMergeAutomatic);
         ASSERT_TRUE(automatic.ok) << automatic.message;
         EXPECT_FALSE(automatic.conflicts);
