@@ -395,6 +395,8 @@ int CAddRun::RecordAddedFiles() {
         SplitProjectPath(item.serverPath, project, name);
         CFileItemInfo cached = cache.GetItem(project, name);
         const platform::COleDateTime localTime = LocalFiles::GetLocalFileTime(item.localPath);
+        // The added file is version 1 as it lies; its record is its path's own.
+        cached.localCopies[item.localPath] = {1, localTime};
         const std::string workingFolder = cache.GetWorkingFolder(project);
         if (!workingFolder.empty() && WithoutTrailingSlashes(workingFolder) ==
                                           WithoutTrailingSlashes(LocalFolderOf(item.localPath))) {

@@ -433,16 +433,20 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
     if (record.remoteVersion != 0) {
         item.remoteVersion = record.remoteVersion;
     }
-    // Local paths compare exactly; only the copy in the working folder is the one whose
-    // version and time the cache remembers.
+    // The copy's own record, wherever it lies: a later get there tells by it whether the
+    // file is still the one the client wrote, and the list of that folder judges it by it.
+    if (record.localVersion == 0) {
+        item.localCopies.erase(record.localPath);
+    } else if (record.localVersion != -1) {
+        item.localCopies[record.localPath] = {record.localVersion, record.localFileTime};
+    }
+    // Local paths compare exactly; the record's own version and time are the working
+    // folder's copy's.
     const std::string workingFolder = cache.GetWorkingFolder(project);
     if (!workingFolder.empty() &&
         WithoutTrailingSlashes(workingFolder) == WithoutTrailingSlashes(folder)) {
-        if (record.localVersion == 0) {
-            item.localVersion = 0;
-        } else if (record.localVersion != -1) {
+        if (record.localVersion != -1) {
             item.localVersion = record.localVersion;
-            item.localCopies[record.localPath] = {record.localVersion, record.localFileTime};
         }
         if (record.rememberTime && record.localVersion != -1) {
             item.localCopyTime = record.localFileTime;

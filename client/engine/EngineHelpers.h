@@ -151,9 +151,11 @@ void AppendFileResult(const std::string& serverPath, const std::string& localPat
                       bool fileTimeIsCheckIn, const platform::COleDateTime& date,
                       CFileResultRecordArray& records);
 
-// Stores one file's local state in its cached record. Only a copy in the project's working
-// folder (compared exactly) sets the local version, the copy's entry in the record's map
-// and the remembered time; a copy written elsewhere updates the server version alone.
+// Stores one file's local state in its cached record. Every copy has its own entry in the
+// record's map under its exact path, in whatever folder it lies: a local version of 0 drops
+// the entry (the copy's version is no longer known), -1 leaves it. Only a copy in the
+// project's working folder (compared exactly) also sets the record's local version and
+// remembered time.
 void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& cache);
 void UpdateCachedFileItems(const CFileResultRecordArray& records, CProjectTreeCache& cache);
 

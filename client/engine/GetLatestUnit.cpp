@@ -213,7 +213,7 @@ int CGetLatestRun::AskCheckOutState() {
 }
 
 // Which files to fetch: the per-file errors of the reply, the copies already equal, and the
-// writable copies as the question decides.
+// copies the client did not leave there as the question decides.
 int CGetLatestRun::Decide() {
     for (std::size_t j = 0; j < m_infos.size(); ++j) {
         const CServerFileInfo& info = m_infos[j];
@@ -233,10 +233,10 @@ int CGetLatestRun::Decide() {
                               entry.look, m_cacheRecords);
                 continue;
             }
-            if (!entry.look.readOnly) {
-                const CWritableCopyQuestion::Outcome outcome =
-                    m_writable.Resolve(localPath, info.path, info.checkedOutByUser, m_states,
-                                       record, m_cacheRecords, Cancelled(), Message());
+            if (!MayReplaceWithoutAsking(m_core, info.path, localPath, entry.look)) {
+                const CWritableCopyQuestion::Outcome outcome = m_writable.Resolve(
+                    localPath, info.path, info.checkedOutByUser, entry.look.readOnly, m_states,
+                    record, m_cacheRecords, Cancelled(), Message());
                 if (outcome == CWritableCopyQuestion::Outcome::cancel) {
                     // Files merged before the cancel changed on disk; the cache keeps them.
                     SaveKeptCopies();

@@ -5,11 +5,11 @@
 //
 // A run asks the server about every file (67, in batches of 500), asks for the check-out
 // state of the files the user holds (68), decides per file (a copy equal to the server's is
-// kept, a read-only one is replaced, a writable one is asked about), and fetches the bodies
-// (38, in batches of 500 over the progress range 15 to 90). Each body lands through a
-// temporary file that replaces the working file only when whole. What was written reaches
-// the cache even when a later batch fails, so the cache never forgets a file that changed
-// on disk; and no file reads as got whose body never came.
+// kept, a read-only one the client left there is replaced, any other is asked about), and
+// fetches the bodies (38, in batches of 500 over the progress range 15 to 90). Each body
+// lands through a temporary file that replaces the working file only when whole. What was
+// written reaches the cache even when a later batch fails, so the cache never forgets a file
+// that changed on disk; and no file reads as got whose body never came.
 //
 // Local paths are checked before use: one that is empty (its server name could not be a
 // local name), steps through "." or "..", or holds a control character fails that file

@@ -35,22 +35,40 @@ CWritableCopyQuestion::Outcome CWritableCopyQuestion::Canceled(std::string& mess
     return Outcome::cancel;
 }
 
+CWritableCopyQuestion::Outcome CWritableCopyQuestion::Leave(const std::string& localPath,
+                                                            const std::string& serverPath,
+                                                            bool readOnly,
+                                                            COperationResultItem& record) const {
+    if (readOnly) {
+        record.status = kStatusFileExists;
+        record.message = localPath +
+                         " was left as it is: it differs from the server's version and was not "
+                         "got from the server";
+        m_core.ReportLine(m_core.Policy().texts.getItemRefused, serverPath, localPath,
+                          record.message, kLineFailure);
+    }
+    return Outcome::leave;
+}
+
 CWritableCopyQuestion::Outcome CWritableCopyQuestion::Resolve(
-    const std::string& localPath, const std::string& serverPath, bool checkedOutByMe,
+    const std::string& localPath, const std::string& serverPath, bool checkedOutByMe, bool readOnly,
     const CServerFileStatusArray& states, COperationResultItem& record,
     CFileResultRecordArray& cacheRecords, bool& cancelled, std::string& message) {
     if (!checkedOutByMe) {
         CRunQuestion& question = m_separateAnswers ? m_writable : m_checkedOut;
         const Answer choice = question.Take([&] {
             return m_core.Prompts().AskLeaveOrReplaceWritableFile(
-                false, "Your working folder contains a writable copy of " + localPath + ".");
+                false, readOnly
+                           ? "Your working folder contains a read-only copy of " + localPath +
+                                 " that was not got from the server."
+                           : "Your working folder contains a writable copy of " + localPath + ".");
         });
         switch (choice) {
             case Answer::yes:
                 return Outcome::fetch;
             case Answer::no:
             case Answer::merge:  // nothing to merge into a file the user does not hold
-                return Outcome::leave;
+                return Leave(localPath, serverPath, readOnly, record);
             default:
                 return Canceled(message);
         }
@@ -63,7 +81,7 @@ CWritableCopyQuestion::Outcome CWritableCopyQuestion::Resolve(
         case Answer::yes:
             return Outcome::fetch;
         case Answer::no:
-            return Outcome::leave;
+            return Leave(localPath, serverPath, readOnly, record);
         case Answer::merge:
             Merge(localPath, serverPath, states, record, cacheRecords, cancelled, message);
             return Outcome::leave;
@@ -197,6 +215,30 @@ CLocalLook LookAtLocalPath(const std::string& localPath) {
     look.mode = static_cast<std::uint16_t>(info.st_mode & 07777);
     look.lastWrite = platform::FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
     return look;
+}
+
+// Read-only is how the gets leave the copies they write, but it is no proof: a user's own
+// file can be read-only too (copied from a medium, made so by a build, kept from edits), and
+// one the client wrote may have been changed and made read-only again since. Only the record
+// of the copy at this very path, whose time the file still has, tells that the client wrote
+// what lies there; anything else is the user's and is replaced only when the user says so.
+bool MayReplaceWithoutAsking(const CEngineCore& core, const std::string& serverPath,
+                             const std::string& localPath, const CLocalLook& look) {
+    if (!look.readOnly) {
+        return false;
+    }
+    std::string project;
+    std::string name;
+    SplitProjectPath(serverPath, project, name);
+    const CFileItemInfo* item = core.Cache().FindItem(project, name);
+    const CLocalCopy* copy = item != nullptr ? FindLocalCopy(*item, localPath) : nullptr;
+    if (copy == nullptr) {
+        return false;
+    }
+    const platform::COleDateTime lastWrite = look.throughStore
+                                                 ? LocalFiles::GetLocalFileTime(localPath)
+                                                 : platform::FileTimeToOleDateTime(look.lastWrite);
+    return IsUnchangedSince(*copy, lastWrite);
 }
 
 void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,

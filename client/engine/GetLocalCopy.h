@@ -2,8 +2,10 @@
 
 // What the gets (latest version, one file at a version, a project at a date, version or
 // label) share about the local copy of a file: the options that say what a copy becomes,
-// the question about a writable copy that differs from the version wanted (replace, leave,
-// or merge the server's changes into it), and the way a fetched or kept copy is recorded.
+// which copy that differs from the version wanted may be replaced without a question (a
+// read-only one the client left there, by its record), the question about any other (replace,
+// leave, or merge the server's changes into it), and the way a fetched or kept copy is
+// recorded.
 //
 // A merge never writes into the working file directly: the latest version and the version
 // the user checked out are fetched into the engine's temporary folder, and the merge tool
@@ -52,18 +54,25 @@ public:
     CWritableCopyQuestion(const CEngineCore& core, const CGetOptions& options,
                           bool separateAnswers = true);
 
-    // Decides about the writable copy at localPath. states is the run's reply of the
-    // check-out state request (68); the merge takes the versions from it. A merge that
-    // fails leaves the copy, puts its status and text into record and shows a failure line;
-    // a merged copy's new state is appended to cacheRecords. On cancel the progress is
-    // finished and message becomes "Canceled".
+    // Decides about the copy at localPath, writable or a read-only one the client did not
+    // leave there (MayReplaceWithoutAsking): the same question and answers for both, only
+    // its text says which it is. states is the run's reply of the check-out state request
+    // (68); the merge takes the versions from it. A merge that fails leaves the copy, puts
+    // its status and text into record and shows a failure line; a merged copy's new state is
+    // appended to cacheRecords. A read-only copy left as it is does the same with 115 and a
+    // text naming it, so the get does not read as done for that file. On cancel the progress
+    // is finished and message becomes "Canceled".
     [[nodiscard]] Outcome Resolve(const std::string& localPath, const std::string& serverPath,
-                                  bool checkedOutByMe, const CServerFileStatusArray& states,
+                                  bool checkedOutByMe, bool readOnly,
+                                  const CServerFileStatusArray& states,
                                   COperationResultItem& record,
                                   CFileResultRecordArray& cacheRecords, bool& cancelled,
                                   std::string& message);
 
 private:
+    // The copy stays: a read-only one says so in its record and a failure line.
+    Outcome Leave(const std::string& localPath, const std::string& serverPath, bool readOnly,
+                  COperationResultItem& record) const;
     void Merge(const std::string& localPath, const std::string& serverPath,
                const CServerFileStatusArray& states, COperationResultItem& record,
                CFileResultRecordArray& cacheRecords, bool& cancelled, std::string& message);
@@ -98,6 +107,13 @@ struct CLocalLook {
     platform::FileTime lastWrite = 0;
 };
 CLocalLook LookAtLocalPath(const std::string& localPath);
+
+// Whether a local copy that differs from the version a get wants may be replaced without a
+// question: only a read-only one that the cache's record of the copy at exactly this path
+// says the client left there as it is now (its last-write time). Any other copy, writable or
+// not, is asked about (CWritableCopyQuestion).
+bool MayReplaceWithoutAsking(const CEngineCore& core, const std::string& serverPath,
+                             const std::string& localPath, const CLocalLook& look);
 
 // A local copy that already holds the version a get wants: read-only as asked, and its
 // record (the copy's time, now as the date) appended to cacheRecords. With the look taken

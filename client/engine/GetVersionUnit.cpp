@@ -49,6 +49,9 @@ private:
     int EndOfLineCode() const { return static_cast<int>(m_options.endOfLine); }
     int FileTimeCode() const { return static_cast<int>(m_options.fileTime); }
     const CStatusTexts& Texts() const { return m_core.Policy().texts; }
+    // The local version the cache records for the copy; -1 (left as it was) for a copy that
+    // is not recorded.
+    std::int32_t CopyVersion() const { return m_options.recordsCopy ? m_info.version : -1; }
 
     const CEngineCore& m_core;
     const CGetFileOptions& m_options;
@@ -149,21 +152,22 @@ int CFileVersionRun::AskServer() {
     return kStatusSuccess;
 }
 
-// Whether to fetch: a missing copy or a read-only one that differs is fetched, an equal one
-// kept, a writable one that differs asked about.
+// Whether to fetch: a missing copy or a read-only one the client left there is fetched, an
+// equal one kept, any other that differs asked about.
 int CFileVersionRun::Decide() {
     bool fetch = true;
     if (m_present) {
+        const CLocalLook look = LookAtLocalPath(LocalPath());
         if (LocalFileMatchesDigest(LocalPath(), m_info.digest)) {
-            KeepEqualCopy(ServerPath(), LocalPath(), 0, m_info.version, false,
+            KeepEqualCopy(ServerPath(), LocalPath(), 0, CopyVersion(), m_options.recordsCopy,
                           !m_options.makeWritable && !m_info.checkedOutByUser, m_cacheRecords);
             fetch = false;
-        } else if (!LocalFiles::IsLocalFileReadOnly(LocalPath())) {
+        } else if (!MayReplaceWithoutAsking(m_core, ServerPath(), LocalPath(), look)) {
             COperationResultItem own;
             own.itemName = ServerPath();
-            const CWritableCopyQuestion::Outcome outcome =
-                m_writable.Resolve(LocalPath(), ServerPath(), m_info.checkedOutByUser, m_states,
-                                   own, m_cacheRecords, Cancelled(), Message());
+            const CWritableCopyQuestion::Outcome outcome = m_writable.Resolve(
+                LocalPath(), ServerPath(), m_info.checkedOutByUser, look.readOnly, m_states, own,
+                m_cacheRecords, Cancelled(), Message());
             if (outcome == CWritableCopyQuestion::Outcome::cancel) {
                 if (m_core.Policy().get.questionCancelShowsLine) {
                     m_core.ReportStatus({}, kTextGettingFilesSpaced + Message(), kLineFailure);
@@ -171,8 +175,8 @@ int CFileVersionRun::Decide() {
                 return kStatusCanceledByUser;
             }
             if (own.status != kStatusSuccess) {
-                // The merge failed (its line is shown): the working file stays as it was, and
-                // the get must not read as done.
+                // The merge failed, or a read-only copy was left (its line is shown): the
+                // working file stays as it was, and the get must not read as done.
                 Message() = own.message;
                 m_core.FinishProgress();
                 return own.status;
@@ -221,8 +225,8 @@ int CFileVersionRun::RecordCopy() {
             Message() = item.resultMessage;
             continue;
         }
-        RecordFetchedFile(m_core, m_options, ServerPath(), LocalPath(), item, 0, m_info.version,
-                          false, m_info.checkedOutByUser);
+        RecordFetchedFile(m_core, m_options, ServerPath(), LocalPath(), item, 0, CopyVersion(),
+                          m_options.recordsCopy, m_info.checkedOutByUser);
         if (m_core.Policy().writesSccBindings) {
             const CEngineIdentity& identity = m_core.Identity();
             CSccBindingWriter bindings(identity.serverName, identity.serverPort,
@@ -456,14 +460,15 @@ int CProjectVersionRun::Decide() {
             m_core.ReportStatus({}, "Getting " + file.serverPath + "...: " + record.message,
                                 kLineFailure);
         } else if (LocalFileDiffersFromDigest(file.localPath, file.item->digest) == 0) {
-            KeepEqualCopy(file.serverPath, file.localPath, 0, file.item->version, false,
+            KeepEqualCopy(file.serverPath, file.localPath, 0, file.item->version, true,
                           !m_options.makeWritable && !file.checkedOutByMe, m_cacheRecords);
-        } else if (LocalFiles::IsLocalFileReadOnly(file.localPath)) {
+        } else if (const CLocalLook look = LookAtLocalPath(file.localPath);
+                   MayReplaceWithoutAsking(m_core, file.serverPath, file.localPath, look)) {
             AddToGet(file);
         } else {
-            const CWritableCopyQuestion::Outcome outcome =
-                m_writable.Resolve(file.localPath, file.serverPath, file.checkedOutByMe, m_states,
-                                   record, m_cacheRecords, Cancelled(), Message());
+            const CWritableCopyQuestion::Outcome outcome = m_writable.Resolve(
+                file.localPath, file.serverPath, file.checkedOutByMe, look.readOnly, m_states,
+                record, m_cacheRecords, Cancelled(), Message());
             if (outcome == CWritableCopyQuestion::Outcome::cancel) {
                 m_getList.clear();
                 m_getEntries.clear();
@@ -531,7 +536,7 @@ int CProjectVersionRun::RecordFetched() {
             continue;
         }
         RecordFetchedFile(m_core, m_options, file.serverPath, file.localPath, item, 0,
-                          file.item->version, false, file.checkedOutByMe);
+                          file.item->version, true, file.checkedOutByMe);
         bindings.Enter(file.serverPath, file.localPath);
     }
     bindings.Finish();
@@ -555,7 +560,7 @@ int CProjectVersionRun::RecordAndEnd(int failure) {
             if (item.resultCode == kStatusSuccess) {
                 TakeGetResult(item, m_result.files[file.resultIndex]);
                 RecordFetchedFile(m_core, m_options, file.serverPath, file.localPath, item, 0,
-                                  file.item->version, false, file.checkedOutByMe);
+                                  file.item->version, true, file.checkedOutByMe);
             }
         }
         KeepSavedStatus(m_core.SaveAndCloseCache(cacheMessage), cacheMessage, failure);
@@ -627,6 +632,7 @@ COperationResult FetchFileVersion(const CEngineCore& core, const std::string& se
     options.writableFile = Answer::yes;
     options.endOfLine = endOfLine;
     options.fileTime = fileTime;
+    options.recordsCopy = false;
     return RunGetFileVersion(core, options);
 }
 

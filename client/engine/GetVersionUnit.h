@@ -27,6 +27,9 @@ struct CGetFileOptions : CGetOptions {
     int version = 0;
     // Where the file is written; its folder is made when missing.
     std::string localPath;
+    // The copy is a local copy of the file, whose record the cache keeps (so a later get
+    // knows the client wrote it); a copy fetched only to be compared or viewed is not.
+    bool recordsCopy = true;
 };
 
 // Gets one file at the options' version into its local path. The result holds one record

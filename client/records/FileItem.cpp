@@ -114,6 +114,15 @@ LocalFileState ReadLocalFileState(const std::string& localPath) {
     return state;
 }
 
+const CLocalCopy* FindLocalCopy(const CFileItemInfo& item, const std::string& localPath) {
+    const auto entry = item.localCopies.find(localPath);
+    return entry != item.localCopies.end() ? &entry->second : nullptr;
+}
+
+bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime) {
+    return copy.version > 0 && SameMoment(lastWriteTime, copy.secondDate);
+}
+
 std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,
                               const LocalFileState& local, std::string_view loggedInUser) {
     const auto result = [&item](std::int32_t status) { return item.status = status; };
@@ -121,7 +130,9 @@ std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,
     if (!local.exists) {
         return result(kFileStatusMissing);
     }
-    if (item.localVersion <= 0) {
+    const CLocalCopy* copy = FindLocalCopy(item, localPath);
+    item.localVersion = copy != nullptr && copy->version > 0 ? copy->version : 0;
+    if (item.localVersion == 0) {
         return result(kFileStatusUnknown);
     }
     if (!local.lastWriteTime.IsValid()) {
@@ -129,16 +140,7 @@ std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,
     }
     item.localModification = local.lastWriteTime;
 
-    platform::COleDateTime reference = item.localCopyTime;
-    if (const auto entry = item.localCopies.find(localPath); entry != item.localCopies.end()) {
-        item.localVersion = entry->second.version;
-        reference = entry->second.secondDate;
-        if (item.localVersion <= 0) {
-            return result(kFileStatusUnknown);
-        }
-    }
-
-    const bool changed = !SameMoment(local.lastWriteTime, reference);
+    const bool changed = !IsUnchangedSince(*copy, local.lastWriteTime);
     if (item.localVersion == item.remoteVersion) {
         if (!changed) {
             return result(kFileStatusNormal);

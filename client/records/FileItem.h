@@ -79,7 +79,8 @@ struct CGetFileItem {
 
 // The memory of one local copy of a file, kept for every file of every got project for
 // as long as the cache is open: only what the local status needs, nothing of the get that
-// wrote it.
+// wrote it. It belongs to the one path it was made at: a copy elsewhere, a working folder
+// set to another folder included, has a record of its own or none.
 struct CLocalCopy {
     // The version got into the copy.
     std::int32_t version = 0;
@@ -107,9 +108,11 @@ struct CFileItemInfo {
     std::string checkedOutUsers;
     std::int32_t iconCode = kIconNotCheckedOut;
     std::int32_t remoteVersion = 0;
+    // The version of the copy in the working folder: the one its record holds, 0 when the
+    // copy there has none.
     std::int32_t localVersion = 0;
-    // Last-write time of the local copy right after it was last got or checked in; the
-    // reference for "changed" when no local copy entry matches the path.
+    // Last-write time of the working folder's copy right after it was last got or checked
+    // in, kept in the cache file; the status reads the copy's own record.
     platform::COleDateTime localCopyTime;
     Digest digest{};
     std::int32_t status = kFileStatusUnknown;
@@ -149,17 +152,25 @@ struct LocalFileState {
 // reference time after a get; they should take it from here so the two compare.
 LocalFileState ReadLocalFileState(const std::string& localPath);
 
+// The record of the local copy at exactly this path, or null: a copy at another path (the
+// same name in another folder) is another copy.
+const CLocalCopy* FindLocalCopy(const CFileItemInfo& item, const std::string& localPath);
+
+// Whether the file is still as its record says the client left it: a known version, and the
+// last-write time the record holds, to the millisecond (the cache file keeps no finer time).
+bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime);
+
 // Works out the local status of the file for one local copy, stores it in the record and
 // returns it:
 //   1. no file at the path: Missing;
-//   2. the record's local version is 0 or less: Unknown;
+//   2. the local copy record under exactly this path supplies the local version (stored in
+//      the record's localVersion) and the reference time; without one, or when its version
+//      is 0 or less, the copy has no known version: localVersion 0, Unknown. Another
+//      folder's record never judges this file;
 //   3. the last-write time goes into localModification; when it is not known: Unknown;
-//   4. a local copy entry under exactly this path supplies the local version and the
-//      reference time (else the record's localCopyTime is the reference); an entry whose
-//      version is 0 or less gives Unknown, since that copy's version is not known;
-//   5. the copy is changed when its last-write time is not the reference, to the
+//   4. the copy is changed when its last-write time is not the reference, to the
 //      millisecond;
-//   6. equal versions: Normal, or when changed Edited if the logged-in user holds the
+//   5. equal versions: Normal, or when changed Edited if the logged-in user holds the
 //      check-out, else Renegade; local version lower: Old, or Needs Merge when changed;
 //      local version higher: More Recent, or Renegade when changed.
 std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,

@@ -82,7 +82,8 @@
  *                                   yes | yes-all | no | no-all | cancel
  *         Deleted copy:             recover [all] | purge [all] | cancel
  *         Writable file:            leave [all] | replace [all] | merge [all] | cancel
- *                                   (merge only where a merge is possible)
+ *                                   (merge only where a merge is possible; also asked
+ *                                   about a read-only file no get put there)
  *         History Options:          ok [USER [FROM [TO]]] | close
  *                                   (dates YYYY-MM-DD; "" keeps the dialog's own)
  *         History of File:          get ROW | close   (ROW counts from 0; after a get

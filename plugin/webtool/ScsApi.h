@@ -99,7 +99,8 @@
  *                               yes | yes-all | no | no-all | cancel
  *         Deleted copy:         recover [all] | purge [all] | cancel
  *         Writable file:        leave [all] | replace [all] | merge [all] | cancel
- *                               (merge only where a merge is possible)
+ *                               (merge only where a merge is possible; also asked about
+ *                               a read-only file no get put there)
  *         History Options:      ok [user=NAME] [from=YYYY-MM-DD] [to=YYYY-MM-DD]
  *                               [files] [recursive] | cancel
  *         Difference Options, Project Difference:

@@ -15,6 +15,7 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/CommandsTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UsersFile.h"
 
 namespace qst {
 namespace {
@@ -265,6 +266,76 @@ TEST(CommandsTransaction, GetRefusals) {
         EXPECT_EQ(result.out, session.LoginLines() + c.output);
     }
     EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+// A read-only file of the user's own where a get would write is kept, and said so by name
+// with exit status 1, unless -replace says otherwise (-ask asks, as for a writable file in
+// the way). A copy the console got there itself is replaced without a word when the server
+// moves on.
+TEST(CommandsTransaction, AUsersOwnReadOnlyFileIsKeptUnlessToldToReplace) {
+    CommandSession session(kWorkFixture);
+    const std::string work = session.Folder() / "mine";
+    std::filesystem::create_directories(work);
+    const std::string local = work + "/a.txt";
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "my own a\n", 0440);
+    const std::string left = "Getting $/Proj/a.txt ...: " + local +
+                             " was left as it is: it differs from the server's version and was "
+                             "not got from the server\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string input;
+        int exitCode;
+        std::string output;  // after the login lines
+    };
+    const Case kept[] = {
+        {"without an option", {}, "", 1, left},
+        {"-skip", {"-skip"}, "", 1, left},
+        {"-ask answered with skip",
+         {"-ask"},
+         "b\n",
+         1,
+         "Your working folder contains a read-only copy of " + local +
+             " that was not got from the server.\n\ta --- replace writable file.\n\tb --- skip "
+             "writable file.\n\tc --- replace all writable file.\n\td --- skip all writable "
+             "file.\n \te --- cancel.\nPlease enter your choice: " +
+             left},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"GetProject", "-prj", "$/Proj", "-workdir", work};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = session.Run(args, c.input);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+        EXPECT_EQ(result.out, session.LoginLines() + c.output);
+        EXPECT_EQ(test::FactsOf(local), before) << "the user's file, byte for byte";
+        EXPECT_EQ(ReadFile(work + "/b.txt"), "beta\n");
+    }
+
+    const ProgramResult replaced =
+        session.Run({"GetProject", "-prj", "$/Proj", "-workdir", work, "-replace"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.out;
+    EXPECT_EQ(replaced.out, session.LoginLines() + "Completed\n");
+    EXPECT_EQ(ReadFile(local), "alpha\n");
+    EXPECT_FALSE(IsWritable(local));
+
+    // A new version from another working folder; the copy the console got is its own.
+    const std::string other = session.Folder() / "other";
+    ASSERT_EQ(session.Run({"CheckOutFile", "-prj", "$/Proj", "-file", "a.txt", "-workdir", other})
+                  .exitCode,
+              0);
+    test::TempDir scratch;
+    std::filesystem::copy_file(scratch.WriteFile("a.txt", "alpha\nmore\n"), other + "/a.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(session
+                  .Run({"CheckInFile", "-prj", "$/Proj", "-file", "a.txt", "-workdir", other,
+                        "-comment", "more"})
+                  .exitCode,
+              0);
+    const ProgramResult next = session.Run({"GetProject", "-prj", "$/Proj", "-workdir", work});
+    EXPECT_EQ(next.exitCode, 0) << next.out;
+    EXPECT_EQ(next.out, session.LoginLines() + "Completed\n");
+    EXPECT_EQ(ReadFile(local), "alpha\nmore\n");
 }
 
 TEST(CommandsTransaction, FileNamesAndExclusionsAreRefusedBeforeAnyRequest) {

@@ -106,6 +106,13 @@ TEST(AddUnit, TheRememberedTimeOfACopyOutsideTheWorkingFolder) {
             const bool remembers = IsExplorer(engine) ? c.explorerRemembers : c.pluginRemembers;
             EXPECT_EQ(cached.localCopyTime,
                       remembers ? LocalFiles::GetLocalFileTime(local) : platform::COleDateTime());
+            // Wherever it lies, the added file is version 1 by its own record: a list of that
+            // folder shows it unchanged, and a get there knows the client has it.
+            ASSERT_EQ(cached.localCopies.count(local), 1U);
+            EXPECT_EQ(cached.localCopies.at(local),
+                      (CLocalCopy{1, LocalFiles::GetLocalFileTime(local)}));
+            CFileItemInfo listed = cached;
+            EXPECT_EQ(UpdateFileStatus(listed, local, bed.user), kFileStatusNormal);
         }
     }
 }

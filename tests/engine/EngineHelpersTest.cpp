@@ -203,10 +203,13 @@ TEST(EngineHelpers, ScanningAFolderListsByNameAndNeverFollowsAFolderLink) {
     EXPECT_TRUE(folders.empty());
 }
 
-// What a file operation records, by where the copy lies and what the record says.
-TEST(EngineHelpers, AFileResultUpdatesTheLocalStateOnlyForTheWorkingFolderCopy) {
+// What a file operation records, by where the copy lies and what the record says: every
+// copy its own record under its path; the item's own version and time only for the working
+// folder's copy. The cached item starts with a record of its working-folder copy at version 2.
+TEST(EngineHelpers, AFileResultRecordsTheCopyWhereItLies) {
     const platform::COleDateTime before(2024, 1, 1, 0, 0, 0);
     const platform::COleDateTime after(2024, 6, 1, 12, 0, 0);
+    const std::string workingCopy = "/w/p/f.txt";
     struct Case {
         const char* what;
         std::string localPath;
@@ -219,22 +222,24 @@ TEST(EngineHelpers, AFileResultUpdatesTheLocalStateOnlyForTheWorkingFolderCopy) 
         int remoteAfter;
         int localAfter;
         bool timeRemembered;
-        bool copyEntry;
+        // The version of the record of the copy at localPath; 0 for none. A record that was
+        // there before keeps its time, a new one has the operation's.
+        int copyVersion;
     };
     const Case cases[] = {
-        {"in the working folder", "/w/p/f.txt", 5, 5, true, true, true, 5, 5, true, true},
-        {"elsewhere: only the server version", "/x/f.txt", 5, 5, true, true, true, 5, 2, false,
-         false},
-        {"server version 0 keeps the cached one", "/w/p/f.txt", 0, 4, true, false, true, 3, 4,
-         false, true},
-        {"local version -1 keeps the local state", "/w/p/f.txt", 6, -1, true, true, true, 6, 2,
-         false, false},
-        {"local version 0 forgets the copy's version", "/w/p/f.txt", 6, 0, true, true, true, 6, 0,
-         true, false},
-        {"missing and not to be added", "/w/p/f.txt", 5, 5, false, true, false, -1, -1, false,
-         false},
-        {"missing and added", "/w/p/f.txt", 5, 5, true, true, false, 5, 5, true, true},
-        {"the folder compares exactly", "/W/P/f.txt", 5, 5, true, true, true, 5, 2, false, false},
+        {"in the working folder", workingCopy, 5, 5, true, true, true, 5, 5, true, 5},
+        {"elsewhere: its own record, not the item's version", "/x/f.txt", 5, 5, true, true, true, 5,
+         2, false, 5},
+        {"server version 0 keeps the cached one", workingCopy, 0, 4, true, false, true, 3, 4, false,
+         4},
+        {"local version -1 keeps the local state", workingCopy, 6, -1, true, true, true, 6, 2,
+         false, 2},
+        {"local version 0 forgets the copy", workingCopy, 6, 0, true, true, true, 6, 0, true, 0},
+        {"local version 0 elsewhere forgets that copy alone", "/x/f.txt", 6, 0, true, true, true, 6,
+         2, false, 0},
+        {"missing and not to be added", workingCopy, 5, 5, false, true, false, -1, -1, false, 0},
+        {"missing and added", workingCopy, 5, 5, true, true, false, 5, 5, true, 5},
+        {"the folder compares exactly", "/W/P/f.txt", 5, 5, true, true, true, 5, 2, false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +252,7 @@ TEST(EngineHelpers, AFileResultUpdatesTheLocalStateOnlyForTheWorkingFolderCopy) 
             item.remoteVersion = 3;
             item.localVersion = 2;
             item.localCopyTime = before;
+            item.localCopies[workingCopy] = {2, before};
             ASSERT_EQ(cache.UpdateItemByPath("$/p/f.txt", item), 1);
         }
         CFileResultRecordArray records;
@@ -262,10 +268,15 @@ TEST(EngineHelpers, AFileResultUpdatesTheLocalStateOnlyForTheWorkingFolderCopy) 
         EXPECT_EQ(item.localVersion, c.localAfter);
         EXPECT_EQ(item.localCopyTime == after, c.timeRemembered);
         const auto copy = item.localCopies.find(c.localPath);
-        ASSERT_EQ(copy != item.localCopies.end(), c.copyEntry);
-        if (c.copyEntry) {
-            EXPECT_EQ(copy->second.version, c.local);
-            EXPECT_EQ(copy->second.secondDate, after);
+        ASSERT_EQ(copy != item.localCopies.end(), c.copyVersion != 0);
+        if (c.copyVersion != 0) {
+            EXPECT_EQ(copy->second.version, c.copyVersion);
+            EXPECT_EQ(copy->second.secondDate, c.local == -1 ? before : after);
+        }
+        if (c.cached && c.localPath != workingCopy) {
+            ASSERT_EQ(item.localCopies.count(workingCopy), 1U)
+                << "a copy elsewhere leaves the working folder's record";
+            EXPECT_EQ(item.localCopies.at(workingCopy), (CLocalCopy{2, before}));
         }
     }
 }

@@ -403,6 +403,8 @@ TEST(GetLatestUnit, TheRefillAfterAGetEqualsALookAtTheDisk) {
         }
         return status;
     };
+    // The read-only copies there before were not got there: replacing them is the user's word.
+    bed.prompts.Reply(Answer::yes, true);
     const COperationResult result = RunGetLatest(bed.Core(ExplorerEnginePolicy()), options);
     EXPECT_EQ(result.status, kStatusSocketClosed);
     for (const FileCase& file : files) {

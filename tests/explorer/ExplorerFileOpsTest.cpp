@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
@@ -141,6 +142,18 @@ protected:
     }
     std::string Local(const std::string& name) const { return work / name; }
     std::size_t Count(int code) const { return test::RequestLines(*server, code).size(); }
+    // The cache's record of a copy a get put at local, as the get leaves it: version 1, the
+    // time the file has now.
+    void RecordCopy(const std::string& serverPath, const std::string& local) {
+        CProjectTreeCache& cache = engine->GetProjectTreeCache();
+        EnsureItemInCache(serverPath, cache);
+        std::string project;
+        std::string name;
+        SplitProjectPath(serverPath, project, name);
+        CFileItemInfo* item = cache.FindItem(project, name);
+        ASSERT_NE(item, nullptr) << serverPath;
+        item->localCopies[local] = {1, ReadLocalFileState(local).lastWriteTime};
+    }
 
     // The server's state of one file: whether admin has it checked out (and in which
     // project when not its own), the version checked out and the latest.
@@ -189,6 +202,7 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
     WriteFileAt(a, "alpha\n");
     WriteFileAt(b, "old beta\n");
     test::MakeReadOnly(b);
+    ASSERT_NO_FATAL_FAILURE(RecordCopy("$/Proj/b.txt", b));
     ASSERT_EQ(
         engine->GetLatestVersion(std::nullopt,
                                  GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
@@ -224,8 +238,8 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
 
 // A run looks at each local path once and decides from what it saw. Copies got by one run
 // and changed in kind before the next are each handled by what they are now: a folder in a
-// file's place fails that file alone, a read-only changed copy is replaced without a
-// question, a writable one is asked about, a link to an equal file is kept as it is, and a
+// file's place fails that file alone, a copy changed since, read-only again or writable, is
+// asked about (here replaced and left), a link to an equal file is kept as it is, and a
 // missing copy is got again.
 TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) {
     Start();
@@ -246,6 +260,8 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
     fs::create_directory(locals[0]);
     fs::permissions(locals[1], fs::perms::owner_write, fs::perm_options::add);
     WriteFileAt(locals[1], "changed beta\n");
+    // Written at another time than the get gave it, whatever the clock's grain.
+    ASSERT_EQ(platform::SetLastWriteTime(locals[1], platform::FileTimeFromUnix(1'000'000'000)), 0);
     test::MakeReadOnly(locals[1]);
     fs::permissions(locals[2], fs::perms::owner_write, fs::perm_options::add);
     WriteFileAt(locals[2], "my project\n");
@@ -255,6 +271,7 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
     fs::create_symlink(elsewhere, locals[3]);
     fs::remove(locals[4]);
 
+    engine->questions.Close(QuestionButton::ok, 1);  // replace the read-only changed copy
     engine->questions.Close(QuestionButton::ok, 0);  // leave the writable copy
     results.clear();
     ASSERT_EQ(engine->GetLatestVersion(
@@ -268,8 +285,11 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
     EXPECT_EQ(results[1].status, 0) << results[1].message;
     EXPECT_EQ(ReadFile(locals[1]), "beta\n");
     EXPECT_FALSE(IsWritable(locals[1]));
-    ASSERT_EQ(engine->questions.asked.size(), 1U);
-    EXPECT_EQ(engine->questions.asked[0].text,
+    ASSERT_EQ(engine->questions.asked.size(), 2U);
+    EXPECT_EQ(engine->questions.asked[0].text, "Your working folder contains a read-only copy of " +
+                                                   locals[1] +
+                                                   " that was not got from the server.");
+    EXPECT_EQ(engine->questions.asked[1].text,
               "Your working folder contains a writable copy of " + locals[2] + ".");
     EXPECT_EQ(ReadFile(locals[2]), "my project\n");
     EXPECT_TRUE(IsWritable(locals[2]));
@@ -296,6 +316,7 @@ TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
     const std::string b = Local("b.txt");
     WriteFileAt(b, "old beta\n");
     test::MakeReadOnly(b);
+    ASSERT_NO_FATAL_FAILURE(RecordCopy("$/Proj/b.txt", b));
     ASSERT_EQ(
         engine->GetLatestVersion(std::nullopt,
                                  GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
@@ -432,6 +453,7 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
     WriteFileAt(local, "old copy\n");
     test::MakeReadOnly(local);
     ASSERT_EQ(platform::SetLastWriteTime(local, platform::FileTimeFromUnix(1'000'000'000)), 0);
+    ASSERT_NO_FATAL_FAILURE(RecordCopy("$/Disk/big.bin", local));
     struct stat before {};
     ASSERT_EQ(stat(local.c_str(), &before), 0);
 

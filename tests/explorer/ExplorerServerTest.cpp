@@ -366,7 +366,8 @@ TEST_F(ExplorerServerTest, FileResultsAndCheckOutStatesEnterTheCacheForTheLogged
     platform::COleDateTime second(2024, 3, 2, 10, 0, 0);
     CFileResultRecordArray records;
     AppendFileResult("$/Proj/a.txt", "/w/a.txt", 3, 3, true, true, first, false, {}, records);
-    // Written somewhere else than the working folder: only the server version counts.
+    // Written somewhere else than the working folder: the server version, and that copy's own
+    // record beside the working folder's.
     AppendFileResult("$/Proj/a.txt", "/elsewhere/a.txt", 4, 4, true, true, second, false, {},
                      records);
     // Not cached and not to be added: nothing changes, not even the project.
@@ -380,7 +381,8 @@ TEST_F(ExplorerServerTest, FileResultsAndCheckOutStatesEnterTheCacheForTheLogged
     EXPECT_EQ(a.localCopyTime, first);
     ASSERT_EQ(a.localCopies.count("/w/a.txt"), 1u);
     EXPECT_EQ(a.localCopies.at("/w/a.txt").version, 3);
-    EXPECT_EQ(a.localCopies.count("/elsewhere/a.txt"), 0u);
+    ASSERT_EQ(a.localCopies.count("/elsewhere/a.txt"), 1u);
+    EXPECT_EQ(a.localCopies.at("/elsewhere/a.txt"), (CLocalCopy{4, second}));
     EXPECT_EQ(cache().HasProject("$/Other"), 0);
 
     // The check-out folder stays only while the logged-in user alone holds the check-out.

@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/foundation/ClientUiTools.h"
+#include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/dialogs/rules/ItemOperations.h"
 #include "explorer/shell/rules/EngineCalls.h"
+#include "explorer/shell/rules/FileList.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "explorer/shell/rules/Views.h"
 #include "tests/engine/ServerFixture.h"
@@ -25,6 +32,7 @@
 namespace qst {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CTestExplorerEngine;
 using Log = std::vector<std::string>;
 
@@ -587,6 +595,87 @@ TEST_F(ViewsServerFlow, FilesOfTheListDroppedOnAProjectAreSharedThere) {
     views->log.clear();
     EXPECT_FALSE(ShareListFilesInto(*views, *views, "$/Q", FilesSelected({"plain.txt"})));
     EXPECT_EQ(views->log, (Log{"refill list"}));
+}
+
+// The list as the explorer's window keeps it: each file's status worked out first, then the
+// rows' texts as the window shows them.
+class CShownList final : public IFileListView {
+public:
+    explicit CShownList(std::string user) : m_user(std::move(user)) {}
+
+    void LoadProjectFileItems(CProjectTreeCache& cache) override {
+        qst::LoadProjectFileItems(cache, m_user);
+    }
+    void RemoveAllItems() override { rows.clear(); }
+    void AddFileItem(const FileListRow& row) override { rows.push_back(row); }
+    void UpdateFileItem(int row, const FileListRow& values) override { rows.at(row) = values; }
+    int GetItemCount() const override { return static_cast<int>(rows.size()); }
+    int GetColumnCount() const override { return kFileListColumns; }
+    std::string GetItemText(int row, int column) const override {
+        return FileListCellText(MakeFileListRowValues(rows.at(row), platform::COleDateTime()),
+                                column);
+    }
+    int GetSortColumn() const override { return kFileListNameColumn; }
+    bool IsSortAscending() const override { return true; }
+    void SortItems(int, bool) override {
+        std::sort(rows.begin(), rows.end(),
+                  [](const FileListRow& a, const FileListRow& b) { return a.name < b.name; });
+    }
+    void RestoreSelection() override {}
+    void Redraw() override {}
+
+    // Each row as "name|local version|status".
+    std::vector<std::string> Shown(CProjectTreeCache& cache) {
+        CClientUiTools::PopulateFileList(cache, *this, m_user, "this-pc");
+        std::vector<std::string> shown;
+        for (int row = 0; row < GetItemCount(); ++row) {
+            shown.push_back(GetItemText(row, kFileListNameColumn) + "|" +
+                            GetItemText(row, kFileListLocalVersionColumn) + "|" +
+                            GetItemText(row, kFileListStatusColumn));
+        }
+        return shown;
+    }
+
+    std::vector<FileListRow> rows;
+
+private:
+    std::string m_user;
+};
+
+// The record of a local copy belongs to the folder it was made in. After a get into B, Set
+// Working Folder to A, which holds other copies of the same names (one edited, one equal to
+// the server's): A's files show no local version and nothing B's records would say, also
+// after a refresh (F5); set back to B, its copies show as the get left them.
+TEST_F(ViewsServerFlow, AnotherWorkingFolderShowsItsFilesWithoutTheFirstFoldersRecords) {
+    const std::string b = data / "b";
+    const std::string a = data / "a";
+    bool cancelled = false;
+    ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
+    cache().SetCurrentProject("$/P");
+    ASSERT_EQ(SetWorkingFolderOnOk("$/P", b, *views, *views), "");
+    COperationResultItemArray results;
+    ASSERT_EQ(
+        engine->GetLatestVersion("$/P", b, false, false, false, kAnswerAsk, 2, 0, message, results),
+        0)
+        << message;
+    CShownList list("admin");
+    const std::vector<std::string> inB = {"mine.txt|1|Normal", "plain.txt|1|Normal"};
+    ASSERT_EQ(list.Shown(cache()), inB);
+
+    fs::create_directories(a);
+    std::ofstream(a + "/plain.txt") << "plain\nedited in A\n";
+    std::ofstream(a + "/mine.txt") << "mine\n";
+    views->log.clear();
+    ASSERT_EQ(SetWorkingFolderOnOk("$/P", a, *views, *views), "");
+    EXPECT_EQ(views->log, (Log{"refill list", "working folder " + a}));
+    const std::vector<std::string> inA = {"mine.txt||Unknown", "plain.txt||Unknown"};
+    EXPECT_EQ(list.Shown(cache()), inA);
+
+    RefreshCurrentProject(*views, *views);
+    EXPECT_EQ(list.Shown(cache()), inA) << "after a refresh";
+
+    ASSERT_EQ(SetWorkingFolderOnOk("$/P", b, *views, *views), "");
+    EXPECT_EQ(list.Shown(cache()), inB) << "B's copies keep their records";
 }
 
 // ---- Names the server keeps in another encoding -------------------------------------------

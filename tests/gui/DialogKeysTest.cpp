@@ -2,7 +2,7 @@
 // through the X server into the window the window manager made active, each waited for
 // until the toolkit has handled its release, never for a fixed time. Connect to Server's
 // drop-down list of servers, Escape in File Difference, and Enter at the questions that would
-// lose a changed file or delete a local copy.
+// lose a changed file, replace a user's own read-only file or delete a local copy.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -329,6 +329,64 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheQuestionKeepsTheChangedFileCheckedOut) {
     EXPECT_TRUE(test::ControllerOf(frame).CheckOutStateOf("$/P/a.txt").checkedOutByMe);
     EXPECT_EQ(test::FactsOf(local), before);
     EXPECT_EQ(before.bytes, "alpha\nmy work\n");
+}
+
+// A read-only file of the user's own where Get Latest Version would write it: the get asks as
+// it asks about a writable file in the way, and Enter at that question keeps the file, bytes,
+// mode and time.
+TEST_F(UndoQuestionKeysTest, EnterAtTheGetQuestionKeepsTheUsersOwnReadOnlyFile) {
+    CKeyReleaseCounter keys;
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    CWxQuestionDialogs questions(frame);
+    frame->QuestionDialogs().SetDialogs(&questions);
+    const std::string local = work.Path() + "/a.txt";
+    const test::UsersFileFacts before = test::WriteUsersFile(local, "my own notes\n", 0440);
+    ASSERT_EQ(ListNames(), std::vector<std::string>{"a.txt"});
+    list().SelectRow(0, true);
+    test::WorkIn(*frame, true);
+
+    std::string asked;
+    std::string defaultLabel;
+    bool answeredByEnter = false;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) {
+            if (auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog)) {
+                options->CallAfter([options] { options->OnOk(); });
+                return wxID_NONE;
+            }
+            auto* question = dynamic_cast<CDialogQuestion*>(&dialog);
+            if (question == nullptr) {
+                ADD_FAILURE() << "unexpected " << dialog.GetTitle().utf8_string();
+                return wxID_CANCEL;
+            }
+            asked = question->Question().text;
+            question->CallAfter([&, question] {
+                if (test::WaitUntilReady(*question) &&
+                    test::ActivateWindow(test::XWindowOf(*question))) {
+                    if (auto* chosen = dynamic_cast<wxButton*>(question->GetDefaultItem())) {
+                        defaultLabel = chosen->GetLabelText().utf8_string();
+                    }
+                    PressKey(keys, WXK_RETURN);
+                    answeredByEnter =
+                        test::RunEventsUntil([question] { return !question->IsModal(); });
+                }
+                if (question->IsModal()) {
+                    question->EndModal(wxID_CANCEL);
+                }
+            });
+            return wxID_NONE;
+        });
+        test::ChooseCommand(*frame, cmd::kGetLatestVersion);
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    }
+    frame->QuestionDialogs().SetDialogs(nullptr);
+    EXPECT_EQ(asked, "Your working folder contains a read-only copy of " + local +
+                         " that was not got from the server.");
+    EXPECT_TRUE(answeredByEnter);
+    EXPECT_EQ(defaultLabel, "OK");
+    EXPECT_EQ(test::FactsOf(local), before);
+    EXPECT_EQ(before.mode & 0777, 0440u);
 }
 
 // ---- Enter at the questions that delete local files ----------------------------------------

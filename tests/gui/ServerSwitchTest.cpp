@@ -1,7 +1,8 @@
 // The explorer's views as a user meets them through the keyboard and the pointer: Connect to
 // Server to one test server, then to another with other projects, then back, each through
 // the real Connect to Server and Login dialogs; Set Working Folder through its dialog after a
-// folder it refused; a file deleted outside the program, then a refresh. After each step the
+// folder it refused, and to a folder of other copies after a get; a file deleted outside the
+// program, then a refresh. After each step the
 // project tree, the location bar, the file list's "Working Folder:" line and its rows are
 // compared with what the server and the local disk hold. Keys go through the X server to the
 // active window: this program runs on a display of its own.
@@ -383,6 +384,39 @@ TEST_F(ServerSwitchTest, AFileDeletedOutsideShowsWithoutItsLocalVersionAfterARef
     ASSERT_TRUE(test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
     EXPECT_EQ(ShownNow().rows,
               (std::vector<std::string>{"a.txt|admin|1|Normal", "old.txt|||Missing"}));
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// After a get into one folder, Set Working Folder (Ctrl+D, its dialog) to another that holds
+// copies of the same names from elsewhere, one edited, one equal to the server's: the list
+// shows them without a local version and judges them by nothing the first folder's get
+// recorded, also after a refresh (F5).
+TEST_F(ServerSwitchTest, AnotherWorkingFolderShowsItsOwnCopiesWithoutTheGetsRecords) {
+    const auto alpha = test::StartFixtureServer(alphaData, kAlphaFixture);
+    const std::string got = work.Path() + "/got";
+    const std::string other = work.Path() + "/other";
+    fs::create_directories(other);
+    std::ofstream(other + "/old.txt") << "old\nedited elsewhere\n";
+    std::ofstream(other + "/a.txt") << "alpha\n";
+    ASSERT_NO_FATAL_FAILURE(ConnectWithKeys(*alpha));
+    test::ControllerOf(frame).StoreWorkingFolder("$/Alpha", got);
+    ASSERT_NO_FATAL_FAILURE(ClickProject("$/Alpha"));
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame('g', wxMOD_CONTROL));
+    ASSERT_TRUE(
+        test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    ASSERT_EQ(ShownNow().rows,
+              (std::vector<std::string>{"a.txt|admin|1|Normal", "old.txt||1|Normal"}));
+
+    folderNames = {other};
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame('d', wxMOD_CONTROL));
+    const Shown inOther{
+        {"$/Alpha"}, "$/Alpha", other, {"a.txt|admin||Unknown", "old.txt|||Unknown"}};
+    EXPECT_EQ(ShownNow(), inOther);
+
+    ASSERT_NO_FATAL_FAILURE(PressKeyInFrame(WXK_F5));
+    ASSERT_TRUE(
+        test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    EXPECT_EQ(ShownNow(), inOther) << "after a refresh";
     EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 

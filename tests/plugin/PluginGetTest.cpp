@@ -245,6 +245,16 @@ protected:
 
     std::string Local(const std::string& name) const { return m_work + "/" + name; }
 
+    // The cache's record of the copy of $/P/<name> in the work folder, as a get leaves it:
+    // version 1, the time the file has now.
+    void RecordCopy(const std::string& name) {
+        CProjectTreeCache& cache = engine.GetProjectTreeCache();
+        ASSERT_EQ(EnsureProjectInCache("$/P", cache), 1);
+        ASSERT_EQ(cache.AddItem("$/P", name), 1);
+        cache.FindItem("$/P", name)->localCopies[Local(name)] = {
+            1, ReadLocalFileState(Local(name)).lastWriteTime};
+    }
+
     int GetLatest(const std::vector<std::string>& names, int answer, bool makeWritable = false,
                   const std::string& tool = {}, const std::string& arguments = {},
                   int fileTimeMode = 0) {
@@ -417,6 +427,7 @@ TEST_F(PluginGet, PerFileDecisions) {
     WriteLocal(Local("same.txt"), "same\n", false);
     WriteLocal(Local("mine-same.txt"), "mine\n", true);
     WriteLocal(Local("ro.txt"), "old\n", true);
+    ASSERT_NO_FATAL_FAILURE(RecordCopy("ro.txt"));
     fs::create_directories(Local("dir"));
 
     std::vector<std::string> serverPaths = {
@@ -441,7 +452,8 @@ TEST_F(PluginGet, PerFileDecisions) {
     EXPECT_EQ(results[0].status, 0);
     EXPECT_TRUE(IsReadOnly(Local("same.txt"))) << "an unchanged copy becomes read-only";
     EXPECT_FALSE(IsReadOnly(Local("mine-same.txt"))) << "but never the user's own file";
-    EXPECT_EQ(test::ReadFile(Local("ro.txt")), "new\n") << "a read-only copy is replaced";
+    EXPECT_EQ(test::ReadFile(Local("ro.txt")), "new\n")
+        << "a read-only copy a get put there is replaced";
     EXPECT_TRUE(IsReadOnly(Local("ro.txt")));
     EXPECT_EQ(test::ReadFile(Local("missing.txt")), "m\n");
     EXPECT_TRUE(IsReadOnly(Local("missing.txt")));

@@ -41,9 +41,8 @@ struct MapEntry {
 struct StatusCase {
     const char* what;
     LocalFileState local;
-    std::int32_t localVersion;
     std::int32_t remoteVersion;
-    COleDateTime localCopyTime;
+    // The record of a local copy, under its key; none for a file the cache has no record of.
     std::optional<MapEntry> entry;
     std::int32_t iconCode;
     const char* users;
@@ -51,69 +50,73 @@ struct StatusCase {
     std::int32_t expectedLocalVersion;
 };
 
-TEST(FileStatus, WorkedOutFromLocalFileVersionsAndCheckOut) {
+// The record's own version and time belong to whatever copy was recorded last in the
+// working folder; every case gives them values that would judge the file differently, so
+// only the record of the copy at this path can decide.
+constexpr std::int32_t kRecordVersion = 4;
+const COleDateTime kRecordTime(2023, 1, 1, 0, 0, 0);
+
+TEST(FileStatus, WorkedOutFromTheRecordOfTheCopyAtThisPath) {
     const LocalFileState missing{};
     const LocalFileState unreadableTime = FileAt(NullDate());
     const LocalFileState unchanged = FileAt(kGotAt);
     const LocalFileState edited = FileAt(kEditedAt);
     const COleDateTime invalid = NullDate();
     const std::optional<MapEntry> none;
+    const auto here = [](std::int32_t version, const COleDateTime& time) {
+        return std::optional<MapEntry>(MapEntry{kPath, version, time});
+    };
     const char* me = "Alice";
 
     const StatusCase cases[] = {
         // what the file system shows comes first
-        {"no local file", missing, 5, 5, kGotAt, none, 0, "", kFileStatusMissing, 5},
-        {"missing wins over an unknown version", missing, 0, 5, kGotAt, none, 0, "",
-         kFileStatusMissing, 0},
-        {"version never got", unchanged, 0, 5, kGotAt, none, 0, "", kFileStatusUnknown, 0},
-        {"negative version", unchanged, -1, 5, kGotAt, none, 0, "", kFileStatusUnknown, -1},
-        {"time cannot be read", unreadableTime, 5, 5, kGotAt, none, 0, "", kFileStatusUnknown, 5},
+        {"no local file", missing, 5, here(5, kGotAt), 0, "", kFileStatusMissing, kRecordVersion},
+        {"missing without a record", missing, 5, none, 0, "", kFileStatusMissing, kRecordVersion},
+        {"time cannot be read", unreadableTime, 5, here(5, kGotAt), 0, "", kFileStatusUnknown, 5},
 
-        // versions and changes, with the record's own reference time
-        {"equal, unchanged", unchanged, 5, 5, kGotAt, none, 0, "", kFileStatusNormal, 5},
-        {"equal, changed, held by me", edited, 5, 5, kGotAt, none, kIconCheckedOut, "alice",
+        // a file without a record of its own has no local version, whatever other copies'
+        // records say
+        {"no record of any copy", unchanged, 5, none, 0, "", kFileStatusUnknown, 0},
+        {"only another folder's copy has one", edited, 5,
+         MapEntry{"/elsewhere/Main.cpp", 5, kGotAt}, 0, "", kFileStatusUnknown, 0},
+        {"a record under another letter case is another path's", unchanged, 5,
+         MapEntry{"/work/proj/main.cpp", 5, kGotAt}, 0, "", kFileStatusUnknown, 0},
+        {"a record without a known version", unchanged, 5, here(0, kGotAt), 0, "",
+         kFileStatusUnknown, 0},
+        {"a record with a negative version", unchanged, 5, here(-1, kGotAt), 0, "",
+         kFileStatusUnknown, 0},
+
+        // versions and changes, by the copy's record
+        {"equal, unchanged", unchanged, 5, here(5, kGotAt), 0, "", kFileStatusNormal, 5},
+        {"equal, changed, held by me", edited, 5, here(5, kGotAt), kIconCheckedOut, "alice",
          kFileStatusEdited, 5},
-        {"equal, changed, held by me among others", edited, 5, 5, kGotAt, none,
+        {"equal, changed, held by me among others", edited, 5, here(5, kGotAt),
          kIconSharedCheckedOutBySeveral, "bob,ALICE", kFileStatusEdited, 5},
-        {"equal, changed, held by someone else", edited, 5, 5, kGotAt, none, kIconCheckedOut, "bob",
+        {"equal, changed, held by someone else", edited, 5, here(5, kGotAt), kIconCheckedOut, "bob",
          kFileStatusRenegade, 5},
-        {"equal, changed, not checked out", edited, 5, 5, kGotAt, none, kIconNotCheckedOut, "",
+        {"equal, changed, not checked out", edited, 5, here(5, kGotAt), kIconNotCheckedOut, "",
          kFileStatusRenegade, 5},
-        {"older, unchanged", unchanged, 3, 5, kGotAt, none, 0, "", kFileStatusOld, 3},
-        {"older, changed", edited, 3, 5, kGotAt, none, kIconCheckedOut, "alice",
+        {"older, unchanged", unchanged, 5, here(3, kGotAt), 0, "", kFileStatusOld, 3},
+        {"older, changed", edited, 5, here(3, kGotAt), kIconCheckedOut, "alice",
          kFileStatusNeedsMerge, 3},
-        {"newer, unchanged", unchanged, 6, 5, kGotAt, none, 0, "", kFileStatusMoreRecent, 6},
-        {"newer, changed even when held by me", edited, 6, 5, kGotAt, none, kIconCheckedOut,
+        {"newer, unchanged", unchanged, 5, here(6, kGotAt), 0, "", kFileStatusMoreRecent, 6},
+        {"newer, changed even when held by me", edited, 5, here(6, kGotAt), kIconCheckedOut,
          "alice", kFileStatusRenegade, 6},
 
         // the reference time compares to the millisecond
-        {"differs by rounding noise only", FileAt(kGotAt + kOneMillisecond / 100), 5, 5, kGotAt,
-         none, 0, "", kFileStatusNormal, 5},
-        {"differs by one millisecond", FileAt(kGotAt + kOneMillisecond), 5, 5, kGotAt, none, 0, "",
+        {"differs by rounding noise only", FileAt(kGotAt + kOneMillisecond / 100), 5,
+         here(5, kGotAt), 0, "", kFileStatusNormal, 5},
+        {"differs by one millisecond", FileAt(kGotAt + kOneMillisecond), 5, here(5, kGotAt), 0, "",
          kFileStatusRenegade, 5},
-        {"no reference time", unchanged, 5, 5, invalid, none, 0, "", kFileStatusRenegade, 5},
-
-        // the local copy entry of exactly this path overrides version and reference
-        {"entry makes an old-looking record normal", unchanged, 3, 5, kEditedAt,
-         MapEntry{kPath, 5, kGotAt}, 0, "", kFileStatusNormal, 5},
-        {"entry's time is the reference", unchanged, 5, 5, kGotAt, MapEntry{kPath, 5, kEditedAt}, 0,
-         "", kFileStatusRenegade, 5},
-        {"entry under another letter case is another path", unchanged, 3, 5, kGotAt,
-         MapEntry{"/work/proj/main.cpp", 5, kEditedAt}, 0, "", kFileStatusOld, 3},
-        {"entry of another copy is ignored", unchanged, 5, 5, kGotAt,
-         MapEntry{"/elsewhere/Main.cpp", 2, kEditedAt}, 0, "", kFileStatusNormal, 5},
-        {"entry without a known version", unchanged, 5, 5, kGotAt, MapEntry{kPath, 0, kGotAt}, 0,
-         "", kFileStatusUnknown, 0},
-        {"record's version is checked before the entry", unchanged, 0, 5, kGotAt,
-         MapEntry{kPath, 5, kGotAt}, 0, "", kFileStatusUnknown, 0},
+        {"no reference time", unchanged, 5, here(5, invalid), 0, "", kFileStatusRenegade, 5},
     };
 
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.what);
         CFileItemInfo item;
-        item.localVersion = c.localVersion;
+        item.localVersion = kRecordVersion;
         item.remoteVersion = c.remoteVersion;
-        item.localCopyTime = c.localCopyTime;
+        item.localCopyTime = kRecordTime;
         item.iconCode = c.iconCode;
         item.checkedOutUsers = c.users;
         item.status = -1;
@@ -129,11 +132,37 @@ TEST(FileStatus, WorkedOutFromLocalFileVersionsAndCheckOut) {
     }
 }
 
+// The same file in two folders, each with its record: each folder's list judges its own copy
+// by its own record, and a third folder's copy of the name by none.
+TEST(FileStatus, EachFolderHasItsOwnCopy) {
+    CFileItemInfo item;
+    item.remoteVersion = 3;
+    item.localCopies["/b/shared.txt"] = {2, kGotAt};
+    item.localCopies["/c/shared.txt"] = {3, kGotAt};
+    struct Case {
+        const char* path;
+        LocalFileState local;
+        std::int32_t status;
+        std::int32_t localVersion;
+    };
+    const Case cases[] = {
+        {"/b/shared.txt", FileAt(kGotAt), kFileStatusOld, 2},
+        {"/a/shared.txt", FileAt(kEditedAt), kFileStatusUnknown, 0},
+        {"/c/shared.txt", FileAt(kEditedAt), kFileStatusRenegade, 3},
+        {"/b/shared.txt", FileAt(kEditedAt), kFileStatusNeedsMerge, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(UpdateFileStatus(item, c.path, c.local, "alice"), c.status);
+        EXPECT_EQ(item.localVersion, c.localVersion);
+    }
+}
+
 TEST(FileStatus, LocalModificationTakesTheTimeOnlyWhenItWasRead) {
     const COleDateTime before(2000, 1, 1, 0, 0, 0);
     CFileItemInfo item;
-    item.localVersion = 1;
     item.remoteVersion = 1;
+    item.localCopies[kPath] = {1, kGotAt};
     item.localModification = before;
 
     UpdateFileStatus(item, kPath, FileAt(NullDate()), "alice");

@@ -38,13 +38,15 @@ inline UsersFileFacts FactsOf(const std::string& path) {
     return {ReadFile(path), info.st_mode, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
-// Writes the user's bytes with mode 0640 and a time of the past that no write of ours gives.
-inline UsersFileFacts WriteUsersFile(const std::string& path, const std::string& bytes) {
+// Writes the user's bytes with mode 0640 (or the mode given: 0440 for a file the user keeps
+// read-only) and a time of the past that no write of ours gives.
+inline UsersFileFacts WriteUsersFile(const std::string& path, const std::string& bytes,
+                                     mode_t mode = 0640) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-    EXPECT_EQ(chmod(path.c_str(), 0640), 0) << path;
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
     const struct timespec when[2] = {{1769940000, 0}, {1769940000, 0}};
     EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), when, 0), 0) << path;
     return FactsOf(path);
