@@ -10,6 +10,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ClientVersion.h"
 #include "client/net/ConnectionOptions.h"
+#include "client/net/UserAction.h"
 #include "plugin/common/PluginChecks.h"
 
 namespace qst {
@@ -65,6 +66,9 @@ void CCmdDrivers::RequestCancel() {
 }
 
 void CCmdDrivers::RunCommand(CmdCommand command, CCmdLineParams& params) {
+    // One command is one action of the user's: a connection it loses under a request is not
+    // made again for it, however many requests it still has to send.
+    const CUserAction action;
     m_engine.SetVerbose(params.Values().verbose != 0);
     m_engine.SetFailureReports(&params.FailureReports(), &params.CacheSaveFailures());
     switch (command) {

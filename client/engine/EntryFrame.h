@@ -5,13 +5,16 @@
 // cancel left over from an earlier operation is cleared, the pre-operation notice goes out
 // when the session asks for it (a cancel raised while it waits stays raised, so the
 // entry's first request ends as cancelled), and the entry's action line and result line
-// are shown.
+// are shown. The entry is an action of the user's (client/net/UserAction.h), or runs inside
+// the one its front end opened: a connection lost under one of its requests, the notice's
+// included, ends its later requests with that loss instead of a reconnect.
 
 #include <string>
 
 #include "client/engine/EngineCore.h"
 #include "client/net/ClientSession.h"
 #include "client/net/IdleTimer.h"
+#include "client/net/UserAction.h"
 
 namespace qst {
 
@@ -31,6 +34,8 @@ public:
     [[nodiscard]] int FinishRequest(int status, bool cancelled, std::string& message) const;
 
 private:
+    // First: the notice sent in the constructor belongs to the action.
+    CUserAction m_action;
     CIdleTimerPause m_pause;
     const CEngineCore& m_core;
 };

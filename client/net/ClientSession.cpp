@@ -11,6 +11,7 @@
 #include "client/net/ParallelTransfer.h"
 #include "client/net/ServerRequest.h"
 #include "client/net/SslInterface.h"
+#include "client/net/UserAction.h"
 #include "platform/AsciiCase.h"
 
 namespace qst {
@@ -243,17 +244,23 @@ void CQSTClientSession::RunRecord(SessionRequest& request) {
 int CQSTClientSession::FinishRequest(int status, const std::string& requestMessage,
                                      std::string& message) {
     message = requestMessage;
-    CloseIfOutOfStep(status);
+    CloseIfOutOfStep({status, requestMessage});
     ClearCancel();
     return status;
 }
 
-void CQSTClientSession::CloseIfOutOfStep(int status) {
+void CQSTClientSession::CloseIfOutOfStep(const RequestResult& result) {
+    // A connection that failed while a request was out lost the server itself, not only the
+    // step: a server that vanished or reset it is not to be asked again in this action.
+    if (result.status == kStatusSocketError && m_channel.IsExchangeOpen()) {
+        m_actionThatLostConnection = CUserAction::Current();
+        m_lostConnection = result;
+    }
     // A request broken off after it went out (a cancel while the server was still at
     // work, a time-out, a reply cut off or past every cap) may still have bytes of its
     // reply on the way: they would be read as the reply of the next request. A new
     // connection for the next request is the only sure way back into step.
-    if (IsBrokenConnection(status) || m_channel.IsExchangeOpen()) {
+    if (IsBrokenConnection(result.status) || m_channel.IsExchangeOpen()) {
         CloseConnections();
     }
 }
@@ -350,6 +357,8 @@ int CQSTClientSession::ConnectBusy(const ServerAddress& server, bool haveCertifi
     }
     m_sslContext = request.sslContext;
     m_encryptionMode = request.encryptionMode;
+    // A connection made anew is no longer the one the action lost.
+    m_actionThatLostConnection = 0;
     if (!platform::EqualsNoCaseAscii(server.host, m_server.host) || server.port != m_server.port) {
         // The kept login belongs to the server it was made on: a reconnect to another
         // server must never send that user's password there.
@@ -445,6 +454,13 @@ void CQSTClientSession::ForgetLoginBusy() {
 int CQSTClientSession::ConnectIfDownBusy(bool& cancelled, std::string& message) {
     if (IsChannelInStep()) {
         return kStatusSuccess;
+    }
+    if (const std::uint64_t action = CUserAction::Current();
+        action != 0 && action == m_actionThatLostConnection) {
+        // The user learns of the lost server now, not after a connect's own wait for a
+        // server that answers nothing.
+        message = m_lostConnection.message;
+        return m_lostConnection.status;
     }
     int mode = 0;
     ServerValue value{};
@@ -545,9 +561,10 @@ void CQSTClientSession::SendPreOperation() {
     FillHead(request);
     RunRecord(request);
     // What the notice got back does not matter, but a connection it left out of step
-    // does; the cancel flag stays as it is, so that a Stop pressed while the notice waited
-    // ends the operation it belongs to.
-    CloseIfOutOfStep(request.result.status);
+    // does, and one lost under it is lost to the operation too; the cancel flag stays as
+    // it is, so that a Stop pressed while the notice waited ends the operation it belongs
+    // to.
+    CloseIfOutOfStep(request.exchange);
 }
 
 void CQSTClientSession::SetProgressRange(int scale, int base) {

@@ -15,7 +15,10 @@
 // socket that a worker uses. A cancel raised on any thread ends the running request
 // within one 300 ms wait slice with 11003. A request that ends before its reply was read
 // whole leaves the connection closed, never out of step: the server may still answer it,
-// and the next request reconnects rather than read that answer as its own.
+// and the next request reconnects rather than read that answer as its own. Not so when the
+// connection itself was lost under the request (11002: the server vanished or reset it):
+// the rest of the user's action then ends with that loss, and only the user's next action
+// reconnects (UserAction.h).
 
 #include <array>
 #include <atomic>
@@ -150,7 +153,9 @@ public:
                                       const std::string& database, const UserKey& userKey,
                                       bool& mustChangePassword, int& passwordDaysLeft,
                                       bool& cancelled, std::string& message);
-    // Reconnects and logs in again with the kept settings when the connection is dead.
+    // Reconnects and logs in again with the kept settings when the connection is dead;
+    // within the user's action that lost it under a request, gives the loss's status and
+    // text instead, and connects nothing.
     [[nodiscard]] int EnsureConnected(bool& cancelled, std::string& message);
 
     // The databases the server offers; connects (without a login) when needed.
@@ -258,8 +263,9 @@ public:
 
     // The notice before an operation, when the option is on, the session is idle and the
     // connection is up; its outcome is not looked at, except that a notice broken off
-    // (cancelled, timed out) closes the connection, and a cancel raised meanwhile stays
-    // raised for the operation.
+    // (cancelled, timed out) closes the connection, one whose connection was lost ends the
+    // rest of the user's action with that loss (UserAction.h), and a cancel raised
+    // meanwhile stays raised for the operation.
     void SendPreOperation();
     // The folder of the compression's temporary files. The buffers take it now when no
     // request runs, else at the next connect.
@@ -273,7 +279,8 @@ public:
 
     // Takes the request's message; after a broken connection (11002 to 11005), or a request
     // whose reply was not read whole, closes the main and the transfer connections so the
-    // next request reconnects; clears the cancel flag. Returns the status unchanged.
+    // next request reconnects (the next action's, after a connection lost under the
+    // request); clears the cancel flag. Returns the status unchanged.
     [[nodiscard]] int FinishRequest(int status, const std::string& requestMessage,
                                     std::string& message);
 
@@ -388,7 +395,8 @@ private:
     // Drops the kept login (user, password, database, key), so that no reconnect logs in
     // with it.
     void ForgetLoginBusy();
-    // Connects to the kept server, without a login, when the connection is down.
+    // Connects to the kept server, without a login, when the connection is down; in the
+    // user's action that lost it under a request, gives that loss instead.
     [[nodiscard]] int ConnectIfDownBusy(bool& cancelled, std::string& message);
     // The session's connection and buffers in the record's head.
     void FillHead(SessionRequest& request);
@@ -437,8 +445,9 @@ private:
     [[nodiscard]] int RunGetFiles(GetFilesRequest& request, CGetFileItemArray& items,
                                   bool& cancelled, std::string& message);
     // Closes every connection after a request that failed on the connection or left its
-    // reply (or half a message) unread.
-    void CloseIfOutOfStep(int status);
+    // reply (or half a message) unread; a connection lost under the request (11002 while
+    // its exchange was open) is noted for the user's action open now.
+    void CloseIfOutOfStep(const RequestResult& result);
     // Connected, with no request's reply still owed.
     bool IsChannelInStep() const;
     // The caller holds m_lock.
@@ -474,6 +483,10 @@ private:
     // A login succeeded on the current connection.
     bool m_loggedIn = false;
     float m_timeZoneOffset = 0.0F;
+    // The user's action in which the connection was lost under a request (0: none), and the
+    // request's status and text; every later reconnect of that action gives these instead.
+    std::uint64_t m_actionThatLostConnection = 0;
+    RequestResult m_lostConnection;
     CSslContext* m_sslContext = nullptr;
     int m_preOperation = 0;
     std::string m_computerName;

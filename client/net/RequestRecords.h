@@ -187,6 +187,10 @@ struct DatabaseAliasesRequest : SessionRequest {
 // status and message it was given.
 struct PreOperationRequest : SessionRequest {
     PreOperationRequest() : SessionRequest(kCommandPreOperation) {}
+
+    // Out: how the exchange went on the connection (the socket's status and text), for the
+    // session to tell a connection lost under the notice from one merely out of step.
+    RequestResult exchange;
 };
 
 // The requests of the plug-in clients. Their meaning beyond the types is the server's;

@@ -155,9 +155,13 @@ void RunGetDatabaseAliases(CServerRequest& server, SessionRequest& request) {
     }
 }
 
-void RunPreOperation(CServerRequest& server, SessionRequest& /*request*/) {
-    // The record keeps the status and message its sender put there.
-    static_cast<void>(server.PreOperation());
+void RunPreOperation(CServerRequest& server, SessionRequest& request) {
+    // The record keeps the status and message its sender put there; a notice's own record
+    // learns how the exchange went.
+    const RequestResult exchange = server.PreOperation();
+    if (auto* notice = dynamic_cast<PreOperationRequest*>(&request)) {
+        notice->exchange = exchange;
+    }
 }
 
 void RunUnsupported42(CServerRequest& server, SessionRequest& request) {

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
+#include "client/net/SocketChannel.h"
+#include "client/net/UserAction.h"
 #include "platform/DisplayText.h"
 
 namespace qst {
@@ -44,7 +47,19 @@ LibrarySeams ReadLibrarySeams(const std::string& prefix) {
     seams.record = value("_UI_RECORD");
     seams.clock = value("_CLOCK");
     seams.idle = value("_UI_IDLE");
+    seams.keepAlive = value("_KEEPALIVE");
     return seams;
+}
+
+void ApplyKeepAliveSeam(const std::string& text) {
+    std::istringstream in(text);
+    KeepAliveTiming timing;
+    std::string rest;
+    if (!(in >> timing.idleSeconds >> timing.intervalSeconds >> timing.probes) || in >> rest ||
+        timing.idleSeconds <= 0 || timing.intervalSeconds <= 0 || timing.probes <= 0) {
+        return;
+    }
+    SetKeepAliveTiming(timing);
 }
 
 namespace {
@@ -56,6 +71,7 @@ void SetHostCallKeeper(HostCallKeeper keeper) {
 }
 
 void RunThroughHostCallKeeper(const std::function<void()>& call) {
+    const CUserAction action;
     if (const HostCallKeeper keeper = g_hostCallKeeper.load()) {
         keeper(call);
         return;

@@ -2,9 +2,9 @@
 
 // The seams through which a test host drives a plug-in library without a display: a file
 // of scripted answers read one line per question, a record file of what the library
-// showed, and a clock read from a file. Each library reads the paths from environment
-// variables of its own when it is loaded (SccApi.h, ScsApi.h describe them); the formats
-// are the same for both.
+// showed, a clock read from a file, and a shorter keep-alive timing of its connections.
+// Each library reads them from environment variables of its own when it is loaded
+// (SccApi.h, ScsApi.h describe them); the formats are the same for both.
 
 #include <sys/types.h>
 
@@ -26,20 +26,29 @@ namespace qst {
 std::string EnvironmentValue(const char* name);
 
 // What the environment holds for a library's seams: <prefix>_UI_ANSWERS, <prefix>_UI_RECORD,
-// <prefix>_CLOCK and <prefix>_UI_IDLE. An answer file set, even to an empty name, means a
-// host without windows.
+// <prefix>_CLOCK, <prefix>_UI_IDLE and <prefix>_KEEPALIVE. An answer file set, even to an
+// empty name, means a host without windows.
 struct LibrarySeams {
     bool answerFileSet = false;
     std::string answers;
     std::string record;
     std::string clock;
     std::string idle;
+    std::string keepAlive;
 };
 LibrarySeams ReadLibrarySeams(const std::string& prefix);
 
-// Every call of the host's runs through this function once the library shows windows: it
-// keeps a GTK main loop the host runs going (CHostToolkit::KeepHostLoop). Set once, when the
-// library starts; without it a call runs plainly.
+// Makes the keep-alive timing of the library's connections (client/net/SocketChannel.h) the
+// one the seam gives: "IDLE INTERVAL PROBES", three whole numbers above 0 (seconds, seconds,
+// probes). Anything else, an empty seam too, leaves the timing as it is: a host has nobody
+// to tell of a seam it got wrong, and the test that set it fails on its own timing.
+void ApplyKeepAliveSeam(const std::string& text);
+
+// Every call of the host's runs through this function, as one action of the user's
+// (client/net/UserAction.h): a connection lost under one of its requests is not made again
+// for the same call. Once the library shows windows a keeper runs the call: it keeps a GTK
+// main loop the host runs going (CHostToolkit::KeepHostLoop). Set once, when the library
+// starts; without it a call runs plainly.
 using HostCallKeeper = void (*)(const std::function<void()>& call);
 void SetHostCallKeeper(HostCallKeeper keeper);
 void RunThroughHostCallKeeper(const std::function<void()>& call);

@@ -116,6 +116,16 @@
  *       The library's clock for the file-status cache: the file holds a number of seconds
  *       since 1970-01-01 00:00:00 UTC and is read at every use; while it is missing or
  *       unreadable the system clock is used.
+ *
+ *   QSTVSCC_KEEPALIVE=<idle> <interval> <probes>
+ *       How soon the library's connections find a server that went away without closing:
+ *       the seconds an idle connection waits before its first keep-alive probe, the seconds
+ *       between probes, and the probes left unanswered before the connection counts as
+ *       lost (by default 60 10 6, about two minutes). A request whose server stopped
+ *       answering (what it sent unacknowledged, or no answer to the probes) ends with the
+ *       lost connection's error after idle + interval * probes seconds, and the rest of
+ *       that call of the host's ends with the same error rather than connect again. Three
+ *       whole numbers above 0; anything else keeps the default.
  */
 
 #include <stdint.h>

@@ -87,6 +87,7 @@ void StartLibrary() {
     }
     qst::SetSccUi(g_ui);
     qst::SetHelpViewer(g_ui);
+    qst::ApplyKeepAliveSeam(seams.keepAlive);
     if (!seams.clock.empty()) {
         g_fileClock = new qst::CFileClock(seams.clock);
         qst::SetProviderClock(g_fileClock);

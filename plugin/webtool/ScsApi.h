@@ -138,6 +138,16 @@
  *       A function "void symbol(void)" of the host program (exported, so that dlsym finds
  *       it) that the scripted "Processing..." dialog calls once on the host's thread while
  *       each operation runs, as a real dialog's message loop runs the host's own handlers.
+ *
+ *   QSTMXSCC_KEEPALIVE=<idle> <interval> <probes>
+ *       How soon the library's connections find a server that went away without closing:
+ *       the seconds an idle connection waits before its first keep-alive probe, the seconds
+ *       between probes, and the probes left unanswered before the connection counts as
+ *       lost (by default 60 10 6, about two minutes). A request whose server stopped
+ *       answering (what it sent unacknowledged, or no answer to the probes) ends with the
+ *       lost connection's error after idle + interval * probes seconds, and the rest of
+ *       that call of the host's ends with the same error rather than connect again. Three
+ *       whole numbers above 0; anything else keeps the default.
  */
 
 #ifdef __cplusplus

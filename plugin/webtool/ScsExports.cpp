@@ -104,6 +104,7 @@ void StartLibrary() {
     }
     qst::SetWebToolUi(g_ui);
     qst::SetHelpViewer(g_ui);
+    qst::ApplyKeepAliveSeam(seams.keepAlive);
     if (!seams.clock.empty()) {
         g_clock = new qst::CFileClock(seams.clock);
     }

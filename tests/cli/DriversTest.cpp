@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "client/engine/EngineInterfaces.h"
 #include "client/foundation/ClientSettings.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/net/SessionTestHelpers.h"
 #include "tests/support/TestServer.h"
 
 namespace qst {
 namespace {
 
+using namespace std::chrono_literals;
 using test::StringConsole;
 using test::TestServer;
 
@@ -109,6 +112,44 @@ TEST(CmdDrivers, InteractiveModeKeepsTheTransferSwitchesOfItsConnect) {
     ASSERT_EQ(params.ParseParameters({"GetDatabases", "-zoneoff", "-5"}), 0);
     EXPECT_EQ(params.Execute(), 0);
     EXPECT_EQ(drivers.Engine().GetTimeZoneOffset(), -5.0F) << "given with the command";
+}
+
+// The server vanishes (its packets dropped from then on) as a command at the prompt sends
+// the notice before its request: the command ends with the lost connection once the
+// keep-alive probes give up (shortened here from about two minutes), and no connection is
+// made again for it, which a server that is gone would leave waiting out the connect's
+// limit. The next command connects again.
+TEST(CmdDrivers, ACommandWhoseServerVanishedEndsWithTheLostConnection) {
+    const test::CShortKeepAlive keepAlive;
+    test::TestServerOptions options;
+    // The login sends the first notice.
+    options.faults = {"vanish=82:2"};
+    TestServer server(options);
+    StringConsole console;
+    CCmdDrivers drivers(console.Io());
+    CCmdLineParams params(console.Io(), &drivers);
+    ASSERT_EQ(ConnectWith(drivers, params, server, {}), 1) << console.Take();
+    ASSERT_EQ(server.Requests(82), 1u) << "the server is set to vanish at the second notice";
+    params.SetInteractive(1);
+    const auto dir = [&] {
+        params.Reset();
+        EXPECT_EQ(params.ParseParameters({"Dir", "-prj", "$/"}), 0);
+        console.Take();
+        return params.Execute();
+    };
+
+    const test::CStopAfter stop(60s, [&] { drivers.Engine().RequestCancel(); });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(dir(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, keepAlive.LostConnectionBound());
+    const std::string shown = console.Take();
+    EXPECT_NE(shown.find("Error at recv(): Connection timed out"), std::string::npos) << shown;
+    EXPECT_EQ(server.Connections(), 1u);
+    EXPECT_EQ(server.Requests(59), 0u);
+
+    EXPECT_EQ(dir(), 0) << console.Take();
+    EXPECT_EQ(server.Connections(), 2u);
+    EXPECT_EQ(server.Requests(59), 1u);
 }
 
 TEST(CmdEngine, StatusLinesOnlyWithVerbose) {

@@ -1,7 +1,7 @@
 // The explorer's controller without its window, against the test server: one worker at a
 // time, the frame's operation commands (what they ask, which engine call, what is refreshed
-// afterwards), the jump to a typed location, Cloak and Web Deploy, and the login's requests
-// and state.
+// afterwards), the jump to a typed location, Cloak and Web Deploy, the login's requests and
+// state, and an operation's calls after its connection was lost.
 
 #include <gtest/gtest.h>
 
@@ -172,8 +172,11 @@ private:
 
 class ExplorerControllerTest : public ::testing::Test {
 protected:
+    // The faults the server starts with.
+    virtual std::vector<std::string> Faults() const { return {}; }
+
     void SetUp() override {
-        server = test::StartFixtureServer(data, kFixture);
+        server = test::StartFixtureServer(data, kFixture, Faults());
         auto made = std::make_unique<test::CTestExplorerEngine>();
         engine = made.get();
         controller = std::make_unique<CExplorerController>(
@@ -718,6 +721,40 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_EQ(argv[2], local);
     EXPECT_EQ(argv[3].rfind("File : $/P/c.txt", 0), 0U) << argv[3];
     EXPECT_EQ(argv[4], "File : " + local);
+}
+
+// The server vanishes (its packets dropped from then on) as the first call of the steps sends
+// its notice; the keep-alive probes give up on it (shortened here from about two minutes).
+class ExplorerControllerVanishTest : public ExplorerControllerTest {
+protected:
+    // The set-up sends no notice: the first is the operation's.
+    std::vector<std::string> Faults() const override { return {"vanish=82:1"}; }
+
+    const test::CShortKeepAlive keepAlive;
+};
+
+// The steps the host runs as one operation are one action of the user's: the second call
+// ends at once with the loss the first one met, rather than connect again to a server that
+// is gone. The next operation connects again.
+TEST_F(ExplorerControllerVanishTest, TheCallsOfOneOperationEndWithTheConnectionItLost) {
+    IExplorerHost& host = *controller;
+    engine->SetPreOperation(1);
+    const std::size_t connections = server->Connections();
+    int second = -1;
+    const auto started = std::chrono::steady_clock::now();
+    const int first = host.Run([&](IEngineCalls& calls) {
+        const int status =
+            calls.Call(RefreshProjectCall{.byFieldName = ByFieldName{}, .project = "$/P"});
+        second = calls.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = "$/P"});
+        return status;
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, keepAlive.LostConnectionBound());
+    EXPECT_EQ(first, kStatusSocketError);
+    EXPECT_EQ(second, kStatusSocketError);
+    EXPECT_EQ(server->Connections(), connections);
+
+    EXPECT_EQ(host.Call(RefreshFileListCall{.byFieldName = ByFieldName{}, .project = "$/P"}), 0);
+    EXPECT_EQ(server->Connections(), connections + 1);
 }
 
 // The facts the enabling and Branch look at come from the selected files' cached records:

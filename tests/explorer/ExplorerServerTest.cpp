@@ -201,6 +201,36 @@ TEST_F(ExplorerServerTest, ThePreOperationNoticeGoesOutOnlyWhenItsSettingIsOn) {
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{59});
 }
 
+// The server vanishes (its packets dropped from then on) as Refresh sends its notice: the
+// refresh ends with the lost connection once the keep-alive probes give up (shortened here
+// from about two minutes), not with a connect made again for its own request, which a
+// server that is gone would leave to wait out the connect's limit. The next refresh, the
+// user's next action, connects again.
+TEST_F(ExplorerServerTest, ARefreshWhoseServerVanishedEndsWithTheLostConnection) {
+    const test::CShortKeepAlive keepAlive;
+    Start({"vanish=82:1"});
+    engine->SetPreOperation(1);
+    ASSERT_EQ(server->Connections(), 1u);
+    {
+        const test::CStopAfter stop(std::chrono::seconds(60), [&] { engine->RequestCancel(); });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(engine->RefreshProject("$/", cancelled, message), kStatusSocketError);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, keepAlive.LostConnectionBound());
+    }
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(message, "Error at recv(): Connection timed out\r\n");
+    EXPECT_EQ(engine->Lines(),
+              (std::vector<std::string>{"1 Updating $/...",
+                                        "0 Error at recv(): Connection timed out\r\n"}));
+    EXPECT_EQ(server->Connections(), 1u);
+    EXPECT_EQ(server->Requests(59), 0u);
+
+    engine->ClearWindow();
+    ASSERT_EQ(engine->RefreshProject("$/", cancelled, message), 0) << message;
+    EXPECT_EQ(server->Connections(), 2u);
+    EXPECT_EQ(server->Requests(59), 1u);
+}
+
 TEST_F(ExplorerServerTest, TheIdleTimerStopsForAnEntryAndRunsAgainAfterItsFailure) {
     Start({"status=59:1:Tree refused"});
     CTimerWatchingWindow window(*engine);

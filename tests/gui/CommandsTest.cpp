@@ -402,6 +402,40 @@ TEST_F(CCommandsTest, StopEndsALongGetWithTheCancelStatus) {
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
+// The server vanishes (every packet to it dropped from then on) as Refresh sends the notice
+// before its request: the refresh ends with the lost connection, in the output window and as
+// the operation's status, as soon as the keep-alive probes give up (shortened here from
+// about two minutes), and no connection is made again for it: a server that is gone would
+// keep that reconnect waiting out the connect's limit and show its error instead. The next
+// Refresh, the user's next action, connects again.
+TEST_F(CCommandsTest, RefreshOfAServerThatVanishedEndsWithTheLostConnection) {
+    const test::CShortKeepAlive keepAlive;
+    // The login's read of the tree sends the first notice.
+    const auto server = test::StartFixtureServer(data, kFixture, {"vanish=82:2"});
+    OpenAndLogIn(*server);
+    ASSERT_EQ(server->Requests(82), 1u) << "the server is set to vanish at the second notice";
+    const std::size_t connections = server->Connections();
+    const std::size_t trees = server->Requests(59);
+
+    const test::CStopAfter stop(60s, [this] {
+        frame->CallAfter([this] { test::ChooseCommand(*frame, cmd::kStopOperation); });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    test::ChooseCommand(*frame, cmd::kRefresh);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, keepAlive.LostConnectionBound());
+    EXPECT_EQ(test::LastOperationStatus(frame), kStatusSocketError) << OutputText();
+    EXPECT_NE(OutputText().find("Error at recv(): Connection timed out"), std::string::npos)
+        << OutputText();
+    EXPECT_EQ(OutputText().find("Error connecting to"), std::string::npos) << OutputText();
+    EXPECT_EQ(server->Connections(), connections);
+    EXPECT_EQ(server->Requests(59), trees);
+
+    test::ChooseCommand(*frame, cmd::kRefresh);
+    EXPECT_EQ(test::LastOperationStatus(frame), 0) << OutputText();
+    EXPECT_EQ(server->Connections(), connections + 1);
+    EXPECT_EQ(server->Requests(59), trees + 1);
+}
+
 class CRecordingLauncher final : public platform::IProcessLauncher {
 public:
     int Launch(const std::string& program, const std::vector<std::string>& arguments) override {

@@ -14,6 +14,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/RegistryKey.h"
+#include "client/net/UserAction.h"
 #include "platform/WaitHook.h"
 #include "tests/net/SessionTestHelpers.h"
 #include "tests/support/Bytes.h"
@@ -352,6 +353,62 @@ TEST(ClientSession, AServerThatVanishesDuringAnUploadEndsTheCheckIn) {
     EXPECT_EQ(checkIn[0].status, kStatusFileNotArrived);
     EXPECT_EQ(checkIn[0].message, "Error at send(): Connection timed out\r\n");
     SetKeepAliveTiming(before);
+}
+
+// A server that vanishes under the notice before an operation (its packets dropped from
+// then on) ends the operation's own request with the notice's lost connection, as soon as
+// the keep-alive probes give up (shortened here from about two minutes), and every later
+// request of the same action the same way, at once: no connection is made again, where a
+// server that is gone would leave a reconnect waiting out the connect's limit and put its
+// error in place of the lost connection. The user's next action connects again.
+TEST(ClientSession, AConnectionLostUnderARequestIsNotMadeAgainInTheSameAction) {
+    const test::CShortKeepAlive keepAlive;
+    constexpr char kLost[] = "Error at recv(): Connection timed out\r\n";
+    TestServerOptions options;
+    options.faults = {"vanish=82:1"};
+    TestServer server(options);
+    CQSTClientSession session;
+    ASSERT_EQ(test::ConnectAndLogin(session, server).status, 0);
+    session.SetPreOperation(1);
+    bool exists = false;
+    bool cancelled = false;
+    std::string message;
+    {
+        const CUserAction action;
+        const test::CStopAfter stop(60s, [&] { session.RequestCancel(); });
+        const auto start = std::chrono::steady_clock::now();
+        session.SendPreOperation();
+        EXPECT_EQ(session.ProjectExists("$/", exists, cancelled, message), kStatusSocketError);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, keepAlive.LostConnectionBound());
+        EXPECT_EQ(message, kLost);
+        EXPECT_FALSE(cancelled);
+        // The next request of the action: the same loss, without a wait or a connection.
+        const auto again = std::chrono::steady_clock::now();
+        std::vector<std::string> aliases;
+        EXPECT_EQ(session.GetDatabaseAliases(aliases, cancelled, message), kStatusSocketError);
+        EXPECT_EQ(message, kLost);
+        EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
+        EXPECT_TRUE(aliases.empty());
+        EXPECT_EQ(server.Connections(), 1u);
+        EXPECT_EQ(server.Requests(52), 0u);
+        EXPECT_EQ(server.Requests(44), 0u);
+    }
+    {
+        const CUserAction action;
+        EXPECT_EQ(session.ProjectExists("$/", exists, cancelled, message), 0) << message;
+        EXPECT_TRUE(exists);
+        EXPECT_EQ(server.Connections(), 2u);
+    }
+    // Broken off by Stop instead: the connection is only out of step, and the next request
+    // of the action reconnects at once.
+    {
+        const CUserAction action;
+        session.RequestCancel();
+        session.SendPreOperation();
+        EXPECT_EQ(session.ProjectExists("$/", exists, cancelled, message), kStatusSocketCanceled);
+        session.ClearCancel();
+        EXPECT_EQ(session.ProjectExists("$/", exists, cancelled, message), 0) << message;
+    }
 }
 
 TEST(ClientSession, CancelEndsASlowRequestAndTheNextOneReconnects) {

@@ -121,4 +121,27 @@ private:
     std::thread m_thread;
 };
 
+// The keep-alive timing of the sockets made in its scope shortened from about two minutes to
+// seconds, so that a server that vanished is found fast; the old timing back at its end.
+class CShortKeepAlive {
+public:
+    explicit CShortKeepAlive(const KeepAliveTiming& timing = {1, 1, 2})
+        : m_old(GetKeepAliveTiming()), m_timing(timing) {
+        SetKeepAliveTiming(timing);
+    }
+    ~CShortKeepAlive() { SetKeepAliveTiming(m_old); }
+    CShortKeepAlive(const CShortKeepAlive&) = delete;
+    CShortKeepAlive& operator=(const CShortKeepAlive&) = delete;
+
+    // The longest a request may wait on a server that vanished under it: the silence limit,
+    // and room for a machine loaded many times over.
+    std::chrono::seconds LostConnectionBound() const {
+        return std::chrono::seconds(m_timing.SilenceLimitSeconds() + 10);
+    }
+
+private:
+    KeepAliveTiming m_old;
+    KeepAliveTiming m_timing;
+};
+
 }  // namespace qst::test

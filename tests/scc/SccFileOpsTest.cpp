@@ -177,6 +177,14 @@ protected:
 
     std::size_t Boxes() const { return RecordLines("box: ").size(); }
 
+    // Gives the library's connections (through its seam, before it is loaded) a keep-alive
+    // timing of seconds; the longest a request may then wait on a server that vanished under
+    // it: that timing's silence limit, and room for a machine loaded many times over.
+    static std::chrono::seconds ShortKeepAlive() {
+        setenv("QSTVSCC_KEEPALIVE", "1 1 2", 1);
+        return std::chrono::seconds(1 + 1 * 2 + 10);
+    }
+
     TempDir work;
     std::unique_ptr<TestServer> server;
 };
@@ -221,6 +229,61 @@ TEST_F(SccFileOpsTest, GetsFilesAndFoldersAndRecordsIdeProjectFilesForVisualStud
     EXPECT_FALSE(fs::exists(other / "MSSCCPRJ.SCC"));
     std::swap(context, second);
     exports.uninitialize(second);
+}
+
+// The server vanishes (its packets dropped from then on) as SccGet sends the notice before
+// its request: the call fails once the keep-alive probes give up (shortened through the
+// library's seam from about two minutes), the IDE is told of the lost connection, and no
+// connection is made again for the call, which a server that is gone would leave waiting
+// out the connect's limit. The IDE's next call connects again.
+TEST_F(SccFileOpsTest, AGetWhoseServerVanishedEndsWithTheLostConnection) {
+    const auto bound = ShortKeepAlive();
+    // Opening the project sends the first four notices: before the database list, the
+    // login, the tree and the project's check.
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"vanish=82:5"}));
+    ASSERT_EQ(Requests(*server, 82), 4u) << "the server is set to vanish at the fifth notice";
+    const std::size_t connections = server->Connections();
+    const std::size_t gets = Requests(*server, 38);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_E_NONSPECIFICERROR);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
+    EXPECT_TRUE(OutputHas("1 Getting files ... : Error at recv(): Connection timed out"))
+        << testing::PrintToString(g_output);
+    EXPECT_EQ(server->Connections(), connections);
+    EXPECT_EQ(Requests(*server, 38), gets);
+    EXPECT_FALSE(fs::exists(Local("a.txt")));
+
+    // The main connection again, then one for the file's body.
+    EXPECT_EQ(Get({Local("a.txt")}), SCC_OK);
+    EXPECT_EQ(server->Connections(), connections + 2);
+    EXPECT_EQ(Contents(Local("a.txt")), "alpha\n");
+}
+
+// A call that asks the server more than once without an operation of the engine around it:
+// SccPopulateList reads the project of each folder. The server vanishes under the first
+// read; the second ends at once with the same loss instead of a connection made again, so
+// the call lasts one keep-alive limit, not one for each folder and a connect's own wait.
+TEST_F(SccFileOpsTest, APopulateListWhoseServerVanishedAsksForNoFurtherFolder) {
+    const auto bound = ShortKeepAlive();
+    // Opening the project reads the tree once.
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {"vanish=59:2"}));
+    ASSERT_EQ(Requests(*server, 59), 1u) << "the server is set to vanish at the second read";
+    const std::size_t connections = server->Connections();
+
+    const std::string sub = Local("Sub");
+    const std::string deep = Local("Sub/Deep");
+    const char* folders[] = {sub.c_str(), deep.c_str()};
+    Listed listed;
+    const auto started = std::chrono::steady_clock::now();
+    // A folder whose project could not be read is left out, as before; what matters here
+    // is what the call asked of the server.
+    static_cast<void>(
+        exports.populateList(context, 0, 2, folders, &List, &listed, nullptr, SCC_PL_DIR));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
+    EXPECT_TRUE(listed.lines.empty());
+    EXPECT_EQ(server->Connections(), connections);
+    EXPECT_EQ(Requests(*server, 59), 2u);
 }
 
 // A server that keeps its names in Latin-1 ("Prøject", "café.txt") and one that holds the raw

@@ -695,6 +695,23 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
             client.recv_exact(1)
         self.assertEqual(raised.exception.errno, errno.ETIMEDOUT)
 
+    def test_vanish_with_n_leaves_the_requests_before_the_nth_answered(self):
+        # Counted over the run: the first 44 on one connection, the second on another.
+        server = self.start("--fault", "vanish=44:2")
+        self.assertEqual(self.connected(server).request(44).status, 0)
+        client = self.connected(server)
+        client.sock.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
+        for option in (socket.TCP_KEEPIDLE, socket.TCP_KEEPINTVL, socket.TCP_KEEPCNT):
+            client.sock.setsockopt(socket.IPPROTO_TCP, option, 1)
+        client.send_body(bytes((44,)))
+        self.wait_for_log(server, "hold")
+        self.assertEqual([(e["held"], e["until"]) for e in server.log_lines("hold")],
+                         [(44, "vanished")])
+        with self.assertRaises(OSError) as raised:
+            client.recv_exact(1)
+        self.assertEqual(raised.exception.errno, errno.ETIMEDOUT)
+        self.assertEqual([e.get("fault") for e in self.requests(server, 44)], [None, "vanish"])
+
     def wait_for_log(self, server, event, count=1):
         deadline = time.monotonic() + 5
         while len(server.log_lines(event)) < count:
@@ -749,7 +766,7 @@ class FaultsTest(CertificatesMixin, ServerTestCase):
     def test_bad_fault_options_are_refused(self):
         for option in ("nonsense", "status=44", "status=44:0", "delay=x", "delay=-1", "truncate",
                      "drop-after", "mode=x", "close-after-magic=1", "close-on", "hold",
-                     "hold=44:0", "hold=x"):
+                     "hold=44:0", "hold=x", "vanish", "vanish=44:0", "vanish=44:x"):
             with self.subTest(option=option):
                 with self.assertRaises(FaultOptionError):
                     parse_fault(option)

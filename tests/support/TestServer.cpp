@@ -347,6 +347,15 @@ std::vector<std::string> TestServer::FindLogLines(const std::vector<std::string>
     return found;
 }
 
+std::size_t TestServer::Connections() const {
+    return FindLogLines({"\"event\": \"connect\""}).size();
+}
+
+std::size_t TestServer::Requests(int code) const {
+    return FindLogLines({"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ","})
+        .size();
+}
+
 std::vector<std::string> TestServer::WaitForLogLines(const std::vector<std::string>& texts,
                                                      std::size_t count,
                                                      std::chrono::milliseconds timeout) const {

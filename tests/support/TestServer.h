@@ -78,6 +78,11 @@ public:
         const std::vector<std::string>& texts, std::size_t count,
         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+    // The connections the server has accepted so far (the log's "connect" lines).
+    std::size_t Connections() const;
+    // Requests of the code the server has read and logged so far.
+    std::size_t Requests(int code) const;
+
     // Sends every reply that the fault "hold" keeps back now (SIGUSR1 to the server).
     void ReleaseHeldReplies();
 

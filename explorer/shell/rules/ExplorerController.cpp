@@ -9,6 +9,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/net/UserAction.h"
 #include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/FileDrop.h"
 #include "explorer/shell/rules/FileList.h"
@@ -122,6 +123,8 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     if (m_workers > m_workersWaiting) {
         return kStatusBusy;
     }
+    // The user's action: a connection it loses under a request is not made again for it.
+    const CUserAction action;
     const bool wasRunning = m_operationRunning;
     SetOperationRunning(true);
     int result = 0;

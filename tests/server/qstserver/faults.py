@@ -99,6 +99,17 @@ def _hold(name, arg):
     return Fault(name, _int(code, "CODE"), count)
 
 
+def _vanish(name, arg):
+    """CODE[:N]: every request of CODE, or only the Nth."""
+    if arg is None:
+        raise FaultOptionError("fault vanish needs CODE[:N]")
+    code, sep, ordinal = arg.partition(":")
+    count = _int(ordinal, "N") if sep else None
+    if count is not None and count < 1:
+        raise FaultOptionError("fault vanish needs a positive N")
+    return Fault(name, _int(code, "CODE"), count)
+
+
 def _status(name, arg):
     if arg is None:
         raise FaultOptionError("fault status needs CODE:STATUS[:MESSAGE]")
@@ -229,9 +240,9 @@ FAULT_TABLE = {
                             "handshake and close when the client does"),
     # Requests.
     "close-on": (_required_code, "on a request of CODE, close without replying"),
-    "vanish": (_required_code, "on a request of CODE, stop answering at the TCP level "
-                               "without closing (no acknowledgement, no keep-alive "
-                               "reply) until the server stops"),
+    "vanish": (_vanish, "CODE[:N]: on a request of CODE (only the Nth over the run, when "
+                        "given), stop answering at the TCP level without closing (no "
+                        "acknowledgement, no keep-alive reply) until the server stops"),
     "drop-after": (_required_int, "close each connection after it has answered N requests"),
     "status": (_status, "answer CODE with STATUS and MESSAGE instead of running it"),
     "delay": (_delay, "wait SECONDS before replying (to CODE, or to every request)"),
@@ -341,6 +352,11 @@ class FaultSet:
         """Whether the reply to the ordinal-th request of code (counted from 1) is held."""
         return any(fault.name == "hold" and fault.code == code and fault.value == ordinal
                    for fault in self.faults)
+
+    def vanishes(self, code: int, ordinal: int) -> bool:
+        """Whether the ordinal-th request of code (counted from 1) makes the server vanish."""
+        return any(fault.name == "vanish" and fault.code == code
+                   and fault.value in (None, ordinal) for fault in self.faults)
 
     def refused_member(self, index: int) -> Fault | None:
         for fault in self.faults:

@@ -376,7 +376,7 @@ class Connection:
             entry.update(fault="close-on", reply=None)
             self._log_request(entry)
             raise CloseConnection(f"fault close-on={code}")
-        if faults.for_command("vanish", code) is not None:
+        if faults.vanishes(code, self.server.requests_read.count(code)):
             entry.update(fault="vanish", reply=None)
             self._log_request(entry)
             self._vanish(code)
@@ -566,6 +566,21 @@ class Holds:
             return self._waiting
 
 
+class RequestCounts:
+    """The requests of each code read over the server's run, for the faults that act on the
+    Nth one."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._counts: dict = {}
+
+    def count(self, code: int) -> int:
+        """Counts one more request of code; how many there have been, this one included."""
+        with self._lock:
+            self._counts[code] = self._counts.get(code, 0) + 1
+            return self._counts[code]
+
+
 class TestServer:
     """The server object: configuration, store, listening socket and live connections."""
 
@@ -574,6 +589,7 @@ class TestServer:
         self.store = store
         self.log = log
         self.holds = Holds()
+        self.requests_read = RequestCounts()
         self.stopping = threading.Event()
         self.connections_lock = threading.Lock()
         self.connection_count = 0
