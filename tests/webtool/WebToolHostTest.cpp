@@ -335,6 +335,9 @@ TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
     const std::vector<char> local = Slots({work / "a.txt"});
     SCS_BOOL success[2] = {};
     const auto requests = [&] { return server->FindLogLines({"\"event\": \"request\""}).size(); };
+    // With their lists the questions about items say yes.
+    EXPECT_EQ(QST_EXPORT(SCS_canGet)(connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canDelete)(connection, remote.data(), 1), 1);
     const std::size_t before = requests();
     const std::size_t lines = Record().size();
     struct Case {
@@ -343,6 +346,25 @@ TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
     };
     void* data = nullptr;
     for (const Case c : {
+             // The questions about items the host asks before those calls, while the site is
+             // connected.
+             Case{"SCS_canGet(NULL, NULL, 1)",
+                  QST_EXPORT(SCS_canGet)(connection, nullptr, nullptr, 1)},
+             Case{"SCS_canGet(remote, NULL, 1)",
+                  QST_EXPORT(SCS_canGet)(connection, remote.data(), nullptr, 1)},
+             Case{"SCS_canPut(NULL, remote, 1)",
+                  QST_EXPORT(SCS_canPut)(connection, nullptr, remote.data(), 1)},
+             Case{"SCS_canPut(local, NULL, 1)",
+                  QST_EXPORT(SCS_canPut)(connection, local.data(), nullptr, 1)},
+             Case{"SCS_canPut(NULL, NULL, 2)",
+                  QST_EXPORT(SCS_canPut)(connection, nullptr, nullptr, 2)},
+             Case{"SCS_canDelete(NULL, 1)", QST_EXPORT(SCS_canDelete)(connection, nullptr, 1)},
+             Case{"SCS_canCheckout(NULL, local, 1)",
+                  QST_EXPORT(SCS_canCheckout)(connection, nullptr, local.data(), 1)},
+             Case{"SCS_canCheckin(local, NULL, 1)",
+                  QST_EXPORT(SCS_canCheckin)(connection, local.data(), nullptr, 1)},
+             Case{"SCS_canUndoCheckout(remote, NULL, 1)",
+                  QST_EXPORT(SCS_canUndoCheckout)(connection, remote.data(), nullptr, 1)},
              Case{"SCS_Get(NULL, NULL, 1)", QST_EXPORT(SCS_Get)(connection, nullptr, nullptr, 1)},
              Case{"SCS_Get(remote, NULL, 1)",
                   QST_EXPORT(SCS_Get)(connection, remote.data(), nullptr, 1)},
