@@ -13,6 +13,7 @@
 
 #include "cli/NameValidators.h"
 #include "cli/TextHelpers.h"
+#include "client/net/CommentLimit.h"
 
 namespace qst {
 namespace {
@@ -398,6 +399,11 @@ int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& 
             break;
         case Store::comment:
             v.comment = StripQuotes(value);
+            // Refused whole rather than cut: the command does not run with part of it.
+            if (const std::string why = CommentRefusal(v.comment); !why.empty()) {
+                m_io.out << "Invalid -comment value. " << why << "\n";
+                return 1;
+            }
             break;
         case Store::workDir:
             // Checked before anything can be made along it; a trailing "/" goes.

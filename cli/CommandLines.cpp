@@ -59,12 +59,26 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Whether the word after this one keeps all its bytes: the value of -comment, which the
+// parser refuses whole when a request cannot carry it; cut, it would go out as if the user
+// had written only its start.
+bool IsUncutValueParameter(const std::string& word) {
+    return EqualsNoCase(word, "-comment");
+}
+
+// The longest the next word may be after the words before it.
+std::size_t LongestWordAfter(const std::vector<std::string>& words) {
+    return !words.empty() && IsUncutValueParameter(words.back())
+               ? std::numeric_limits<std::size_t>::max()
+               : kMaxArgumentLength;
+}
+
 void StoreWord(std::vector<std::string>& words, std::string word) {
     if (words.size() >= kMaxCommandArguments) {
         return;
     }
-    if (word.size() > kMaxArgumentLength) {
-        word.resize(kMaxArgumentLength);
+    if (const std::size_t longest = LongestWordAfter(words); word.size() > longest) {
+        word.resize(longest);
     }
     words.push_back(std::move(word));
 }
@@ -78,7 +92,8 @@ constexpr std::size_t kReadChunk = 4096;
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
     for (const ArgumentSpan& span : SplitCommandLineSpans(line, kMaxCommandArguments)) {
-        arguments.push_back(line.substr(span.start, std::min(span.length, kMaxArgumentLength)));
+        arguments.push_back(
+            line.substr(span.start, std::min(span.length, LongestWordAfter(arguments))));
     }
     return arguments;
 }

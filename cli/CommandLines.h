@@ -9,7 +9,9 @@
 // A command-file line is split by SplitCommandLine, which drops the quotes itself.
 //
 // Both keep at most kMaxCommandArguments words of at most kMaxArgumentLength characters
-// each; further words of a line are dropped and longer words are cut.
+// each; further words of a line are dropped and longer words are cut. The value after
+// -comment alone keeps all its bytes: the parser refuses a comment too long to send rather
+// than send its start.
 
 #include <chrono>
 #include <iosfwd>

@@ -2,6 +2,7 @@
 
 // Fixed values of the wire protocol, shared by the main and the transfer connections.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "client/net/ClientVersion.h"
@@ -20,5 +21,11 @@ inline constexpr const char kDefaultConnectionKey[] = "7QRdx428mn5T3KWZ";
 inline constexpr std::int32_t kMaxCertificateText = 1 << 20;
 // The longest other text of the handshake.
 inline constexpr std::int32_t kMaxHandshakeText = 64 << 10;
+
+// The longest comment a request carries: the comment field of check-in, check-out, add,
+// create, share, branch and label holds at most this many bytes of the text as sent. The
+// clients send their text's bytes unchanged, UTF-8, where a character outside ASCII takes
+// two to four bytes: a comment is measured in bytes against this, never in characters.
+inline constexpr std::size_t kMaxCommentBytes = 4096;
 
 }  // namespace qst

@@ -23,6 +23,7 @@
 #include "client/foundation/ui/ListSelection.h"
 #include "client/foundation/ui/WindowPlacement.h"
 #include "client/foundation/ui/WxText.h"
+#include "client/net/CommentLimit.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/OperationDialogs.h"
@@ -44,9 +45,10 @@ wxTextCtrl* CommentBox(wxWindow* parent, int id) {
     return edit;
 }
 
-// A multi-line box has no length limit of the toolkit: the comment is cut when it is read.
+// The whole text of a comment box: the toolkit limits no multi-line box, and a comment a
+// request cannot carry is refused on OK, never cut.
 std::string Comment(const wxTextCtrl* edit) {
-    return edit->GetValue().Left(kAddCommentMaxLength).utf8_string();
+    return EditText(*edit);
 }
 
 wxChoice* FileTypeChoice(wxWindow* parent) {
@@ -62,6 +64,18 @@ void ErrorBox(wxWindow* owner, const std::string& text) {
     CHelpMessageBox::Show(owner, text, MessageBoxIcon::error, MessageBoxButtons::ok);
 }
 
+// The comment of a dialog that hands it on when OK closes it: true when a request can carry
+// it; otherwise the reason in a box and the focus back in the comment box.
+bool CommentFits(wxWindow* owner, wxTextCtrl* edit) {
+    const std::string why = CommentRefusal(Comment(edit));
+    if (why.empty()) {
+        return true;
+    }
+    ErrorBox(owner, why);
+    edit->SetFocus();
+    return false;
+}
+
 }  // namespace
 
 // ---- Add File comment and Add Folder --------------------------------------------------------
@@ -71,6 +85,9 @@ CAddCommentDialog::CAddCommentDialog(wxWindow* parent, const std::string& captio
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
+            if (!CommentFits(this, m_commentEdit)) {
+                return;
+            }
             ReadValues();
             EndModal(wxID_OK);
         },
@@ -558,8 +575,10 @@ void CDialogBranch::SetItems(const std::vector<std::string>& paths, const std::s
 }
 
 void CDialogBranch::OnOk() {
-    BranchOnOk({m_paths, m_project, Comment(m_comment)}, m_host, Ui({m_comment, m_help, m_ok}));
-    EndModal(wxID_OK);
+    if (BranchOnOk({m_paths, m_project, Comment(m_comment)}, m_host,
+                   Ui({m_comment, m_help, m_ok}))) {
+        EndModal(wxID_OK);
+    }
 }
 
 // ---- Share under a new name ----------------------------------------------------------------
@@ -590,6 +609,9 @@ CDialogShareNewName::CDialogShareNewName(wxWindow* parent)
             std::string refusal;
             if (!CClientUiTools::IsValidProjectName(name, refusal)) {
                 ErrorBox(this, refusal);
+                return;
+            }
+            if (!CommentFits(this, m_commentEdit)) {
                 return;
             }
             m_name = name;

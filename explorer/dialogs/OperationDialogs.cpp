@@ -117,7 +117,8 @@ void COperationOptionsDialog::Build() {
                                    multi ? FromDIP(wxSize(-1, 80)) : wxDefaultSize,
                                    multi ? wxTE_MULTILINE : 0);
         if (!multi) {
-            // A multi-line box has no length limit of the toolkit; the rules cut it on OK.
+            // The toolkit limits only a one-line box; the rules refuse a comment a request
+            // cannot carry.
             m_comment->SetMaxLength(kCheckOutCommentMaxLength);
         }
         grid->Add(m_comment, 1, wxEXPAND);

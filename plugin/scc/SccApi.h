@@ -16,6 +16,10 @@
  *   local path (SccGetProjPath)        QSTVSCC_LOCAL_PATH_SIZE bytes
  *   provider name (SccInitialize)      QSTVSCC_NAME_SIZE bytes
  *
+ * A list of names (lpFileNames, lpDirPaths) must be there whenever its count is above zero:
+ * a null list with a count of 1 or more is refused with SCC_E_NONSPECIFICERROR, as a null
+ * name of SccRename or SccDiff is, before anything is shown or sent to the server.
+ *
  * Calls come from the host's thread. The provider shows its dialogs (wxWidgets on GTK,
  * started inside the host on the first window and ended when the library ends; a host that
  * runs wxWidgets itself keeps its own) modally on that thread: every export must then come

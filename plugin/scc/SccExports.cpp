@@ -147,6 +147,13 @@ SCCRTN RunOnContext(void* context, SCC_HWND window, Call&& call) {
     return RunOnContext(context, window, true, std::forward<Call>(call));
 }
 
+// A list of names the call takes: given, unless the count says it holds names and there is
+// none. A null list with a count above zero is refused like a missing name, never taken for
+// an empty one.
+bool ListGiven(std::int32_t count, const char* const* names) {
+    return count <= 0 || names != nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -257,20 +264,28 @@ SCCRTN SccGetParentProjectPath(void* pContext, SCC_HWND hWnd, char* lpUser, cons
 
 SCCRTN SccPopulateDirList(void* pContext, std::int32_t nDirs, const char** lpDirPaths,
                           POPDIRLISTFUNC pfnPopulate, void* pvCallerData, std::int32_t dwFlags) {
-    return RunOnContext(pContext, nullptr, [&](qst::CQSTSccContext& context) {
-        return qst::SccPopulateDirListImpl(context, nDirs, lpDirPaths, pfnPopulate, pvCallerData,
-                                           dwFlags);
-    });
+    return RunOnContext(pContext, nullptr, ListGiven(nDirs, lpDirPaths),
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccPopulateDirListImpl(context, nDirs, lpDirPaths,
+                                                               pfnPopulate, pvCallerData, dwFlags);
+                        });
 }
 
-SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t /*nFiles*/,
-                 const char** /*lpFileNames*/) {
-    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] { return qst::RunExplorer(hWnd); });
+SCCRTN SccRunScc(void* /*pContext*/, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames) {
+    return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (!ListGiven(nFiles, lpFileNames)) {
+            return SCC_E_NONSPECIFICERROR;
+        }
+        return qst::RunExplorer(hWnd);
+    });
 }
 
 SCCRTN SccWillCreateSccFile(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                             int* pbSccFiles) {
     return HostCall(SCC_E_NONSPECIFICERROR, nullptr, [&] {
+        if (!ListGiven(nFiles, lpFileNames)) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return OnContext(pContext, [&](qst::CQSTSccContext& context) {
             return qst::WillCreateSccFiles(context, nFiles, lpFileNames, pbSccFiles);
         });
@@ -294,44 +309,50 @@ SCCRTN SccAddFromScc(void* pContext, SCC_HWND hWnd, std::int32_t* pnFiles,
 
 SCCRTN SccGet(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
               std::int32_t fOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccGetImpl(context, nFiles, lpFileNames, fOptions);
-    });
+    return RunOnContext(pContext, hWnd, ListGiven(nFiles, lpFileNames),
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccGetImpl(context, nFiles, lpFileNames, fOptions);
+                        });
 }
 
 SCCRTN SccCheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                    const char* lpComment, std::int32_t /*fOptions*/, void* pvOptions) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccCheckoutImpl(context, hWnd, nFiles, lpFileNames, lpComment, pvOptions);
-    });
+    return RunOnContext(
+        pContext, hWnd, ListGiven(nFiles, lpFileNames), [&](qst::CQSTSccContext& context) {
+            return qst::SccCheckoutImpl(context, hWnd, nFiles, lpFileNames, lpComment, pvOptions);
+        });
 }
 
 SCCRTN SccUncheckout(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                      std::int32_t /*fOptions*/, void* /*pvOptions*/) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccUncheckoutImpl(context, hWnd, nFiles, lpFileNames);
-    });
+    return RunOnContext(pContext, hWnd, ListGiven(nFiles, lpFileNames),
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccUncheckoutImpl(context, hWnd, nFiles, lpFileNames);
+                        });
 }
 
 SCCRTN SccCheckin(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                   const char* lpComment, std::int32_t fOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccCheckinImpl(context, hWnd, nFiles, lpFileNames, lpComment, fOptions);
-    });
+    return RunOnContext(
+        pContext, hWnd, ListGiven(nFiles, lpFileNames), [&](qst::CQSTSccContext& context) {
+            return qst::SccCheckinImpl(context, hWnd, nFiles, lpFileNames, lpComment, fOptions);
+        });
 }
 
 SCCRTN SccAdd(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
               const char* lpComment, std::int32_t* pfOptions, void* /*pvOptions*/) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccAddImpl(context, hWnd, nFiles, lpFileNames, lpComment, pfOptions);
-    });
+    return RunOnContext(
+        pContext, hWnd, ListGiven(nFiles, lpFileNames), [&](qst::CQSTSccContext& context) {
+            return qst::SccAddImpl(context, hWnd, nFiles, lpFileNames, lpComment, pfOptions);
+        });
 }
 
 SCCRTN SccRemove(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                  const char* /*lpComment*/, std::int32_t /*fOptions*/, void* /*pvOptions*/) {
-    return RunOnContext(pContext, hWnd, [&](qst::CQSTSccContext& context) {
-        return qst::SccRemoveImpl(context, hWnd, nFiles, lpFileNames);
-    });
+    return RunOnContext(pContext, hWnd, ListGiven(nFiles, lpFileNames),
+                        [&](qst::CQSTSccContext& context) {
+                            return qst::SccRemoveImpl(context, hWnd, nFiles, lpFileNames);
+                        });
 }
 
 SCCRTN SccRename(void* pContext, SCC_HWND hWnd, const char* lpFileName, const char* lpNewName) {
@@ -351,7 +372,8 @@ SCCRTN SccDiff(void* pContext, SCC_HWND hWnd, const char* lpFileName, std::int32
 SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
                            const char** lpFileNames, std::int32_t* lpStatus) {
     return RunOnContext(
-        pContext, hWnd, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+        pContext, hWnd, ListGiven(nFiles, lpFileNames) && (nFiles <= 0 || lpStatus != nullptr),
+        [&](qst::CQSTSccContext& context) {
             return qst::SccEnumChangedFilesImpl(context, hWnd, nFiles, lpFileNames, lpStatus);
         });
 }
@@ -361,6 +383,9 @@ SCCRTN SccEnumChangedFiles(void* pContext, SCC_HWND hWnd, std::int32_t nFiles,
 SCCRTN SccHistory(void* pContext, SCC_HWND hWnd, std::int32_t nFiles, const char** lpFileNames,
                   std::int32_t /*fOptions*/, void* /*pvOptions*/) {
     return HostCall(SCC_E_NONSPECIFICERROR, hWnd, [&] {
+        if (!ListGiven(nFiles, lpFileNames)) {
+            return SCC_E_NONSPECIFICERROR;
+        }
         return OnContext(pContext, [&](qst::CQSTSccContext& context) {
             return qst::SccHistoryImpl(context, hWnd, nFiles, lpFileNames);
         });
@@ -378,7 +403,8 @@ SCCRTN SccProperties(void* pContext, SCC_HWND hWnd, const char* lpFileName) {
 SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileNames,
                     std::int32_t* lpStatus) {
     const SCCRTN result = RunOnContext(
-        pContext, nullptr, nFiles <= 0 || lpStatus != nullptr, [&](qst::CQSTSccContext& context) {
+        pContext, nullptr, ListGiven(nFiles, lpFileNames) && (nFiles <= 0 || lpStatus != nullptr),
+        [&](qst::CQSTSccContext& context) {
             return qst::SccQueryInfoImpl(context, nFiles, lpFileNames, lpStatus);
         });
     // Access asks for its database file twice in one call and wants the second answer
@@ -394,10 +420,11 @@ SCCRTN SccQueryInfo(void* pContext, std::int32_t nFiles, const char** lpFileName
 SCCRTN SccPopulateList(void* pContext, std::int32_t /*nCommand*/, std::int32_t nFiles,
                        const char** lpFileNames, POPLISTFUNC pfnPopulate, void* pvCallerData,
                        std::int32_t* lpStatus, std::int32_t fOptions) {
-    return RunOnContext(pContext, nullptr, [&](qst::CQSTSccContext& context) {
-        return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
-                                        lpStatus, fOptions);
-    });
+    return RunOnContext(
+        pContext, nullptr, ListGiven(nFiles, lpFileNames), [&](qst::CQSTSccContext& context) {
+            return qst::SccPopulateListImpl(context, nFiles, lpFileNames, pfnPopulate, pvCallerData,
+                                            lpStatus, fOptions);
+        });
 }
 
 SCCRTN QSTVSCC_IdeCommandEvent(int nEvent, int nValue) {

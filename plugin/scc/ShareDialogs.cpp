@@ -4,6 +4,7 @@
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/net/CommentLimit.h"
 #include "platform/AsciiCase.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/scc/SccUserInterface.h"
@@ -172,6 +173,11 @@ bool CShareNewNameRules::OnOk(const std::string& name, const std::string& commen
     std::string message;
     if (!ValidateSccProjectName(name, message)) {
         SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
+    }
+    // A comment the share request cannot carry is refused whole, never cut.
+    if (const std::string why = CommentRefusal(comment); !why.empty()) {
+        SccUi().ShowMessageBox(why, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
     m_name = Trimmed(name);

@@ -99,7 +99,8 @@ public:
     explicit CShareNewNameRules(std::string proposedName);
     const std::string& ProposedName() const { return m_proposed; }
     bool InitialRecursive() const { return m_recursive; }
-    // "OK": true when the name is one a project may have; false after the reason.
+    // "OK": true when the name is one a project may have and the share request can carry the
+    // comment; false after the reason.
     bool OnOk(const std::string& name, const std::string& comment, bool recursive);
 
     std::string m_name;

@@ -180,14 +180,19 @@ bool CScriptedWebToolUi::RunDatabaseSettingsDialog(CDatabaseSettingsRules& rules
 bool CScriptedWebToolUi::RunAddFileDialog(std::string& comment, int& keepCheckedOut,
                                           HostWindow /*parent*/) {
     Record("dialog", "Add File");
-    const std::vector<std::string> answer = NextAnswer();
-    RecordAnswer(answer, "cancel");
-    if (AnswerWordAt(answer, 0) != "ok") {
-        return false;
+    // As the window: a refused comment leaves the dialog open for the next try.
+    for (;;) {
+        const std::vector<std::string> answer = NextAnswer();
+        RecordAnswer(answer, "cancel");
+        if (AnswerWordAt(answer, 0) != "ok") {
+            return false;
+        }
+        if (AcceptAddFileComment(AnswerWordAt(answer, 1))) {
+            comment = AnswerWordAt(answer, 1);
+            keepCheckedOut = AnswerHasWord(answer, 2, "keep") ? 1 : 0;
+            return true;
+        }
     }
-    comment = AnswerWordAt(answer, 1);
-    keepCheckedOut = AnswerHasWord(answer, 2, "keep") ? 1 : 0;
-    return true;
 }
 
 CQuestionReply CScriptedWebToolUi::AskQuestion(WebToolQuestion question, const std::string& text,

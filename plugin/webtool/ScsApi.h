@@ -117,8 +117,9 @@
  *                               [shift-only] [recursive] | close
  *         Property sheet of a project, while the next line begins with "sheet":
  *                               sheet recover NAME... | sheet purge NAME...
- *       A dialog that refuses an answer (a wrong port, a failed login) shows its message
- *       box and reads the next line as the next try.
+ *       A dialog that refuses an answer (a wrong port, a failed login, a comment longer
+ *       than a request carries) shows its message box and reads the next line as the next
+ *       try.
  *
  *   QSTMXSCC_UI_RECORD=<file>
  *       Appends one line per event, each text as the window shows it (UTF-8): "status:

@@ -427,13 +427,14 @@ SCS_BOOL SCS_canConnect(void*) {
     return WithHandler<SCS_BOOL>(0, [](qst::CSCSHandler& h) { return h.CanConnect(); });
 }
 
-SCS_BOOL SCS_canGet(void*, const char*, const char*, int) {
-    return WithHandler<SCS_BOOL>(0, [](qst::CSCSHandler& h) { return h.CanGet(); });
+SCS_BOOL SCS_canGet(void*, const char* remotePathList, const char* localPathList, int numItems) {
+    return WithHandler<SCS_BOOL>(
+        0, [&](qst::CSCSHandler& h) { return h.CanGet(remotePathList, localPathList, numItems); });
 }
 
-SCS_BOOL SCS_canPut(void*, const char* localPathList, const char*, int numItems) {
+SCS_BOOL SCS_canPut(void*, const char* localPathList, const char* remotePathList, int numItems) {
     return WithHandler<SCS_BOOL>(
-        0, [&](qst::CSCSHandler& h) { return h.CanPut(localPathList, numItems); });
+        0, [&](qst::CSCSHandler& h) { return h.CanPut(localPathList, remotePathList, numItems); });
 }
 
 SCS_BOOL SCS_canNewFolder(void*, const char*) {

@@ -30,6 +30,14 @@ std::size_t CharacterBoundary(const std::string& text, std::size_t limit) {
     return end;
 }
 
+// The fault of a list missing where numItems says items are there; null when the lists
+// the call reads are there, or when numItems names no items (each call judges that itself).
+const char* MissingListFault(int numItems, const char* remotePaths, const char* localPaths,
+                             bool takesLocalPaths = true) {
+    return numItems < 1 ? nullptr
+                        : ItemListsFault(numItems, remotePaths, localPaths, takesLocalPaths);
+}
+
 }  // namespace
 
 const char* ItemListsFault(int numItems, const char* remotePaths, const char* localPaths,
@@ -490,8 +498,12 @@ SCS_BOOL CSCSHandler::CanConnect() {
     return m_connected ? 0 : 1;
 }
 
-SCS_BOOL CSCSHandler::CanGet() {
+SCS_BOOL CSCSHandler::CanGet(const char* remotePaths, const char* localPaths, int numItems) {
     ActivateHostWindow();
+    if (const char* fault = MissingListFault(numItems, remotePaths, localPaths); fault != nullptr) {
+        m_errorText = fault;
+        return 0;
+    }
     return m_connected && !m_busy ? 1 : 0;
 }
 
@@ -500,11 +512,15 @@ SCS_BOOL CSCSHandler::CanNewFolder() {
     return m_connected && !m_busy ? 1 : 0;
 }
 
-SCS_BOOL CSCSHandler::CanPut(const char* localPaths, int numItems) {
+SCS_BOOL CSCSHandler::CanPut(const char* localPaths, const char* remotePaths, int numItems) {
     m_errorText.clear();
     ActivateHostWindow();
     if (numItems < 1) {
         m_errorText = kTextNumItemsInvalid;
+        return 0;
+    }
+    if (const char* fault = MissingListFault(numItems, remotePaths, localPaths); fault != nullptr) {
+        m_errorText = fault;
         return 0;
     }
     if (numItems > 1) {
@@ -525,6 +541,11 @@ SCS_BOOL CSCSHandler::CanPut(const char* localPaths, int numItems) {
 
 SCS_BOOL CSCSHandler::CanDelete(const char* remotePaths, int numItems) {
     ActivateHostWindow();
+    if (const char* fault = MissingListFault(numItems, remotePaths, nullptr, false);
+        fault != nullptr) {
+        m_errorText = fault;
+        return 0;
+    }
     if (!m_connected || m_busy || m_engine == nullptr) {
         return 0;
     }
@@ -561,8 +582,8 @@ SCS_BOOL CSCSHandler::CanActOnItems(const char* remotePaths, const char* localPa
                                     ItemsQuestion question) {
     m_errorText.clear();
     ActivateHostWindow();
-    if (numItems < 1) {
-        m_errorText = kTextNumItemsInvalid;
+    if (const char* fault = ItemListsFault(numItems, remotePaths, localPaths); fault != nullptr) {
+        m_errorText = fault;
         return 0;
     }
     if (m_record == nullptr || m_busy || m_engine == nullptr) {

@@ -111,9 +111,11 @@ public:
     SCS_BOOL IsRemoteNewer();
 
     // ---- Enablers ---------------------------------------------------------------------
+    // Those asked about items answer 0 for a missing list where numItems says items are
+    // there, with the list's text as the error, as their operations refuse it.
     SCS_BOOL CanConnect();
-    SCS_BOOL CanGet();
-    SCS_BOOL CanPut(const char* localPaths, int numItems);
+    SCS_BOOL CanGet(const char* remotePaths, const char* localPaths, int numItems);
+    SCS_BOOL CanPut(const char* localPaths, const char* remotePaths, int numItems);
     SCS_BOOL CanNewFolder();
     SCS_BOOL CanDelete(const char* remotePaths, int numItems);
     SCS_BOOL CanRename(const char* remotePath);

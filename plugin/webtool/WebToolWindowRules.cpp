@@ -12,6 +12,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/StatusCodes.h"
+#include "client/net/CommentLimit.h"
 #include "platform/AsciiCase.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -112,6 +113,17 @@ std::string HeadingOf(std::size_t count) {
 EngineQuestion QuestionOfYesNoDialog(unsigned dialogId) {
     return dialogId == kChangedFileDialogId ? EngineQuestion::changedFile
                                             : EngineQuestion::unchangedFile;
+}
+
+// ---- Add File ---------------------------------------------------------------------------
+
+bool AcceptAddFileComment(const std::string& comment) {
+    const std::string why = CommentRefusal(comment);
+    if (why.empty()) {
+        return true;
+    }
+    ShowError(why);
+    return false;
 }
 
 // ---- Select SourceSafe Project --------------------------------------------------------

@@ -33,6 +33,13 @@ inline constexpr unsigned kUnchangedFileDialogId = 1051;
 inline constexpr unsigned kChangedFileDialogId = 1062;
 EngineQuestion QuestionOfYesNoDialog(unsigned dialogId);
 
+// ---- Add File ---------------------------------------------------------------------------
+
+// Add File's OK, once per batch of puts: true when the add and check-in requests can carry
+// the comment; otherwise false after a message box that says why, and the dialog stays open
+// for the user to shorten it. The comment is never cut.
+bool AcceptAddFileComment(const std::string& comment);
+
 // ---- Select SourceSafe Project --------------------------------------------------------
 
 class CSelectSourceSafeProjectRules {

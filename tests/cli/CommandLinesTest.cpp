@@ -57,9 +57,29 @@ TEST(SplitCommandLine, KeepsSeventyArgumentsOfLimitedLength) {
     ASSERT_EQ(words.size(), kMaxCommandArguments);
     EXPECT_EQ(words.back(), "w69");
 
-    const Words longWord = SplitCommandLine("Dir -comment " + std::string(5000, 'x') + " -r");
+    const Words longWord = SplitCommandLine("Dir -label " + std::string(5000, 'x') + " -r");
     ASSERT_EQ(longWord.size(), 4u);
     EXPECT_EQ(longWord[2].size(), kMaxArgumentLength);
+}
+
+// The value of -comment keeps every byte, quoted or not, whatever the case of the parameter:
+// the parser refuses a comment too long to send, and a cut one would go out as if the user
+// had written only its start. The word after it is cut again.
+TEST(SplitCommandLine, KeepsACommentWhole) {
+    const std::string comment(5000, 'c');
+    struct Case {
+        std::string line;
+        Words words;
+    };
+    const Case cases[] = {
+        {"Dir -comment " + comment + " -r", {"Dir", "-comment", comment, "-r"}},
+        {"Dir -COMMENT \"" + comment + " two\" -r", {"Dir", "-COMMENT", comment + " two", "-r"}},
+        {"Dir -comment " + comment + " " + comment,
+         {"Dir", "-comment", comment, comment.substr(0, kMaxArgumentLength)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line.substr(0, 20);
+    }
 }
 
 TEST(MaskCommandLineEcho, HidesPasswordValuesOnly) {
@@ -138,6 +158,18 @@ TEST(ReadConsoleCommandLine, LimitsWordsAndTheirLength) {
     ASSERT_TRUE(ReadConsoleCommandLine(in, words)) << "the next line is a line of its own";
     EXPECT_EQ(words, Words({"About"}));
     EXPECT_FALSE(ReadConsoleCommandLine(in, words));
+}
+
+TEST(ReadConsoleCommandLine, KeepsACommentWhole) {
+    const std::string comment(5000, 'c');
+    std::istringstream in("CheckInFile -Comment \"" + comment + " two\" -file " + comment +
+                          "\nDir -comment " + comment + "\n");
+    Words words;
+    ASSERT_TRUE(ReadConsoleCommandLine(in, words));
+    EXPECT_EQ(words, Words({"CheckInFile", "-Comment", "\"" + comment + " two\"", "-file",
+                            comment.substr(0, kMaxArgumentLength)}));
+    ASSERT_TRUE(ReadConsoleCommandLine(in, words));
+    EXPECT_EQ(words, Words({"Dir", "-comment", comment}));
 }
 
 void Append(const std::string& path, const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include "cli/CmdLineParams.h"
 #include "cli/NameValidators.h"
+#include "client/net/CommentLimit.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace qst {
@@ -149,6 +150,39 @@ TEST(Parser, StoresValues) {
         ASSERT_EQ(Parse(params, CommandLine(c.parameters)), 0) << console.Take();
         EXPECT_EQ(console.Take(), "");
         c.check(params.Values());
+    }
+}
+
+// A comment goes whole when a request can carry it (4096 bytes, quotes not counted), and is
+// refused whole with its reason when it cannot, counted in bytes: 1366 three-byte characters
+// are too many. Nothing after the refusal is parsed.
+TEST(Parser, TakesACommentWholeOrRefusesIt) {
+    std::string euros;
+    for (int i = 0; i < 1366; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    struct Case {
+        std::string value;
+        std::string stored;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {std::string(4096, 'c'), std::string(4096, 'c'), true},
+        {"\"" + std::string(4096, 'c') + "\"", std::string(4096, 'c'), true},
+        {euros.substr(3), euros.substr(3), true},
+        {std::string(4097, 'c'), std::string(4097, 'c'), false},
+        {"\"" + std::string(4097, 'c') + "\"", std::string(4097, 'c'), false},
+        {euros, euros, false},
+    };
+    for (const Case& c : cases) {
+        StringConsole console;
+        CCmdLineParams params(console.Io());
+        EXPECT_EQ(Parse(params, CommandLine({"-comment", c.value, "-r"})), c.accepted ? 0 : 1)
+            << c.stored.size();
+        EXPECT_EQ(params.Values().comment, c.stored);
+        EXPECT_EQ(console.Take(),
+                  c.accepted ? "" : "Invalid -comment value. " + CommentRefusal(c.stored) + "\n");
+        EXPECT_EQ(params.IsGiven(kParamRecursive), c.accepted ? 1 : 0);
     }
 }
 

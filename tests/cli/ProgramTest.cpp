@@ -15,6 +15,7 @@
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/UserKeyStore.h"
+#include "client/net/CommentLimit.h"
 #include "platform/Folders.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/ProgramSupport.h"
@@ -128,6 +129,9 @@ TEST(Program, ExitCodesWithoutAServer) {
          "Invalid -ptype value \"bogus\": use None, Socks4, Socks5 or HTTP.\n"},
         {withLogin({"Interactive", "-ptype", "gopher", "-pserver", "p", "-pport", "2"}), 1,
          "Invalid -ptype value \"gopher\": use None, Socks4, Socks5 or HTTP.\n"},
+        // A comment longer than a request carries is refused whole before anything connects.
+        {withLogin({"CheckInFile", "-prj", "$/", "-file", "a", "-comment", std::string(4097, 'c')}),
+         1, "Invalid -comment value. " + CommentRefusal(std::string(4097, 'c')) + "\n"},
     };
     for (const Case& c : cases) {
         const ProgramResult result = RunProgram(Args(c.args));
@@ -335,6 +339,37 @@ TEST(Program, VerboseShowsStatusLinesAndNoPassword) {
     EXPECT_NE(result.out.find("All Databases Alias:\n\tMain\n"), std::string::npos);
     EXPECT_EQ(result.out.find("Sup3rSecret"), std::string::npos);
     EXPECT_EQ(result.err.find("Sup3rSecret"), std::string::npos);
+}
+
+// At the prompt a comment longer than a request carries is refused whole and the loop goes
+// on; one exactly as long as a request carries, in characters of three bytes, reaches the
+// server whole.
+TEST(Program, APromptCommentReachesTheServerWholeOrIsRefused) {
+    TestServer server;
+    std::string fits = "x";
+    for (int i = 0; i < 1365; ++i) {
+        fits += "\xE2\x82\xAC";
+    }
+    ASSERT_EQ(fits.size(), 4096u);
+    std::string logged = "\"comment\": \"x";
+    for (int i = 0; i < 1365; ++i) {
+        logged += "\\u20ac";
+    }
+    logged += "\"";
+    const std::string tooLong(5000, 'c');
+    const ProgramResult result =
+        RunProgram(Login(server, {"Interactive"}),
+                   "CreateProject -prj $/Long -comment \"" + tooLong + "\"\n" +
+                       "CreateProject -prj $/Fits -comment \"" + fits + "\"\nquit\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("QSTV>Invalid -comment value. " + CommentRefusal(tooLong) + "\n"),
+              std::string::npos)
+        << result.out.substr(0, 400);
+    const auto creates = server.FindLogLines({"\"event\": \"request\"", "\"code\": 4,"});
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_NE(creates[0].find(logged), std::string::npos);
+    EXPECT_NE(creates[0].find("$/Fits"), std::string::npos);
+    EXPECT_TRUE(server.FindLogLines({std::string(4096, 'c')}).empty());
 }
 
 void Append(const std::string& path, const std::string& text) {

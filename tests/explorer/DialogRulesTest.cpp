@@ -801,6 +801,69 @@ TEST_F(OptionRulesTest, TheShowDialogFlagsAreSavedWhenEachDialogSavesThem) {
     }
 }
 
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// A comment goes into the options whole or the dialog refuses it whole, counted in the bytes
+// a request carries (4096), not in characters: Check Out's 63 characters of its one-line box
+// go whole even where they take more than 63 bytes.
+TEST_F(OptionRulesTest, CommentsGoWholeOrAreRefusedWhole) {
+    struct Case {
+        const char* name;
+        OptionDialogKind kind;
+        std::string comment;
+        bool accepted;
+    };
+    const std::string euro = "\xE2\x82\xAC";  // three bytes, one character
+    const Case cases[] = {
+        {"check in, 4096 bytes", OptionDialogKind::checkIn, std::string(4096, 'c'), true},
+        {"check in, 4097 bytes", OptionDialogKind::checkIn, std::string(4097, 'c'), false},
+        {"check in, 5000 bytes", OptionDialogKind::checkIn, std::string(5000, 'c'), false},
+        {"check in, 1365 euros: 4095 bytes", OptionDialogKind::checkIn, Repeated(euro, 1365), true},
+        {"check in, 1366 euros: 4098 bytes in 1366 characters", OptionDialogKind::checkIn,
+         Repeated(euro, 1366), false},
+        {"check in, lines kept", OptionDialogKind::checkIn, "first\nsecond\r\nthird", true},
+        {"check out, 63 euros: 189 bytes", OptionDialogKind::checkOut, Repeated(euro, 63), true},
+        {"check out, 4097 bytes", OptionDialogKind::checkOut, std::string(4097, 'c'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(platform::AppDataFolder() + "/Orvanta");
+        OptionDialogInput input;
+        input.itemPath = "$/Web/Site";
+        input.listMode = true;
+        COperationOptionsRules rules(c.kind, input, m_cache);
+        rules.Open();
+        OptionDialogControls controls;
+        controls.pathText = "/ok";
+        controls.comment = c.comment;
+        controls.shiftOnly = true;
+        std::string refusal;
+        ASSERT_EQ(rules.OnOk(controls, refusal), c.accepted) << refusal;
+        if (c.accepted) {
+            const std::string& taken =
+                c.kind == OptionDialogKind::checkIn
+                    ? std::get<CCheckInOptions>(rules.Result().options).comment
+                    : std::get<CCheckOutOptions>(rules.Result().options).comment;
+            EXPECT_EQ(taken, c.comment);
+            continue;
+        }
+        EXPECT_NE(refusal.find("it takes " + std::to_string(c.comment.size()) + " bytes"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_NE(refusal.find("4096"), std::string::npos) << refusal;
+        if (c.kind == OptionDialogKind::checkOut) {
+            // Refused before anything was remembered.
+            EXPECT_EQ(Settings().GetListCommandDialogFlags().checkOut, 1);
+        }
+    }
+}
+
 // A settings folder that cannot be made (a file stands in its way, which stops root as well):
 // every choice that is saved says why it was not, and the run goes on with it.
 TEST_F(OptionRulesTest, AChoiceThatCannotBeSavedSaysWhy) {

@@ -16,6 +16,7 @@
 
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/net/CommentLimit.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
 #include "tests/explorer/ExplorerHostDouble.h"
@@ -24,6 +25,17 @@ namespace qst {
 namespace {
 
 using test::EngineCall;
+
+// Comments at the most a request carries (4096 bytes) and just past it in characters of three
+// bytes: 1366 of them, far fewer than 4096 characters.
+const std::string kFullComment(4096, 'c');
+std::string EuroComment(std::size_t characters) {
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) {
+        text += "\xE2\x82\xAC";
+    }
+    return text;
+}
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
@@ -527,6 +539,16 @@ TEST(ItemOperationRulesTest, Label) {
     };
     const Case cases[] = {
         {"no label", {{"x"}, false, "", "why"}, 0, false, {}},
+        {"a comment a request cannot carry: nothing labelled, the dialog stays",
+         {{}, false, "v1", EuroComment(1366)},
+         0,
+         false,
+         {"error " + CommentRefusal(EuroComment(1366))}},
+        {"a comment as long as a request carries",
+         {{}, false, "v1", kFullComment},
+         0,
+         true,
+         {"{", "labelItem $/a label=v1 comment=" + kFullComment, "}"}},
         {"the current project",
          {{}, false, "v1", "why"},
          0,
@@ -576,9 +598,14 @@ TEST(ItemOperationRulesTest, BranchStopsAtTheFirstFailureOrCancel) {
     for (const Case& c : cases) {
         CFlowLog host;
         host.calls.script = c.results;
-        BranchOnOk(input, host, host);
+        EXPECT_TRUE(BranchOnOk(input, host, host)) << c.what;
         EXPECT_EQ(host.Finished(), c.log) << c.what;
     }
+    // A comment a request cannot carry branches nothing and keeps the dialog open.
+    CFlowLog host;
+    const std::string tooLong(4097, 'c');
+    EXPECT_FALSE(BranchOnOk({{"$/a/x"}, "$/a", tooLong}, host, host));
+    EXPECT_EQ(host.Finished(), (Log{"error " + CommentRefusal(tooLong)}));
 }
 
 TEST(ItemOperationRulesTest, Move) {
@@ -668,6 +695,11 @@ TEST(ItemOperationRulesTest, CreateProject) {
          std::nullopt,
          {"{", "createProject $/a new>", "}"}},
         {"a name that is no project name", {"", "x/y", ""}, 0, std::nullopt, {"error " + refusal}},
+        {"a comment a request cannot carry",
+         {"", "new", std::string(5000, 'c')},
+         0,
+         std::nullopt,
+         {"error " + CommentRefusal(std::string(5000, 'c'))}},
         {"a path too long",
          {"", longName, ""},
          0,

@@ -1,16 +1,20 @@
 // The explorer's dialogs answered with the keyboard as a user answers them: keys pressed
 // through the X server into the window the window manager made active, each waited for
 // until the toolkit has handled its release, never for a fixed time. Connect to Server's
-// drop-down list of servers, Escape in File Difference, and Enter at the questions that would
-// lose a changed file, replace a user's own read-only file or delete a local copy.
+// drop-down list of servers, Escape in File Difference, Enter at the questions that would
+// lose a changed file, replace a user's own read-only file or delete a local copy, and Add
+// File's comment box filled by a paste and keys past what a request carries.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -524,6 +528,139 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheReconcileDeleteQuestionKeepsTheFiles) {
     EXPECT_NE(asked[0].text.find(local), std::string::npos) << asked[0].text;
     EXPECT_EQ(asked[0].byDefault, "No");
     EXPECT_EQ(test::FactsOf(local), before);
+}
+
+// ---- A comment longer than a request carries ------------------------------------------------
+
+// The text on the clipboard, as a user copies it from another program; the toolkit serves
+// the paste from it while events run.
+void CopyToClipboard(const std::string& text) {
+    wxClipboardLocker lock;
+    ASSERT_FALSE(!lock) << "the clipboard could not be opened";
+    ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text))));
+}
+
+// Three-byte characters: n of them take 3n bytes of a request.
+std::string Euros(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += "\xE2\x82\xAC";
+    }
+    return text;
+}
+
+// The server's JSON log writes each euro sign as "\u20ac".
+std::string LoggedEuros(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += "\\u20ac";
+    }
+    return text;
+}
+
+using CommentKeysTest = UndoQuestionKeysTest;
+
+// Add File's comment box takes everything pasted and typed into it; OK refuses, with a box
+// that says so, a comment longer than a request carries, counted in the bytes it sends (5000
+// characters, and also 1366 euro signs, far fewer than 4096 characters) and leaves it whole in
+// the box; one exactly as long as a request carries goes to the server whole.
+TEST_F(CommentKeysTest, AddFileSendsTheWholeCommentOrRefusesIt) {
+    CKeyReleaseCounter keys;
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const std::string folder = work.Path() + "/new";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/note.txt") << "note\n";
+
+    std::vector<std::string> boxes;
+    bool driven = false;
+    const auto drive = [&](CDialogAddFileComment& dialog) {
+        ASSERT_TRUE(test::WaitUntilReady(dialog));
+        ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(dialog)));
+        wxTextCtrl& box = *dialog.CommentEdit();
+        ASSERT_TRUE(test::FocusComesTo(&box));
+        // Replaces the box's text by what is pasted, then types the rest.
+        const auto enter = [&](const std::string& pasted, const std::string& typed) {
+            ASSERT_NO_FATAL_FAILURE(CopyToClipboard(pasted));
+            PressKey(keys, 'a', wxMOD_CONTROL);
+            PressKey(keys, 'v', wxMOD_CONTROL);
+            ASSERT_TRUE(test::RunEventsUntil([&] {
+                return box.GetValue().utf8_string() == pasted;
+            })) << "the paste never arrived: "
+                << box.GetValue().length() << " characters";
+            if (!typed.empty()) {
+                wxUIActionSimulator simulator;
+                simulator.Text(typed.c_str());
+                ASSERT_TRUE(test::RunEventsUntil([&] {
+                    return box.GetValue().utf8_string() == pasted + typed;
+                })) << "typed \""
+                    << typed << "\" never arrived";
+            }
+        };
+        struct Refused {
+            std::string pasted;
+            std::string typed;
+            std::size_t bytes;
+        };
+        for (const Refused& r : {Refused{std::string(4990, 'c'), "0123456789", 5000},
+                                 Refused{Euros(1366), "", 4098}}) {
+            ASSERT_NO_FATAL_FAILURE(enter(r.pasted, r.typed));
+            boxes.clear();
+            test::PressButton(dialog.FindWindow(wxID_OK));
+            EXPECT_TRUE(dialog.IsModal()) << r.bytes << " bytes were taken";
+            ASSERT_EQ(boxes.size(), 1u) << r.bytes;
+            EXPECT_NE(boxes[0].find("it takes " + std::to_string(r.bytes) + " bytes"),
+                      std::string::npos)
+                << boxes[0];
+            // Nothing of it was cut.
+            EXPECT_EQ(box.GetValue().utf8_string(), r.pasted + r.typed);
+        }
+        ASSERT_NO_FATAL_FAILURE(enter(Euros(1365), "x"));
+        boxes.clear();
+        test::PressButton(dialog.FindWindow(wxID_OK));
+        EXPECT_FALSE(dialog.IsModal());
+        EXPECT_EQ(dialog.GetComment(), Euros(1365) + "x");
+        driven = true;
+    };
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* add = dynamic_cast<CDialogAddFile*>(&dialog)) {
+                add->CallAfter([&, add] {
+                    add->ShowFolder(folder);
+                    CAddFileListCtrl& files = *add->FileList();
+                    for (int row = 0; row < files.GetItemCount(); ++row) {
+                        files.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    }
+                    add->SetListHadFocus(true);
+                    test::PressButton(add->OkButton());
+                    test::PressButton(add->CloseButton());
+                });
+                return wxID_NONE;
+            }
+            if (auto* comment = dynamic_cast<CDialogAddFileComment*>(&dialog)) {
+                comment->CallAfter([&, comment] {
+                    drive(*comment);
+                    if (comment->IsModal()) {
+                        comment->EndModal(wxID_CANCEL);
+                    }
+                });
+                return wxID_NONE;
+            }
+            // The refusals, and the offer of a working folder, declined.
+            boxes.push_back(test::StaticTextsOf(dialog, ""));
+            return wxID_NO;
+        });
+        test::ChooseCommand(*frame, cmd::kAddFiles);
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    }
+    EXPECT_TRUE(driven);
+    EXPECT_TRUE(cache().HasItemByPath("$/P/note.txt"));
+    EXPECT_EQ(server
+                  ->FindLogLines({"\"event\": \"request\"", "\"code\": 40,",
+                                  "\"comment\": \"" + LoggedEuros(1365) + "x\""})
+                  .size(),
+              1u);
+    EXPECT_TRUE(server->FindLogLines({std::string(4096, 'c')}).empty());
 }
 
 }  // namespace

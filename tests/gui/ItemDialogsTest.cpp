@@ -249,18 +249,33 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
         EXPECT_EQ(dialog.GetTitle(), "Add Files");
         EXPECT_EQ(dialog.CommentLabel()->GetLabel(), "Co&mment\t$/P/a.txt");
         EXPECT_EQ(dialog.FileTypeBox()->GetSelection(), 0);
-        test::CModalAnswerer hook([](wxDialog& shown) {
-            auto& add = static_cast<CDialogAddFileComment&>(shown);
-            add.CallAfter([&add] {
-                add.CommentEdit()->SetValue(std::string(5000, 'c'));
-                add.StoreOnlyLatestBox()->SetValue(true);
-                add.FileTypeBox()->SetSelection(2);
-                test::PressButton(add.FindWindow(wxID_OK));
+        std::vector<std::string> boxes;
+        bool refusedStaysOpen = false;
+        test::CModalAnswerer hook([&](wxDialog& shown) {
+            auto* add = dynamic_cast<CDialogAddFileComment*>(&shown);
+            if (add == nullptr) {
+                boxes.push_back(test::StaticTextsOf(shown, ""));
+                return wxID_OK;
+            }
+            add->CallAfter([add, &refusedStaysOpen] {
+                // More than a request carries: refused whole, the dialog stays open.
+                add->CommentEdit()->SetValue(std::string(5000, 'c'));
+                add->StoreOnlyLatestBox()->SetValue(true);
+                add->FileTypeBox()->SetSelection(2);
+                test::PressButton(add->FindWindow(wxID_OK));
+                refusedStaysOpen =
+                    add->IsModal() && add->CommentEdit()->GetValue() == std::string(5000, 'c');
+                add->CommentEdit()->SetValue(std::string(4096, 'c'));
+                test::PressButton(add->FindWindow(wxID_OK));
             });
             return wxID_NONE;
         });
         ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(refusedStaysOpen);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("5000 bytes"), std::string::npos) << boxes[0];
         EXPECT_EQ(dialog.GetComment().size(), 4096u);
+        EXPECT_EQ(dialog.GetComment(), std::string(4096, 'c'));
         EXPECT_TRUE(dialog.GetStoreOnlyLatest());
         EXPECT_EQ(dialog.GetFileType(), 2);
     }

@@ -302,6 +302,42 @@ TEST(ShareDialogRules, TheFileListLeavesOutWhatTheTargetHolds) {
               (std::vector<std::string>{"a.cpp", "b.h"}));
 }
 
+// The name dialog of a project share takes a comment as long as the share request carries
+// (4096 bytes) whole, and refuses a longer one whole, counted in bytes: the dialog stays open.
+TEST(ShareDialogRules, TheNewNameDialogTakesAWholeCommentOrNone) {
+    ScriptedUiScope ui;
+    std::string euros;
+    for (int i = 0; i < 1366; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    struct Case {
+        const char* what;
+        std::string comment;
+        bool accepted;
+    };
+    for (const Case& c : {
+             Case{"4096 bytes", std::string(4096, 'c'), true},
+             Case{"1365 three-byte characters, 4095 bytes", euros.substr(3), true},
+             Case{"4097 bytes", std::string(4097, 'c'), false},
+             Case{"1366 three-byte characters, 4098 bytes", euros, false},
+         }) {
+        CShareNewNameRules rules("Lib");
+        const std::size_t before = ui.Lines("box: ").size();
+        EXPECT_EQ(rules.OnOk("Lib", c.comment, false), c.accepted) << c.what;
+        const std::vector<std::string> boxes = ui.Lines("box: ");
+        if (c.accepted) {
+            EXPECT_EQ(rules.m_comment, c.comment) << c.what;
+            EXPECT_EQ(boxes.size(), before) << c.what;
+        } else {
+            EXPECT_EQ(rules.m_comment, "") << c.what;
+            ASSERT_EQ(boxes.size(), before + 1) << c.what;
+            EXPECT_NE(boxes.back().find(std::to_string(c.comment.size()) + " bytes"),
+                      std::string::npos)
+                << boxes.back();
+        }
+    }
+}
+
 // ---- History ---------------------------------------------------------------------------
 
 CFileHistoryEntryArray SampleHistory() {

@@ -84,12 +84,13 @@ TEST_F(SccFileDetailsTest, HistoryOfTheFirstFileWithAVersionGotForAnIdeThatReloa
     EXPECT_EQ(QueryOne(Local("a.txt")), SCC_STATUS_CONTROLLED);
     EXPECT_EQ(Requests(*server, 53), 2U);
 
-    // Closing the options cancels; no file at all is an error, not a read past the list.
+    // Closing the options cancels; no file at all is an error, not a read past the list, and
+    // a missing list with a count is refused as a missing name is.
     Answers("close\n");
     EXPECT_EQ(History({Local("a.txt")}), SCC_I_OPERATIONCANCELED);
     EXPECT_EQ(Requests(*server, 34), 1U);
     EXPECT_EQ(History({}), SCC_E_FILENOTCONTROLLED);
-    EXPECT_EQ(exports.history(context, nullptr, 3, nullptr, 0, nullptr), SCC_E_FILENOTCONTROLLED);
+    EXPECT_EQ(exports.history(context, nullptr, 3, nullptr, 0, nullptr), SCC_E_NONSPECIFICERROR);
     EXPECT_TRUE(OutputHas("1 The file name can not be empty"));
     Answers("ok\n");
     EXPECT_EQ(History({"/elsewhere/a.txt"}), SCC_E_FILENOTCONTROLLED);

@@ -121,6 +121,62 @@ TEST_F(SccHostTest, ExportsRefuseAMissingContextOrArgument) {
     EXPECT_TRUE(RecordLines("box: ").empty());
 }
 
+// A list of names that is not there while its count says one is: every export that takes a
+// list refuses the call as SccRename and SccDiff refuse a missing name, with the project open
+// and logged in, before anything is shown or asked of the server.
+TEST_F(SccHostTest, ANullListWithACountIsRefusedByEveryExportThatTakesOne) {
+    const auto server = StartServer(kFixture);
+    ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Open("$/Proj", AuxOf(*server), SCC_OP_SILENTOPEN), SCC_OK);
+    const auto requests = [&] { return server->FindLogLines({"\"event\": \"request\""}).size(); };
+    const std::size_t before = requests();
+    const std::size_t recorded = Record().size();
+    const std::size_t output = g_output.size();
+    std::int32_t statuses[1] = {-1};
+    std::int32_t options[1] = {0};
+    int answers[1] = {-1};
+    Populated populated;
+    const auto listed = [](void*, int, std::int32_t, const char*) { return 1; };
+    struct Case {
+        const char* call;
+        SCCRTN result;
+    };
+    for (const Case c : {
+             Case{"SccRename(NULL name)", exports.rename(context, nullptr, nullptr, "/work/ide/b")},
+             Case{"SccDiff(NULL name)", exports.diff(context, nullptr, nullptr, 0, nullptr)},
+             Case{"SccGet", exports.get(context, nullptr, 1, nullptr, 0, nullptr)},
+             Case{"SccGet(SCC_GET_ALL)",
+                  exports.get(context, nullptr, 1, nullptr, SCC_GET_ALL, nullptr)},
+             Case{"SccCheckout", exports.checkout(context, nullptr, 1, nullptr, "c", 0, nullptr)},
+             Case{"SccUncheckout", exports.uncheckout(context, nullptr, 1, nullptr, 0, nullptr)},
+             Case{"SccCheckin", exports.checkin(context, nullptr, 1, nullptr, "c", 0, nullptr)},
+             Case{"SccAdd", exports.add(context, nullptr, 1, nullptr, "c", options, nullptr)},
+             Case{"SccRemove", exports.remove(context, nullptr, 1, nullptr, "c", 0, nullptr)},
+             Case{"SccHistory", exports.history(context, nullptr, 1, nullptr, 0, nullptr)},
+             Case{"SccEnumChangedFiles",
+                  exports.enumChangedFiles(context, nullptr, 1, nullptr, statuses)},
+             Case{"SccQueryInfo", exports.queryInfo(context, 1, nullptr, statuses)},
+             Case{"SccPopulateList",
+                  exports.populateList(context, 0, 1, nullptr, listed, nullptr, statuses, 0)},
+             Case{"SccPopulateDirList",
+                  exports.populateDirList(context, 1, nullptr, &Populate, &populated, 0)},
+             Case{"SccWillCreateSccFile", exports.willCreateSccFile(context, 1, nullptr, answers)},
+             Case{"SccRunScc", exports.runScc(context, nullptr, 1, nullptr)},
+         }) {
+        EXPECT_EQ(c.result, SCC_E_NONSPECIFICERROR) << c.call;
+    }
+    EXPECT_EQ(requests(), before);
+    const std::vector<std::string> after = Record();
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(recorded),
+                                       after.end()),
+              std::vector<std::string>{});
+    EXPECT_EQ(g_output.size(), output);
+    EXPECT_EQ(statuses[0], -1);
+    EXPECT_EQ(answers[0], -1);
+    EXPECT_TRUE(populated.lines.empty());
+}
+
 TEST_F(SccHostTest, OpensAProjectSilentlyWithTheLoginRememberedForItsServer) {
     const auto server = StartServer(kFixture);
     ASSERT_NO_FATAL_FAILURE(RememberLogin(*server, "secret"));

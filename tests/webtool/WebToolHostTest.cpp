@@ -335,6 +335,9 @@ TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
     const std::vector<char> local = Slots({work / "a.txt"});
     SCS_BOOL success[2] = {};
     const auto requests = [&] { return server->FindLogLines({"\"event\": \"request\""}).size(); };
+    // With their lists the questions about items say yes.
+    EXPECT_EQ(QST_EXPORT(SCS_canGet)(connection, remote.data(), local.data(), 1), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_canDelete)(connection, remote.data(), 1), 1);
     const std::size_t before = requests();
     const std::size_t lines = Record().size();
     struct Case {
@@ -343,6 +346,25 @@ TEST_F(WebToolHostTest, CallsMissingAListOrAnOutArgumentFailAndSendNothing) {
     };
     void* data = nullptr;
     for (const Case c : {
+             // The questions about items the host asks before those calls, while the site is
+             // connected.
+             Case{"SCS_canGet(NULL, NULL, 1)",
+                  QST_EXPORT(SCS_canGet)(connection, nullptr, nullptr, 1)},
+             Case{"SCS_canGet(remote, NULL, 1)",
+                  QST_EXPORT(SCS_canGet)(connection, remote.data(), nullptr, 1)},
+             Case{"SCS_canPut(NULL, remote, 1)",
+                  QST_EXPORT(SCS_canPut)(connection, nullptr, remote.data(), 1)},
+             Case{"SCS_canPut(local, NULL, 1)",
+                  QST_EXPORT(SCS_canPut)(connection, local.data(), nullptr, 1)},
+             Case{"SCS_canPut(NULL, NULL, 2)",
+                  QST_EXPORT(SCS_canPut)(connection, nullptr, nullptr, 2)},
+             Case{"SCS_canDelete(NULL, 1)", QST_EXPORT(SCS_canDelete)(connection, nullptr, 1)},
+             Case{"SCS_canCheckout(NULL, local, 1)",
+                  QST_EXPORT(SCS_canCheckout)(connection, nullptr, local.data(), 1)},
+             Case{"SCS_canCheckin(local, NULL, 1)",
+                  QST_EXPORT(SCS_canCheckin)(connection, local.data(), nullptr, 1)},
+             Case{"SCS_canUndoCheckout(remote, NULL, 1)",
+                  QST_EXPORT(SCS_canUndoCheckout)(connection, remote.data(), nullptr, 1)},
              Case{"SCS_Get(NULL, NULL, 1)", QST_EXPORT(SCS_Get)(connection, nullptr, nullptr, 1)},
              Case{"SCS_Get(remote, NULL, 1)",
                   QST_EXPORT(SCS_Get)(connection, remote.data(), nullptr, 1)},
@@ -687,6 +709,45 @@ TEST_F(WebToolHostTest, OneCommentServesABatchOfPuts) {
     EXPECT_EQ(put(connection, Slots({local}).data(), Slots({"$/Site/four.txt"}).data(), 1), 1);
     EXPECT_EQ(RecordCount("dialog: Add File"), 2U);
     EXPECT_EQ(server->FindLogLines({"\"code\": 40,", "one comment for all"}).size(), 3U);
+}
+
+// The batch comment as JSON writes it into the server's log: "\u20ac" for each euro sign.
+std::string LoggedComment(const std::string& ascii, int euros) {
+    std::string text = ascii;
+    for (int i = 0; i < euros; ++i) {
+        text += "\\u20ac";
+    }
+    return "\"comment\": \"" + text + "\"";
+}
+
+// A batch comment longer than a request carries is refused in Add File, which stays open;
+// the next one, exactly as long as a request carries in characters of three bytes, reaches
+// the server whole with the batch's add.
+TEST_F(WebToolHostTest, ABatchCommentReachesTheServerWholeOrIsRefusedWhole) {
+    const auto server = StartServer();
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(*server));
+    std::string fits = "x";
+    for (int i = 0; i < 1365; ++i) {
+        fits += "\xE2\x82\xAC";
+    }
+    ASSERT_EQ(fits.size(), 4096U);
+    Answers("ok " + std::string(5000, 'c') + "\nok \"" + fits + "\"\n");
+    EXPECT_EQ(QST_EXPORT(SCS_BeforePut)(connection), 1);
+    const std::string local = work.WriteFile("long.txt", "long");
+    EXPECT_EQ(QST_EXPORT(SCS_Put)(connection, Slots({local}).data(),
+                                  Slots({"$/Site/long.txt"}).data(), 1),
+              1);
+    EXPECT_EQ(QST_EXPORT(SCS_AfterPut)(connection), 1);
+    EXPECT_EQ(RecordCount("dialog: Add File"), 1U);
+    std::size_t boxes = 0;
+    for (const std::string& line : Record()) {
+        boxes += line.rfind("box: The comment is too long: it takes 5000 bytes", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(boxes, 1U);
+    EXPECT_EQ(server->FindLogLines({"\"code\": 40,", LoggedComment("x", 1365)}).size(), 1U);
+    // Nothing of the refused comment went anywhere.
+    EXPECT_TRUE(server->FindLogLines({std::string(4096, 'c')}).empty());
 }
 
 TEST_F(WebToolHostTest, CheckOutWritesEachItemsOutcome) {

@@ -15,6 +15,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
+#include "client/net/CommentLimit.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/ScriptedWebToolUi.h"
 #include "plugin/webtool/ScsHandler.h"
@@ -30,6 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+
+// The box a comment of this many bytes gets.
+std::string CommentRefusalText(std::size_t bytes) {
+    return CommentRefusal(std::string(bytes, 'c'));
+}
 
 constexpr char kFixture[] = R"({
   "users": {"admin": "admin"},
@@ -143,6 +149,32 @@ TEST(HistoryOptions, FromIsAYearBeforeTo) {
     const CHistoryOptions options = InitialHistoryOptions(now, false);
     EXPECT_EQ(options.to, now);
     EXPECT_EQ(options.from, platform::COleDateTime(2025, 3, 1, 10, 20, 30));
+}
+
+// Add File takes a batch comment as long as a request carries (4096 bytes) whole; a longer
+// one, counted in bytes, is refused whole with a box that says why, and the dialog stays open
+// for the next try.
+TEST_F(ScriptedWindows, AddFileTakesAWholeCommentOrRefusesItAndStaysOpen) {
+    std::string euros;
+    for (int i = 0; i < 1366; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    const std::string full(4096, 'c');
+    Answers("ok " + std::string(5000, 'c') + "\nok " + euros + "\nok " + full + " keep\n");
+    std::string comment = "before";
+    int keep = 0;
+    ASSERT_TRUE(ui.RunAddFileDialog(comment, keep, nullptr));
+    EXPECT_EQ(comment, full);
+    EXPECT_EQ(keep, 1);
+    const std::string record = Record();
+    EXPECT_NE(record.find("box: " + CommentRefusalText(5000)), std::string::npos) << record;
+    EXPECT_NE(record.find("box: " + CommentRefusalText(4098)), std::string::npos) << record;
+
+    // Refused and then cancelled: nothing is taken.
+    Answers("ok " + std::string(4097, 'c') + "\ncancel\n");
+    comment = "kept";
+    EXPECT_FALSE(ui.RunAddFileDialog(comment, keep, nullptr));
+    EXPECT_EQ(comment, "kept");
 }
 
 TEST_F(ScriptedWindows, GetOptionsKeepTheNameUnderABrowsedFolderAndTheFlagFollowsTheBox) {

@@ -17,7 +17,6 @@ namespace qst {
 
 // ---- Add File comment and Add Folder ------------------------------------------------------
 
-inline constexpr int kAddCommentMaxLength = 4096;
 // The file-type choice: 0 auto-detect, 1 binary, 2 text.
 inline constexpr const char* kFileTypeChoices[] = {"Auto-detect", "Binary", "Text"};
 

@@ -9,6 +9,7 @@
 #include "client/foundation/ExplorerTreeRoutines.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/net/CommentLimit.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 
 namespace qst {
@@ -151,9 +152,18 @@ DeleteOutcome DeleteOnOk(const DeleteInput& input, IExplorerHost& host, IItemDia
     return outcome;
 }
 
+bool CommentGoesOrSayWhy(const std::string& comment, IMessageBoxPrompt& window) {
+    const std::string why = CommentRefusal(comment);
+    if (why.empty()) {
+        return true;
+    }
+    ShowErrorBox(window, why);
+    return false;
+}
+
 bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) {
     // The label goes as typed; the server has the last word on label names.
-    if (input.label.empty()) {
+    if (input.label.empty() || !CommentGoesOrSayWhy(input.comment, ui)) {
         return false;
     }
     const std::string project = host.Cache().GetCurrentProject();
@@ -182,7 +192,10 @@ bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui) 
     return true;
 }
 
-void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui) {
+bool BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui) {
+    if (!CommentGoesOrSayWhy(input.comment, ui)) {
+        return false;
+    }
     bool allBranched = false;
     static_cast<void>(ui.Locked([&] {
         return host.Run([&](IEngineCalls& calls) {
@@ -203,6 +216,7 @@ void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui
                       RefreshFileListCall{.byFieldName = ByFieldName{}, .project = input.project});
         ui.Views().RefillFileList();
     }
+    return true;
 }
 
 void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui) {
@@ -268,6 +282,9 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
     const std::string path = ChildServerPath(parent, input.name);
     if (IsServerPathTooLong(path)) {
         ui.Views().FailureLine(CreateProjectTooLongText(path));
+        return std::nullopt;
+    }
+    if (!CommentGoesOrSayWhy(input.comment, ui)) {
         return std::nullopt;
     }
     if (RunLockedCall(host, ui,

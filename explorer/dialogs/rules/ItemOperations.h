@@ -31,6 +31,11 @@ public:
     virtual IFrameForFlows& Views() = 0;
 };
 
+// Whether the comment can go with a request; when not, the reason is shown in an error box
+// over the window, and the dialog stays open for the user to shorten it. A comment is never
+// cut.
+bool CommentGoesOrSayWhy(const std::string& comment, IMessageBoxPrompt& window);
+
 // Rename in the file list (listMode: oldName in project, a sub-project with itemIsProject)
 // or of the current project itself (ownName in parent). name is trimmed. True when the
 // dialog closes.
@@ -72,13 +77,14 @@ struct LabelInput {
 };
 bool LabelOnOk(const LabelInput& input, IExplorerHost& host, IItemDialogUi& ui);
 
-// Branch of the files' full paths, in order; project is where they are. The dialog closes.
+// Branch of the files' full paths, in order; project is where they are. True when the
+// dialog closes: always, unless the comment was refused.
 struct BranchInput {
     std::vector<std::string> paths;
     std::string project;
     std::string comment;
 };
-void BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui);
+bool BranchOnOk(const BranchInput& input, IExplorerHost& host, IItemDialogUi& ui);
 
 // Move of the items' server paths (one sub-project with projectMode), or of the current
 // project with no items, to destination. The dialog closes.

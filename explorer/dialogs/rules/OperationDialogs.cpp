@@ -12,6 +12,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
+#include "client/net/CommentLimit.h"
 
 namespace qst {
 namespace {
@@ -310,9 +311,12 @@ bool COperationOptionsRules::OnOk(const OptionDialogControls& controls, std::str
     }
     const EndOfLine endOfLine = controls.endOfLine;
     const FileTimeMode fileTime = controls.fileTime;
-    const std::string comment =
-        controls.comment.substr(0, m_kind == OptionDialogKind::checkIn ? kCheckInCommentMaxLength
-                                                                       : kCheckOutCommentMaxLength);
+    // The comment goes whole or not at all, and before anything is remembered.
+    if (std::string why = CommentRefusal(controls.comment); !why.empty()) {
+        refusal = std::move(why);
+        return false;
+    }
+    const std::string& comment = controls.comment;
     switch (m_kind) {
         case OptionDialogKind::undoCheckOut: {
             CUndoCheckOutOptions options;

@@ -34,8 +34,9 @@ enum class OptionDialogKind : int {
 };
 
 inline constexpr char kTextInvalidFilePath[] = "Invalid file path ";
+// Check Out's one-line comment box holds this many characters (the box itself stops more);
+// OK takes either dialog's comment whole when a request can carry it (kMaxCommentBytes).
 inline constexpr std::size_t kCheckOutCommentMaxLength = 63;
-inline constexpr std::size_t kCheckInCommentMaxLength = 4096;
 
 // The label of the button that leaves the dialog: "Close", but "Cancel" in Check In, whose
 // dialog is the last step before a check-in.

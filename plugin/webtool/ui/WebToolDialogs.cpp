@@ -391,6 +391,13 @@ CAddFileDialog::CAddFileDialog(wxWindow* parent) : CDialogBase(parent, wxID_ANY,
     SetSizerAndFit(top);
     CentreOnParent();
     m_comment->SetFocus();
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (AcceptAddFileComment(Comment())) {
+            EndModal(wxID_OK);
+        } else {
+            m_comment->SetFocus();
+        }
+    });
     // Escape and the close box cancel, though no Cancel button shows: the toolkit would
     // otherwise find none to press for them, or press OK.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
