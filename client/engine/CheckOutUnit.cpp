@@ -6,6 +6,7 @@
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineProgress.h"
+#include "client/engine/GetLocalCopy.h"
 #include "client/engine/OperationUnit.h"
 #include "client/net/ClientSession.h"
 
@@ -233,13 +234,19 @@ int CCheckOutRun::PlanLocalCopies() {
             Collect(i, false, info.replyNumber, fetched);
             continue;
         }
-        if (LocalFiles::IsLocalFileReadOnly(local)) {
+        // A read-only copy is the client's own only when its record says so; any other is
+        // the user's work and asked about like a writable one.
+        const CLocalLook look = LookAtLocalPath(local);
+        if (look.readOnly && MayReplaceWithoutAsking(m_core, ServerPath(i), local, look)) {
             Collect(i, true, info.replyNumber, fetched);
             continue;
         }
         const Answer choice = writable.Take([&] {
             return m_core.Prompts().AskLeaveOrReplaceWritableFile(
-                false, "Your working folder contains a writable copy of " + local + ".");
+                false, look.readOnly ? "Your working folder contains a read-only copy of " +
+                                           local + " that was not got from the server."
+                                     : "Your working folder contains a writable copy of " +
+                                           local + ".");
         });
         if (!IsOneOf(choice, {Answer::yes, Answer::no, Answer::merge})) {
             return m_run.AbortCanceled(Summary());

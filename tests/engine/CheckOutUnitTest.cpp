@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/foundation/SccFile.h"
 #include "client/net/ClientSession.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/UnitTestBed.h"
+#include "tests/support/UsersFile.h"
 
 namespace qst {
 namespace {
@@ -111,6 +114,67 @@ TEST(CheckOutUnit, AFileAlreadyCheckedOutHereIsMadeWritableOnlyByThePlugIn) {
         EXPECT_EQ(result.files[0].status, kStatusAlreadyCheckedOut);
         EXPECT_EQ(bed.requests.Codes(), std::vector<std::string>{"68"});
         EXPECT_EQ(IsWritable(local), writable);
+    }
+}
+
+// A read-only copy in the way of a check-out is replaced without a question only when the
+// client's record says it wrote it there; a user's own is asked about as a writable copy is,
+// and Leave keeps its bytes and time (the checked-out copy becomes writable, as every one
+// does).
+TEST(CheckOutUnit, AReadOnlyCopyTheClientDidNotWriteIsAskedAbout) {
+    struct Case {
+        const char* what;
+        bool recorded;
+        std::optional<Answer> reply;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the client's own copy", true, std::nullopt, true},
+        {"the user's own, left", false, Answer::no, false},
+        {"the user's own, replaced", false, Answer::yes, true},
+    };
+    for (const Case& c : cases) {
+        for (const test::CPolicyCase& engine : BothPolicies()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + engine.engine);
+            CUnitTestBed bed;
+            ServeVersionThree(bed);
+            const std::string work = bed.folder / "work";
+            std::filesystem::create_directories(work);
+            const std::string local = work + "/a.txt";
+            ASSERT_EQ(EnsureProjectInCache("$/P", bed.cache), 1);
+            ASSERT_EQ(bed.cache.SetWorkingFolder("$/P", work), 1);
+            ASSERT_EQ(bed.cache.AddItem("$/P", "a.txt"), 1);
+            const test::UsersFileFacts before = test::WriteUsersFile(local, "my notes\n", 0440);
+            if (c.recorded) {
+                CFileItemInfo* item = bed.cache.FindItem("$/P", "a.txt");
+                ASSERT_NE(item, nullptr);
+                item->localCopies[local] = {1, ReadLocalFileState(local).lastWriteTime};
+            }
+            if (c.reply) {
+                bed.prompts.Reply(*c.reply);
+            }
+            CCheckOutOptions options;
+            options.serverPaths = {"$/P/a.txt"};
+            options.localPaths = {local};
+            const COperationResult result = RunCheckOut(bed.Core(engine.policy), options);
+            EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+            if (c.reply) {
+                ASSERT_EQ(bed.prompts.questions.size(), 1U);
+                EXPECT_EQ(bed.prompts.questions[0],
+                          "writable: Your working folder contains a read-only copy of " + local +
+                              " that was not got from the server.");
+            } else {
+                EXPECT_EQ(bed.prompts.questions, std::vector<std::string>{});
+            }
+            if (c.replaced) {
+                EXPECT_EQ(test::ReadFile(local), "body");
+            } else {
+                test::UsersFileFacts after = test::FactsOf(local);
+                EXPECT_TRUE(IsWritable(local));
+                after.mode = before.mode;
+                EXPECT_EQ(after, before) << "the user's file, byte for byte";
+            }
+        }
     }
 }
 
