@@ -29,6 +29,7 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/records/FileItem.h"
 #include "client/foundation/ui/DateField.h"
 #include "client/foundation/ui/ListSelection.h"
 #include "explorer/dialogs/DialogControls.h"
@@ -638,7 +639,8 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
         std::ofstream(sampleWork.Path() + "/c.txt") << "new\n";
         std::ofstream(sampleWork.Path() + "/d.txt") << "same\n";
     }
-    // Read-only, as a copy that is not checked out: Get replaces it without asking.
+    // Read-only, as a copy that is not checked out; once its record says a get left it
+    // there (in the window, below), a check-out replaces it without asking.
     fs::permissions(sampleWork.Path() + "/b.txt", fs::perms::owner_read);
     test::WorkIn(*frame, false);
     std::map<std::string, std::pair<int, int>> states;
@@ -730,6 +732,13 @@ TEST_F(CHistoryWindowsTest, AProjectAgainstItsWorkingFolderWithColouredRows) {
 
         // Check Out of the changed file from the window, then Undo: the rows are compared
         // again after each.
+        {
+            const std::string path = sampleWork.Path() + "/b.txt";
+            CFileItemInfo* item =
+                test::EngineOf(frame).GetProjectTreeCache().FindItem("$/P", "b.txt");
+            ASSERT_NE(item, nullptr);
+            item->localCopies[path] = {1, ReadLocalFileState(path).lastWriteTime};
+        }
         window.SelectRows(true, {changed});
         checkedOut = window.RunServerCommand(EverydayCommand::checkOut);
         bool byMe = false;

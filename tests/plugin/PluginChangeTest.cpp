@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
 #include "tests/engine/UnitTestBed.h"
@@ -78,6 +79,16 @@ protected:
         };
     }
 
+    // The cache's record of a copy at path of $/P/<name>, as a get leaves it: version 1, the
+    // time the file has now.
+    void RecordCopy(const std::string& name, const std::string& path) {
+        CProjectTreeCache& cache = engine.GetProjectTreeCache();
+        ASSERT_EQ(EnsureProjectInCache("$/P", cache), 1);
+        ASSERT_EQ(cache.AddItem("$/P", name), 1);
+        cache.FindItem("$/P", name)->localCopies[path] = {1,
+                                                          ReadLocalFileState(path).lastWriteTime};
+    }
+
     // count files $/P/f0 ... with local paths in the folder, all of which the status reply
     // says exist.
     void ManyExistingFiles(int count) {
@@ -121,6 +132,8 @@ TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
     ServerFile("$/P/mine.txt", "mine");
     const std::string readOnly = Local("readonly.txt", "old");
     MakeReadOnly(readOnly);
+    // A copy a get left there: replaced without a question.
+    ASSERT_NO_FATAL_FAILURE(RecordCopy("readonly.txt", readOnly));
     const std::string mine = Local("mine.txt", "mine");
     MakeReadOnly(mine);
     fs::create_directory(folder / "folder.txt");
