@@ -19,6 +19,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
+#include "platform/LocalNames.h"
 #include "plugin/common/PluginChecks.h"
 
 namespace qst {
@@ -243,8 +244,10 @@ int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
         return 0;
     }
     for (const std::string& name : names) {
-        serverPaths.push_back(JoinServerPath(v.project, name));
+        const std::string serverName = ServerFileName(name);
+        serverPaths.push_back(JoinServerPath(v.project, serverName));
         if (localPaths != nullptr) {
+            platform::AdoptEarlierLocalName(v.workDir, serverName);
             localPaths->push_back(JoinLocalPath(v.workDir, name));
         }
     }
@@ -266,9 +269,24 @@ int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
     }
     for (const std::string& name : names) {
         localPaths.push_back(folder + "/" + name);
-        serverPaths.push_back(project + "/" + name);
+        serverPaths.push_back(project + "/" + ServerFileName(name));
     }
     return 1;
+}
+
+std::string ServerFileName(const std::string& name) {
+    std::string serverName;
+    // A name the server cannot hold was refused by CheckFileNames.
+    return platform::ToServerName(name, serverName) ? serverName : name;
+}
+
+int ServerNameOf(CCmdLineParams& params, const std::string& name, std::string& serverName) {
+    std::string message;
+    if (platform::ToServerName(name, serverName, message, name)) {
+        return 1;
+    }
+    params.Out() << message << "\n";
+    return 0;
 }
 
 std::string ProjectWithoutSlash(const std::string& project) {

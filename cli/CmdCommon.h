@@ -36,17 +36,27 @@ std::vector<std::string> SplitFileNames(const std::string& value);
 // Checks every name as a file name that becomes part of a local path; prints the first
 // failure's message and gives 0, else 1.
 [[nodiscard]] int CheckFileNames(CCmdLineParams& params, const std::vector<std::string>& names);
+// A -file value names files as they stand on disk; the server holds them under its own
+// form of their names (platform/LocalNames.h).
+//
 // The -file names (SplitFileNames, then CheckFileNames) as server paths, the project joined
-// with each name, and, when localPaths is given, as local paths in the working folder. 0
-// after printing why a name is refused, else 1.
+// with each name's server form, and, when localPaths is given, as local paths in the working
+// folder (where a copy an earlier version left under the server's form is adopted). 0 after
+// printing why a name is refused, else 1.
 [[nodiscard]] int FilePaths(CCmdLineParams& params, std::vector<std::string>& serverPaths,
                             std::vector<std::string>* localPaths = nullptr);
 // The -file value as local paths (the working folder as the user gave it, trailing blanks
 // and "/" removed, "/" and the name) and server paths (the project, trailing blanks and
-// "/" removed, "/" and the name). Every piece is checked as a file name, an empty one
-// too; 0 after printing the first failure, else 1.
+// "/" removed, "/" and the name's server form). Every piece is checked as a file name, an
+// empty one too; 0 after printing the first failure, else 1.
 [[nodiscard]] int SplitFileList(CCmdLineParams& params, std::vector<std::string>& localPaths,
                                 std::vector<std::string>& serverPaths);
+// The server's form of a name CheckFileNames accepted.
+std::string ServerFileName(const std::string& name);
+// The server's form of a name as it stands on disk (a -file or -newname value); 0 after
+// printing why the server cannot hold it, else 1.
+[[nodiscard]] int ServerNameOf(CCmdLineParams& params, const std::string& name,
+                               std::string& serverName);
 // A project path without its trailing "/" ("$/" stays). JoinServerPath (ProjectPaths.h)
 // joins one with a name.
 std::string ProjectWithoutSlash(const std::string& project);

@@ -202,7 +202,11 @@ void CCmdDrivers::CmdGetFileInfo(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const std::string path = JoinServerPath(v.project, v.file);
+    std::string name;
+    if (ServerNameOf(params, v.file, name) == 0) {
+        return;
+    }
+    const std::string path = JoinServerPath(v.project, name);
     BeginListing(params);
     bool cancelled = false;
     std::string& message = params.ResultMessage();
@@ -242,7 +246,11 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
     if (!HistoryRange(params, from, to)) {
         return;
     }
-    const std::string path = JoinServerPath(v.project, v.file);
+    std::string name;
+    if (ServerNameOf(params, v.file, name) == 0) {
+        return;
+    }
+    const std::string path = JoinServerPath(v.project, name);
     BeginListing(params);
     bool cancelled = false;
     bool filtered = false;

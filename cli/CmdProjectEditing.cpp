@@ -110,8 +110,12 @@ void CCmdDrivers::CmdAddLabel(CCmdLineParams& params) {
         params.Out() << "The command requires parameter \"-label\"!\n";
         return;
     }
+    std::string name;
+    if (!v.file.empty() && ServerNameOf(params, v.file, name) == 0) {
+        return;
+    }
     const std::string item =
-        v.file.empty() ? ProjectWithoutSlash(v.project) : JoinServerPath(v.project, v.file);
+        v.file.empty() ? ProjectWithoutSlash(v.project) : JoinServerPath(v.project, name);
     RunOperation(params, [&](bool& cancelled, std::string& message) {
         return m_engine.LabelItems(item, label, v.comment, cancelled, message);
     });
@@ -159,15 +163,23 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
     const CmdLineValues& v = params.Values();
     std::string message;
     int status = 0;
+    // Both names are names as they stand on disk; the server is sent its own form of them.
+    std::string newName;
     if (!v.file.empty()) {
+        std::string oldName;
         if (ValidateFileName(v.newName, message) == 0) {
             RefuseName(params, message);
             return;
         }
-        status = m_engine.RenameFile(ProjectWithoutSlash(v.project), TrimText(v.file), v.newName,
+        if (ServerNameOf(params, TrimText(v.file), oldName) == 0 ||
+            ServerNameOf(params, v.newName, newName) == 0) {
+            return;
+        }
+        status = m_engine.RenameFile(ProjectWithoutSlash(v.project), oldName, newName,
                                      params.ResultMessage());
     } else {
-        if (CheckNewProjectName(params, v.newName) == 0) {
+        if (CheckNewProjectName(params, v.newName) == 0 ||
+            ServerNameOf(params, v.newName, newName) == 0) {
             return;
         }
         const std::string project = ProjectWithoutSlash(v.project);
@@ -180,7 +192,7 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             return;
         }
         status = m_engine.RenameProject(ProjectWithoutSlash(project.substr(0, slash + 1)), oldName,
-                                        v.newName, params.ResultMessage());
+                                        newName, params.ResultMessage());
     }
     PrintOutcome(params, status, params.ResultMessage());
 }
@@ -205,9 +217,12 @@ void CCmdDrivers::CmdBranchFile(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
+    std::string name;
+    if (ServerNameOf(params, TrimText(v.file), name) == 0) {
+        return;
+    }
     RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.BranchItem(JoinServerPath(v.project, TrimText(v.file)), v.comment,
-                                   cancelled, message);
+        return m_engine.BranchItem(JoinServerPath(v.project, name), v.comment, cancelled, message);
     });
 }
 

@@ -5,13 +5,15 @@
 // a merge, and prints the outcome.
 //
 // Every name given with -file becomes part of a local path, so each is checked as a file
-// name before anything is sent; the engine checks the names the server sends.
+// name before anything is sent; the engine checks the names the server sends. A -file name
+// is the name on disk, and the server is sent its own form of it.
 
 #include <ostream>
 
 #include "cli/CmdCommon.h"
 #include "cli/CmdDrivers.h"
 #include "cli/TextHelpers.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -68,17 +70,19 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
         return;
     }
     const std::string project = ProjectWithoutSlash(v.project);
+    const std::string serverName = ServerFileName(name);
+    platform::AdoptEarlierLocalName(v.workDir, serverName);
     const std::string localPath = JoinLocalPath(v.workDir, name);
     RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
                                                    COperationResultItem& result) {
         if (!v.revision.empty()) {
-            return m_engine.GetFiles(project, name, version, localPath, v.writable != 0, writable,
-                                     endOfLine, fileTime, tool, BuildCmdTwoWayMergeArguments(),
-                                     cancelled, message, result);
+            return m_engine.GetFiles(project, serverName, version, localPath, v.writable != 0,
+                                     writable, endOfLine, fileTime, tool,
+                                     BuildCmdTwoWayMergeArguments(), cancelled, message, result);
         }
-        return m_engine.GetFileByLabel(project, name, v.label, localPath, v.writable != 0, writable,
-                                       endOfLine, fileTime, tool, BuildCmdTwoWayMergeArguments(),
-                                       cancelled, message, result);
+        return m_engine.GetFileByLabel(project, serverName, v.label, localPath, v.writable != 0,
+                                       writable, endOfLine, fileTime, tool,
+                                       BuildCmdTwoWayMergeArguments(), cancelled, message, result);
     });
 }
 

@@ -1,8 +1,10 @@
 #include "cli/NameValidators.h"
 
 #include <string_view>
+#include <utility>
 
 #include "cli/TextHelpers.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -87,6 +89,10 @@ int ValidateFileName(const std::string& name, std::string& message) {
     }
     if (trimmed.find_first_of(kForbiddenInName) != std::string::npos) {
         message = kTextInvalidFileCharacter;
+        return 0;
+    }
+    if (std::string refusal = platform::UnsendableNameText(trimmed); !refusal.empty()) {
+        message = std::move(refusal);
         return 0;
     }
     return 1;

@@ -25,7 +25,8 @@ inline constexpr char kTextInvalidFileCharacter[] = "Invalid character:\\ / : ; 
 // One file name: not empty or ".", not beginning with "$" or "..", not ending with a single
 // "." (when at least two long), none of \ / : ; * ? < > | or the double quote. A name is
 // also refused when it holds a control character, since it becomes part of a local path
-// and would be echoed to the terminal.
+// and would be echoed to the terminal, and when it holds a character the server's names
+// cannot hold (platform/LocalNames.h): it is a name as it stands on disk.
 [[nodiscard]] int ValidateFileName(const std::string& name, std::string& message);
 
 // A local folder as the user gave it (-workdir, -tempdir), checked before anything is made

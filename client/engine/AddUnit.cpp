@@ -9,6 +9,7 @@
 #include "client/engine/ProjectUnits.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/net/ClientSession.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -452,11 +453,15 @@ COperationResult RunAddFolder(const CEngineCore& core, const CAddFolderOptions& 
         return refuse(kStatusLocalFolderNotFound, "Local folder not found");
     }
     std::string parent;
+    std::string localName;
+    SplitLocalPath(folder, parent, localName);
     std::string name;
-    SplitLocalPath(folder, parent, name);
+    if (std::string message; !platform::ToServerName(localName, name, message, folder)) {
+        return refuse(kStatusNameNotForServer, message);
+    }
     // The folder's name becomes a project name: one step, no separators.
     if (!IsValidCachedName(name)) {
-        return refuse(kStatusInvalidProjectName, kTextInvalidProjectName + name);
+        return refuse(kStatusInvalidProjectName, kTextInvalidProjectName + localName);
     }
     const std::string projectPath = JoinProjectPath(options.parentProject, name);
     CAddFilesOptions add;
@@ -464,19 +469,30 @@ COperationResult RunAddFolder(const CEngineCore& core, const CAddFolderOptions& 
     CCreateProjectsOptions create;
     create.projectPaths = {projectPath};
     create.comment = options.comment;
+    std::vector<CRefusedLocalName> refused;
     ScanLocalFolder(folder, projectPath, options.recursive, add.localPaths, add.serverPaths,
-                    localFolders, create.projectPaths);
+                    localFolders, create.projectPaths, &refused);
     result = RunCreateProjects(core, create);
-    if (result.status != kStatusSuccess || add.localPaths.empty()) {
+    if (result.status != kStatusSuccess) {
         return result;
     }
-    add.typeCodes.assign(add.localPaths.size(), options.typeCode);
-    add.makeReadOnly = options.makeReadOnly;
-    add.storeLatestOnly = options.storeLatestOnly;
-    add.endOfLine = options.endOfLine;
-    add.deletedCopy = options.deletedCopy;
-    add.comment = options.comment;
-    return RunAddFiles(core, add);
+    if (!add.localPaths.empty()) {
+        add.typeCodes.assign(add.localPaths.size(), options.typeCode);
+        add.makeReadOnly = options.makeReadOnly;
+        add.storeLatestOnly = options.storeLatestOnly;
+        add.endOfLine = options.endOfLine;
+        add.deletedCopy = options.deletedCopy;
+        add.comment = options.comment;
+        result = RunAddFiles(core, add);
+    }
+    // The entries the server's names cannot hold were never sent: each fails alone.
+    for (CRefusedLocalName& entry : refused) {
+        core.ReportLine("Adding {local}...|{message}", {}, entry.localPath, entry.message,
+                        kLineFailure);
+        result.files.push_back(
+            {entry.localPath, kStatusNameNotForServer, std::move(entry.message)});
+    }
+    return result;
 }
 
 CCommonInfoResult RunCommonInfo(const CEngineCore& core, const CCommonInfoOptions& options) {

@@ -15,6 +15,7 @@
 #include "client/net/ClientSession.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/Leftovers.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -320,8 +321,8 @@ COperationResult RunVersionDifference(const CEngineCore& core,
             status != kStatusSuccess) {
             return Refuse(core, status, message);
         }
-        side.copy = folder + "/Version_" + std::to_string(side.version) + "_" + name +
-                    std::to_string(n + 1);
+        side.copy = folder + "/Version_" + std::to_string(side.version) + "_" +
+                    platform::LocalName(name) + std::to_string(n + 1);
     }
     for (const Side& side : sides) {
         if (IsTooLong(side.copy)) {

@@ -22,6 +22,7 @@
 #include "client/net/StoreFileScope.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -333,7 +334,8 @@ int LocalFileDiffersFromDigest(const std::string& localPath, const Digest& diges
 void ScanLocalFolder(const std::string& localFolder, const std::string& projectPath, bool recursive,
                      std::vector<std::string>& localFiles, std::vector<std::string>& serverFiles,
                      std::vector<std::string>& localFolders,
-                     std::vector<std::string>& serverProjects) {
+                     std::vector<std::string>& serverProjects,
+                     std::vector<CRefusedLocalName>* refused) {
     DIR* listing = opendir(localFolder.c_str());
     if (listing == nullptr) {
         return;
@@ -363,15 +365,26 @@ void ScanLocalFolder(const std::string& localFolder, const std::string& projectP
             struct stat target {};
             isFile = stat(local.c_str(), &target) == 0 && S_ISREG(target.st_mode);
         }
+        if (!isFile && !(isFolder && recursive)) {
+            continue;
+        }
+        std::string serverName;
+        std::string message;
+        if (!platform::ToServerName(name, serverName, message, local)) {
+            if (refused != nullptr) {
+                refused->push_back({local, std::move(message)});
+            }
+            continue;
+        }
         if (isFile) {
             localFiles.push_back(local);
-            serverFiles.push_back(JoinProjectPath(projectPath, name));
-        } else if (isFolder && recursive) {
-            const std::string project = JoinProjectPath(projectPath, name);
+            serverFiles.push_back(JoinProjectPath(projectPath, serverName));
+        } else {
+            const std::string project = JoinProjectPath(projectPath, serverName);
             localFolders.push_back(local);
             serverProjects.push_back(project);
             ScanLocalFolder(local, project, recursive, localFiles, serverFiles, localFolders,
-                            serverProjects);
+                            serverProjects, refused);
         }
     }
 }

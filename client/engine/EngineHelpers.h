@@ -109,15 +109,24 @@ bool LocalFileMatchesDigest(const std::string& localPath, const Digest& digest);
 // comparison). A file that cannot be read counts as the zero digest.
 int LocalFileDiffersFromDigest(const std::string& localPath, const Digest& digest);
 
+// A local file or folder whose name the server cannot take, and why.
+struct CRefusedLocalName {
+    std::string localPath;
+    std::string message;
+};
+
 // Lists a local folder for an add: every entry but "." and ".." (hidden ones included), by
-// name. A file appends its local path and its server path (project + "/" + name); a
-// sub-folder, only when recursive, appends its own two paths and is scanned at once, so a
-// project always follows its parent. Symbolic links to folders are not followed. Entries
-// whose names cannot be server names (control characters, "\") are left out.
+// name. A file appends its local path and its server path (project + "/" + the name's server
+// form); a sub-folder, only when recursive, appends its own two paths and is scanned at
+// once, so a project always follows its parent. Symbolic links to folders are not followed.
+// Entries whose names cannot be server names (control characters, "\") are left out; an
+// entry whose name holds a character the server's names cannot hold is appended to refused
+// instead (a folder with nothing below it), when refused is given.
 void ScanLocalFolder(const std::string& localFolder, const std::string& projectPath, bool recursive,
                      std::vector<std::string>& localFiles, std::vector<std::string>& serverFiles,
                      std::vector<std::string>& localFolders,
-                     std::vector<std::string>& serverProjects);
+                     std::vector<std::string>& serverProjects,
+                     std::vector<CRefusedLocalName>* refused = nullptr);
 
 // One file's local state for the cache after a file operation.
 struct CFileResultRecord {

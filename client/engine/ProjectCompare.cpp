@@ -12,6 +12,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/net/ClientSession.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -354,7 +355,11 @@ int CProjectCompare::ScanLocalFolder(const std::string& folder, CCompareItemArra
             isFile = stat(full.c_str(), &target) == 0 && S_ISREG(target.st_mode);
         }
         CCompareItem item;
-        item.name = name;
+        // Paired with a server item by the name it has there; a name the server cannot hold
+        // stays as it is and pairs with nothing.
+        if (!platform::ToServerName(name, item.name)) {
+            item.name = name;
+        }
         item.fullPath = full;
         if (S_ISDIR(info.st_mode)) {
             item.kind = kCompareKindFolder;

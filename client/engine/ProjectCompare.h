@@ -112,7 +112,9 @@ public:
 
     // The entries of one local folder, in the order the file system lists them: a folder
     // item (kind 0) and an entry in subFolders for every folder, a file item (kind 1) for
-    // every file or link to a file. Left out: ".", "..", hidden entries, links to folders
+    // every file or link to a file. An item's name is the server's form of its local name
+    // (platform/LocalNames.h), so it pairs with the server's item of that name; its full
+    // path is the path on disk. Left out: ".", "..", hidden entries, links to folders
     // and "MSSCCPRJ.SCC" in any case. A folder that cannot be listed gives no entries.
     // Always 0.
     [[nodiscard]] static int ScanLocalFolder(const std::string& folder, CCompareItemArray& items,

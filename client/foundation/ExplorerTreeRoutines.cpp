@@ -9,6 +9,7 @@
 
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/WrittenCopies.h"
+#include "platform/LocalNames.h"
 #include "platform/TempFolder.h"
 
 namespace qst {
@@ -174,13 +175,17 @@ void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInU
             item.status = kFileStatusMissing;
             return;
         }
+        // The copy lies under the name's local form (one an earlier version left under the
+        // server's bytes takes it now).
+        const std::string name = platform::LocalName(item.name);
         if (written) {
-            if (const std::optional<LocalFileState> state = written->StateOf(folder, item.name)) {
-                UpdateFileStatus(item, folder + item.name, *state, loggedInUser);
+            if (const std::optional<LocalFileState> state = written->StateOf(folder, name)) {
+                UpdateFileStatus(item, folder + name, *state, loggedInUser);
                 return;
             }
         }
-        UpdateFileStatus(item, folder + item.name, loggedInUser);
+        platform::AdoptEarlierLocalName(folder, item.name);
+        UpdateFileStatus(item, folder + name, loggedInUser);
     });
     if (written) {
         cache.FreeWrittenCopiesAside(std::move(written));

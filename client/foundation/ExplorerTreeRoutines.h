@@ -68,6 +68,7 @@ void RefreshProjectTreeItem(IEditableProjectTree& tree, const CProjectTreeCache&
 
 // Works out the local status of every cached file of the cache's current project against
 // the copy in the project's working folder (every file is Missing without one), in memory.
+// A copy lies under its name's local form (platform/LocalNames.h).
 // The copies the last get put in place, when the cache keeps what it knew of them, are
 // taken from there rather than looked at again.
 void LoadProjectFileItems(CProjectTreeCache& cache, const std::string& loggedInUser);

@@ -9,6 +9,7 @@
 
 #include "client/foundation/WrittenCopies.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -525,10 +526,8 @@ std::string CProjectTreeCache::GetWorkingFolder(const std::string& project) cons
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
-    if (rest.empty()) {
-        return base;
-    }
-    return base.back() == '/' ? base + std::string(rest) : base + "/" + std::string(rest);
+    // The steps below the folder are server names, which take their local forms there.
+    return platform::JoinLocalNames(base, rest);
 }
 
 void CProjectTreeCache::TakeTreeFrom(CProjectTreeCache& other) {

@@ -227,8 +227,10 @@ public:
     // the folder holds a control character (nothing changes).
     int SetWorkingFolder(const std::string& project, const std::string& folder);
     // The project's local folder: its own entry, else its nearest ancestor's folder joined
-    // with the rest of the path; an empty text when the project is not cached or no
-    // ancestor has one. The result never leaves the ancestor's folder.
+    // with the local forms of the rest of the path's names (platform/LocalNames.h, which
+    // also adopts folders an earlier version named with the server's bytes); an empty text
+    // when the project is not cached or no ancestor has one. The result never leaves the
+    // ancestor's folder.
     std::string GetWorkingFolder(const std::string& project) const;
     // Every working folder by lower-cased project path.
     const std::map<std::string, std::string>& GetWorkingFolders() const { return m_workingFolders; }

@@ -5,6 +5,8 @@
 #include "client/foundation/StatusCodes.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskFile.h"
+#include "platform/DisplayText.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -165,7 +167,12 @@ int CSccFile::FindEntry(std::string_view name) const {
                 section += c;
             }
         }
-        if (platform::EqualsNoCaseAscii(Trim(section), name)) {
+        // A section an earlier version wrote under the server's form of the name (bytes
+        // that are not UTF-8) names the file by its local form now.
+        const std::string_view trimmed = Trim(section);
+        if (platform::EqualsNoCaseAscii(trimmed, name) ||
+            (!platform::IsValidUtf8(trimmed) &&
+             platform::EqualsNoCaseAscii(platform::LocalName(trimmed), name))) {
             return static_cast<int>(i);
         }
     }

@@ -14,6 +14,9 @@
 //   SCC_Aux_Path = srv:21:main
 //   SCC_Project_Name = $/App
 //
+// A section names a file as it stands in the folder, by its local name (UTF-8); the project
+// name is the server's path as the server gives it.
+//
 // Reading keeps only the entries (a section line directly followed by its aux-path and
 // project-name lines, each kept as it stood); other lines are dropped when the file is
 // written again. The file is left read-only after every write, as IDEs expect of it.
@@ -59,7 +62,9 @@ public:
 
     // True for the IDE project-file extensions, compared without regard to case.
     static bool IsProjectFile(std::string_view name);
-    // Index of the entry whose section names the file (case-insensitive), or -1.
+    // Index of the entry whose section names the file (case-insensitive), or -1. Sections
+    // name files by their local names (platform/LocalNames.h); one an earlier version wrote
+    // under the server's form of the name also names it, so SetEntry replaces it.
     int FindEntry(std::string_view name) const;
 
     const CSccEntryArray& GetEntries() const { return m_entries; }

@@ -105,6 +105,8 @@ inline constexpr int kStatusCacheWriteFailed = 30026;
 // store, or only an expired one.
 inline constexpr int kStatusUserKeyMissing = 30027;
 inline constexpr int kStatusUserKeyExpired = 30028;
+// A local name holds a character the server's names (Windows-1252) have no byte for.
+inline constexpr int kStatusNameNotForServer = 30029;
 
 // The SSL layer reports its own codes in this range (20001-20016, 20099, 20100).
 inline constexpr int kFirstSslStatus = 20001;

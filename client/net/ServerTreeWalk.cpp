@@ -18,6 +18,7 @@
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/StatusCodes.h"
 #include "platform/DisplayText.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -214,12 +215,14 @@ int JoinLocalItemPath(const std::string& folder, const std::string& name, std::s
     }
     // Longer names and paths cannot be made on disk; refusing them here also keeps a deep
     // tree from building ever longer paths in memory.
-    std::string joined = folder.back() == '/' ? folder + name : folder + "/" + name;
-    if (name.size() > NAME_MAX || joined.size() >= PATH_MAX) {
+    const std::string local = platform::LocalName(name);
+    std::string joined = folder.back() == '/' ? folder + local : folder + "/" + local;
+    if (local.size() > NAME_MAX || joined.size() >= PATH_MAX) {
         message = "The local path for \"" + Printable(name) + "\" in " + Printable(folder) +
                   " would be too long.";
         return kStatusPathNotFound;
     }
+    platform::AdoptEarlierLocalName(folder, name);
     path = std::move(joined);
     return kStatusSuccess;
 }

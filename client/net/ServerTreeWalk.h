@@ -15,7 +15,7 @@
 // "..", "/", "\", NUL or other control character, and no name or path longer than the
 // system takes. Such an item fails alone, with 102 and a text naming it, and nothing is
 // written for it; nothing below a project that failed so is walked, which also bounds how
-// deep a walk that builds local paths can go.
+// deep a walk that builds local paths can go. On disk a name takes its local form, UTF-8.
 
 #include <cstdint>
 #include <string>
@@ -50,10 +50,12 @@ namespace qst {
 // escaped, so that no such name reaches a file system or a host.
 [[nodiscard]] bool CheckServerItemName(const std::string& name, std::string& message);
 
-// The local path of an item named by the server inside a local folder: folder + "/" + name.
-// 0, or 102 with a message when the name cannot be a local file or folder name, the folder
-// is empty, or the name or the path would pass the system's limits (path is then left
-// alone).
+// The local path of an item named by the server inside a local folder: folder + "/" + the
+// name's local form (platform/LocalNames.h). An entry an earlier version wrote there under
+// the server's raw bytes is renamed to that form first (AdoptEarlierLocalName), so the path
+// finds it. 0, or 102 with a message when the name cannot be a local file or folder name,
+// the folder is empty, or the name or the path would pass the system's limits (path is then
+// left alone).
 [[nodiscard]] int JoinLocalItemPath(const std::string& folder, const std::string& name,
                                     std::string& path, std::string& message);
 

@@ -15,6 +15,7 @@
 #include "explorer/dialogs/LoginDialogs.h"
 #include "explorer/dialogs/rules/ListControls.h"
 #include "explorer/shell/rules/ShellControls.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 
@@ -144,8 +145,11 @@ void CAddFileListCtrl::SetTargetProject(const std::string& project,
 }
 
 bool CAddFileListCtrl::ProjectHolds(const std::string& name) const {
+    // The project holds the file under the server's form of its name.
+    std::string serverName;
     return m_cache != nullptr && m_cache->HasProject(m_targetProject) &&
-           m_cache->HasItem(m_targetProject, name);
+           platform::ToServerName(name, serverName) &&
+           m_cache->HasItem(m_targetProject, serverName);
 }
 
 void CAddFileListCtrl::SyncWithTree() {

@@ -6,6 +6,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/SccFile.h"
+#include "platform/LocalNames.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/ProjectBinding.h"
@@ -67,12 +68,31 @@ CQSTSccEngine& BeginOperation(CQSTSccContext& context, CQSTSccProviderState& sta
     return engine;
 }
 
+// Why a file inside the project folder cannot be named on the server: a name on its way
+// from the project folder holds a character the server's names cannot hold. Empty when
+// nothing so refuses it.
+std::string UnsendableText(const std::string& projectFolder, const std::string& file) {
+    std::string root = projectFolder;
+    while (!root.empty() && root.back() == '/') {
+        root.pop_back();
+    }
+    const bool inside = !root.empty() && file.size() > root.size() + 1 &&
+                        file.compare(0, root.size(), root) == 0 && file[root.size()] == '/';
+    return platform::UnsendableNameText(inside ? file.substr(root.size() + 1) : NameOfFile(file),
+                                        file);
+}
+
 // Maps the file; one that does not map is named to the user and left out.
 bool MapOrTell(CQSTSccContext& context, CQSTSccEngine& engine, HostWindow window,
                const std::string& file, std::string& serverPath, bool create) {
     if (MapLocalFileToServerPath(window, context.m_localProject, file, context.m_serverProject,
                                  serverPath, engine, context.m_statusCache, create)) {
         return true;
+    }
+    if (const std::string refusal = UnsendableText(context.m_localProject, file);
+        !refusal.empty()) {
+        SccUi().ShowMessageBox(refusal, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return false;
     }
     ShowUnmappedFileBox(file, window);
     return false;
@@ -95,6 +115,9 @@ MappedFiles MapIdeFiles(CQSTSccContext& context, const CQSTSccProviderState& sta
             continue;
         }
         if (EnsureFolderPathAnyLength(FolderOfFile(file))) {
+            // A copy an earlier version left under the server's form of the name is the one
+            // the get or check-out finds.
+            platform::AdoptEarlierLocalName(FolderOfFile(file), NameOfFile(serverPath));
             mapped.Add(serverPath, file);
         }
         if (context.m_projectFile != 0) {
@@ -176,9 +199,11 @@ bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolde
     const std::size_t slash = filePath.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : filePath.substr(0, slash + 1);
-    const std::string name = filePath.substr(slash == std::string::npos ? 0 : slash + 1);
-    // The name becomes one step of a server path.
-    if (!IsValidCachedName(name)) {
+    // The name, in the server's form, becomes one step of a server path.
+    std::string name;
+    if (!platform::ToServerName(filePath.substr(slash == std::string::npos ? 0 : slash + 1),
+                                name) ||
+        !IsValidCachedName(name)) {
         return false;
     }
     std::string folderProject;
@@ -478,13 +503,20 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
         return SCC_E_INITIALIZEFAILED;
     }
     CQSTSccEngine& engine = BeginOperation(context, *state, kTextPreparingRename);
-    const std::string oldName = NameOfFile(oldPath);
-    const std::string newName = NameOfFile(newPath);
+    // The server's forms of the two names; a new name the server cannot hold is refused
+    // before anything is sent.
+    std::string newName;
+    if (std::string message;
+        !platform::ToServerName(NameOfFile(newPath), newName, message, newPath)) {
+        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+        return SCC_E_NONSPECIFICERROR;
+    }
     std::string oldServerPath;
     if (!MapLocalFileToServerPath(window, context.m_localProject, oldPath, context.m_serverProject,
                                   oldServerPath, engine, context.m_statusCache, false)) {
         return RenameFailed(oldPath);
     }
+    const std::string oldName = NameOfFile(oldServerPath);
     std::string message;
     if (SameFolder(FolderOfFile(oldPath), FolderOfFile(newPath))) {
         engine.SetParentWindow(window);

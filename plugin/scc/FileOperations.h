@@ -24,8 +24,8 @@ std::vector<std::string> IdeFileList(std::int32_t count, const char** files);
 
 // The server path of a local file: the server project of its folder
 // (MapLocalFolderToServerProject, which with create set makes missing sub-projects inside
-// the project folder) and its name. False when the folder does not map or the name cannot
-// be a server name.
+// the project folder) and its name in the server's form (platform/LocalNames.h). False when
+// the folder does not map or the name cannot be a server name.
 [[nodiscard]] bool MapLocalFileToServerPath(HostWindow window, const std::string& projectFolder,
                                             const std::string& filePath,
                                             const std::string& serverProject,

@@ -5,6 +5,7 @@
 
 #include "client/foundation/ProjectTreeCache.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/scc/ProviderConnection.h"
@@ -261,12 +262,14 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
         result += serverPieces[i] + "/";
     }
     for (std::size_t i = shared; i < folderPieces.size(); ++i) {
-        // Each folder below becomes a server project of that name (created with create
-        // set): one with a control character or a name the server cannot hold does not map.
-        if (!IsValidCachedName(folderPieces[i])) {
+        // Each folder below becomes a server project of its name in the server's form
+        // (created with create set): one with a control character or a name the server
+        // cannot hold does not map.
+        std::string name;
+        if (!platform::ToServerName(folderPieces[i], name) || !IsValidCachedName(name)) {
             return false;
         }
-        result += folderPieces[i] + "/";
+        result += name + "/";
     }
     if (result != "$/") {
         result = WithoutTrailingSlashes(result);
@@ -302,8 +305,11 @@ int PopulateDirTree(const CProjectTreeCache& cache, const std::string& project,
     const auto stops = [](int result) { return result != 0 && result != 1; };
     CFileItemInfoArray items;
     cache.GetProjectItems(project, items);
+    // The host is given the local forms of the names; copies an earlier version left under
+    // the server's form take them now.
     for (const CFileItemInfo& item : items) {
-        const std::string path = localFolder + item.name;
+        platform::AdoptEarlierLocalName(localFolder, item.name);
+        const std::string path = localFolder + platform::LocalName(item.name);
         if (const int result = callback(callerData, 0, path.c_str()); stops(result)) {
             return result;
         }
@@ -315,14 +321,14 @@ int PopulateDirTree(const CProjectTreeCache& cache, const std::string& project,
                   return platform::CompareNoCaseAscii(a.name, b.name) < 0;
               });
     for (const CProjectInfo& sub : subProjects) {
-        const std::string path = localFolder + sub.name;
+        platform::AdoptEarlierLocalName(localFolder, sub.name);
+        const std::string path = localFolder + platform::LocalName(sub.name);
         if (const int result = callback(callerData, 1, path.c_str()); stops(result)) {
             return result;
         }
         const std::string subProject =
             (!project.empty() && project.back() == '/' ? project : project + "/") + sub.name;
-        if (const int result = PopulateDirTree(cache, subProject, localFolder + sub.name + "/",
-                                               callback, callerData);
+        if (const int result = PopulateDirTree(cache, subProject, path + "/", callback, callerData);
             result != 0) {
             return result;
         }

@@ -49,8 +49,10 @@ std::string ProjectPathTooLongText(const std::string& path);
                                            const std::string& comment);
 // The server project of a local folder, from the bound project's local folder and server
 // project: the levels of the folder below (or beside) the project folder appended to (or
-// climbed from) the server project. With create set, a folder inside the project folder
-// gets its missing levels created; one outside must exist. False when it does not map.
+// climbed from) the server project, each level below in its name's server form
+// (platform/LocalNames.h). With create set, a folder inside the project folder gets its
+// missing levels created; one outside must exist. False when it does not map (also when a
+// level's name holds a character the server's names cannot hold).
 [[nodiscard]] bool MapLocalFolderToServerProject(HostWindow window,
                                                  const std::string& projectFolder,
                                                  const std::string& folder,
@@ -59,8 +61,8 @@ std::string ProjectPathTooLongText(const std::string& path);
                                                  CSccStatusCache& cache, bool create);
 
 // Reports the cached files, then the sub-projects (each followed by its own walk) of a
-// project to the callback, as paths below the local folder (which ends with "/"). 0, or the
-// first result of the callback other than 0 and 1.
+// project to the callback, as paths below the local folder (which ends with "/") in the
+// names' local forms. 0, or the first result of the callback other than 0 and 1.
 int PopulateDirTree(const CProjectTreeCache& cache, const std::string& project,
                     const std::string& localFolder, POPDIRLISTFUNC callback, void* callerData);
 

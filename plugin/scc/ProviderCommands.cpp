@@ -9,6 +9,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/SccFile.h"
 #include "client/net/ServerTreeWalk.h"
+#include "platform/LocalNames.h"
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/common/PluginChecks.h"
@@ -68,10 +69,16 @@ std::string ServerProjectOfFolder(const CQSTSccContext& context, const std::stri
         const std::string piece =
             rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!piece.empty()) {
+            // The folder's project carries the server's form of its name; a folder the server
+            // cannot name starts the choice at the bound project.
+            std::string name;
+            if (!platform::ToServerName(piece, name)) {
+                return context.m_serverProject;
+            }
             if (project.empty() || project.back() != '/') {
                 project += "/";
             }
-            project += piece;
+            project += name;
         }
         if (slash == std::string::npos) {
             break;

@@ -7,7 +7,12 @@
  * (negative: failure). Texts are NUL-terminated bytes; paths are POSIX paths; server
  * projects are "$/"-rooted. Project names and paths keep the server's bytes, whatever their
  * encoding; the texts sent to the IDE's output function are UTF-8, a byte of the server's
- * that is no part of UTF-8 given as its Windows-1252 character.
+ * that is no part of UTF-8 given as its Windows-1252 character. The server keeps file and
+ * folder names in Windows-1252, the disk in UTF-8: files land under the UTF-8 forms of
+ * their names, and a local path the IDE gives reaches the server with its names in
+ * Windows-1252 (one that is not UTF-8 as its bytes stand). A file whose name holds a
+ * character Windows-1252 cannot hold is refused in a message box naming it, and nothing is
+ * sent for it.
  *
  * The caller's buffers must be at least:
  *   user name                          QSTVSCC_USER_SIZE bytes

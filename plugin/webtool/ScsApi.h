@@ -15,9 +15,15 @@
  *   - Path lists are numItems consecutive slots of QSTMXSCC_PATH_SLOT_SIZE bytes, one
  *     NUL-terminated path per slot (a path without a NUL ends at the slot's end). Remote
  *     paths are server paths beginning "$/"; local paths are POSIX paths.
- *   - Names and paths handed to the host keep the server's bytes, whatever their encoding,
- *     so that the host can hand them back; the plug-in's windows show them readably (a
- *     byte that is no part of UTF-8 as its Windows-1252 character).
+ *   - The host names the server's items as it names its files, in UTF-8: the server keeps
+ *     its names in Windows-1252, and every name or remote path handed to the host is its
+ *     UTF-8 form (a byte Windows-1252 leaves undefined as the private-use character
+ *     U+F000 plus the byte), which the host hands back as it came. A remote path the host
+ *     gives is sent in Windows-1252; one holding a character Windows-1252 cannot hold fails
+ *     its item, named in the status window, and nothing is sent for it. A remote path that
+ *     is not UTF-8 is taken as the server's bytes. The root project is handed over the same
+ *     way. The plug-in's windows show server texts readably (a byte that is no part of
+ *     UTF-8 as its Windows-1252 character).
  *   - A success list holds numItems SCS_BOOLs, one per item, written by the plug-in.
  *   - Every text the plug-in copies into a buffer or slot of the host stops inside it and
  *     ends with a NUL; a longer text is cut at a character boundary.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 #include "plugin/webtool/WebToolHelpers.h"
 
 namespace qst {
@@ -145,6 +146,74 @@ void CSCSHandler::ShowStatusWindow() {
     m_statusLog.Refresh(m_statusWindow.get());
 }
 
+bool CSCSHandler::ToServerPath(std::string& path) {
+    std::string serverPath;
+    if (std::string message; !platform::ToServerName(path, serverPath, message, path)) {
+        m_errorText = message;
+        ShowStatusText(message);
+        return false;
+    }
+    path = std::move(serverPath);
+    return true;
+}
+
+bool CSCSHandler::ToServerPaths(std::vector<std::string>& paths) {
+    for (std::string& path : paths) {
+        std::string serverPath;
+        if (!platform::ToServerName(path, serverPath)) {
+            return false;
+        }
+        path = std::move(serverPath);
+    }
+    return true;
+}
+
+CSCSHandler::CHostItems CSCSHandler::ServerItems(const char* remotePaths, const char* localPaths,
+                                                 int numItems, bool localCopies) {
+    const std::vector<std::string> remote = ReadPathSlots(remotePaths, numItems);
+    const std::vector<std::string> local = ReadPathSlots(localPaths, numItems);
+    CHostItems items;
+    for (std::size_t i = 0; i < remote.size(); ++i) {
+        std::string serverPath;
+        std::string message;
+        if (!platform::ToServerName(remote[i], serverPath, message, remote[i])) {
+            ShowStatusText(message);
+            if (items.refusal.empty()) {
+                items.refusal = std::move(message);
+            }
+            continue;
+        }
+        const std::string localPath = i < local.size() ? local[i] : std::string();
+        if (localCopies) {
+            const std::size_t serverSlash = serverPath.rfind('/');
+            const std::size_t localSlash = localPath.rfind('/');
+            const std::string serverName = serverPath.substr(serverSlash + 1);
+            // Only a copy the host names by the item's own name is looked for.
+            if (serverSlash != std::string::npos && localSlash != std::string::npos &&
+                localPath.compare(localSlash + 1, std::string::npos,
+                                  platform::LocalName(serverName)) == 0) {
+                platform::AdoptEarlierLocalName(localPath.substr(0, localSlash), serverName);
+            }
+        }
+        items.serverPaths.push_back(std::move(serverPath));
+        items.localPaths.push_back(localPath);
+        items.places.push_back(i);
+    }
+    return items;
+}
+
+std::vector<std::uint8_t> CSCSHandler::OutcomesInPlace(const CHostItems& items,
+                                                       const std::vector<std::uint8_t>& outcomes,
+                                                       int numItems) {
+    std::vector<std::uint8_t> placed(static_cast<std::size_t>(std::max(numItems, 0)), 0);
+    for (std::size_t k = 0; k < items.places.size() && k < outcomes.size(); ++k) {
+        if (items.places[k] < placed.size()) {
+            placed[items.places[k]] = outcomes[k];
+        }
+    }
+    return placed;
+}
+
 void CSCSHandler::UseStoreTempFolder() {
     if (m_engine != nullptr) {
         m_engine->SetTempFolderGuarded(m_siteStore.TempFolder());
@@ -166,7 +235,7 @@ int CSCSHandler::GetRootFolderLength() {
         }
         m_record->remoteProject = NormalizeServerPath(m_record->remoteProject);
         m_engine->InitRoot(m_record->remoteProject);
-        return static_cast<int>(m_record->remoteProject.size());
+        return static_cast<int>(platform::LocalName(m_record->remoteProject).size());
     });
 }
 
@@ -177,12 +246,14 @@ SCS_BOOL CSCSHandler::GetRootFolder(char* buffer, int length) {
     return RunBusy([&]() -> SCS_BOOL {
         m_errorText.clear();
         // The text and its NUL must fit the host's buffer.
+        const std::string root =
+            m_record != nullptr ? platform::LocalName(m_record->remoteProject) : std::string();
         if (m_record == nullptr || buffer == nullptr || length < 1 ||
-            static_cast<std::size_t>(length) < m_record->remoteProject.size() + 1) {
+            static_cast<std::size_t>(length) < root.size() + 1) {
             m_errorText = kTextNoConnectionInfoOrFolder;
             return 0;
         }
-        std::memcpy(buffer, m_record->remoteProject.c_str(), m_record->remoteProject.size() + 1);
+        std::memcpy(buffer, root.c_str(), root.size() + 1);
         return 1;
     });
 }
@@ -199,8 +270,12 @@ int CSCSHandler::GetFolderListLength(const char* remotePath) {
     if (NoSiteConnected()) {
         return 0;
     }
-    const std::string path = ReadPath(remotePath);
+    std::string path = ReadPath(remotePath);
     ShowProgressText("Getting " + path + " folder list length ...");
+    if (!ToServerPath(path)) {
+        ActivateHostWindow();
+        return 0;
+    }
     const int result = RunBusy([&] { return m_engine->GetFolderListLength(path, m_errorText); });
     if (result <= 0) {
         ActivateHostWindow();
@@ -209,10 +284,10 @@ int CSCSHandler::GetFolderListLength(const char* remotePath) {
 }
 
 SCS_BOOL CSCSHandler::ItemExists(const char* remotePath) {
-    const std::string path = ReadPath(remotePath);
-    return RunOperation(IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid,
-                        "Checking " + path + " ...",
-                        [&] { return m_engine->ItemExists(path, m_errorText); });
+    std::string path = ReadPath(remotePath);
+    return RunOperation(
+        IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid, "Checking " + path + " ...",
+        [&] { return ToServerPath(path) && m_engine->ItemExists(path, m_errorText); });
 }
 
 SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items, int numItems) {
@@ -227,16 +302,17 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
     if (NoSiteConnected()) {
         return 0;
     }
-    const std::string path = ReadPath(remotePath);
+    std::string path = ReadPath(remotePath);
     ShowProgressText("Getting folder \"" + path + "\" list ...");
     std::vector<CFolderListItem> list;
-    const bool done =
-        RunBusy([&] { return m_engine->GetFolderList(path, list, numItems, m_errorText); });
+    const bool done = ToServerPath(path) && RunBusy([&] {
+                          return m_engine->GetFolderList(path, list, numItems, m_errorText);
+                      });
     if (done) {
         for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(numItems); ++i) {
             SCS_ItemInfo& record = items[i];
             const CFolderListItem& item = list[i];
-            CopyToSlot(record.name, sizeof record.name, item.name);
+            CopyToSlot(record.name, sizeof record.name, platform::LocalName(item.name));
             record.isFolder = item.isFolder != 0 ? 1 : 0;
             record.type[0] = '\0';
             record.size = static_cast<int>(std::min<std::int64_t>(item.size, INT32_MAX));
@@ -267,31 +343,46 @@ SCS_BOOL CSCSHandler::GetFolderList(const char* remotePath, SCS_ItemInfo* items,
 SCS_BOOL CSCSHandler::Get(const char* remotePaths, const char* localPaths, int numItems) {
     const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
     return RunOperation(fault, "Getting ...", [&] {
-        return m_engine->Get(ReadPathSlots(remotePaths, numItems),
-                             ReadPathSlots(localPaths, numItems), m_errorText);
+        const CHostItems items = ServerItems(remotePaths, localPaths, numItems, true);
+        if (items.serverPaths.empty()) {
+            m_errorText = items.refusal;
+            return false;
+        }
+        return m_engine->Get(items.serverPaths, items.localPaths, m_errorText);
     });
 }
 
 SCS_BOOL CSCSHandler::Put(const char* localPaths, const char* remotePaths, int numItems) {
     const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
     return RunOperation(fault, "Putting files ...", [&] {
-        return m_engine->Put(ReadPathSlots(localPaths, numItems),
-                             ReadPathSlots(remotePaths, numItems), m_comment, m_keepCheckedOut != 0,
-                             m_errorText);
+        // A file the server cannot name fails its item and the call, as a missing one does.
+        const CHostItems items = ServerItems(remotePaths, localPaths, numItems, false);
+        const bool done = items.serverPaths.empty() ||
+                          m_engine->Put(items.localPaths, items.serverPaths, m_comment,
+                                        m_keepCheckedOut != 0, m_errorText);
+        if (!items.refusal.empty() && (done || m_errorText.empty())) {
+            m_errorText = items.refusal;
+        }
+        return done && items.refusal.empty();
     });
 }
 
 SCS_BOOL CSCSHandler::NewFolder(const char* remotePath) {
-    const std::string path = ReadPath(remotePath);
-    return RunOperation(IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid,
-                        "Creating \"" + path + "\" ...",
-                        [&] { return m_engine->NewFolder(path, m_errorText); });
+    std::string path = ReadPath(remotePath);
+    return RunOperation(
+        IsValidPath(remotePath) ? nullptr : kTextRemotePathInvalid, "Creating \"" + path + "\" ...",
+        [&] { return ToServerPath(path) && m_engine->NewFolder(path, m_errorText); });
 }
 
 SCS_BOOL CSCSHandler::Delete(const char* remotePaths, int numItems) {
     const char* fault = ItemListsFault(numItems, remotePaths, nullptr, false);
     return RunOperation(fault, "Deleting ...", [&] {
-        return m_engine->Delete(ReadPathSlots(remotePaths, numItems), m_errorText);
+        const CHostItems items = ServerItems(remotePaths, nullptr, numItems, false);
+        if (items.serverPaths.empty()) {
+            m_errorText = items.refusal;
+            return false;
+        }
+        return m_engine->Delete(items.serverPaths, m_errorText);
     });
 }
 
@@ -311,10 +402,11 @@ SCS_BOOL CSCSHandler::Rename(const char* oldRemotePath, const char* newRemotePat
     if (NoSiteConnected()) {
         return 0;
     }
-    const std::string oldPath = ReadPath(oldRemotePath);
-    const std::string newPath = ReadPath(newRemotePath);
+    std::string oldPath = ReadPath(oldRemotePath);
+    std::string newPath = ReadPath(newRemotePath);
     ShowProgressText("Renaming \"" + oldPath + "\" ...");
-    const bool done = RunBusy([&] { return m_engine->Rename(oldPath, newPath, m_errorText); });
+    const bool done = ToServerPath(oldPath) && ToServerPath(newPath) &&
+                      RunBusy([&] { return m_engine->Rename(oldPath, newPath, m_errorText); });
     ActivateHostWindow();
     return done ? 1 : 0;
 }
@@ -324,11 +416,15 @@ SCS_BOOL CSCSHandler::Checkout(const char* remotePaths, const char* localPaths, 
     const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
     return RunOperation(fault, "Checking out files ...", [&] {
         m_comment.clear();
+        const CHostItems items = ServerItems(remotePaths, localPaths, numItems, true);
         std::vector<std::uint8_t> outcomes;
-        const bool done = m_engine->Checkout(ReadPathSlots(remotePaths, numItems),
-                                             ReadPathSlots(localPaths, numItems), outcomes,
-                                             m_comment, m_errorText);
-        WriteSuccess(outcomes, success, numItems);
+        const bool done =
+            !items.serverPaths.empty() && m_engine->Checkout(items.serverPaths, items.localPaths,
+                                                             outcomes, m_comment, m_errorText);
+        if (items.serverPaths.empty()) {
+            m_errorText = items.refusal;
+        }
+        WriteSuccess(OutcomesInPlace(items, outcomes, numItems), success, numItems);
         return done;
     });
 }
@@ -337,12 +433,17 @@ SCS_BOOL CSCSHandler::Checkin(const char* localPaths, const char* remotePaths, S
                               int numItems) {
     const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
     return RunOperation(fault, "Checking in files ...", [&] {
+        // A file the server cannot name fails its item and the call, as a missing one does.
+        const CHostItems items = ServerItems(remotePaths, localPaths, numItems, false);
         std::vector<std::uint8_t> outcomes;
-        const bool done = m_engine->Checkin(ReadPathSlots(localPaths, numItems),
-                                            ReadPathSlots(remotePaths, numItems), outcomes,
+        const bool done = items.serverPaths.empty() ||
+                          m_engine->Checkin(items.localPaths, items.serverPaths, outcomes,
                                             m_comment, m_keepCheckedOut != 0, m_errorText);
-        WriteSuccess(outcomes, success, numItems);
-        return done;
+        if (!items.refusal.empty() && (done || m_errorText.empty())) {
+            m_errorText = items.refusal;
+        }
+        WriteSuccess(OutcomesInPlace(items, outcomes, numItems), success, numItems);
+        return done && items.refusal.empty();
     });
 }
 
@@ -350,11 +451,15 @@ SCS_BOOL CSCSHandler::UndoCheckout(const char* remotePaths, const char* localPat
                                    SCS_BOOL* success, int numItems) {
     const char* fault = ItemListsFault(numItems, remotePaths, localPaths);
     return RunOperation(fault, "Undo checking out files ...", [&] {
+        const CHostItems items = ServerItems(remotePaths, localPaths, numItems, true);
         std::vector<std::uint8_t> outcomes;
         const bool done =
-            m_engine->UndoCheckout(ReadPathSlots(remotePaths, numItems),
-                                   ReadPathSlots(localPaths, numItems), outcomes, m_errorText);
-        WriteSuccess(outcomes, success, numItems);
+            !items.serverPaths.empty() &&
+            m_engine->UndoCheckout(items.serverPaths, items.localPaths, outcomes, m_errorText);
+        if (items.serverPaths.empty()) {
+            m_errorText = items.refusal;
+        }
+        WriteSuccess(OutcomesInPlace(items, outcomes, numItems), success, numItems);
         return done;
     });
 }
@@ -371,8 +476,11 @@ int CSCSHandler::GetNumCheckedOut(const char* remotePath) {
     if (NoSiteConnected()) {
         return 0;
     }
-    const std::string path = ReadPath(remotePath);
+    std::string path = ReadPath(remotePath);
     ShowProgressText("Getting the number of check-out user...");
+    if (!ToServerPath(path)) {
+        return 0;
+    }
     return RunBusy([&] { return m_engine->GetNumCheckedOut(path, m_errorText); });
 }
 
@@ -400,11 +508,13 @@ SCS_BOOL CSCSHandler::GetFileCheckoutList(const char* remotePath,
     if (NoSiteConnected()) {
         return 0;
     }
-    const std::string path = ReadPath(remotePath);
+    std::string path = ReadPath(remotePath);
     ShowProgressText("Getting " + path + " the list of check-out user ...");
     std::vector<std::string> users;
-    const bool done = RunBusy(
-        [&] { return m_engine->GetFileCheckoutList(path, users, numCheckedOut, m_errorText); });
+    const bool done =
+        ToServerPath(path) && RunBusy([&] {
+            return m_engine->GetFileCheckoutList(path, users, numCheckedOut, m_errorText);
+        });
     for (std::size_t i = 0; i < users.size(); ++i) {
         if (names != nullptr) {
             CopyToSlot(names[i], QSTMXSCC_CHECKOUT_SLOT_SIZE, users[i]);
@@ -549,7 +659,8 @@ SCS_BOOL CSCSHandler::CanDelete(const char* remotePaths, int numItems) {
     if (!m_connected || m_busy || m_engine == nullptr) {
         return 0;
     }
-    return m_engine->CanDelete(ReadPathSlots(remotePaths, numItems)) ? 1 : 0;
+    std::vector<std::string> paths = ReadPathSlots(remotePaths, numItems);
+    return ToServerPaths(paths) && m_engine->CanDelete(paths) ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::CanRename(const char* remotePath) {
@@ -559,8 +670,9 @@ SCS_BOOL CSCSHandler::CanRename(const char* remotePath) {
         m_errorText = kTextRemotePathInvalid;
         return 0;
     }
-    return m_connected && m_engine != nullptr && m_engine->CanRename(ReadPath(remotePath)) &&
-                   !m_busy
+    std::vector<std::string> paths{ReadPath(remotePath)};
+    return m_connected && m_engine != nullptr && ToServerPaths(paths) &&
+                   m_engine->CanRename(paths.front()) && !m_busy
                ? 1
                : 0;
 }
@@ -589,8 +701,8 @@ SCS_BOOL CSCSHandler::CanActOnItems(const char* remotePaths, const char* localPa
     if (m_record == nullptr || m_busy || m_engine == nullptr) {
         return 0;
     }
-    return (m_engine->*question)(ReadPathSlots(remotePaths, numItems),
-                                 ReadPathSlots(localPaths, numItems))
+    std::vector<std::string> paths = ReadPathSlots(remotePaths, numItems);
+    return ToServerPaths(paths) && (m_engine->*question)(paths, ReadPathSlots(localPaths, numItems))
                ? 1
                : 0;
 }

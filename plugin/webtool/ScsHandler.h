@@ -151,6 +151,30 @@ public:
     const CStatusLog& GetStatusLog() const { return m_statusLog; }
 
 private:
+    // The host names server items as it names its files, by the local forms of their names
+    // (platform/LocalNames.h): what goes to the host is converted to them, and what comes
+    // from it back to the server's forms. A path the server cannot hold sets the error text
+    // and a status line naming it, and gives false; nothing is sent for it.
+    [[nodiscard]] bool ToServerPath(std::string& path);
+    // The same without a word to the user, for the enablers.
+    [[nodiscard]] static bool ToServerPaths(std::vector<std::string>& paths);
+    // The items of the host's lists whose remote paths the server can hold, in its forms, and
+    // their places in the host's lists; each other item is told in the status window, the
+    // first refusal kept. With localCopies (the items' bodies are written to the local paths),
+    // a copy an earlier version left under the server's form of an item's name takes the
+    // name the host gives it.
+    struct CHostItems {
+        std::vector<std::string> serverPaths;
+        std::vector<std::string> localPaths;
+        std::vector<std::size_t> places;
+        std::string refusal;
+    };
+    CHostItems ServerItems(const char* remotePaths, const char* localPaths, int numItems,
+                           bool localCopies);
+    // The engine's outcomes of the items taken, at their places in the host's list.
+    static std::vector<std::uint8_t> OutcomesInPlace(const CHostItems& items,
+                                                     const std::vector<std::uint8_t>& outcomes,
+                                                     int numItems);
     // The enablers of check out, check in and undo: the item count checked, then the engine
     // asked about the items while connected and idle.
     using ItemsQuestion = bool (CQSTIDEShowLevel::*)(const std::vector<std::string>&,

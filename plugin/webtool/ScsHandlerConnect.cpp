@@ -256,9 +256,12 @@ SCS_BOOL CSCSHandler::ShowHistory(const char* remotePaths, const char* localPath
         m_errorText = fault;
         return 0;
     }
+    std::vector<std::string> remote = ReadPathSlots(remotePaths, 1);
+    if (!ToServerPath(remote.front())) {
+        return 0;
+    }
     return RunBusy([&] {
-        return m_engine->ShowHistory(ReadPathSlots(remotePaths, 1), ReadPathSlots(localPaths, 1),
-                                     m_errorText);
+        return m_engine->ShowHistory(remote, ReadPathSlots(localPaths, 1), m_errorText);
     })
                ? 1
                : 0;
@@ -294,8 +297,14 @@ SCS_BOOL CSCSHandler::ShowDifference(const char* remotePaths, const char* localP
         m_errorText = fault;
         return 0;
     }
-    const std::vector<std::string> remote = ReadPathSlots(remotePaths, numItems);
+    std::vector<std::string> remote = ReadPathSlots(remotePaths, numItems);
     const std::vector<std::string> local = ReadPathSlots(localPaths, numItems);
+    for (std::string& path : remote) {
+        if (!ToServerPath(path)) {
+            ShowSourceControlOutput();
+            return 0;
+        }
+    }
     const int kind = numItems == 1 ? 1 : 2;
     const std::string second = numItems == 1 ? local.front() : remote.back();
     const bool shown =
@@ -339,10 +348,11 @@ SCS_BOOL CSCSHandler::ShowProperty(const char* remotePaths, int numItems) {
         m_errorText = fault;
         return 0;
     }
-    return RunBusy(
-               [&] { return m_engine->ShowProperties(ReadPathSlots(remotePaths, 1), m_errorText); })
-               ? 1
-               : 0;
+    std::vector<std::string> remote = ReadPathSlots(remotePaths, 1);
+    if (!ToServerPath(remote.front())) {
+        return 0;
+    }
+    return RunBusy([&] { return m_engine->ShowProperties(remote, m_errorText); }) ? 1 : 0;
 }
 
 SCS_BOOL CSCSHandler::ShowOptions() {

@@ -11,6 +11,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 #include "platform/Process.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -244,7 +245,8 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
             for (const CProjectInfo& project : subProjects) {
                 if (!project.name.empty() && project.name.find('/') == std::string::npos &&
                     project.name != "." && project.name != "..") {
-                    std::filesystem::create_directories(folder + "/" + project.name, ignored);
+                    std::filesystem::create_directories(
+                        folder + "/" + platform::LocalName(project.name), ignored);
                 }
             }
         }

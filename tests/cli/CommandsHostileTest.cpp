@@ -108,9 +108,10 @@ TEST(CommandsHostile, AGetThatLeavesItemsOutNamesThemAndFails) {
     const ProgramResult result = session.Run({"GetProject", "-prj", "$/P", "-r", "-workdir", work});
     EXPECT_EQ(result.exitCode, 1) << result.out;
     EXPECT_EQ(result.out, session.LoginLines() + kLeftOutSub + kLeftOutBad + kLeftOutNewLine);
-    // What could be got was got.
+    // What could be got was got. The server's names are Windows-1252: the bytes of "é" in
+    // UTF-8 are the two characters "Ã©" on disk.
     EXPECT_TRUE(std::filesystem::exists(work + "/good.txt"));
-    EXPECT_TRUE(std::filesystem::exists(work + "/\xC3\xA9vian.txt"));
+    EXPECT_TRUE(std::filesystem::exists(work + "/\xC3\x83\xC2\xA9vian.txt"));
     EXPECT_TRUE(std::filesystem::exists(work + "/ok/y.txt"));
 
     // A folder that cannot be made (a file is in its place) fails the get with its reason,
@@ -255,19 +256,22 @@ TEST(CommandsHostile, NamesThatAreNotUtf8ShowReadablyAndKeepTheirBytes) {
         << history.out;
     ExpectTerminalSafe(history.out, "GetFileHistory");
 
-    // A get from the root makes the folder and files under the server's bytes.
+    // A get from the root makes the folder and files under the Windows-1252 characters of
+    // the server's bytes, in UTF-8: the raw 9B is the quote "›", and the UTF-8 bytes C2 9B of
+    // the C1 CSI are the two characters "Â›", so no name on disk holds a control.
     const std::string work = session.Folder() / "work";
     const ProgramResult get = session.Run({"GetProject", "-prj", "$/", "-r", "-workdir", work});
     EXPECT_EQ(get.exitCode, 0) << get.out;
     ExpectTerminalSafe(get.out, "GetProject");
-    const std::string folder = work + "/Pr\xF8ject";
-    EXPECT_EQ(test::ReadFile(folder + "/caf\xE9.txt"), "c\n");
-    EXPECT_EQ(test::ReadFile(folder + "/a\x9B"
+    const std::string folder = work + "/Pr\xC3\xB8ject";
+    EXPECT_EQ(test::ReadFile(folder + "/caf\xC3\xA9.txt"), "c\n");
+    EXPECT_EQ(test::ReadFile(folder + "/a\xE2\x80\xBA"
                                       "2J.txt"),
               "a\n");
-    EXPECT_EQ(test::ReadFile(folder + "/b\xC2\x9B"
+    EXPECT_EQ(test::ReadFile(folder + "/b\xC3\x82\xE2\x80\xBA"
                                       "2J.txt"),
               "b\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/Pr\xF8ject"));
 }
 
 TEST(CommandsHostile, ANameHoldingANulIsRefusedNotCut) {

@@ -215,6 +215,14 @@ TEST(ItemDialogRulesTest, AddFileChecksEveryFilesPath) {
               "Adding $/x : the file path is too long. It should be less than 259 characters.");
     EXPECT_TRUE(PlanAddFiles("$/", {"/w/a.txt"}).tooLong.empty());
     EXPECT_EQ(PlanAddFiles("$/", {"/w/a.txt"}).serverPaths, std::vector<std::string>{"$/a.txt"});
+    // Server paths hold the names in Windows-1252 (a name that is no UTF-8 is that already);
+    // a name Windows-1252 cannot hold is left out, and said why.
+    const AddFilesPlan names =
+        PlanAddFiles("$/P", {"/w/caf\xC3\xA9.txt", "/w/old\xE9.txt", "/w/\xE6\xBC\xA2.txt"});
+    EXPECT_EQ(names.localPaths, (std::vector<std::string>{"/w/caf\xC3\xA9.txt", "/w/old\xE9.txt"}));
+    EXPECT_EQ(names.serverPaths, (std::vector<std::string>{"$/P/caf\xE9.txt", "$/P/old\xE9.txt"}));
+    ASSERT_EQ(names.refused.size(), 1u);
+    EXPECT_NE(names.refused[0].find("/w/\xE6\xBC\xA2.txt"), std::string::npos) << names.refused[0];
     EXPECT_EQ(WorkingFolderOfferText("/w", "$/P"),
               "Set /w as your personal working folder for the project $/P?");
 }

@@ -19,6 +19,7 @@
 #include "client/net/CommentLimit.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
 #include "explorer/dialogs/rules/ItemOperations.h"
+#include "platform/LocalNames.h"
 #include "tests/explorer/ExplorerHostDouble.h"
 
 namespace qst {
@@ -416,6 +417,29 @@ TEST(ItemOperationRulesTest, Rename) {
          0,
          false,
          {"failure " + RenameTooLongText("$/a/" + longName)}},
+        // A typed name goes to the server in Windows-1252; the old name the field still
+        // shows is the server's already, even when its bytes happen to be UTF-8.
+        {"a typed file name",
+         with(file, "cr\xC3\xA8me.txt"),
+         0,
+         true,
+         {"{", "renameItem $/a old.txt>cr\xE8me.txt", "}", "refill"}},
+        {"the name left as the field shows it",
+         RenameInput{true, "\xC3\xA9.txt", false, "$/a", "$/", "a", "\xC3\xA9.txt"},
+         0,
+         true,
+         {"{", "renameItem $/a \xC3\xA9.txt>\xC3\xA9.txt", "}", "refill"}},
+        {"a file name the server cannot hold",
+         with(file, "\xE6\xBC\xA2.txt"),
+         0,
+         false,
+         {"refuse " + platform::UnsendableNameText("\xE6\xBC\xA2.txt")}},
+        {"a typed project name",
+         with(project, "\xC3\xA9t\xC3\xA9"),
+         0,
+         true,
+         {"{", "renameProject $/a b>\xE9t\xE9", "}", "current=$/a/\xE9t\xE9", "rebuild $/a",
+          "fill $/a/\xE9t\xE9", "refill"}},
     };
     for (const Case& c : cases) {
         CFlowLog host;
@@ -705,6 +729,16 @@ TEST(ItemOperationRulesTest, CreateProject) {
          0,
          std::nullopt,
          {"failure " + CreateProjectTooLongText("$/a/" + longName)}},
+        {"a typed name, sent in Windows-1252",
+         {"", "\xC3\xA9t\xC3\xA9", ""},
+         0,
+         "$/a/\xE9t\xE9",
+         {"{", "createProject $/a \xE9t\xE9>", "}"}},
+        {"a name the server cannot hold",
+         {"", "\xE6\xBC\xA2", ""},
+         0,
+         std::nullopt,
+         {"error " + platform::UnsendableNameText("\xE6\xBC\xA2")}},
     };
     for (const Case& c : cases) {
         CFlowLog flow;
@@ -895,6 +929,8 @@ TEST(ItemOperationRulesTest, AddFiles) {
     CLocalFolder folder;
     const std::string a = folder.Path() + "/a.txt";
     const std::string b = folder.Path() + "/b.txt";
+    const std::string cafe = folder.Path() + "/caf\xC3\xA9.txt";
+    const std::string kanji = folder.Path() + "/\xE6\xBC\xA2.txt";
     struct Case {
         const char* what;
         std::string project;
@@ -947,6 +983,18 @@ TEST(ItemOperationRulesTest, AddFiles) {
          true,
          0,
          {"comment a.txt $/a/a.txt one"},
+         "/w"},
+        {"a name the server cannot hold is told and left out, the others go on",
+         "$/a",
+         {cafe, kanji},
+         true,
+         true,
+         false,
+         0,
+         {"failure " + platform::UnsendableNameText(kanji),
+          "comment caf\xC3\xA9.txt $/a/caf\xE9.txt one", "{",
+          "addFiles " + cafe + " comment=c as $/a/caf\xE9.txt latest type=2", "}", "relist",
+          "refill"},
          "/w"},
         {"a name too long stops the whole add",
          "$/a",

@@ -212,5 +212,41 @@ TEST_F(ProjectCompareTest, AServerProjectAgainstALocalFolder) {
     EXPECT_EQ(message, "Project does not exsit!");
 }
 
+// The server keeps its names in Windows-1252, the folder in UTF-8: a file pairs with the
+// local form of its name, and with a copy an earlier version left under the raw bytes; a
+// local name the server cannot hold is only in the folder.
+TEST_F(ProjectCompareTest, ServerNamesPairWithTheirLocalForms) {
+    test::CPrivateDataFolders folders;
+    TempDir data;
+    const std::unique_ptr<test::TestServer> server = test::StartFixtureServer(data, R"({
+      "databases": {"Main": {
+        "files": {"$/P/caf\udce9.txt": "cafe\n", "$/P/na\udcefve.txt": "naive\n",
+                  "$/P/Pr\udcf8ject/in.txt": "in\n"}}}})");
+    ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
+    bool cancelled = false;
+    std::string message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+    TempDir local;
+    WriteFileAt(local / "caf\xC3\xA9.txt", "cafe\n");
+    WriteFileAt(local / "na\xEFve.txt", "naive\n");
+    WriteFileAt(local / "Pr\xC3\xB8ject/in.txt", "in\n");
+    WriteFileAt(local / "\xE6\xBC\xA2.txt", "kanji\n");
+
+    CExplorerProjectCompare compare(engine, {"$/P", kLocationProject},
+                                    {local.Path(), kLocationFolder}, true, true, true, true, true,
+                                    1);
+    ASSERT_EQ(compare.Compare(message), 0) << message;
+    CCompareResultList first;
+    CCompareResultList second;
+    ASSERT_EQ(compare.CollectDifferences(first, second), 0);
+    EXPECT_EQ(RowsOf(first, second),
+              (Rows{"~|~|0", "caf\xE9.txt|caf\xE9.txt|0", "na\xEFve.txt|na\xEFve.txt|0",
+                    "|\xE6\xBC\xA2.txt|2", "~/Pr\xF8ject|~/Pr\xC3\xB8ject|0", "in.txt|in.txt|0"}));
+    // The folder's rows keep the paths on disk.
+    for (const CCompareResultItem& item : second.items) {
+        EXPECT_TRUE(item.fullPath.empty() || fs::exists(item.fullPath)) << item.fullPath;
+    }
+}
+
 }  // namespace
 }  // namespace qst

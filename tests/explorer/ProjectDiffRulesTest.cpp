@@ -364,22 +364,22 @@ TEST(ProjectDiffAddTarget, RowsOnlyInTheFolderGoWhereTheProjectLacksThem) {
          false,
          {newFile},
          {placeholder("$/P")},
-         {false, "", "", {"/w/new.txt"}, {"$/P/new.txt"}}},
+         {false, "", "", {"/w/new.txt"}, {"$/P/new.txt"}, {}}},
         {"files of two folders from the project side",
          true,
          {placeholder("$/P"), placeholder("$/P/S")},
          {newFile, deepFile},
-         {false, "", "", {"/w/new.txt", "/w/S/deep.txt"}, {"$/P/new.txt", "$/P/S/deep.txt"}}},
+         {false, "", "", {"/w/new.txt", "/w/S/deep.txt"}, {"$/P/new.txt", "$/P/S/deep.txt"}, {}}},
         {"a file the project has is left out",
          false,
          {newFile, localFile},
          {placeholder("$/"), serverFile},
-         {false, "", "", {"/w/new.txt"}, {"$/new.txt"}}},
+         {false, "", "", {"/w/new.txt"}, {"$/new.txt"}, {}}},
         {"one folder",
          false,
          {newFolder},
          {placeholder("$/P", true)},
-         {true, "$/P", "/w/T", {}, {}}},
+         {true, "$/P", "/w/T", {}, {}, {}}},
         {"a folder among files",
          false,
          {newFile, newFolder},
@@ -394,6 +394,29 @@ TEST(ProjectDiffAddTarget, RowsOnlyInTheFolderGoWhereTheProjectLacksThem) {
     // Two folders: nothing goes to a server.
     EXPECT_EQ(ProjectDiffAddTargetOf(Selection(false, false, true, {newFile}, {placeholder("")})),
               ProjectDiffAddTarget{});
+}
+
+// A file the folder holds goes to the server under its name in Windows-1252, whatever the
+// comparison shows for it; one whose name Windows-1252 cannot hold is left out, named.
+TEST(ProjectDiffAddTarget, NamesGoInTheServersFormOrAreLeftOut) {
+    const auto local = [](const std::string& path, const std::string& key) {
+        auto item = Item(kOnlyRight, path, false);
+        item.keyText = key;
+        return item;
+    };
+    auto placeholder = Item(kOnlyRight, "", false);
+    placeholder.parentPath = "$/P";
+    const ProjectDiffAddTarget target = ProjectDiffAddTargetOf(Selection(
+        true, false, false,
+        {local("/w/caf\xC3\xA9.txt", "caf\xE9.txt"), local("/w/old\xE9.txt", "old\xE9.txt"),
+         local("/w/\xE6\xBC\xA2.txt", "\xE6\xBC\xA2.txt")},
+        {placeholder, placeholder, placeholder}));
+    EXPECT_EQ(target.localPaths,
+              (std::vector<std::string>{"/w/caf\xC3\xA9.txt", "/w/old\xE9.txt"}));
+    EXPECT_EQ(target.serverPaths, (std::vector<std::string>{"$/P/caf\xE9.txt", "$/P/old\xE9.txt"}));
+    ASSERT_EQ(target.refused.size(), 1u);
+    EXPECT_NE(target.refused[0].find("/w/\xE6\xBC\xA2.txt"), std::string::npos)
+        << target.refused[0];
 }
 
 TEST(ProjectDiffFlags, TheReportRuleNeedsTheProjectSidesRows) {

@@ -122,12 +122,23 @@ TEST(ReconcilePaths, BothSidesPairedAndAddedFilesNamedUnderTheirProject) {
         item("/w", "/w/a.txt", "a.txt"), item("/w/p", "/w/p/b.txt", "b.txt"),
         item("/w/p", "/w/p/c.txt", "c.txt"), item("/w/q", "/w/q/D.txt", "D.txt")};
     EXPECT_EQ(PairedReconcilePaths(project, folder, {1, 0}),
-              (ReconcilePaths{{"$/p/b.txt", "$/a.txt"}, {"/w/p/b.txt", "/w/a.txt"}}));
+              (ReconcilePaths{{"$/p/b.txt", "$/a.txt"}, {"/w/p/b.txt", "/w/a.txt"}, {}}));
     // The root and a project written with a trailing "/" take no second "/".
-    EXPECT_EQ(AddReconcilePaths(project, folder, {0, 2, 3}),
-              (ReconcilePaths{{"$/a.txt", "$/p/c.txt", "$/q/D.txt"},
-                              {"/w/a.txt", "/w/p/c.txt", "/w/q/D.txt"}}));
+    EXPECT_EQ(
+        AddReconcilePaths(project, folder, {0, 2, 3}),
+        (ReconcilePaths{
+            {"$/a.txt", "$/p/c.txt", "$/q/D.txt"}, {"/w/a.txt", "/w/p/c.txt", "/w/q/D.txt"}, {}}));
     EXPECT_EQ(PairedReconcilePaths(project, folder, {}), ReconcilePaths{});
+
+    // An added file takes its name in Windows-1252; one Windows-1252 cannot hold stays behind.
+    const CCompareResultItemArray latin = {item("/w", "/w/caf\xC3\xA9.txt", "caf\xE9.txt"),
+                                           item("/w", "/w/\xE6\xBC\xA2.txt", "\xE6\xBC\xA2.txt")};
+    const CCompareResultItemArray targets = {item("$/", "", ""), item("$/", "", "")};
+    const ReconcilePaths added = AddReconcilePaths(targets, latin, {0, 1});
+    EXPECT_EQ(added.serverPaths, std::vector<std::string>{"$/caf\xE9.txt"});
+    EXPECT_EQ(added.localPaths, std::vector<std::string>{"/w/caf\xC3\xA9.txt"});
+    ASSERT_EQ(added.refused.size(), 1u);
+    EXPECT_NE(added.refused[0].find("/w/\xE6\xBC\xA2.txt"), std::string::npos);
 }
 
 TEST(ReconcileAnswers, RememberedInTheSettingsAsGiven) {

@@ -716,12 +716,13 @@ TEST(ViewsServerNames, AProjectNamedInLatin1IsFoundSelectedListedAndGotByItsByte
               views.log.end());
     EXPECT_TRUE(cache.HasItem(project, "caf\xE9.txt"));
 
-    // A get writes the file under the server's bytes.
+    // A get writes the file under the name's local form, UTF-8.
     COperationResultItemArray results;
     ASSERT_EQ(
         engine.GetLatestVersion(project, work, false, false, false, 2, 1, 0, message, results), 0)
         << message;
-    EXPECT_EQ(test::ReadFile(work + "/caf\xE9.txt"), "latin\n");
+    EXPECT_EQ(test::ReadFile(work + "/caf\xC3\xA9.txt"), "latin\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/caf\xE9.txt"));
 }
 
 }  // namespace

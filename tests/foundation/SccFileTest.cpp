@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client/foundation/StatusCodes.h"
@@ -111,6 +112,29 @@ TEST_F(SccFileTest, SettingAnEntryReplacesTheOneOfThatName) {
                                                "SCC_Project_Name = $/App2"}));
     ASSERT_EQ(file.SetEntry("Web.etp", result), 1);
     EXPECT_EQ(file.FindEntry("web.ETP"), 2);
+}
+
+// Sections name files by their UTF-8 names; one an earlier version wrote under the server's
+// Windows-1252 bytes names the same file and is replaced, never doubled.
+TEST_F(SccFileTest, AnEntryWrittenUnderTheServersBytesIsTheFilesEntry) {
+    const std::string path = m_dir / kSccFileName;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kHeader << "[Caf\xE9.csproj]\r\nSCC_Aux_Path = srv:21:main\r\n"
+            << "SCC_Project_Name = $/Caf\xE9\r\n\r\n";
+    }
+    CSccFile file;
+    file.SetPath(path);
+    std::string result;
+    ASSERT_EQ(file.Read(result), 1);
+    EXPECT_EQ(file.FindEntry("caf\xC3\xA9.CSPROJ"), 0);
+    // UTF-8 "é" is the local form of the byte E9, not of the two bytes C3 A9.
+    EXPECT_EQ(file.FindEntry("Caf\xC3\x83\xC2\xA9.csproj"), -1);
+    file.SetBinding("srv", 21, "main", "$/Caf\xE9");
+    ASSERT_EQ(file.SetEntry("Caf\xC3\xA9.csproj", result), 1);
+    ASSERT_EQ(file.GetEntries().size(), 1u);
+    EXPECT_EQ(file.GetEntries()[0].section, "[Caf\xC3\xA9.csproj]");
+    EXPECT_EQ(file.GetEntries()[0].projectName, "SCC_Project_Name = $/Caf\xE9");
 }
 
 TEST_F(SccFileTest, RefusedEntriesChangeNothing) {

@@ -13,6 +13,7 @@
 
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ServerTreeWalk.h"
+#include "platform/DisplayText.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -82,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Require(item.localPath.compare(0, folder.size() + 1, folder + "/") == 0);
+        // Whatever bytes the server sends, a local name is UTF-8.
+        Require(platform::IsValidUtf8(item.localPath));
         // Every component below the folder is a plain name.
         std::size_t at = folder.size() + 1;
         while (at <= item.localPath.size()) {

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "client/foundation/ClientSettings.h"
@@ -1009,6 +1010,122 @@ TEST_F(CItemDialogsTest, GalleryOfTheItemDialogs) {
     CDialogShare shareVersion(frame, test::ControllerOf(frame), test::ViewsOf(frame),
                               ShareVersionSource{"$/P", true, 2, {}});
     picture(shareVersion, "ShareByVersion");
+}
+
+// ---- Names between the server's Windows-1252 and the disk's UTF-8 ------------------------
+
+// "café" and "Straße" with one Windows-1252 byte each for "é" and "ß".
+constexpr char kLatin1Fixture[] = R"({"users": {"admin": "admin"},
+  "databases": {"Main": {"projects": ["$/P"],
+    "files": {"$/P/caf\udce9.txt": "cafe\n", "$/P/Stra\udcdfe.txt": "strasse\n"}}}})";
+
+std::set<std::string> EntriesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Through the commands and their dialogs: a get and a check-out write the UTF-8 names, a
+// check-in, a rename and an add send the Windows-1252 ones, the Add Files list knows which of
+// the folder's files the project holds, and a name the server cannot hold is refused, named,
+// and never sent.
+TEST_F(CItemDialogsTest, NamesReachTheServerInWindows1252AndTheDiskInUtf8) {
+    LogInTo(kLatin1Fixture);
+    cache().SetWorkingFolder("$/P", work.Path());
+    ShowProject("$/P", true);
+    const auto confirm = [](COperationOptionsDialog& dialog) { dialog.OnOk(); };
+    const std::string cafe = work.Path() + "/caf\xC3\xA9.txt";
+
+    SelectFiles({"caf\xE9.txt",
+                 "Stra\xDF"
+                 "e.txt"});
+    RunWith<COperationOptionsDialog>(cmd::kGetLatestVersion, confirm);
+    EXPECT_EQ(EntriesIn(work.Path()), (std::set<std::string>{"caf\xC3\xA9.txt",
+                                                             "Stra\xC3\x9F"
+                                                             "e.txt"}))
+        << OutputText();
+    EXPECT_EQ(test::ReadFile(cafe), "cafe\n");
+
+    SelectFiles({"caf\xE9.txt"});
+    RunWith<COperationOptionsDialog>(cmd::kCheckOut, confirm);
+    EXPECT_TRUE(Logged({"\"code\": 72,", R"("$/P/caf\udce9.txt")"})) << OutputText();
+    std::filesystem::permissions(cafe, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    std::ofstream(cafe, std::ios::trunc) << "cafe\nchanged\n";
+    SelectFiles({"caf\xE9.txt"});
+    RunWith<COperationOptionsDialog>(cmd::kCheckIn, confirm);
+    EXPECT_TRUE(Logged({"\"code\": 81,", R"("$/P/caf\udce9.txt")"})) << OutputText();
+    EXPECT_EQ(cache().GetItemByPath("$/P/caf\xE9.txt").remoteVersion, 2);
+
+    // Rename shows the name readably and sends the typed one in Windows-1252; a name the
+    // server cannot hold keeps the dialog open with the refusal.
+    SelectFiles(
+        {"Stra\xDF"
+         "e.txt"});
+    std::vector<std::string> refusals;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+            if (auto* rename = dynamic_cast<CDialogRename*>(&dialog)) {
+                rename->CallAfter([rename] {
+                    EXPECT_EQ(rename->NameEdit()->GetValue().utf8_string(),
+                              "Stra\xC3\x9F"
+                              "e.txt");
+                    rename->NameEdit()->SetValue(wxString::FromUTF8("\xE6\xBC\xA2.txt"));
+                    test::PressButton(rename->OkButton());
+                    EXPECT_TRUE(rename->IsModal());
+                    rename->NameEdit()->SetValue(wxString::FromUTF8("na\xC3\xAFve.txt"));
+                    test::PressButton(rename->OkButton());
+                });
+                return wxID_NONE;
+            }
+            refusals.push_back(test::StaticTextsOf(dialog, " "));
+            return wxID_OK;
+        });
+        test::ChooseCommand(*frame, cmd::kRename);
+    }
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("\xE6\xBC\xA2.txt"), std::string::npos) << refusals[0];
+    EXPECT_TRUE(Logged({"\"code\": 6,", R"("$/P/Stra\udcdfe.txt")", R"("na\udcefve.txt")"}));
+    EXPECT_TRUE(cache().HasItemByPath("$/P/na\xEFve.txt"));
+    EXPECT_FALSE(Logged({"\"code\": 6,", "\\u6f22"}));
+
+    // Add Files: of the folder's files, the project holds café already.
+    ShowProject("$/P", false);
+    const std::string kanji = work.Path() + "/\xE6\xBC\xA2\xE5\xAD\x97.txt";
+    std::ofstream(work.Path() + "/cr\xC3\xA8me.txt") << "creme\n";
+    std::ofstream(kanji) << "kanji\n";
+    bool opened = false;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        if (auto* add = dynamic_cast<CDialogAddFile*>(&dialog)) {
+            opened = true;
+            add->CallAfter([&, add] {
+                add->ShowFolder(work.Path());
+                EXPECT_EQ(
+                    ListedFiles(*add),
+                    (std::vector<std::string>{"Stra\xC3\x9F"
+                                              "e.txt",
+                                              "cr\xC3\xA8me.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt"}));
+                SelectListed(*add, {"cr\xC3\xA8me.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt"});
+                test::PressButton(add->OkButton());
+                test::PressButton(add->CloseButton());
+            });
+            return wxID_NONE;
+        }
+        if (dynamic_cast<CDialogAddFileComment*>(&dialog) != nullptr) {
+            return wxID_OK;
+        }
+        return wxID_NO;
+    });
+    test::ChooseCommand(*frame, cmd::kAddFiles);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(Logged({"\"code\": 40,", R"("$/P/cr\udce8me.txt")"})) << OutputText();
+    EXPECT_FALSE(Logged({"\"code\": 40,", "\\u6f22"}));
+    EXPECT_NE(OutputText().find("The name of " + kanji), std::string::npos) << OutputText();
+    EXPECT_TRUE(cache().HasItemByPath("$/P/cr\xE8me.txt"));
+    EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
 }
 
 }  // namespace

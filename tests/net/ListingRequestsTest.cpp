@@ -210,7 +210,10 @@ TEST(ServerTreeWalk, ServerNamesBecomeLocalNamesOnlyWhenSafe) {
         {"folder with a slash", "/work/r/", "a.txt", "/work/r/a.txt"},
         {"the root folder", "/", "a.txt", "/a.txt"},
         {"dots in a longer name", "/r", "...", "/r/..."},
-        {"spaces and non-ASCII", "/r", " caf\xC3\xA9 .txt", "/r/ caf\xC3\xA9 .txt"},
+        // The server's names are Windows-1252; on disk they are UTF-8.
+        {"spaces and non-ASCII", "/r", " caf\xE9 .txt", "/r/ caf\xC3\xA9 .txt"},
+        {"UTF-8 bytes are two characters", "/r", "caf\xC3\xA9", "/r/caf\xC3\x83\xC2\xA9"},
+
         {"empty", "/r", "", ""},
         {"dot", "/r", ".", ""},
         {"parent", "/r", "..", ""},
@@ -241,6 +244,10 @@ TEST(ServerTreeWalk, ServerNamesBecomeLocalNamesOnlyWhenSafe) {
     }
     std::string path;
     std::string message;
+    // The system's limit holds for the name on disk, where a euro sign takes three bytes.
+    EXPECT_EQ(JoinLocalItemPath("/r", std::string(85, '\x80'), path, message), 0) << message;
+    EXPECT_EQ(path.size(), 3 + 255u);
+    EXPECT_EQ(JoinLocalItemPath("/r", std::string(86, '\x80'), path, message), kStatusPathNotFound);
     EXPECT_NE(JoinLocalItemPath("/r", "a\nb", path, message), 0);
     EXPECT_EQ(message,
               "The name \"a\\x0Ab\" from the server cannot be a local file or folder name.");

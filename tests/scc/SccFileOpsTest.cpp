@@ -176,6 +176,11 @@ protected:
     }
 
     std::size_t Boxes() const { return RecordLines("box: ").size(); }
+    // The server's log lines of requests of the code that hold the text.
+    std::vector<std::string> Holding(int code, const std::string& text) const {
+        return server->FindLogLines(
+            {"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ",", text});
+    }
 
     // Gives the library's connections (through its seam, before it is loaded) a keep-alive
     // timing of seconds; the longest a request may then wait on a server that vanished under
@@ -287,22 +292,27 @@ TEST_F(SccFileOpsTest, APopulateListWhoseServerVanishedAsksForNoFurtherFolder) {
 }
 
 // A server that keeps its names in Latin-1 ("Prøject", "café.txt") and one that holds the raw
-// byte 9B, an 8-bit terminal's CSI: the files land under the server's bytes, and what the IDE
-// and the windows are given to show is UTF-8, the 9B as the printable "›".
+// byte 9B, an 8-bit terminal's CSI: the IDE names the files by the UTF-8 forms of those names
+// ("›" for 9B), which is where they land, and what it and the windows are given to show is
+// UTF-8.
 constexpr char kLatin1Fixture[] = R"({"databases": {"Main": {"files": {
     "$/App/Pr\udcf8ject/caf\udce9.txt": "latin\n", "$/App/a\udc9b2J.txt": "csi\n"}}}})";
 
-TEST_F(SccFileOpsTest, NamesThatAreNotUtf8AreGotByTheirBytesAndShownReadably) {
+TEST_F(SccFileOpsTest, NamesThatAreNotUtf8AreGotUnderTheirUtf8NamesAndShownReadably) {
     ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {}, kLatin1Fixture));
     const std::string csi = Local(
-        "a\x9B"
+        "a\xE2\x80\xBA"
         "2J.txt");
-    EXPECT_EQ(Get({Local("Pr\xF8ject")}, SCC_GET_ALL | SCC_GET_RECURSIVE), SCC_OK);
-    EXPECT_EQ(Contents(Local("Pr\xF8ject/caf\xE9.txt")), "latin\n");
+    EXPECT_EQ(Get({Local("Pr\xC3\xB8ject")}, SCC_GET_ALL | SCC_GET_RECURSIVE), SCC_OK);
+    EXPECT_EQ(Contents(Local("Pr\xC3\xB8ject/caf\xC3\xA9.txt")), "latin\n");
     EXPECT_EQ(Get({csi}), SCC_OK);
     EXPECT_EQ(Contents(csi), "csi\n");
-    EXPECT_EQ(Query({csi, Local("Pr\xF8ject/caf\xE9.txt")}),
-              (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED}));
+    // A path still in the server's bytes, as an IDE kept it from before, names the same item.
+    EXPECT_EQ(
+        Query({csi, Local("Pr\xC3\xB8ject/caf\xC3\xA9.txt"), Local("Pr\xF8ject/caf\xE9.txt")}),
+        (std::vector<std::int32_t>{SCC_STATUS_CONTROLLED, SCC_STATUS_CONTROLLED,
+                                   SCC_STATUS_CONTROLLED}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 2);
 
     EXPECT_TRUE(OutputHas(
         "1 Getting $/App/Pr\xC3\xB8ject/caf\xC3\xA9.txt from server to client : Completed"));
@@ -315,6 +325,79 @@ TEST_F(SccFileOpsTest, NamesThatAreNotUtf8AreGotByTheirBytesAndShownReadably) {
     for (const std::string& line : shown) {
         EXPECT_TRUE(platform::IsValidUtf8(line)) << line;
     }
+}
+
+// The IDE's UTF-8 names of files with "é", "ï", "ß" and "€" reach the server in Windows-1252
+// through add, rename and check-in; a name Windows-1252 cannot hold is refused, named, and
+// never sent; a copy an earlier version left under the server's bytes is the one a get finds.
+TEST_F(SccFileOpsTest, NamesReachTheServerInWindows1252) {
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {}, kLatin1Fixture));
+    const std::string cafe = Local("caf\xC3\xA9.txt");
+    const std::string naive = Local("\xC3\xA9t\xC3\xA9/na\xC3\xAFve.txt");
+    const std::string kanji = Local("\xE6\xBC\xA2\xE5\xAD\x97.txt");
+    for (const std::string& path : {cafe, naive, kanji}) {
+        WriteText(path, "new\n");
+    }
+    const std::vector<std::string> names = {cafe, naive, kanji};
+    std::vector<const char*> files;
+    for (const std::string& name : names) {
+        files.push_back(name.c_str());
+    }
+    EXPECT_EQ(exports.add(context, nullptr, 3, files.data(), "added", nullptr, nullptr), SCC_OK);
+    EXPECT_EQ(Holding(4, R"("$/App/\udce9t\udce9")").size(), 1U);
+    const auto adds = RequestLines(*server, 40);
+    ASSERT_EQ(adds.size(), 1U);
+    EXPECT_NE(adds[0].find(R"("$/App/caf\udce9.txt")"), std::string::npos) << adds[0];
+    EXPECT_NE(adds[0].find(R"("$/App/\udce9t\udce9/na\udcefve.txt")"), std::string::npos)
+        << adds[0];
+    // The refused file is named in a box, and nothing of it went out.
+    EXPECT_EQ(RecordLines("box: The name of " + kanji).size(), 1U);
+    EXPECT_EQ(adds[0].find("\\u6f22"), std::string::npos) << adds[0];
+
+    // A rename in its folder, to "Straße".
+    const std::string strasse = Local(
+        "Stra\xC3\x9F"
+        "e.txt");
+    EXPECT_EQ(exports.rename(context, nullptr, cafe.c_str(), strasse.c_str()), SCC_OK);
+    EXPECT_EQ(Holding(6, R"("$/App/caf\udce9.txt")").size(), 1U);
+    EXPECT_EQ(Holding(6, R"("Stra\udcdfe.txt")").size(), 1U);
+    EXPECT_EQ(exports.rename(context, nullptr, strasse.c_str(), kanji.c_str()),
+              SCC_E_NONSPECIFICERROR);
+    EXPECT_EQ(RecordLines("box: The name of " + kanji).size(), 2U);
+    EXPECT_EQ(RequestLines(*server, 6).size(), 1U);
+    fs::rename(cafe, strasse);
+
+    // Check out, change and check in, under "€".
+    const std::string euro = Local(
+        "\xE2\x82\xAC"
+        "uro.txt");
+    WriteText(euro, "euro\n");
+    EXPECT_EQ(OnFiles({euro},
+                      [&](std::int32_t count, const char** list) {
+                          return exports.add(context, nullptr, count, list, "euro", nullptr,
+                                             nullptr);
+                      }),
+              SCC_OK);
+    EXPECT_EQ(CheckOut({euro}, nullptr), SCC_OK);
+    EXPECT_EQ(Holding(72, R"("$/App/\udc80uro.txt")").size(), 1U);
+    WriteText(euro, "euro\nmore\n");
+    EXPECT_EQ(CheckIn({euro}, 0), SCC_OK);
+    EXPECT_EQ(Holding(81, R"("$/App/\udc80uro.txt")").size(), 1U);
+
+    // The copy of "a›2J.txt" an earlier version wrote under the raw 9B is found, not fetched.
+    const std::string raw = Local(
+        "a\x9B"
+        "2J.txt");
+    WriteText(raw, "csi\n");
+    fs::permissions(raw, fs::perms::owner_write, fs::perm_options::remove);
+    const std::size_t gets = Requests(*server, 38);
+    const std::string csi = Local(
+        "a\xE2\x80\xBA"
+        "2J.txt");
+    EXPECT_EQ(Get({csi}), SCC_OK);
+    EXPECT_EQ(Requests(*server, 38), gets);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(Contents(csi), "csi\n");
 }
 
 TEST_F(SccFileOpsTest, ACancelledGetIsReportedAsCancelledAndLeavesTheLocalFile) {

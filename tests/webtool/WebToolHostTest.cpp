@@ -610,9 +610,10 @@ TEST_F(WebToolHostTest, ServerNamesThatAreNoSinglePathStepAreLeftOut) {
 }
 
 // A server that keeps its names in Latin-1 ("café.txt", the folder "Prøject") and one that
-// holds the raw byte 9B, an 8-bit terminal's CSI: the host gets the exact bytes, to hand
-// them back, and the plug-in shows them readably.
-TEST_F(WebToolHostTest, NamesThatAreNotUtf8ReachTheHostAsTheirBytesAndShowReadably) {
+// holds the raw byte 9B, an 8-bit terminal's CSI: the host gets the names as its files are
+// named, in UTF-8 (9B as the quote "›"), and hands them back so; the plug-in shows them
+// readably.
+TEST_F(WebToolHostTest, NamesThatAreNotUtf8ReachTheHostInUtf8AndShowReadably) {
     TestServerOptions options;
     options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
         "databases": {"Main": {"files": {
@@ -628,25 +629,26 @@ TEST_F(WebToolHostTest, NamesThatAreNotUtf8ReachTheHostAsTheirBytesAndShowReadab
         names.emplace_back(item.name);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Pr\xF8ject",
-                                               "a\x9B"
+    EXPECT_EQ(names, (std::vector<std::string>{"Pr\xC3\xB8ject",
+                                               "a\xE2\x80\xBA"
                                                "2J.txt",
-                                               "caf\xE9.txt"}));
+                                               "caf\xC3\xA9.txt"}));
 
     // Handed back as they came, they name the server's items.
-    const std::string local = work / "caf\xE9.txt";
+    const std::string local = work / "caf\xC3\xA9.txt";
     const std::string inner = work / "in.txt";
-    ASSERT_EQ(QST_EXPORT(SCS_Get)(connection,
-                                  Slots({"$/Site/caf\xE9.txt", "$/Site/Pr\xF8ject/in.txt"}).data(),
-                                  Slots({local, inner}).data(), 2),
-              1);
+    ASSERT_EQ(
+        QST_EXPORT(SCS_Get)(
+            connection, Slots({"$/Site/caf\xC3\xA9.txt", "$/Site/Pr\xC3\xB8ject/in.txt"}).data(),
+            Slots({local, inner}).data(), 2),
+        1);
     EXPECT_EQ(ReadFile(local), "latin\n");
     EXPECT_EQ(ReadFile(inner), "in\n");
-    EXPECT_EQ(QST_EXPORT(SCS_ItemExists)(connection, "$/Site/Pr\xF8ject"), 1);
+    EXPECT_EQ(QST_EXPORT(SCS_ItemExists)(connection, "$/Site/Pr\xC3\xB8ject"), 1);
 
     // What the plug-in shows is UTF-8; the raw 9B shows as the printable "›".
     ASSERT_EQ(QST_EXPORT(SCS_Get)(connection,
-                                  Slots({"$/Site/a\x9B"
+                                  Slots({"$/Site/a\xE2\x80\xBA"
                                          "2J.txt"})
                                       .data(),
                                   Slots({work / "csi.txt"}).data(), 1),
@@ -663,6 +665,95 @@ TEST_F(WebToolHostTest, NamesThatAreNotUtf8ReachTheHostAsTheirBytesAndShowReadab
                                           "2J.txt") != std::string::npos;
                            }),
               record.end());
+}
+
+// The host's UTF-8 names of files with "é", "ï", "ß" and "€" reach the server in
+// Windows-1252 through put, rename, check-out and check-in; a name Windows-1252 cannot hold
+// fails its item, named in the status window, and nothing of it is sent; a copy an earlier
+// version left under the server's bytes is the one a get finds.
+TEST_F(WebToolHostTest, NamesReachTheServerInWindows1252) {
+    TestServerOptions options;
+    options.dataPath = seams.WriteFile("fixture.json", R"({"users": {"admin": "admin"},
+        "databases": {"Main": {"files": {
+            "$/Site/caf\udce9.txt": "latin\n", "$/Site/\udc80uro.txt": "euro\n"}}}})");
+    const TestServer server(options);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(ConnectSite(server));
+    const auto holding = [&](int code, const std::string& text) {
+        return server
+            .FindLogLines(
+                {"\"event\": \"request\"", "\"code\": " + std::to_string(code) + ",", text})
+            .size();
+    };
+    const auto statusNaming = [&](const std::string& path) {
+        const std::vector<std::string> record = Record();
+        return std::count_if(record.begin(), record.end(), [&](const std::string& line) {
+            return line.rfind("status: The name of " + path, 0) == 0;
+        });
+    };
+
+    const std::string kanji = "$/Site/\xE6\xBC\xA2.txt";
+    const std::string naive = work.WriteFile("na\xC3\xAFve.txt", "naive\n");
+    const std::string strasse = work.WriteFile(
+        "Stra\xC3\x9F"
+        "e.txt",
+        "strasse\n");
+    const std::string kanjiFile = work.WriteFile("\xE6\xBC\xA2.txt", "kanji\n");
+    EXPECT_EQ(QST_EXPORT(SCS_Put)(connection, Slots({naive, kanjiFile, strasse}).data(),
+                                  Slots({"$/Site/na\xC3\xAFve.txt", kanji,
+                                         "$/Site/Stra\xC3\x9F"
+                                         "e.txt"})
+                                      .data(),
+                                  3),
+              0);
+    EXPECT_EQ(holding(40, R"("$/Site/na\udcefve.txt")"), 1U);
+    EXPECT_EQ(holding(40, R"("$/Site/Stra\udcdfe.txt")"), 1U);
+    EXPECT_EQ(holding(40, "\\u6f22"), 0U);
+    EXPECT_EQ(statusNaming(kanji), 1);
+
+    EXPECT_EQ(
+        QST_EXPORT(SCS_Rename)(connection, "$/Site/na\xC3\xAFve.txt", "$/Site/cr\xC3\xA8me.txt"),
+        1);
+    EXPECT_EQ(holding(6, R"("$/Site/na\udcefve.txt")"), 1U);
+    EXPECT_EQ(holding(6, R"("cr\udce8me.txt")"), 1U);
+    EXPECT_EQ(QST_EXPORT(SCS_Rename)(connection, "$/Site/cr\xC3\xA8me.txt", kanji.c_str()), 0);
+    EXPECT_EQ(Requests(server, 6), 1U);
+
+    // A check-out of two, one the server cannot name: each item has its outcome.
+    const std::string euro = work /
+                             "\xE2\x82\xAC"
+                             "uro.txt";
+    SCS_BOOL success[2] = {9, 9};
+    EXPECT_EQ(QST_EXPORT(SCS_Checkout)(connection,
+                                       Slots({kanji,
+                                              "$/Site/\xE2\x82\xAC"
+                                              "uro.txt"})
+                                           .data(),
+                                       Slots({kanjiFile, euro}).data(), success, 2),
+              1);
+    EXPECT_EQ((std::vector<int>{success[0], success[1]}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(holding(72, R"("$/Site/\udc80uro.txt")"), 1U);
+    EXPECT_EQ(ReadFile(euro), "euro\n");
+    std::ofstream(euro) << "euro\nmore\n";
+    SCS_BOOL checkedIn[1] = {9};
+    EXPECT_EQ(QST_EXPORT(SCS_Checkin)(connection, Slots({euro}).data(),
+                                      Slots({"$/Site/\xE2\x82\xAC"
+                                             "uro.txt"})
+                                          .data(),
+                                      checkedIn, 1),
+              1);
+    EXPECT_EQ(checkedIn[0], 1);
+    EXPECT_EQ(holding(81, R"("$/Site/\udc80uro.txt")"), 1U);
+
+    // The copy of "café.txt" an earlier version wrote under the byte E9.
+    const std::string raw = work.WriteFile("caf\xE9.txt", "latin\n");
+    const std::size_t gets = Requests(server, 38);
+    EXPECT_EQ(QST_EXPORT(SCS_Get)(connection, Slots({"$/Site/caf\xC3\xA9.txt"}).data(),
+                                  Slots({work / "caf\xC3\xA9.txt"}).data(), 1),
+              1);
+    EXPECT_EQ(Requests(server, 38), gets);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(ReadFile(work / "caf\xC3\xA9.txt"), "latin\n");
 }
 
 // Cut at its NUL, "a<NUL>b.txt" would stand for "a": the listing is refused instead.

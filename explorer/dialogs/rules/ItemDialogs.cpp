@@ -5,6 +5,7 @@
 
 #include "client/foundation/TextNumbers.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 
@@ -26,7 +27,12 @@ AddFolderTexts AddFolderTextsFor(const std::string& folder, const std::string& p
         return texts;
     }
     const std::size_t slash = folder.find_last_of('/');
-    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const std::string localName = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    // The project the folder becomes; a name the server cannot hold is refused by the add.
+    std::string name;
+    if (!platform::ToServerName(localName, name)) {
+        name = localName;
+    }
     texts.caption = "Add Folder " + folder;
     texts.targetProject = ChildServerPath(project, name);
     texts.label = "Co&mment   " + texts.targetProject;
@@ -56,7 +62,13 @@ AddFilesPlan PlanAddFiles(const std::string& project, const std::vector<std::str
     AddFilesPlan plan;
     for (const std::string& local : localPaths) {
         const std::size_t slash = local.find_last_of('/');
-        const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
+        std::string name;
+        if (std::string message;
+            !platform::ToServerName(slash == std::string::npos ? local : local.substr(slash + 1),
+                                    name, message, local)) {
+            plan.refused.push_back(std::move(message));
+            continue;
+        }
         std::string server = ChildServerPath(project, name);
         if (IsServerPathTooLong(server)) {
             plan.tooLong.push_back(server);

@@ -46,13 +46,15 @@ std::string AddFileCaption(const std::string& project);
 // ignored); otherwise "All Files (*.*)" alone.
 std::vector<std::string> AddFileFilterEntries(const CFileTypeGroupArray& groups);
 
-// The files of one add: their local paths and server paths in the same order, and the
-// server paths too long to add. Every file is checked, so one long name anywhere in the
-// selection stops the add before the server sees any of it.
+// The files of one add: their local paths and server paths (the names in the server's
+// form) in the same order, and the server paths too long to add. Every file is checked, so
+// one long name anywhere in the selection stops the add before the server sees any of it.
+// A file whose name the server cannot hold is left out of the lists, and refused says why.
 struct AddFilesPlan {
     std::vector<std::string> localPaths;
     std::vector<std::string> serverPaths;
     std::vector<std::string> tooLong;
+    std::vector<std::string> refused;
 };
 AddFilesPlan PlanAddFiles(const std::string& project, const std::vector<std::string>& localPaths);
 std::string AddFileTooLongText(const std::string& serverPath);

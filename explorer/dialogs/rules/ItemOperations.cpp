@@ -11,6 +11,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/CommentLimit.h"
 #include "explorer/dialogs/rules/ItemDialogs.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 
@@ -43,10 +44,28 @@ void StoreWorkingFolder(IExplorerHost& host, IFrameForFlows& views, const std::s
                                 [&views](const std::string& line) { views.FailureLine(line); }));
 }
 
+// A name the user typed for a server item, in the server's form; the old name, which the
+// field still shows, is the server's already. False, with the refusal shown, for a name
+// the server cannot hold.
+bool TypedServerName(const std::string& typed, const std::string& oldName, std::string& name,
+                     IItemDialogUi& ui) {
+    std::string message;
+    if (typed == oldName) {
+        name = typed;
+    } else if (!platform::ToServerName(typed, name, message, typed)) {
+        ui.RefuseName(message);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool RenameOnOk(const RenameInput& input, IExplorerHost& host, IItemDialogUi& ui) {
-    const std::string& name = input.name;
+    std::string name;
+    if (!TypedServerName(input.name, input.listMode ? input.oldName : input.ownName, name, ui)) {
+        return false;
+    }
     if (input.listMode) {
         const std::string path = ChildServerPath(input.project, name);
         if (IsServerPathTooLong(path)) {
@@ -277,9 +296,14 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
         ShowErrorBox(ui, message);
         return std::nullopt;
     }
+    std::string name;
+    if (!platform::ToServerName(input.name, name, message, input.name)) {
+        ShowErrorBox(ui, message);
+        return std::nullopt;
+    }
     const std::string parent =
         input.parent.empty() ? host.Cache().GetCurrentProject() : input.parent;
-    const std::string path = ChildServerPath(parent, input.name);
+    const std::string path = ChildServerPath(parent, name);
     if (IsServerPathTooLong(path)) {
         ui.Views().FailureLine(CreateProjectTooLongText(path));
         return std::nullopt;
@@ -290,7 +314,7 @@ std::optional<std::string> CreateProjectOnOk(const CreateProjectInput& input, IE
     if (RunLockedCall(host, ui,
                       CreateProjectCall{.byFieldName = ByFieldName{},
                                         .parent = parent,
-                                        .name = input.name,
+                                        .name = name,
                                         .comment = input.comment}) != 0) {
         return std::nullopt;
     }
@@ -484,6 +508,9 @@ void AddFilesOnOk(const std::string& project, const std::string& folder,
                   const std::vector<std::string>& localPaths, IExplorerHost& host,
                   IItemDialogUi& ui, IAddFileUi& add) {
     const AddFilesPlan plan = PlanAddFiles(project, localPaths);
+    for (const std::string& refusal : plan.refused) {
+        ui.Views().FailureLine(refusal);
+    }
     if (plan.localPaths.empty()) {
         return;
     }

@@ -37,8 +37,9 @@ public:
 bool CommentGoesOrSayWhy(const std::string& comment, IMessageBoxPrompt& window);
 
 // Rename in the file list (listMode: oldName in project, a sub-project with itemIsProject)
-// or of the current project itself (ownName in parent). name is trimmed. True when the
-// dialog closes.
+// or of the current project itself (ownName in parent). name is trimmed; a name the user
+// typed goes to the server in the server's form, and one it cannot hold is refused
+// (platform/LocalNames.h). True when the dialog closes.
 struct RenameInput {
     bool listMode = false;
     std::string oldName;
@@ -97,8 +98,9 @@ void MoveOnOk(const MoveInput& input, IExplorerHost& host, IItemDialogUi& ui);
 
 // ---- Create Project --------------------------------------------------------------------------
 
-// A project named name (trimmed) below parent (empty: the current one); the created path,
-// none when the name was refused or the engine failed (the dialog stays open then).
+// A project named name (trimmed, typed, sent in the server's form) below parent (empty: the
+// current one); the created path, none when the name was refused or the engine failed (the
+// dialog stays open then).
 struct CreateProjectInput {
     std::string parent;
     std::string name;

@@ -13,6 +13,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/TextNumbers.h"
 #include "client/net/CommentLimit.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -44,10 +45,12 @@ std::string OptionDialogCancelLabel(OptionDialogKind kind) {
 }
 
 std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
+    const std::string local = platform::LocalName(name);
     if (folder.empty()) {
-        return name;
+        return local;
     }
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    platform::AdoptEarlierLocalName(folder, name);
+    return folder.back() == '/' ? folder + local : folder + "/" + local;
 }
 
 COperationOptionsRules::COperationOptionsRules(OptionDialogKind kind, OptionDialogInput input,
@@ -228,7 +231,11 @@ std::string COperationOptionsRules::CompletePath(const std::string& typed) const
     if (path.empty()) {
         path = name.empty() ? m_workingFolder : JoinFolderAndName(m_workingFolder, name);
     } else if (path.front() != '/') {
-        path = JoinFolderAndName(m_workingFolder, TrimSlashes(path));
+        // What the user typed names a place on disk as it stands.
+        const std::string relative = TrimSlashes(path);
+        path = m_workingFolder.empty()         ? relative
+               : m_workingFolder.back() == '/' ? m_workingFolder + relative
+                                               : m_workingFolder + "/" + relative;
     } else if (path.size() > 1) {
         path = std::string(1, '/').append(TrimSlashes(path));
     }

@@ -161,8 +161,10 @@ private:
     std::string m_settingsFailure;
 };
 
-// Joins a local folder and a name with "/" (none added after a trailing "/"; an empty
-// folder gives the name).
+// Joins a local folder and the name of a server item, in its local form
+// (platform/LocalNames.h, which also adopts a copy an earlier version left under the
+// server's bytes), with "/" (none added after a trailing "/"; an empty folder gives the
+// name).
 std::string JoinFolderAndName(const std::string& folder, const std::string& name);
 
 // ---- New Folder, Deploy Web Project, View/Edit ----------------------------------------------

@@ -8,6 +8,7 @@
 #include "explorer/shell/rules/FileList.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectTree.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -47,7 +48,12 @@ int CFileDropHandler::AddDroppedFolders(const std::vector<std::string>& folders,
         if (!choices) {
             return 1;
         }
-        const std::string newProject = SharedProjectPath(project, NameOf(folder));
+        // The offer names the project the add makes, when the server can hold its name.
+        std::string name;
+        if (!platform::ToServerName(NameOf(folder), name)) {
+            name = NameOf(folder);
+        }
+        const std::string newProject = SharedProjectPath(project, name);
         const bool setWorkingFolder =
             cache.GetWorkingFolder(project).empty() && OfferWorkingFolder(folder, newProject);
         if (m_host.Call(AddFolderCallOf(m_host.Settings(), project, folder, *choices)) != 0) {
@@ -75,7 +81,12 @@ int CFileDropHandler::ClassifyDroppedFiles(const std::vector<std::string>& files
     FileLists toAdd;
     std::vector<std::string> existing;
     for (const std::string& file : files) {
-        const std::string name = NameOf(file);
+        // The file's name as the server holds it; one the server cannot hold goes nowhere.
+        std::string name;
+        if (std::string message; !platform::ToServerName(NameOf(file), name, message, file)) {
+            m_window.Views().FailureLine(message);
+            continue;
+        }
         const std::string serverPath = SharedProjectPath(project, name);
         if (!cache.HasItem(project, name)) {
             toAdd.localPaths.push_back(file);

@@ -15,6 +15,7 @@
 #include "explorer/shell/rules/HistoryRules.h"
 #include "explorer/shell/rules/ReconcileRules.h"
 #include "platform/AsciiCase.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 
@@ -188,8 +189,17 @@ ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& s) {
             }
             return folder;
         }
+        std::string folder;
+        std::string localName;
+        SplitLocalPath(local.fullPath, folder, localName);
+        std::string name;
+        if (std::string message;
+            !platform::ToServerName(localName, name, message, local.fullPath)) {
+            target.refused.push_back(std::move(message));
+            continue;
+        }
         target.localPaths.push_back(local.fullPath);
-        target.serverPaths.push_back(ChildServerPath(server.parentPath, local.keyText));
+        target.serverPaths.push_back(ChildServerPath(server.parentPath, name));
     }
     return target;
 }
@@ -625,6 +635,9 @@ ProjectDiffOutcome RunProjectDiffAdd(const ProjectDiffSelection& selection, IPro
             AddFolderCallOf(settings, target.project, target.localFolder, *answer);
         return AfterOperation(window.Locked([&] { return host.Explorer().Call(call); }),
                               window.Views());
+    }
+    for (const std::string& refusal : target.refused) {
+        window.Views().FailureLine(refusal);
     }
     if (target.localPaths.empty()) {
         return {};

@@ -146,7 +146,10 @@ struct ProjectDiffAddTarget {
     std::string project;      // a folder's target project
     std::string localFolder;  // the folder itself
     std::vector<std::string> localPaths;
+    // Each file's name in the server's form (platform/LocalNames.h).
     std::vector<std::string> serverPaths;
+    // Why the files whose names the server cannot hold are left out.
+    std::vector<std::string> refused;
     bool operator==(const ProjectDiffAddTarget&) const = default;
 };
 ProjectDiffAddTarget ProjectDiffAddTargetOf(const ProjectDiffSelection& selection);

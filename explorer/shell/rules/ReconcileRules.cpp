@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 
@@ -255,9 +257,17 @@ ReconcilePaths AddReconcilePaths(const CCompareResultItemArray& projectSide,
                                  const std::vector<std::size_t>& rows) {
     ReconcilePaths paths;
     for (std::size_t i : rows) {
-        paths.serverPaths.push_back(
-            ServerPathOfFile(projectSide[i].parentPath, folderSide[i].keyText));
-        paths.localPaths.push_back(folderSide[i].fullPath);
+        const std::string& local = folderSide[i].fullPath;
+        std::string folder;
+        std::string localName;
+        SplitLocalPath(local, folder, localName);
+        std::string name;
+        if (std::string message; !platform::ToServerName(localName, name, message, local)) {
+            paths.refused.push_back(std::move(message));
+            continue;
+        }
+        paths.serverPaths.push_back(ServerPathOfFile(projectSide[i].parentPath, name));
+        paths.localPaths.push_back(local);
     }
     return paths;
 }
@@ -314,6 +324,12 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
             return result;
         }
         const ReconcilePaths paths = AddReconcilePaths(run.project, run.folder, group);
+        for (const std::string& refusal : paths.refused) {
+            run.window.Views().FailureLine(refusal);
+        }
+        if (paths.localPaths.empty()) {
+            continue;
+        }
         const int status = run.host.Explorer().Call(
             AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
         result = result != 0 ? result : status;

@@ -94,10 +94,13 @@ std::vector<std::vector<std::size_t>> AddFileGroups(const CCompareResultItemArra
 
 // The server and local paths of the rows of one step, in the same order: Check In, Undo
 // Check Out and Get of rows on both sides take each row's two full paths; Add files its
-// folder-side file under its target project by the file's own name.
+// folder-side file under its target project by the file's own name, in the server's form
+// (platform/LocalNames.h), and says in refused why a file whose name the server cannot hold
+// is left out.
 struct ReconcilePaths {
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
+    std::vector<std::string> refused;
     bool operator==(const ReconcilePaths&) const = default;
 };
 ReconcilePaths PairedReconcilePaths(const CCompareResultItemArray& projectSide,
