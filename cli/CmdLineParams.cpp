@@ -9,11 +9,13 @@
 #include "cli/CmdLineParams.h"
 
 #include <ostream>
+#include <utility>
 #include <string_view>
 
 #include "cli/NameValidators.h"
 #include "cli/TextHelpers.h"
 #include "client/net/CommentLimit.h"
+#include "platform/LocalNames.h"
 
 namespace qst {
 namespace {
@@ -268,6 +270,18 @@ int CCmdLineParams::ParseParameters(const std::vector<std::string>& args) {
     return 0;
 }
 
+bool CCmdLineParams::SettleServerPath(std::string& path) {
+    // Typed in this terminal's UTF-8; the server names its projects in Windows-1252.
+    std::string serverPath;
+    std::string message;
+    if (!platform::ToServerName(path, serverPath, message, path)) {
+        m_io.out << message << "\n";
+        return false;
+    }
+    path = std::move(serverPath);
+    return true;
+}
+
 bool CCmdLineParams::SettleLocalFolder(std::string_view parameter, std::string& folder) {
     std::string reason;
     const std::string given = folder;
@@ -383,6 +397,9 @@ int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& 
             if (v.project.size() > 2) {
                 v.project = TrimRight(v.project, "/");
             }
+            if (!SettleServerPath(v.project)) {
+                return 1;
+            }
             break;
         case Store::file:
             v.file = TrimText(TrimText(StripQuotes(value), ","));
@@ -429,6 +446,9 @@ int CCmdLineParams::ParseOne(const std::vector<std::string>& args, std::size_t& 
             v.shareTo = TrimText(StripQuotes(value));
             if (ValidateProjectPath(v.shareTo, message) == 0) {
                 m_io.out << message << "\n";
+                return 1;
+            }
+            if (!SettleServerPath(v.shareTo)) {
                 return 1;
             }
             break;

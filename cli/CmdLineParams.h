@@ -213,6 +213,9 @@ private:
     void SettleWorkDir();
     // A local folder parameter's value checked and normalised (NormalizeLocalFolder); false
     // after printing why it is refused.
+    // A server project path typed here, in the server's bytes; a character the server's
+    // names cannot hold is refused with its message.
+    [[nodiscard]] bool SettleServerPath(std::string& path);
     [[nodiscard]] bool SettleLocalFolder(std::string_view parameter, std::string& folder);
 
     CConsoleIo m_io;

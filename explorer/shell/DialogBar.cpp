@@ -32,6 +32,14 @@ std::string CQSTDialogBar::GetLocationText() const {
     return TrimBlanks(EditText(*m_edit));
 }
 
+bool CQSTDialogBar::GetLocationPath(std::string& path, std::string& message) const {
+    if (!EditServerName(*m_edit, path, message)) {
+        return false;
+    }
+    path = TrimBlanks(path);
+    return true;
+}
+
 void CQSTDialogBar::SetLocationText(const std::string& text) {
     SetEditText(*m_edit, TrimBlanks(text));
 }

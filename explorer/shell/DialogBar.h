@@ -23,6 +23,9 @@ public:
 
     // The edit's text with blanks at either end removed.
     std::string GetLocationText() const;
+    // The same as a server path: what the user typed in the server's bytes. False, with the
+    // refusal in message, for a character the server's names cannot hold.
+    [[nodiscard]] bool GetLocationPath(std::string& path, std::string& message) const;
     void SetLocationText(const std::string& text);
 
     wxTextCtrl* LocationEdit() const { return m_edit; }

@@ -166,7 +166,14 @@ void CFrameViews::CreateCommandParts() {
         FrameCommandContext{*m_controller, *this, *m_itemDialogs, *m_historyUi, *m_searchUi,
                             *m_loginUi, *FileListCtrl(), *this});
     m_window.Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) {
-        RunGoToLocation(m_dialogBar->GetLocationText(), *m_controller, *this);
+        std::string path;
+        std::string refusal;
+        if (!m_dialogBar->GetLocationPath(path, refusal)) {
+            IFrameForCommands& window = *this;
+            ShowErrorBox(window, refusal);
+            return;
+        }
+        RunGoToLocation(path, *m_controller, *this);
     });
 }
 

@@ -214,6 +214,29 @@ TEST(CommandsNames, ANameTheServerCannotHoldIsRefusedAndNothingIsSent) {
     EXPECT_EQ(session.Server().FindLogLines({"\"code\": 40,", "\\u6f22"}).size(), 0u);
 }
 
+TEST(CommandsNames, AProjectPathTypedHereIsSentInTheServersBytes) {
+    CommandSession session(kNamesFixture);
+    const std::string work = session.Folder() / "work";
+    const ProgramResult get = session.Run(
+        {"GetProject", "-prj", "$/P/Pr\xC3\xB8ject", "-workdir", work});
+    ASSERT_EQ(get.exitCode, 0) << get.out;
+    EXPECT_EQ(ReadFile(work + "/in.txt"), "in\n");
+
+    // The path on the wire is the server's own bytes, never the UTF-8 typed.
+    EXPECT_GT(session.Server().FindLogLines({"\"event\": \"request\"", "Pr\\udcf8ject"}).size(),
+              0u);
+    EXPECT_EQ(session.Server().FindLogLines({"\"event\": \"request\"", "Pr\\u00c3"}).size(), 0u);
+
+    // A project the server's names cannot hold is refused before anything is sent.
+    const std::size_t before = session.Server().FindLogLines({"\"event\": \"request\""}).size();
+    const ProgramResult cjk =
+        session.Run({"GetProject", "-prj", "$/\xE6\xBC\xA2", "-workdir", work});
+    EXPECT_EQ(cjk.exitCode, 1) << cjk.out;
+    EXPECT_NE(cjk.out.find("\xE6\xBC\xA2"), std::string::npos) << cjk.out;
+    EXPECT_EQ(session.Server().FindLogLines({"\"event\": \"request\"", "\\u6f22"}).size(), 0u);
+    EXPECT_EQ(session.Server().FindLogLines({"\"event\": \"request\""}).size(), before);
+}
+
 TEST(CommandsNames, AFolderAnEarlierVersionFilledRawIsReadBackWithoutASecondCopy) {
     CommandSession session(kNamesFixture);
     const std::string work = session.Folder() / "work";

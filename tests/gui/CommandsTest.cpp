@@ -52,7 +52,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr char kFixture[] = R"({"users": {"admin": "admin"},
-  "databases": {"Main": {"projects": ["$/P", "$/Q/R/S"],
+  "databases": {"Main": {"projects": ["$/P", "$/Q/R/S", "$/Caf\udce9/T"],
                          "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n"},
                          "web_projects": {"$/P": "/srv/www/p"}},
                 "Archive": {"projects": ["$/Old"]}}})";
@@ -168,6 +168,17 @@ protected:
         return hook.titles;
     }
 
+    // What a user types into the location bar (in this desktop's UTF-8), and Enter.
+    void TypeLocation(const std::string& typed) {
+        wxTextCtrl* edit = frame->GetDialogBar()->LocationEdit();
+        edit->SetFocus();
+        edit->SelectAll();
+        edit->WriteText(wxString::FromUTF8(typed));
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, edit->GetId());
+        edit->GetEventHandler()->ProcessEvent(enter);
+        test::RunPendingEvents();
+    }
+
     void GoTo(const std::string& path) {
         frame->GetDialogBar()->SetLocationText(path);
         wxCommandEvent enter(wxEVT_TEXT_ENTER, frame->GetDialogBar()->LocationEdit()->GetId());
@@ -235,6 +246,15 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
         EXPECT_EQ(hook.titles.size(), 1u);
     }
     EXPECT_FALSE(Cache().HasProject("$/Nowhere"));
+    // A path typed here reaches the server in its own bytes; one it cannot hold is refused.
+    TypeLocation("$/Caf\xC3\xA9/T");
+    EXPECT_EQ(Cache().GetCurrentProject(), "$/Caf\xE9/T");
+    {
+        test::CModalAnswerer hook([](wxDialog&) { return wxID_OK; });
+        TypeLocation("$/\xE6\xBC\xA2");
+        ASSERT_EQ(hook.titles.size(), 1u);
+    }
+    EXPECT_EQ(Cache().GetCurrentProject(), "$/Caf\xE9/T");
 
     // Get Latest of the project: with no working folder the user is asked for one first.
     GoTo("$/P");

@@ -4,6 +4,8 @@
 #include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
 
+#include "platform/LocalNames.h"
+
 namespace qst {
 namespace {
 
@@ -31,6 +33,16 @@ std::string EditText(const wxTextCtrl& edit) {
     const std::string shown = edit.GetValue().utf8_string();
     const auto* kept = dynamic_cast<const CKeptText*>(edit.GetClientObject());
     return kept != nullptr ? platform::TextBehindShown(shown, kept->Text()) : shown;
+}
+
+bool EditServerName(const wxTextCtrl& edit, std::string& name, std::string& message) {
+    const std::string shown = edit.GetValue().utf8_string();
+    const auto* kept = dynamic_cast<const CKeptText*>(edit.GetClientObject());
+    if (kept != nullptr && platform::DisplayText(kept->Text()) == shown) {
+        name = kept->Text();
+        return true;
+    }
+    return platform::ToServerName(shown, name, message, shown);
 }
 
 int AppendText(wxItemContainer& box, std::string_view text) {

@@ -32,6 +32,10 @@ void KeepEditText(wxTextCtrl& edit, std::string_view text);
 // The edit's text as the client sends it: the text kept by SetEditText or KeepEditText
 // while the edit still shows it, else what the user typed.
 std::string EditText(const wxTextCtrl& edit);
+// The edit's text as a server name or path: the kept bytes while the edit still shows them,
+// else what the user typed in the server's Windows-1252. False, with the refusal in
+// message, when what was typed holds a character the server's names cannot hold.
+[[nodiscard]] bool EditServerName(const wxTextCtrl& edit, std::string& name, std::string& message);
 
 // Appends an entry that shows the text and keeps its bytes to a list box or choice (also a
 // sorted one); its index.

@@ -449,7 +449,11 @@ void ShareProjectOnOk(const ShareProjectInput& input, IExplorerHost& host, IItem
         ui.Views().FailureLine(kShareUnderDescendantText);
         return;
     }
-    const std::string newProject = ChildServerPath(input.target, choices->name);
+    std::string name;
+    if (!TypedServerName(choices->name, ShareProposedName(input.source), name, ui)) {
+        return;
+    }
+    const std::string newProject = ChildServerPath(input.target, name);
     const int status = ui.Locked([&] {
         return host.Run([&](IEngineCalls& calls) {
             const int shared =
