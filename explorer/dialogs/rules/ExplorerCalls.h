@@ -23,7 +23,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
-#include "explorer/dialogs/rules/ByFieldName.h"
+#include "client/foundation/ByFieldName.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "platform/OleDateTime.h"
 

@@ -20,7 +20,7 @@
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/UndoCheckOutUnit.h"
-#include "explorer/dialogs/rules/ByFieldName.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 

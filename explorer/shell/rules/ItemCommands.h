@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "explorer/dialogs/rules/ByFieldName.h"
+#include "client/foundation/ByFieldName.h"
 #include "explorer/dialogs/rules/PropertyDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
