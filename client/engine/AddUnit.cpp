@@ -80,9 +80,9 @@ int CAddRun::Run() {
         return kStatusSuccess;
     }
     if (m_options.serverPaths.size() != m_options.localPaths.size() ||
-        m_options.typeCodes.size() != m_options.localPaths.size() ||
-        (!m_options.storeLatestFlags.empty() &&
-         m_options.storeLatestFlags.size() != m_options.localPaths.size())) {
+        m_options.fileTypes.size() != m_options.localPaths.size() ||
+        (!m_options.keptVersionsEach.empty() &&
+         m_options.keptVersionsEach.size() != m_options.localPaths.size())) {
         m_run.Message() = "The lists of local paths, server paths and type codes differ in length";
         m_core.ReportStatus({}, kTextAddSummary + m_run.Message(), kLineFailure);
         return kStatusGeneralError;
@@ -232,9 +232,11 @@ void CAddRun::QueueAdd(std::size_t i) {
     CAddFileItem item;
     item.serverPath = ServerPath(i);
     item.localPath = LocalPath(i);
-    item.option1 = m_options.typeCodes[i];
-    item.option2 = m_options.storeLatestFlags.empty() ? m_options.storeLatestOnly
-                                                      : m_options.storeLatestFlags[i];
+    // The request's type code and store-latest flag.
+    item.option1 = static_cast<std::int32_t>(m_options.fileTypes[i]);
+    item.option2 = static_cast<std::int32_t>(m_options.keptVersionsEach.empty()
+                                                 ? m_options.keptVersions
+                                                 : m_options.keptVersionsEach[i]);
     item.size = LocalFiles::GetLocalFileSize(LocalPath(i));
     // Until the server answers for the file it is not added.
     item.status = kStatusGeneralError;
@@ -477,9 +479,9 @@ COperationResult RunAddFolder(const CEngineCore& core, const CAddFolderOptions& 
         return result;
     }
     if (!add.localPaths.empty()) {
-        add.typeCodes.assign(add.localPaths.size(), options.typeCode);
+        add.fileTypes.assign(add.localPaths.size(), options.fileType);
         add.makeReadOnly = options.makeReadOnly;
-        add.storeLatestOnly = options.storeLatestOnly;
+        add.keptVersions = options.keptVersions;
         add.endOfLine = options.endOfLine;
         add.deletedCopy = options.deletedCopy;
         add.comment = options.comment;

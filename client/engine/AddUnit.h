@@ -22,17 +22,17 @@
 namespace qst {
 
 struct CAddFilesOptions {
-    // Parallel lists: each file's local path, its new server path and its type code (sent
-    // to the server as it is).
+    // Parallel lists: each file's local path, its new server path and how the server
+    // decides its type.
     std::vector<std::string> localPaths;
     std::vector<std::string> serverPaths;
-    std::vector<std::int32_t> typeCodes;
+    std::vector<AddedFileType> fileTypes;
     // Make every added local copy read-only.
     bool makeReadOnly = false;
-    // Sent to the server as it is, for every file unless storeLatestFlags is given.
-    std::int32_t storeLatestOnly = 0;
-    // Each file's own store-latest flag (parallel to the lists), when not empty.
-    std::vector<std::int32_t> storeLatestFlags;
+    // The versions the server keeps, for every file unless keptVersionsEach is given.
+    KeptVersions keptVersions = KeptVersions::every;
+    // Each file's own (parallel to the lists), when not empty.
+    std::vector<KeptVersions> keptVersionsEach;
     EndOfLine endOfLine = EndOfLine::windows;
     // A deleted copy of a file's name: ask, recover it (yes), or purge it and add the file
     // anew (no).
@@ -50,10 +50,10 @@ struct CAddFolderOptions {
     // Sub-folders become sub-projects with their files.
     bool recursive = false;
     bool makeReadOnly = false;
-    std::int32_t storeLatestOnly = 0;
+    KeptVersions keptVersions = KeptVersions::every;
     EndOfLine endOfLine = EndOfLine::windows;
-    // The type code of every file.
-    std::int32_t typeCode = 0;
+    // How the server decides the type of every file.
+    AddedFileType fileType = AddedFileType::autoDetect;
     Answer deletedCopy = Answer::ask;
     std::string comment;
 };

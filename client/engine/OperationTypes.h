@@ -33,6 +33,14 @@ enum class EndOfLine : int { mac = 0, unixLf = 1, windows = 2 };
 // modification time, or its check-in time.
 enum class FileTimeMode : int { current = 0, modification = 1, checkIn = 2 };
 
+// How the server decides an added file's type: by its content, or as the user says (the
+// add request's type code).
+enum class AddedFileType : int { autoDetect = 0, binary = 1, text = 2 };
+
+// Which versions of an added file the server keeps the body of (the add request's
+// store-latest flag).
+enum class KeptVersions : int { every = 0, latestOnly = 1 };
+
 // What a project-tree refresh asks for and what its merge touches.
 enum class RefreshMode : int {
     allSubProjects = 0,   // every level of sub-projects, no files

@@ -94,6 +94,11 @@ CExplorerTool LoadExplorerTool(const std::string& toolPath) {
     return ExplorerToolOf(CClientSettings::Loaded(), toolPath);
 }
 
+CDifferenceTool ExplorerDifferenceTool(const std::string& toolPath) {
+    const CExplorerTool tool = LoadExplorerTool(toolPath);
+    return {.program = tool.program, .argumentTemplate = tool.diffArguments};
+}
+
 std::vector<std::string> BuildDiffCommandLine(
     const std::string& toolPath, const std::string& argumentTemplate, bool ignoreEol,
     bool ignoreCase, bool showIdentical, const std::string& firstFile,

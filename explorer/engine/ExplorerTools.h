@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/DifferenceUnit.h"
 #include "explorer/engine/EngineLink.h"
 
 namespace qst {
@@ -41,6 +42,8 @@ CExplorerTool LoadExplorerTool();
 // The same with toolPath in place of the "Compare Tool" setting (a caller that was handed
 // the tool to use).
 CExplorerTool LoadExplorerTool(const std::string& toolPath);
+// The program and the argument template a difference starts with, toolPath as above.
+CDifferenceTool ExplorerDifferenceTool(const std::string& toolPath);
 
 // Whether Seamwright's switches are written for the configured program: none is
 // configured, or its file is named Seamwright (in any case).

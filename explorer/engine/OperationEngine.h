@@ -47,16 +47,21 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/AddUnit.h"
 #include "client/engine/CheckInUnit.h"
 #include "client/engine/CheckOutUnit.h"
+#include "client/engine/DifferenceUnit.h"
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/GetVersionUnit.h"
+#include "client/engine/ItemUnits.h"
 #include "client/engine/OperationTypes.h"
+#include "client/engine/ProjectUnits.h"
 #include "client/engine/UndoCheckOutUnit.h"
+#include "client/foundation/ByFieldName.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
@@ -71,6 +76,52 @@ namespace qst {
 inline constexpr char kTextNoFolderForViewing[] =
     "There is no temporary folder for the copy to view. Please set a valid temp folder in "
     "options.";
+
+// A delete of files as the explorer runs it: the unit's options, and whether each deleted
+// file's copy in its project's working folder is offered for deletion (a Yes/No box each,
+// through the engine's windows). The offer is the explorer's own: the unit never reaches a
+// window, and the other clients leave local copies alone.
+struct CExplorerDeleteOptions {
+    [[no_unique_address]] ByFieldName byFieldName{};
+    CDeleteItemsOptions items;
+    bool offerLocalCopies = false;
+};
+
+// A project shared as it was at a version (byVersion) or at a date: the share's options
+// (project to share, target, branch, recursive, comment) and the point in its history.
+struct CShareProjectAsOfOptions {
+    [[no_unique_address]] ByFieldName byFieldName{};
+    CShareProjectOptions share;
+    bool byVersion = false;
+    int version = 0;
+    platform::COleDateTime date;
+};
+
+// A file's changes by user (empty: everyone's) from a date to a date.
+struct CFileHistoryQuery {
+    [[no_unique_address]] ByFieldName byFieldName{};
+    std::string filePath;
+    std::string user;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+};
+// A project's changes, below it when recursive, with its files' changes when asked.
+struct CProjectHistoryQuery {
+    [[no_unique_address]] ByFieldName byFieldName{};
+    std::string projectPath;
+    bool recursive = false;
+    bool withFileHistory = false;
+    std::string user;
+    platform::COleDateTime from;
+    platform::COleDateTime to;
+};
+
+// A local file (empty or missing: none) against the latest version of a server file.
+struct CLocalAgainstServer {
+    [[no_unique_address]] ByFieldName byFieldName{};
+    std::string localFile;
+    std::string serverPath;
+};
 
 class CQSTOperationEngine : public CQSTClientSession {
 public:
@@ -192,28 +243,21 @@ public:
 
     // Destroys deleted items for good. purged receives the paths the server purged, in
     // order; an empty list shows "Completed" and sends nothing.
-    [[nodiscard]] int PurgeItems(const std::vector<std::string>& paths,
-                                 std::vector<std::string>& purged, bool& cancelled,
-                                 std::string& message);
-    // Shares sourceProject into targetProject. A source other than "$/" must be cached
+    [[nodiscard]] int PurgeItems(const CPurgeOptions& options, std::vector<std::string>& purged,
+                                 bool& cancelled, std::string& message);
+    // Shares the options' project into their target. A source other than "$/" must be cached
     // (30002 before any request). Callers refuse beforehand to share a project below itself.
-    [[nodiscard]] int ShareProject(const std::string& targetProject,
-                                   const std::string& sourceProject, bool branchAfterShare,
-                                   bool recursive, const std::string& comment,
-                                   std::string& message);
-    // Shares a project as it was at a version (byVersion) or at a date.
-    [[nodiscard]] int ShareProjectByVersion(const std::string& targetProject,
-                                            const std::string& sourceProject, bool byVersion,
-                                            int version, const platform::COleDateTime& date,
-                                            bool branchAfterShare, bool recursive,
-                                            const std::string& comment, std::string& message);
-    [[nodiscard]] int LabelItem(const std::string& itemPath, const std::string& label,
-                                const std::string& comment, bool& cancelled, std::string& message);
+    [[nodiscard]] int ShareProject(const CShareProjectOptions& options, std::string& message);
+    // Shares a project as it was at a version (byVersion) or at a date, with one request.
+    [[nodiscard]] int ShareProjectByVersion(const CShareProjectAsOfOptions& options,
+                                            std::string& message);
+    // Labels one item (a file or a project) with one request; the cache is not changed.
+    [[nodiscard]] int LabelItem(const CLabelOptions& options, bool& cancelled,
+                                std::string& message);
     // Moves a cached file into another project: 30002 when the file is not cached, 30011
     // when the target project already holds its name (its own project included), both
     // before any request. The cache is left to the caller's refresh.
-    [[nodiscard]] int MoveFile(const std::string& filePath, const std::string& targetProject,
-                               bool& cancelled, std::string& message);
+    [[nodiscard]] int MoveFile(const CMoveOptions& options, bool& cancelled, std::string& message);
     // The server's web projects: the cache marks exactly those projects. Silent on success;
     // a failure shows "Getting web projects ... : " and the message.
     [[nodiscard]] int GetWebProjects(std::string& message);
@@ -241,9 +285,10 @@ public:
     // The project's own files (mode 2).
     [[nodiscard]] int RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message);
-    // Sub-projects two levels deep (mode 1) with twoLevels, else every level (mode 0).
+    // Sub-projects to the depth asked: RefreshMode::twoLevels (mode 1) or
+    // RefreshMode::allSubProjects, every level (mode 0).
     [[nodiscard]] int RefreshProjectTree(const std::string& projectPath, bool& cancelled,
-                                         std::string& message, bool twoLevels);
+                                         std::string& message, RefreshMode depth);
     // Two levels and the project's files (mode 4).
     [[nodiscard]] int RefreshProject(const std::string& projectPath, bool& cancelled,
                                      std::string& message);
@@ -295,34 +340,41 @@ public:
 
     // ---- Get latest, a file at a version, check out, check in, undo check out ------------
     //
-    // Each runs its operation unit of client/engine under the explorer's rules, with the
-    // progress window's begin and end around it. A project entry resolves the project from
-    // the server's current sub-items (ResolveSelection); its files go below localFolder
-    // with buildTree, else into their projects' working folders. The list entries take
-    // parallel server and local path lists.
+    // Each takes its unit's options record of client/engine, built by field name, and runs
+    // the unit under the explorer's rules, with the progress window's begin and end around
+    // it; the merge tool is the one the settings name now. A project entry (tree mode)
+    // resolves the project from the server's current sub-items (ResolveSelection); its files
+    // go below the selection's local folder when localFoldersBelow, else into their projects'
+    // working folders. Otherwise the files are those of the options' parallel lists.
     //
-    // Answers come as the prompt codes: replaceWritable 1 ask, 2 replace, 3 leave, 4 merge
-    // (the server's changes into a copy the user has checked out, with the tool of
-    // LoadExplorerTool); endOfLine 0 CR, 1 LF, 2 CR LF; fileTimeMode 0 now, 1 the
-    // modification date, 2 the check-in date. A question answered with Cancel ends the
-    // entry with 30016 "Canceled" and a failure line; a run that skipped files checked out
-    // elsewhere on that Cancel, or undid those chosen before it, ends so as well. Per-file
-    // failures are shown on their own lines (and kept in results where an entry has them);
-    // the status stays 0 unless a step for the whole list failed. A local copy is deleted or
-    // replaced only after the server confirmed that file.
+    // A question answered with Cancel ends the entry with 30016 "Canceled" and a failure
+    // line; a run that skipped files checked out elsewhere on that Cancel, or undid those
+    // chosen before it, ends so as well. Per-file failures are shown on their own lines (and
+    // kept in results where an entry has them); the status stays 0 unless a step for the
+    // whole list failed. A local copy is deleted or replaced only after the server confirmed
+    // that file. Virtual so that a test can see the options the calls hand over.
 
-    // The entries as their units take them: a project (tree mode), else the files of the
-    // options' lists, with the options as the units read them; the merge tool is the one the
-    // settings name now. The entries below with the prompt codes only turn their arguments
-    // into these options. Virtual so that a test can see the options those entries build.
+    // Brings the files up to the server's latest versions; a copy equal to the server's is
+    // not fetched. results receives one record per file, in order.
     [[nodiscard]] virtual int GetLatestVersion(const std::optional<CProjectSelection>& project,
                                                const CGetLatestOptions& options,
                                                std::string& message,
                                                COperationResultItemArray& results);
+    // Reserves the files and, unless the options say not to, brings each server version into
+    // its local path as a writable file (a writable copy that differs is replaced only when
+    // the answer says so; merge leaves it like no). A file already checked out here is
+    // refused; one checked out to another location is asked about.
     [[nodiscard]] virtual int CheckOut(const std::optional<CProjectSelection>& project,
                                        const CCheckOutOptions& options, std::string& message);
+    // Sends the changed copies as new versions. A file whose server version moved on since
+    // the check-out is merged first; only a result the tool wrote and exited 0 on is sent,
+    // any other outcome drops that file with the working file untouched. Copies that end
+    // checked in or undone become read-only or are deleted as the options say.
     [[nodiscard]] virtual int CheckIn(const std::optional<CProjectSelection>& project,
                                       const CCheckInOptions& options, std::string& message);
+    // Gives up the user's check-outs; the local copies are left, made the server version
+    // again (fetched when changed or missing, with the current time) or deleted as the
+    // options say.
     [[nodiscard]] virtual int UndoCheckOut(const std::optional<CProjectSelection>& project,
                                            const CUndoCheckOutOptions& options,
                                            std::string& message);
@@ -340,66 +392,6 @@ public:
                                        const platform::COleDateTime& date,
                                        const CGetOptions& options, std::string& message);
 
-    // Brings the files up to the server's latest versions; a copy equal to the server's is
-    // not fetched. results receives one record per file, in order.
-    [[nodiscard]] int GetLatestVersion(const std::string& projectPath,
-                                       const std::string& localFolder, bool recursive,
-                                       bool buildTree, bool makeWritable, int replaceWritable,
-                                       int endOfLine, int fileTimeMode, std::string& message,
-                                       COperationResultItemArray& results);
-    [[nodiscard]] int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
-                                              const std::vector<std::string>& localPaths,
-                                              bool makeWritable, int replaceWritable, int endOfLine,
-                                              int fileTimeMode, std::string& message,
-                                              COperationResultItemArray& results);
-    // GetFileVersion of project/fileName.
-    [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
-                               const std::string& localPath, bool makeWritable, int replaceWritable,
-                               int endOfLine, int fileTimeMode, std::string& message);
-
-    // Reserves the files and, unless dontGetLocalCopy, brings each server version into its
-    // local path as a writable file (a writable copy that differs is replaced only when the
-    // answer says so; 4 leaves it like 3). A file already checked out here is refused; one
-    // checked out to another location is asked about.
-    [[nodiscard]] int CheckOut(const std::string& projectPath, const std::string& targetFolder,
-                               const std::string& comment, bool dontGetLocalCopy, bool recursive,
-                               bool buildTree, int replaceWritable, int endOfLine, int fileTimeMode,
-                               std::string& message);
-    [[nodiscard]] int CheckOutItems(const std::vector<std::string>& serverPaths,
-                                    const std::vector<std::string>& localPaths,
-                                    const std::string& comment, bool dontGetLocalCopy,
-                                    int replaceWritable, int endOfLine, int fileTimeMode,
-                                    std::string& message);
-
-    // Sends the changed copies as new versions. A file whose server version moved on since
-    // the check-out is merged first (the tool of LoadExplorerTool); only a result the tool
-    // wrote and exited 0 on is sent, any other outcome drops that file with the working file
-    // untouched. unchangedFile: 1 ask, 2 check in anyway, 3 keep it checked out with
-    // keepCheckedOut, else undo its check-out. Copies that end checked in or undone get the
-    // read-only attribute readOnly, or are deleted with removeLocalCopy.
-    [[nodiscard]] int CheckIn(const std::string& projectPath, const std::string& sourceFolder,
-                              bool recursive, bool buildTree, bool keepCheckedOut,
-                              bool removeLocalCopy, bool readOnly, int endOfLine, int unchangedFile,
-                              const std::string& comment, std::string& message);
-    [[nodiscard]] int CheckInItems(const std::vector<std::string>& serverPaths,
-                                   const std::vector<std::string>& localPaths, bool keepCheckedOut,
-                                   bool removeLocalCopy, bool readOnly, int endOfLine,
-                                   int unchangedFile, const std::string& comment,
-                                   std::string& message);
-
-    // Gives up the user's check-outs. localCopy: 0 leave the copies, 1 make them the server
-    // version again (fetched when changed or missing, with the current time), 2 delete them.
-    // changedFile, for a copy with changes: 1 ask, 2 undo and lose them, 3 keep the file
-    // checked out. Copies that end as the server version get the read-only attribute
-    // readOnly.
-    [[nodiscard]] int UndoCheckOut(const std::string& projectPath, const std::string& folder,
-                                   bool recursive, bool buildTree, int localCopy, int changedFile,
-                                   bool readOnly, int endOfLine, std::string& message);
-    [[nodiscard]] int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
-                                        const std::vector<std::string>& localPaths, int localCopy,
-                                        int changedFile, bool readOnly, int endOfLine,
-                                        std::string& message);
-
     // The folder where the file is checked out on this computer, from the cache; empty when
     // the file is not cached, has none, or the folder is another computer's.
     std::string GetLocalCheckOutFolder(const std::string& filePath) const;
@@ -411,14 +403,6 @@ public:
     [[nodiscard]] int FetchFileForViewing(const std::string& serverPath, EndOfLine endOfLine,
                                           FileTimeMode fileTimeMode, std::string& copyPath,
                                           std::string& message);
-
-    // ---- Get a project at a date ----------------------------------------------------------
-
-    // GetProjectAtDate of the project into localFolder, its sub-projects below it.
-    [[nodiscard]] int GetVersion(const std::string& project, const std::string& localFolder,
-                                 const platform::COleDateTime& date, bool recursive,
-                                 bool makeWritable, int replaceWritable, int endOfLine,
-                                 int fileTimeMode, std::string& message);
 
     // ---- Project and item operations -------------------------------------------------------
     //
@@ -434,9 +418,8 @@ public:
 
     // Creates parent/name: 30006 "Project not found" when the parent is not cached, 30011
     // "Project already exists", 30024 for a name that is no single step.
-    [[nodiscard]] int CreateProject(const std::string& parent, const std::string& name,
-                                    const std::string& comment, bool& cancelled,
-                                    std::string& message);
+    [[nodiscard]] int CreateProject(const CNewProject& project, const std::string& comment,
+                                    bool& cancelled, std::string& message);
     // Creates the full paths (parents before children) with one request, inside the
     // caller's entry: 30024 for the first path that cannot name a project (nothing sent),
     // 30006 for the first the server refuses (the earlier ones are cached), 30002 when a
@@ -445,73 +428,69 @@ public:
                                       const std::string& comment, bool& cancelled,
                                       std::string& message);
 
-    // Deletes (destroy: for good) the cached files among paths; one line pair per file.
-    // With removeLocalCopies, each deleted file's copy in its project's working folder is
-    // offered for deletion (AskYesNo); a file whose project has no working folder has no
-    // local copy to offer.
-    [[nodiscard]] int DeleteItems(const std::vector<std::string>& paths, bool destroy,
-                                  bool removeLocalCopies, std::string& message);
-    // Deletes the cached projects among projects with one request; their local folders are
-    // not touched.
-    [[nodiscard]] int DeleteProject(const std::vector<std::string>& projects, bool destroy,
-                                    std::string& message);
-    // Renames parent/oldName: 30013 for the root, 30002 when not cached, 30011 when the new
-    // name is taken (a change of letter case only is allowed).
-    [[nodiscard]] int RenameProject(const std::string& parent, const std::string& oldName,
-                                    const std::string& newName, std::string& message);
+    // Deletes (destroyPermanently: for good) the cached files among the options' paths; one
+    // line pair per file. With offerLocalCopies, each deleted file's copy in its project's
+    // working folder is offered for deletion (a Yes/No box); a file whose project has no
+    // working folder has no local copy to offer.
+    [[nodiscard]] int DeleteItems(const CExplorerDeleteOptions& options, std::string& message);
+    // Deletes the cached projects among the options' with one request; their local folders
+    // are not touched.
+    [[nodiscard]] int DeleteProject(const CDeleteProjectsOptions& options, std::string& message);
+    // Renames project/oldName, project being the parent: 30013 for the root, 30002 when not
+    // cached, 30011 when the new name is taken (a change of letter case only is allowed).
+    [[nodiscard]] int RenameProject(const CRenameOptions& options, std::string& message);
     // Renames the file project/oldName; its local copy keeps its name.
-    [[nodiscard]] int RenameItem(const std::string& project, const std::string& oldName,
-                                 const std::string& newName, std::string& message);
+    [[nodiscard]] int RenameItem(const CRenameOptions& options, std::string& message);
 
-    // Recovers deleted items (projects[k] true where paths[k] names a project); recovered
-    // receives the paths the server recovered, and those enter the cache.
-    [[nodiscard]] int RecoverItems(const std::vector<std::string>& paths,
-                                   const std::vector<bool>& projects,
+    // Recovers deleted items; recovered receives the paths the server recovered, and those
+    // enter the cache.
+    [[nodiscard]] int RecoverItems(const CRecoverOptions& options,
                                    std::vector<std::string>& recovered, bool& cancelled,
                                    std::string& message);
     // Branches a shared file; its cached record takes the branch's state and version.
-    [[nodiscard]] int BranchItem(const std::string& path, const std::string& comment,
-                                 bool& cancelled, std::string& message);
+    [[nodiscard]] int BranchItem(const CBranchOptions& options, bool& cancelled,
+                                 std::string& message);
     // Labels the files in order; the first failure stops the run with its status and the
     // cache unchanged. Else the labelled files' dates and versions enter the cache.
-    [[nodiscard]] int LabelItems(const std::vector<std::string>& paths, const std::string& label,
-                                 const std::string& comment, bool& cancelled, std::string& message);
-    // Moves a project below targetProject: 30014 for "$/", 30002 when not cached, 30011
+    [[nodiscard]] int LabelItems(const CLabelItemsOptions& options, bool& cancelled,
+                                 std::string& message);
+    // Moves a project below the new parent: 30014 for "$/", 30002 when not cached, 30011
     // when the target holds its name. The target's two levels are read again.
-    [[nodiscard]] int MoveProject(const std::string& project, const std::string& targetProject,
-                                  bool& cancelled, std::string& message);
-    // Pins a cached file at version; unpins it (its state and version then the server's).
-    // 30002 with "File <path> not found" in message when the file is not cached.
-    [[nodiscard]] int PinItem(const std::string& path, int version, std::string& message);
-    [[nodiscard]] int UnpinItem(const std::string& path, std::string& message);
-    // Shares the cached files into target (branched at once with branch), one request
-    // each; the copies enter the cache under target. A file that could not be shared is
+    [[nodiscard]] int MoveProject(const CMoveOptions& options, bool& cancelled,
+                                  std::string& message);
+    // Pins a cached file at the version; unpins it (its state and version then the
+    // server's). 30002 with "File <path> not found" in message when the file is not cached.
+    [[nodiscard]] int PinItem(const CPinOptions& options, std::string& message);
+    [[nodiscard]] int UnpinItem(const CUnpinOptions& options, std::string& message);
+    // Shares the cached files into the target (branched at once with branch), one request
+    // each; the copies enter the cache under the target. A file that could not be shared is
     // reported on its lines and the run goes on; the entry then ends with the first such
     // failure's status and text, so a partial share never reads as done.
-    [[nodiscard]] int ShareItems(const std::string& target, const std::vector<std::string>& sources,
-                                 bool branch, const std::string& comment, std::string& message);
+    [[nodiscard]] int ShareItems(const CShareFilesOptions& options, std::string& message);
 
-    // Adds local files as new server files (parallel lists). fileType 0 auto-detect, 1
-    // binary, 2 text; deletedMode for a deleted namesake: 1 ask, 2 recover it, 3 purge it
-    // and add the file, 0 cancel. A Cancel at the question ends the run with 30016 before
-    // anything more is sent. Each file the checks or the server refuse is reported and
-    // skipped; the status stays 0 unless a step for the whole list failed.
-    [[nodiscard]] int AddFiles(const std::vector<std::string>& localPaths,
-                               const std::vector<std::string>& serverPaths, bool storeLatestOnly,
-                               bool makeReadOnly, int fileType, int endOfLine,
-                               const std::string& comment, std::string& message, int deletedMode);
-    // The same inside the caller's entry.
-    [[nodiscard]] int DoAddFiles(const std::vector<std::string>& localPaths,
-                                 const std::vector<std::string>& serverPaths, bool storeLatestOnly,
-                                 bool makeReadOnly, int fileType, int endOfLine,
-                                 const std::string& comment, std::string& message, int deletedMode);
-    // Adds localFolder as project/<folder name> (with its sub-folders when recursive) and
-    // its files: 30002 when the project is not cached, 30003 when the folder is missing or
-    // no folder. The scan never follows a link to a folder.
-    [[nodiscard]] int AddFolder(const std::string& project, const std::string& localFolder,
-                                const std::string& comment, bool recursive, bool storeLatestOnly,
-                                bool makeReadOnly, int fileType, int endOfLine, bool& cancelled,
+    // Adds local files as new server files (the options' parallel lists); the deleted copy
+    // answer decides about a deleted namesake. A Cancel at the question ends the run with
+    // 30016 before anything more is sent. Each file the checks or the server refuse is
+    // reported and skipped; the status stays 0 unless a step for the whole list failed.
+    [[nodiscard]] int AddFiles(const CAddFilesOptions& options, std::string& message);
+    // Adds the local folder as parentProject/<folder name> (with its sub-folders when
+    // recursive) and its files: 30002 when the project is not cached, 30003 when the folder
+    // is missing or no folder. The scan never follows a link to a folder.
+    [[nodiscard]] int AddFolder(const CAddFolderOptions& options, bool& cancelled,
                                 std::string& message);
+
+    // ---- History -------------------------------------------------------------------------
+
+    // The session's history requests, each with its query by field name: a file's history
+    // and whether the file is pinned; a project's.
+    using CQSTClientSession::GetFileHistory;
+    using CQSTClientSession::GetProjectHistory;
+    [[nodiscard]] int GetFileHistory(const CFileHistoryQuery& query, bool& pinned,
+                                     CFileHistoryEntryArray& entries, bool& cancelled,
+                                     std::string& message);
+    [[nodiscard]] int GetProjectHistory(const CProjectHistoryQuery& query,
+                                        CProjectHistoryEntryArray& entries, bool& cancelled,
+                                        std::string& message);
 
     // ---- Differences -----------------------------------------------------------------------
     //
@@ -524,29 +503,23 @@ public:
     [[nodiscard]] int CheckBinaryFile(const std::string& path, bool& isBinary,
                                       std::string& message);
     // Two local files, the first on the left.
-    [[nodiscard]] int ShowDifferences(const std::string& firstFile, const std::string& secondFile,
-                                      const std::string& toolPath, std::string& message);
+    [[nodiscard]] int ShowDifferences(const CLocalDifferenceOptions& options,
+                                      std::string& message);
     // A server version (left) against a local file (right).
-    [[nodiscard]] int ShowDifferencesWithVersion(const std::string& localFile,
-                                                 const std::string& serverPath, int version,
-                                                 const std::string& toolPath, int endOfLine,
-                                                 int fileTimeMode, std::string& message);
+    [[nodiscard]] int ShowDifferencesWithVersion(const CFileDifferenceOptions& options,
+                                                 std::string& message);
     // Two server versions: the lower on the left, the latest (0) always on the right.
-    [[nodiscard]] int ShowVersionDifference(const std::string& firstPath, int firstVersion,
-                                            const std::string& secondPath, int secondVersion,
-                                            int endOfLine, int fileTimeMode,
-                                            const std::string& toolPath, std::string& message);
-    // Binary versions compared by digest, the outcome told through ShowInformation.
-    [[nodiscard]] int CompareBinaryFiles(const std::string& firstPath, int firstVersion,
-                                         const std::string& secondPath, int secondVersion,
-                                         int endOfLine, std::string& message);
-    [[nodiscard]] int CompareBinaryWithLocal(const std::string& serverPath, int version,
-                                             const std::string& localFile, int endOfLine,
-                                             std::string& message);
+    [[nodiscard]] int ShowVersionDifference(const CVersionDifferenceOptions& options,
+                                            std::string& message);
+    // Binary versions, or a version and the options' local file, compared by digest, the
+    // outcome told in a message box.
+    [[nodiscard]] int CompareBinaryFiles(const CBinaryCompareOptions& options,
+                                         std::string& message);
     // The latest server version against a local file (empty or missing: none), by digest
-    // for a binary file, else in the tool. True when the comparison was shown.
-    [[nodiscard]] bool ShowLocalFileDifference(const std::string& localFile,
-                                               const std::string& serverPath, std::string& message);
+    // for a binary file, else in the tool, with the line ends, file time and tool the
+    // settings say. True when the comparison was shown.
+    [[nodiscard]] bool ShowLocalFileDifference(const CLocalAgainstServer& files,
+                                               std::string& message);
     // A server version against its local copy (the check-out folder's, else the working
     // folder's): by digest for a binary file, else through the File Difference dialog.
     [[nodiscard]] bool ShowFileDifference(const std::string& serverPath, int version,

@@ -6,21 +6,6 @@
 #include "explorer/engine/OperationEngine.h"
 
 namespace qst {
-namespace {
-
-CCheckInOptions CheckInOptionsOf(bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
-                                 int endOfLine, int unchangedFile, const std::string& comment) {
-    CCheckInOptions options;
-    options.comment = comment;
-    options.keepCheckedOut = keepCheckedOut;
-    options.unchangedFile = static_cast<Answer>(unchangedFile);
-    options.makeReadOnly = readOnly;
-    options.removeLocalCopy = removeLocalCopy;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    return options;
-}
-
-}  // namespace
 
 int CQSTOperationEngine::CheckIn(const std::optional<CProjectSelection>& project,
                                  const CCheckInOptions& options, std::string& message) {
@@ -36,29 +21,6 @@ int CQSTOperationEngine::CheckIn(const std::optional<CProjectSelection>& project
                },
                message)
         .status;
-}
-
-int CQSTOperationEngine::CheckIn(const std::string& projectPath, const std::string& sourceFolder,
-                                 bool recursive, bool buildTree, bool keepCheckedOut,
-                                 bool removeLocalCopy, bool readOnly, int endOfLine,
-                                 int unchangedFile, const std::string& comment,
-                                 std::string& message) {
-    return CheckIn(CProjectSelection{projectPath, sourceFolder, recursive, buildTree},
-                   CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
-                                    unchangedFile, comment),
-                   message);
-}
-
-int CQSTOperationEngine::CheckInItems(const std::vector<std::string>& serverPaths,
-                                      const std::vector<std::string>& localPaths,
-                                      bool keepCheckedOut, bool removeLocalCopy, bool readOnly,
-                                      int endOfLine, int unchangedFile, const std::string& comment,
-                                      std::string& message) {
-    CCheckInOptions options = CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
-                                               unchangedFile, comment);
-    options.serverPaths = serverPaths;
-    options.localPaths = localPaths;
-    return CheckIn(std::nullopt, options, message);
 }
 
 }  // namespace qst

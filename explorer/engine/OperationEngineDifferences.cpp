@@ -8,6 +8,7 @@
 #include "client/engine/EntryFrame.h"
 #include "client/engine/OperationUnit.h"
 #include "client/engine/ToolLaunch.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/engine/ExplorerTools.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr char kTextLocalFileNotFound[] = "Local file not found";
 constexpr char kTextBinaryIdentical[] = "The binary files are identical";
 constexpr char kTextBinaryDiffer[] = "The binary files differ";
-
-CDifferenceTool DifferenceToolOf(const std::string& toolPath) {
-    const CExplorerTool tool = LoadExplorerTool(toolPath);
-    return {tool.program, tool.diffArguments};
-}
 
 // A local copy worth comparing: an existing file (no folder) with a path the file layer
 // takes; otherwise none.
@@ -54,13 +50,15 @@ std::string CopyIn(const std::string& folder, const std::string& serverPath) {
 
 struct CDifferenceSettings {
     std::string compareTool;
-    int endOfLine = 2;
-    int fileTimeMode = 0;
+    EndOfLine endOfLine = EndOfLine::windows;
+    FileTimeMode fileTime = FileTimeMode::current;
 };
 
 CDifferenceSettings LoadDifferenceSettings() {
     const CClientSettings settings = CClientSettings::Loaded();
-    return {settings.GetCompareTool(), settings.GetEndOfLine(), settings.GetLocalFileTimeMode()};
+    return {.compareTool = settings.GetCompareTool(),
+            .endOfLine = EndOfLineOf(settings),
+            .fileTime = FileTimeModeOf(settings)};
 }
 
 }  // namespace
@@ -78,64 +76,33 @@ int CQSTOperationEngine::CheckBinaryFile(const std::string& path, bool& isBinary
     return frame.Finish(status, message);
 }
 
-int CQSTOperationEngine::ShowDifferences(const std::string& firstFile,
-                                         const std::string& secondFile, const std::string& toolPath,
+int CQSTOperationEngine::ShowDifferences(const CLocalDifferenceOptions& options,
                                          std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CLocalDifferenceOptions options;
-    options.firstFile = firstFile;
-    options.secondFile = secondFile;
-    options.tool = DifferenceToolOf(toolPath);
     const COperationResult result = RunLocalDifference(Core(), options);
     message = result.message;
     return result.status;
 }
 
-int CQSTOperationEngine::ShowDifferencesWithVersion(const std::string& localFile,
-                                                    const std::string& serverPath, int version,
-                                                    const std::string& toolPath, int endOfLine,
-                                                    int fileTimeMode, std::string& message) {
+int CQSTOperationEngine::ShowDifferencesWithVersion(const CFileDifferenceOptions& options,
+                                                    std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CFileDifferenceOptions options;
-    options.localFile = localFile;
-    options.serverPath = serverPath;
-    options.version = version;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
-    options.tool = DifferenceToolOf(toolPath);
     const COperationResult result = RunFileDifference(Core(), options);
     message = result.message;
     return result.status;
 }
 
-int CQSTOperationEngine::ShowVersionDifference(const std::string& firstPath, int firstVersion,
-                                               const std::string& secondPath, int secondVersion,
-                                               int endOfLine, int fileTimeMode,
-                                               const std::string& toolPath, std::string& message) {
+int CQSTOperationEngine::ShowVersionDifference(const CVersionDifferenceOptions& options,
+                                               std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CVersionDifferenceOptions options;
-    options.firstPath = firstPath;
-    options.firstVersion = firstVersion;
-    options.secondPath = secondPath;
-    options.secondVersion = secondVersion;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
-    options.tool = DifferenceToolOf(toolPath);
     const COperationResult result = RunVersionDifference(Core(), options);
     message = result.message;
     return result.status;
 }
 
-int CQSTOperationEngine::CompareBinaryFiles(const std::string& firstPath, int firstVersion,
-                                            const std::string& secondPath, int secondVersion,
-                                            int endOfLine, std::string& message) {
+int CQSTOperationEngine::CompareBinaryFiles(const CBinaryCompareOptions& options,
+                                            std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CBinaryCompareOptions options;
-    options.firstPath = firstPath;
-    options.firstVersion = firstVersion;
-    options.secondPath = secondPath;
-    options.secondVersion = secondVersion;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
     const CBinaryCompareResult result = RunBinaryCompare(Core(), options);
     message = result.message;
     if (result.status == kStatusSuccess && m_windows != nullptr) {
@@ -145,34 +112,10 @@ int CQSTOperationEngine::CompareBinaryFiles(const std::string& firstPath, int fi
     return result.status;
 }
 
-int CQSTOperationEngine::CompareBinaryWithLocal(const std::string& serverPath, int version,
-                                                const std::string& localFile, int endOfLine,
-                                                std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    CBinaryCompareOptions options;
-    options.firstPath = serverPath;
-    options.firstVersion = version;
-    options.localFile = localFile;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    if (localFile.empty()) {
-        // Without a local file there is nothing to compare the server's digest with.
-        message = kTextLocalFileNotFound;
-        ReportStatus("Showing differences...", message, kLineFailure);
-        return kStatusLocalFileMissing;
-    }
-    const CBinaryCompareResult result = RunBinaryCompare(Core(), options);
-    message = result.message;
-    if (result.status == kStatusSuccess && m_windows != nullptr) {
-        m_windows->ShowMessageBox(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer,
-                                  MessageBoxIcon::information, MessageBoxButtons::ok);
-    }
-    return result.status;
-}
-
-bool CQSTOperationEngine::ShowLocalFileDifference(const std::string& localFile,
-                                                  const std::string& serverPath,
+bool CQSTOperationEngine::ShowLocalFileDifference(const CLocalAgainstServer& files,
                                                   std::string& message) {
-    const std::string local = UsableLocalFile(localFile);
+    const std::string& serverPath = files.serverPath;
+    const std::string local = UsableLocalFile(files.localFile);
     bool binary = false;
     if (CheckBinaryFile(serverPath, binary, message) != kStatusSuccess) {
         return false;
@@ -183,11 +126,20 @@ bool CQSTOperationEngine::ShowLocalFileDifference(const std::string& localFile,
             message = kTextLocalFileNotFound;
             return false;
         }
-        return CompareBinaryWithLocal(serverPath, 0, local, settings.endOfLine, message) ==
-               kStatusSuccess;
+        return CompareBinaryFiles({.firstPath = serverPath,
+                                   .firstVersion = 0,
+                                   .secondPath = {},
+                                   .secondVersion = 0,
+                                   .localFile = local,
+                                   .endOfLine = settings.endOfLine},
+                                  message) == kStatusSuccess;
     }
-    return ShowDifferencesWithVersion(local, serverPath, 0, settings.compareTool,
-                                      settings.endOfLine, settings.fileTimeMode,
+    return ShowDifferencesWithVersion({.localFile = local,
+                                       .serverPath = serverPath,
+                                       .version = 0,
+                                       .endOfLine = settings.endOfLine,
+                                       .fileTime = settings.fileTime,
+                                       .tool = ExplorerDifferenceTool(settings.compareTool)},
                                       message) == kStatusSuccess;
 }
 
@@ -217,8 +169,13 @@ bool CQSTOperationEngine::ShowFileDifference(const std::string& serverPath, int 
         message = kTextLocalFileNotFound;
         return false;
     }
-    return CompareBinaryWithLocal(serverPath, version, local, LoadDifferenceSettings().endOfLine,
-                                  message) == kStatusSuccess;
+    return CompareBinaryFiles({.firstPath = serverPath,
+                               .firstVersion = version,
+                               .secondPath = {},
+                               .secondVersion = 0,
+                               .localFile = local,
+                               .endOfLine = LoadDifferenceSettings().endOfLine},
+                              message) == kStatusSuccess;
 }
 
 int CQSTOperationEngine::GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine,

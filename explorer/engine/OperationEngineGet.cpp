@@ -14,16 +14,6 @@
 namespace qst {
 namespace {
 
-// What every get takes, from the prompt codes; the typed entries add the merge tool.
-CGetOptions GetOptionsOf(bool makeWritable, int replaceWritable, int endOfLine, int fileTimeMode) {
-    CGetOptions options;
-    options.makeWritable = makeWritable;
-    options.writableFile = static_cast<Answer>(replaceWritable);
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
-    return options;
-}
-
 // The options with the merge tool as the settings say now.
 template <class Options>
 Options WithMergeTool(const Options& options) {
@@ -68,54 +58,6 @@ int CQSTOperationEngine::GetProjectAtDate(const CProjectSelection& selection,
     return RunFileOperation([&] { return RunGetProjectAtDate(Core(), selection, date, withTool); },
                             message)
         .status;
-}
-
-int CQSTOperationEngine::GetLatestVersion(const std::string& projectPath,
-                                          const std::string& localFolder, bool recursive,
-                                          bool buildTree, bool makeWritable, int replaceWritable,
-                                          int endOfLine, int fileTimeMode, std::string& message,
-                                          COperationResultItemArray& results) {
-    CGetLatestOptions options;
-    static_cast<CGetOptions&>(options) =
-        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-    return GetLatestVersion(CProjectSelection{projectPath, localFolder, recursive, buildTree},
-                            options, message, results);
-}
-
-int CQSTOperationEngine::GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
-                                                 const std::vector<std::string>& localPaths,
-                                                 bool makeWritable, int replaceWritable,
-                                                 int endOfLine, int fileTimeMode,
-                                                 std::string& message,
-                                                 COperationResultItemArray& results) {
-    CGetLatestOptions options;
-    static_cast<CGetOptions&>(options) =
-        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-    options.serverPaths = serverPaths;
-    options.localPaths = localPaths;
-    return GetLatestVersion(std::nullopt, options, message, results);
-}
-
-int CQSTOperationEngine::GetFiles(const std::string& project, const std::string& fileName,
-                                  int version, const std::string& localPath, bool makeWritable,
-                                  int replaceWritable, int endOfLine, int fileTimeMode,
-                                  std::string& message) {
-    CGetFileOptions options;
-    static_cast<CGetOptions&>(options) =
-        GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-    options.serverPath = JoinProjectPath(project, fileName);
-    options.version = version;
-    options.localPath = localPath;
-    return GetFileVersion(options, message);
-}
-
-int CQSTOperationEngine::GetVersion(const std::string& project, const std::string& localFolder,
-                                    const platform::COleDateTime& date, bool recursive,
-                                    bool makeWritable, int replaceWritable, int endOfLine,
-                                    int fileTimeMode, std::string& message) {
-    return GetProjectAtDate(CProjectSelection{project, localFolder, recursive, true}, date,
-                            GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode),
-                            message);
 }
 
 int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, EndOfLine endOfLine,

@@ -27,24 +27,16 @@ int Finish(const COperationResult& result, bool& cancelled, std::string& message
     return Finish(result, message);
 }
 
-// The answer to a deleted namesake: ask, recover or purge; any other value cancels the add
-// when the first namesake is met.
-Answer DeletedCopyAnswer(int deletedMode) {
-    return deletedMode >= kAnswerAsk && deletedMode <= kAnswerNo ? static_cast<Answer>(deletedMode)
-                                                                 : Answer::cancel;
-}
-
 }  // namespace
 
 // ---- Create ----------------------------------------------------------------------------
 
-int CQSTOperationEngine::CreateProject(const std::string& parent, const std::string& name,
-                                       const std::string& comment, bool& cancelled,
-                                       std::string& message) {
+int CQSTOperationEngine::CreateProject(const CNewProject& project, const std::string& comment,
+                                       bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     CCreateProjectsOptions options;
     options.comment = comment;
-    const COperationResult result = RunCreateProject(Core(), {parent, name}, options);
+    const COperationResult result = RunCreateProject(Core(), project, options);
     return Finish(result, cancelled, message);
 }
 
@@ -59,13 +51,13 @@ int CQSTOperationEngine::DoCreateProject(const std::vector<std::string>& paths,
 
 // ---- Delete and rename ------------------------------------------------------------------
 
-int CQSTOperationEngine::DeleteItems(const std::vector<std::string>& paths, bool destroy,
-                                     bool removeLocalCopies, std::string& message) {
+int CQSTOperationEngine::DeleteItems(const CExplorerDeleteOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
+    const std::vector<std::string>& paths = options.items.serverPaths;
     // Where each file's copy lies, read before the unit drops the files from the cache. A
     // project without a working folder has no copy: there is no folder to look in.
     std::vector<std::string> localCopies(paths.size());
-    if (removeLocalCopies) {
+    if (options.offerLocalCopies) {
         for (std::size_t k = 0; k < paths.size(); ++k) {
             std::string project;
             std::string name;
@@ -78,10 +70,7 @@ int CQSTOperationEngine::DeleteItems(const std::vector<std::string>& paths, bool
             }
         }
     }
-    CDeleteItemsOptions options;
-    options.serverPaths = paths;
-    options.destroyPermanently = destroy;
-    const COperationResult result = RunDeleteItems(Core(), options);
+    const COperationResult result = RunDeleteItems(Core(), options.items);
     for (std::size_t k = 0; k < result.files.size() && k < localCopies.size(); ++k) {
         const std::string& local = localCopies[k];
         if (result.files[k].status != kStatusSuccess || local.empty() || !LocalFileExists(local) ||
@@ -98,37 +87,28 @@ int CQSTOperationEngine::DeleteItems(const std::vector<std::string>& paths, bool
     return Finish(result, message);
 }
 
-int CQSTOperationEngine::DeleteProject(const std::vector<std::string>& projects, bool destroy,
+int CQSTOperationEngine::DeleteProject(const CDeleteProjectsOptions& options,
                                        std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CDeleteProjectsOptions options;
-    options.projectPaths = projects;
-    options.destroyPermanently = destroy;
     return Finish(RunDeleteProjects(Core(), options), message);
 }
 
-int CQSTOperationEngine::RenameProject(const std::string& parent, const std::string& oldName,
-                                       const std::string& newName, std::string& message) {
+int CQSTOperationEngine::RenameProject(const CRenameOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunRenameProject(Core(), {parent, oldName, newName}), message);
+    return Finish(RunRenameProject(Core(), options), message);
 }
 
-int CQSTOperationEngine::RenameItem(const std::string& project, const std::string& oldName,
-                                    const std::string& newName, std::string& message) {
+int CQSTOperationEngine::RenameItem(const CRenameOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunRenameFile(Core(), {project, oldName, newName}), message);
+    return Finish(RunRenameFile(Core(), options), message);
 }
 
 // ---- Recover, branch, label -------------------------------------------------------------
 
-int CQSTOperationEngine::RecoverItems(const std::vector<std::string>& paths,
-                                      const std::vector<bool>& projects,
+int CQSTOperationEngine::RecoverItems(const CRecoverOptions& options,
                                       std::vector<std::string>& recovered, bool& cancelled,
                                       std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CRecoverOptions options;
-    options.serverPaths = paths;
-    options.projects = projects;
     const COperationResult result = RunRecoverItems(Core(), options);
     for (const COperationResultItem& item : result.files) {
         if (item.status == kStatusSuccess) {
@@ -138,46 +118,38 @@ int CQSTOperationEngine::RecoverItems(const std::vector<std::string>& paths,
     return Finish(result, cancelled, message);
 }
 
-int CQSTOperationEngine::BranchItem(const std::string& path, const std::string& comment,
-                                    bool& cancelled, std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    return Finish(RunBranch(Core(), {path, comment}), cancelled, message);
-}
-
-int CQSTOperationEngine::LabelItems(const std::vector<std::string>& paths, const std::string& label,
-                                    const std::string& comment, bool& cancelled,
+int CQSTOperationEngine::BranchItem(const CBranchOptions& options, bool& cancelled,
                                     std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunLabelItems(Core(), {paths, label, comment}), cancelled, message);
+    return Finish(RunBranch(Core(), options), cancelled, message);
+}
+
+int CQSTOperationEngine::LabelItems(const CLabelItemsOptions& options, bool& cancelled,
+                                    std::string& message) {
+    const CEntryFrame frame(*this, Core());
+    return Finish(RunLabelItems(Core(), options), cancelled, message);
 }
 
 // ---- Move, pin, unpin, share ------------------------------------------------------------
 
-int CQSTOperationEngine::MoveProject(const std::string& project, const std::string& targetProject,
-                                     bool& cancelled, std::string& message) {
+int CQSTOperationEngine::MoveProject(const CMoveOptions& options, bool& cancelled,
+                                     std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunMoveProject(Core(), {project, targetProject}), cancelled, message);
+    return Finish(RunMoveProject(Core(), options), cancelled, message);
 }
 
-int CQSTOperationEngine::PinItem(const std::string& path, int version, std::string& message) {
+int CQSTOperationEngine::PinItem(const CPinOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunPin(Core(), {path, version}), message);
+    return Finish(RunPin(Core(), options), message);
 }
 
-int CQSTOperationEngine::UnpinItem(const std::string& path, std::string& message) {
+int CQSTOperationEngine::UnpinItem(const CUnpinOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunUnpin(Core(), {path}), message);
+    return Finish(RunUnpin(Core(), options), message);
 }
 
-int CQSTOperationEngine::ShareItems(const std::string& target,
-                                    const std::vector<std::string>& sources, bool branch,
-                                    const std::string& comment, std::string& message) {
+int CQSTOperationEngine::ShareItems(const CShareFilesOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CShareFilesOptions options;
-    options.targetProject = target;
-    options.filePaths = sources;
-    options.branch = branch;
-    options.comment = comment;
     COperationResult result = RunShareFiles(Core(), options);
     if (result.status == kStatusSuccess) {
         for (const COperationResultItem& item : result.files) {
@@ -193,59 +165,17 @@ int CQSTOperationEngine::ShareItems(const std::string& target,
 
 // ---- Add ----------------------------------------------------------------------------------
 
-int CQSTOperationEngine::AddFiles(const std::vector<std::string>& localPaths,
-                                  const std::vector<std::string>& serverPaths, bool storeLatestOnly,
-                                  bool makeReadOnly, int fileType, int endOfLine,
-                                  const std::string& comment, std::string& message,
-                                  int deletedMode) {
-    const auto add = [&] {
-        std::string text;
-        const int status = DoAddFiles(localPaths, serverPaths, storeLatestOnly, makeReadOnly,
-                                      fileType, endOfLine, comment, text, deletedMode);
-        COperationResult result;
-        result.status = status;
-        result.message = text;
-        return result;
-    };
-    if (localPaths.empty()) {
+int CQSTOperationEngine::AddFiles(const CAddFilesOptions& options, std::string& message) {
+    if (options.localPaths.empty()) {
         // Nothing to add moves no progress bar.
         const CEntryFrame frame(*this, Core());
-        return Finish(add(), message);
+        return Finish(RunAddFiles(Core(), options), message);
     }
-    return RunFileOperation(add, message).status;
+    return RunFileOperation([&] { return RunAddFiles(Core(), options); }, message).status;
 }
 
-int CQSTOperationEngine::DoAddFiles(const std::vector<std::string>& localPaths,
-                                    const std::vector<std::string>& serverPaths,
-                                    bool storeLatestOnly, bool makeReadOnly, int fileType,
-                                    int endOfLine, const std::string& comment, std::string& message,
-                                    int deletedMode) {
-    CAddFilesOptions options;
-    options.localPaths = localPaths;
-    options.serverPaths = serverPaths;
-    options.typeCodes.assign(localPaths.size(), fileType);
-    options.makeReadOnly = makeReadOnly;
-    options.storeLatestOnly = storeLatestOnly ? 1 : 0;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.deletedCopy = DeletedCopyAnswer(deletedMode);
-    options.comment = comment;
-    return Finish(RunAddFiles(Core(), options), message);
-}
-
-int CQSTOperationEngine::AddFolder(const std::string& project, const std::string& localFolder,
-                                   const std::string& comment, bool recursive, bool storeLatestOnly,
-                                   bool makeReadOnly, int fileType, int endOfLine, bool& cancelled,
+int CQSTOperationEngine::AddFolder(const CAddFolderOptions& options, bool& cancelled,
                                    std::string& message) {
-    CAddFolderOptions options;
-    options.parentProject = project;
-    options.localFolder = localFolder;
-    options.recursive = recursive;
-    options.makeReadOnly = makeReadOnly;
-    options.storeLatestOnly = storeLatestOnly ? 1 : 0;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.typeCode = fileType;
-    options.deletedCopy = Answer::ask;
-    options.comment = comment;
     COperationResult result =
         RunFileOperation([&] { return RunAddFolder(Core(), options); }, message);
     return Finish(result, cancelled, message);

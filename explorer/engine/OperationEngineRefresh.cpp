@@ -29,10 +29,9 @@ int CQSTOperationEngine::RefreshFileList(const std::string& projectPath, bool& c
 }
 
 int CQSTOperationEngine::RefreshProjectTree(const std::string& projectPath, bool& cancelled,
-                                            std::string& message, bool twoLevels) {
-    return RunRefreshEntry("Updating project tree of ", projectPath,
-                           twoLevels ? RefreshMode::twoLevels : RefreshMode::allSubProjects, true,
-                           cancelled, message);
+                                            std::string& message, RefreshMode depth) {
+    return RunRefreshEntry("Updating project tree of ", projectPath, depth, true, cancelled,
+                           message);
 }
 
 int CQSTOperationEngine::RefreshProject(const std::string& projectPath, bool& cancelled,

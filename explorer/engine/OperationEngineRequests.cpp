@@ -1,6 +1,6 @@
 // The explorer engine's entries that send one request each: purge, share a project (as it
-// is, or as it was at a version or a date), label an item, move a file, and the web
-// projects. Those the operation units of client/engine serve run them under the
+// is, or as it was at a version or a date), label an item, move a file, the web projects and
+// the two history reads. Those the operation units of client/engine serve run them under the
 // explorer's policy; the others send their request here.
 
 #include "client/engine/EntryFrame.h"
@@ -11,12 +11,9 @@
 
 namespace qst {
 
-int CQSTOperationEngine::PurgeItems(const std::vector<std::string>& paths,
-                                    std::vector<std::string>& purged, bool& cancelled,
-                                    std::string& message) {
+int CQSTOperationEngine::PurgeItems(const CPurgeOptions& options, std::vector<std::string>& purged,
+                                    bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CPurgeOptions options;
-    options.serverPaths = paths;
     COperationResult result = RunPurgeItems(Core(), options);
     // Every record of a request that failed carries its failure; those still reading as
     // done were purged, even when the user cancelled after the server answered.
@@ -30,53 +27,38 @@ int CQSTOperationEngine::PurgeItems(const std::vector<std::string>& paths,
     return result.status;
 }
 
-int CQSTOperationEngine::ShareProject(const std::string& targetProject,
-                                      const std::string& sourceProject, bool branchAfterShare,
-                                      bool recursive, const std::string& comment,
-                                      std::string& message) {
+int CQSTOperationEngine::ShareProject(const CShareProjectOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CShareProjectOptions options;
-    options.projectToShare = sourceProject;
-    options.targetProject = targetProject;
-    options.branchAfterShare = branchAfterShare;
-    options.recursive = recursive;
-    options.comment = comment;
     COperationResult result = RunShareProject(Core(), options);
     message = result.message;
     return result.status;
 }
 
-int CQSTOperationEngine::ShareProjectByVersion(const std::string& targetProject,
-                                               const std::string& sourceProject, bool byVersion,
-                                               int version, const platform::COleDateTime& date,
-                                               bool branchAfterShare, bool recursive,
-                                               const std::string& comment, std::string& message) {
+int CQSTOperationEngine::ShareProjectByVersion(const CShareProjectAsOfOptions& options,
+                                               std::string& message) {
     const CEntryFrame frame(*this, Core());
+    const CShareProjectOptions& share = options.share;
     bool cancelled = false;
-    int status = Core().Requests().ShareProjectByVersion(sourceProject, targetProject, byVersion,
-                                                         version, date, branchAfterShare, recursive,
-                                                         comment, cancelled, message);
+    int status = Core().Requests().ShareProjectByVersion(
+        share.projectToShare, share.targetProject, options.byVersion, options.version,
+        options.date, share.branchAfterShare, share.recursive, share.comment, cancelled, message);
     status = CanceledOr(status, cancelled, message);
-    ReportStatus("Sharing project " + sourceProject + "...", message, LineKind(status));
+    ReportStatus("Sharing project " + share.projectToShare + "...", message, LineKind(status));
     return status;
 }
 
-int CQSTOperationEngine::LabelItem(const std::string& itemPath, const std::string& label,
-                                   const std::string& comment, bool& cancelled,
+int CQSTOperationEngine::LabelItem(const CLabelOptions& options, bool& cancelled,
                                    std::string& message) {
-    const CEntryFrame frame(*this, Core(), "Labeling " + itemPath + "...");
+    const CEntryFrame frame(*this, Core(), "Labeling " + options.itemPath + "...");
     platform::COleDateTime labelDate;
-    const int status =
-        Core().Requests().Label(itemPath, label, comment, labelDate, cancelled, message);
+    const int status = Core().Requests().Label(options.itemPath, options.label, options.comment,
+                                               labelDate, cancelled, message);
     return frame.FinishRequest(status, cancelled, message);
 }
 
-int CQSTOperationEngine::MoveFile(const std::string& filePath, const std::string& targetProject,
-                                  bool& cancelled, std::string& message) {
+int CQSTOperationEngine::MoveFile(const CMoveOptions& options, bool& cancelled,
+                                  std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CMoveOptions options;
-    options.itemPath = filePath;
-    options.newParent = targetProject;
     COperationResult result = RunMoveItem(Core(), options);
     cancelled = result.cancelled;
     message = result.message;
@@ -117,6 +99,21 @@ int CQSTOperationEngine::ListWebProjects(std::vector<std::string>& projects,
     projects = std::move(gotProjects);
     folders = std::move(gotFolders);
     return status;
+}
+
+int CQSTOperationEngine::GetFileHistory(const CFileHistoryQuery& query, bool& pinned,
+                                        CFileHistoryEntryArray& entries, bool& cancelled,
+                                        std::string& message) {
+    return CQSTClientSession::GetFileHistory(query.filePath, pinned, entries, cancelled, message,
+                                             query.user, query.from, query.to);
+}
+
+int CQSTOperationEngine::GetProjectHistory(const CProjectHistoryQuery& query,
+                                           CProjectHistoryEntryArray& entries, bool& cancelled,
+                                           std::string& message) {
+    return CQSTClientSession::GetProjectHistory(query.projectPath, query.withFileHistory,
+                                                query.recursive, entries, cancelled, message,
+                                                query.user, query.from, query.to);
 }
 
 }  // namespace qst

@@ -5,6 +5,25 @@
 #include "plugin/common/PluginEngine.h"
 
 namespace qst {
+namespace {
+
+// The slots' type codes and store-latest flags, which go to the server as they are.
+std::vector<AddedFileType> FileTypesOf(const std::vector<std::int32_t>& codes) {
+    std::vector<AddedFileType> types;
+    for (const std::int32_t code : codes) {
+        types.push_back(static_cast<AddedFileType>(code));
+    }
+    return types;
+}
+std::vector<KeptVersions> KeptVersionsOf(const std::vector<std::int32_t>& flags) {
+    std::vector<KeptVersions> kept;
+    for (const std::int32_t flag : flags) {
+        kept.push_back(static_cast<KeptVersions>(flag));
+    }
+    return kept;
+}
+
+}  // namespace
 
 int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
@@ -16,9 +35,9 @@ int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
     CAddFilesOptions options;
     options.localPaths = localPaths;
     options.serverPaths = serverPaths;
-    options.typeCodes = typeCodes;
+    options.fileTypes = FileTypesOf(typeCodes);
     options.makeReadOnly = makeReadOnly;
-    options.storeLatestOnly = storeLatestOnly;
+    options.keptVersions = static_cast<KeptVersions>(storeLatestOnly);
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
     options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
     options.comment = comment;
@@ -36,8 +55,8 @@ int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPat
     CAddFilesOptions options;
     options.localPaths = localPaths;
     options.serverPaths = serverPaths;
-    options.typeCodes = typeCodes;
-    options.storeLatestFlags = storeLatestFlags;
+    options.fileTypes = FileTypesOf(typeCodes);
+    options.keptVersionsEach = KeptVersionsOf(storeLatestFlags);
     options.makeReadOnly = makeReadOnly;
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
     options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
@@ -56,9 +75,9 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
     options.localFolder = localFolder;
     options.recursive = recursive;
     options.makeReadOnly = makeReadOnly;
-    options.storeLatestOnly = storeLatestOnly;
+    options.keptVersions = static_cast<KeptVersions>(storeLatestOnly);
     options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.typeCode = typeCode;
+    options.fileType = static_cast<AddedFileType>(typeCode);
     options.deletedCopy = Answer::ask;
     options.comment = comment;
     return TakeResult(RunAddFolder(Core(), options), cancelled, message, results);

@@ -49,7 +49,7 @@ CAddFilesOptions OneFile(const std::string& local, const std::string& server) {
     CAddFilesOptions options;
     options.localPaths = {local};
     options.serverPaths = {server};
-    options.typeCodes = {0};
+    options.fileTypes = {AddedFileType::autoDetect};
     return options;
 }
 
@@ -131,7 +131,7 @@ TEST(AddUnit, AnAddedProjectFileIsBoundInItsFolderByTheExplorer) {
         test::WriteFileAt(text, "notes");
         options.localPaths.push_back(text);
         options.serverPaths.push_back("$/P/notes.txt");
-        options.typeCodes.push_back(0);
+        options.fileTypes.push_back(AddedFileType::autoDetect);
         const COperationResult result = RunAddFiles(bed.Core(engine.policy), options);
         ASSERT_EQ(result.status, kStatusSuccess) << result.message;
         const std::string scc = bed.folder / (std::string("work/") + kSccFileName);

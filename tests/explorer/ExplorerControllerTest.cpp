@@ -187,7 +187,7 @@ protected:
         controller->SetConnected(true);
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         controller->Cache().SetCurrentProject("$/P");
     }
@@ -257,7 +257,12 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
          [&] { return engine->ShowFileDifference("$/P/a.txt", 1, message) ? 0 : 1; },
          {"file difference $/P/a.txt 1 []"}},
         {"box",
-         [&] { return engine->DeleteItems({"$/P/b.txt"}, false, true, message); },
+         [&] {
+             return engine->DeleteItems(
+                 {.items = {.serverPaths = {"$/P/b.txt"}, .destroyPermanently = false},
+                  .offerLocalCopies = true},
+                 message);
+         },
          {"box Delete local file " + work.Path() + "/b.txt?"}},
     };
     for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/net/ServerTreeWalk.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "tests/engine/UnitTestBed.h"
 #include "tests/explorer/ExplorerTestEngine.h"
@@ -584,7 +585,9 @@ TEST_F(ExplorerScriptedTest, ACancelEndsAnEntryWith30016AndAFailureLine) {
         return kStatusSuccess;
     };
     requests.cancelOn = "33";
-    EXPECT_EQ(engine.LabelItem("$/Web", "L1", "", cancelled, message), kStatusCanceledByUser);
+    EXPECT_EQ(engine.LabelItem({.itemPath = "$/Web", .label = "L1", .comment = ""}, cancelled,
+                               message),
+              kStatusCanceledByUser);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Labeling $/Web...", "0 Canceled"}));
 
@@ -597,7 +600,8 @@ TEST_F(ExplorerScriptedTest, ACancelEndsAnEntryWith30016AndAFailureLine) {
     };
     requests.calls.clear();
     requests.cancelOn = "59";
-    EXPECT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), kStatusCanceledByUser);
+    EXPECT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects),
+              kStatusCanceledByUser);
     EXPECT_EQ(requests.Codes(), std::vector<std::string>{"59"});
     EXPECT_NE(cache().HasProject("$/New"), 0);
     EXPECT_EQ(engine.Lines(),
@@ -670,16 +674,11 @@ TEST(ExplorerEngineCheckOutFolders, UndoOfListedFilesUsesTheFoldersOfThisCompute
         (std::vector<std::string>{"/home/u/elsewhere/here.txt", "/w/there.txt", "/w/plain.txt"}));
 }
 
-// ---- The entries with prompt codes --------------------------------------------------------
+// ---- What the calls hand to the typed entries ----------------------------------------------
 
 // Keeps what the typed entries receive instead of running them.
 class COptionsKeepingEngine final : public CQSTOperationEngine {
 public:
-    using CQSTOperationEngine::CheckIn;
-    using CQSTOperationEngine::CheckOut;
-    using CQSTOperationEngine::GetLatestVersion;
-    using CQSTOperationEngine::UndoCheckOut;
-
     std::optional<CProjectSelection> project;
     std::optional<EverydayOptions> options;
     std::optional<CGetFileOptions> fileOptions;
@@ -714,11 +713,11 @@ private:
     }
 };
 
-// Each argument of an entry with prompt codes lands in its own field of the typed entry's
-// options. Values of one type differ within a row, and the flags take each pattern across an
-// entry's rows, so two arguments swapped show.
-TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntries) {
-    using Entry = std::function<int(COptionsKeepingEngine&, std::string&)>;
+// Each everyday call and each file version call reaches its typed entry with the options it
+// holds, unchanged: the selection, and every field of the unit's options. Values of one type
+// differ within a row, and the flags take each pattern across an entry's rows, so two fields
+// mixed up on the way show.
+TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) {
     const std::vector<std::string> servers{"$/P/a.txt"};
     const std::vector<std::string> locals{"/w/a.txt"};
     const auto tree = [](bool recursive, bool buildTree) {
@@ -727,18 +726,13 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                                  .recursive = recursive,
                                  .localFoldersBelow = buildTree};
     };
-    COperationResultItemArray results;
     struct Case {
         const char* entry;
-        Entry call;
         std::optional<CProjectSelection> project;
         EverydayOptions options;
     };
     const Case cases[] = {
         {"GetLatestVersion",
-         [&](auto& e, auto& m) {
-             return e.GetLatestVersion("$/P", "/w", true, false, true, kAnswerNo, 1, 2, m, results);
-         },
          tree(true, false),
          GetLatestOptions({.serverPaths = {},
                            .localPaths = {},
@@ -747,10 +741,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                            .endOfLine = EndOfLine::unixLf,
                            .fileTime = FileTimeMode::checkIn})},
         {"GetLatestVersion",
-         [&](auto& e, auto& m) {
-             return e.GetLatestVersion("$/P", "/w", false, true, true, kAnswerMerge, 0, 1, m,
-                                       results);
-         },
          tree(false, true),
          GetLatestOptions({.serverPaths = {},
                            .localPaths = {},
@@ -758,10 +748,7 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                            .writableFile = Answer::merge,
                            .endOfLine = EndOfLine::mac,
                            .fileTime = FileTimeMode::modification})},
-        {"GetLatestVersionOfItems",
-         [&](auto& e, auto& m) {
-             return e.GetLatestVersionOfItems(servers, locals, true, kAnswerNo, 1, 2, m, results);
-         },
+        {"GetLatestVersion of listed files",
          std::nullopt,
          GetLatestOptions({.serverPaths = servers,
                            .localPaths = locals,
@@ -770,9 +757,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                            .endOfLine = EndOfLine::unixLf,
                            .fileTime = FileTimeMode::checkIn})},
         {"CheckOut",
-         [](auto& e, auto& m) {
-             return e.CheckOut("$/P", "/w", "why", true, true, false, kAnswerNo, 1, 2, m);
-         },
          tree(true, false),
          CCheckOutOptions{.serverPaths = {},
                           .localPaths = {},
@@ -782,9 +766,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                           .endOfLine = EndOfLine::unixLf,
                           .fileTime = FileTimeMode::checkIn}},
         {"CheckOut",
-         [](auto& e, auto& m) {
-             return e.CheckOut("$/P", "/w", "", true, false, true, kAnswerYes, 0, 1, m);
-         },
          tree(false, true),
          CCheckOutOptions{.serverPaths = {},
                           .localPaths = {},
@@ -793,10 +774,7 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                           .writableFile = Answer::yes,
                           .endOfLine = EndOfLine::mac,
                           .fileTime = FileTimeMode::modification}},
-        {"CheckOutItems",
-         [&](auto& e, auto& m) {
-             return e.CheckOutItems(servers, locals, "why", true, kAnswerNo, 1, 2, m);
-         },
+        {"CheckOut of listed files",
          std::nullopt,
          CCheckOutOptions{.serverPaths = servers,
                           .localPaths = locals,
@@ -807,9 +785,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                           .fileTime = FileTimeMode::checkIn}},
         // Any two of CheckIn's five flags differ in one of its rows.
         {"CheckIn",
-         [](auto& e, auto& m) {
-             return e.CheckIn("$/P", "/w", true, false, true, false, true, 1, kAnswerNo, "why", m);
-         },
          tree(true, false),
          CheckInOptions({.serverPaths = {},
                          .localPaths = {},
@@ -818,9 +793,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                          .unchangedFile = Answer::no,
                          .endOfLine = EndOfLine::unixLf})},
         {"CheckIn",
-         [](auto& e, auto& m) {
-             return e.CheckIn("$/P", "/w", false, true, true, false, false, 0, kAnswerYes, "", m);
-         },
          tree(false, true),
          CheckInOptions({.serverPaths = {},
                          .localPaths = {},
@@ -830,16 +802,10 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                          .makeReadOnly = false,
                          .endOfLine = EndOfLine::mac})},
         {"CheckIn",
-         [](auto& e, auto& m) {
-             return e.CheckIn("$/P", "/w", false, false, false, true, true, 2, kAnswerAsk, "x", m);
-         },
          tree(false, false),
          CheckInOptions(
              {.serverPaths = {}, .localPaths = {}, .comment = "x", .removeLocalCopy = true})},
-        {"CheckInItems",
-         [&](auto& e, auto& m) {
-             return e.CheckInItems(servers, locals, true, false, true, 1, kAnswerNo, "why", m);
-         },
+        {"CheckIn of listed files",
          std::nullopt,
          CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
@@ -847,10 +813,7 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::no,
                          .endOfLine = EndOfLine::unixLf})},
-        {"CheckInItems",
-         [&](auto& e, auto& m) {
-             return e.CheckInItems(servers, locals, false, true, true, 0, kAnswerYes, "", m);
-         },
+        {"CheckIn of listed files",
          std::nullopt,
          CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
@@ -859,9 +822,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                          .removeLocalCopy = true,
                          .endOfLine = EndOfLine::mac})},
         {"UndoCheckOut",
-         [](auto& e, auto& m) {
-             return e.UndoCheckOut("$/P", "/w", true, false, 2, 3, true, 1, m);
-         },
          tree(true, false),
          CUndoCheckOutOptions{.serverPaths = {},
                               .localPaths = {},
@@ -871,9 +831,6 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                               .endOfLine = EndOfLine::unixLf,
                               .fileTime = FileTimeMode::current}},
         {"UndoCheckOut",
-         [](auto& e, auto& m) {
-             return e.UndoCheckOut("$/P", "/w", false, true, 0, 2, true, 1, m);
-         },
          tree(false, true),
          CUndoCheckOutOptions{.serverPaths = {},
                               .localPaths = {},
@@ -882,8 +839,7 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
                               .makeReadOnly = true,
                               .endOfLine = EndOfLine::unixLf,
                               .fileTime = FileTimeMode::current}},
-        {"UndoCheckOutItems",
-         [&](auto& e, auto& m) { return e.UndoCheckOutItems(servers, locals, 2, 3, true, 1, m); },
+        {"UndoCheckOut of listed files",
          std::nullopt,
          CUndoCheckOutOptions{.serverPaths = servers,
                               .localPaths = locals,
@@ -896,28 +852,39 @@ TEST(ExplorerEngineEntries, ThePromptCodeEntriesHandTheirArgumentsToTheTypedEntr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         COptionsKeepingEngine engine;
-        std::string message;
-        ASSERT_EQ(c.call(engine, message), 0);
+        CEngineCalls calls(engine);
+        ASSERT_EQ(calls.Call(EverydayCall{
+                      .byFieldName = ByFieldName{}, .project = c.project, .options = c.options}),
+                  0);
         EXPECT_EQ(engine.project, c.project);
         EXPECT_EQ(engine.options, c.options);
     }
 
     // One file at a version: the file's path joined, the version and the target.
     COptionsKeepingEngine engine;
-    std::string message;
-    ASSERT_EQ(engine.GetFiles("$/P", "a.txt", 7, "/w/b.txt", true, kAnswerNo, 1, 2, message), 0);
+    CEngineCalls calls(engine);
+    ASSERT_EQ(calls.Call(GetFileVersionCall{.byFieldName = ByFieldName{},
+                                            .project = "$/P",
+                                            .name = "a.txt",
+                                            .version = 7,
+                                            .target = "/w/b.txt",
+                                            .makeWritable = true,
+                                            .replaceWritable = Answer::no,
+                                            .endOfLine = EndOfLine::unixLf,
+                                            .fileTimeMode = FileTimeMode::checkIn}),
+              0);
     ASSERT_TRUE(engine.fileOptions.has_value());
     EXPECT_EQ(engine.fileOptions->serverPath, "$/P/a.txt");
     EXPECT_EQ(engine.fileOptions->version, 7);
     EXPECT_EQ(engine.fileOptions->localPath, "/w/b.txt");
-    EXPECT_EQ(
-        static_cast<const CGetOptions&>(*engine.fileOptions),
-        static_cast<const CGetOptions&>(GetLatestOptions({.serverPaths = {},
-                                                          .localPaths = {},
-                                                          .makeWritable = true,
-                                                          .writableFile = Answer::no,
-                                                          .endOfLine = EndOfLine::unixLf,
-                                                          .fileTime = FileTimeMode::checkIn})));
+    const CGetOptions& copies = *engine.fileOptions;
+    const CGetOptions& expected = GetLatestOptions({.serverPaths = {},
+                                                    .localPaths = {},
+                                                    .makeWritable = true,
+                                                    .writableFile = Answer::no,
+                                                    .endOfLine = EndOfLine::unixLf,
+                                                    .fileTime = FileTimeMode::checkIn});
+    EXPECT_EQ(copies, expected);
 }
 
 }  // namespace

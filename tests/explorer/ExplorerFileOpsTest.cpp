@@ -137,7 +137,7 @@ protected:
     // The explorer's tree view has refreshed the tree before a project command.
     void RefreshTree() {
         bool cancelled = false;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
         engine->ClearWindow();
     }
     std::string Local(const std::string& name) const { return work / name; }

@@ -22,6 +22,7 @@
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
+#include "explorer/engine/ExplorerTools.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 
@@ -128,7 +129,7 @@ protected:
 TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
     struct Case {
         const char* what;
-        int mode;
+        Answer mode;
         // The answers to the questions, in order: recover (2) or purge (3), with apply-to-all.
         std::vector<std::pair<QuestionButton, int>> answers;
         bool applyToAll;
@@ -142,7 +143,7 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
     };
     const Case cases[] = {
         {"recover, asked twice",
-         1,
+         Answer::ask,
          {{QuestionButton::ok, 0}, {QuestionButton::ok, 0}},
          false,
          2,
@@ -152,9 +153,9 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
          0,
          "old1\n",
          "old2\n"},
-        {"recover for all", 1, {{QuestionButton::ok, 0}}, true, 1, 0, 1, 0, 0, "old1\n", "old2\n"},
+        {"recover for all", Answer::ask, {{QuestionButton::ok, 0}}, true, 1, 0, 1, 0, 0, "old1\n", "old2\n"},
         {"purge, asked twice",
-         1,
+         Answer::ask,
          {{QuestionButton::ok, 1}, {QuestionButton::ok, 1}},
          false,
          2,
@@ -164,11 +165,11 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
          1,
          "new1\n",
          "new2\n"},
-        {"purge for all", 1, {{QuestionButton::ok, 1}}, true, 1, 0, 0, 1, 1, "new1\n", "new2\n"},
-        {"recover preset", 2, {}, false, 0, 0, 1, 0, 0, "old1\n", "old2\n"},
-        {"purge preset", 3, {}, false, 0, 0, 0, 1, 1, "new1\n", "new2\n"},
+        {"purge for all", Answer::ask, {{QuestionButton::ok, 1}}, true, 1, 0, 0, 1, 1, "new1\n", "new2\n"},
+        {"recover preset", Answer::yes, {}, false, 0, 0, 1, 0, 0, "old1\n", "old2\n"},
+        {"purge preset", Answer::no, {}, false, 0, 0, 0, 1, 1, "new1\n", "new2\n"},
         {"cancel at the question",
-         1,
+         Answer::ask,
          {{QuestionButton::cancel, 0}},
          false,
          1,
@@ -189,8 +190,17 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
         for (const auto& [button, option] : c.answers) {
             engine->questions.Close(button, option, c.applyToAll);
         }
-        const int status = engine->AddFiles({one, two}, {"$/Add/gone1.txt", "$/Add/gone2.txt"},
-                                            false, false, 0, 2, "again", message, c.mode);
+        const int status =
+            engine->AddFiles({.localPaths = {one, two},
+                              .serverPaths = {"$/Add/gone1.txt", "$/Add/gone2.txt"},
+                              .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
+                              .makeReadOnly = false,
+                              .keptVersions = KeptVersions::every,
+                              .keptVersionsEach = {},
+                              .endOfLine = EndOfLine::windows,
+                              .deletedCopy = c.mode,
+                              .comment = "again"},
+                             message);
         EXPECT_EQ(status, c.status) << message;
         EXPECT_EQ(engine->questions.asked.size(), c.questions);
         EXPECT_EQ(Count(66), 1U);
@@ -226,10 +236,17 @@ TEST_F(ExplorerItemsTest, FilesTheServerRefusesAreReportedAndSkipped) {
     WriteFileAt(obj, "obj\n");
     WriteFileAt(fresh, "fresh\n");
     fs::create_directories(Local("folder"));
-    ASSERT_EQ(engine->AddFiles({live, obj, fresh, missing, Local("folder")},
-                               {"$/Add/live.txt", "$/Add/x.obj", "$/Add/fresh.txt",
-                                "$/Add/missing.txt", "$/Add/folder"},
-                               false, true, 0, 2, "c", message, 1),
+    ASSERT_EQ(engine->AddFiles({.localPaths = {live, obj, fresh, missing, Local("folder")},
+                                .serverPaths = {"$/Add/live.txt", "$/Add/x.obj", "$/Add/fresh.txt",
+                                                "$/Add/missing.txt", "$/Add/folder"},
+                                .fileTypes = std::vector<AddedFileType>(5),
+                                .makeReadOnly = true,
+                                .keptVersions = KeptVersions::every,
+                                .keptVersionsEach = {},
+                                .endOfLine = EndOfLine::windows,
+                                .deletedCopy = Answer::ask,
+                                .comment = "c"},
+                               message),
               0)
         << message;
     const Lines lines = engine->Lines();
@@ -271,8 +288,16 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
         WriteFileAt(outside / "secret.txt", "secret\n");
         fs::create_directory_symlink(outside.Path(), top + "/link");
         bool cancelled = false;
-        ASSERT_EQ(engine->AddFolder("$/Add", top, "tree", c.recursive, false, false, 0, 2,
-                                    cancelled, message),
+        ASSERT_EQ(engine->AddFolder({.parentProject = "$/Add",
+                                .localFolder = top,
+                                .recursive = c.recursive,
+                                .makeReadOnly = false,
+                                .keptVersions = KeptVersions::every,
+                                .endOfLine = EndOfLine::windows,
+                                .fileType = AddedFileType::autoDetect,
+                                .deletedCopy = Answer::ask,
+                                .comment = "tree"},
+                               cancelled, message),
                   0)
             << message;
         EXPECT_EQ(Cache().HasProject("$/Add/top"), 1);
@@ -287,12 +312,28 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
     }
     // A project the cache lacks, and a local path that is a file.
     bool cancelled = false;
-    EXPECT_EQ(engine->AddFolder("$/Nowhere", work.Path(), "", false, false, false, 0, 2, cancelled,
-                                message),
+    EXPECT_EQ(engine->AddFolder({.parentProject = "$/Nowhere",
+                                .localFolder = work.Path(),
+                                .recursive = false,
+                                .makeReadOnly = false,
+                                .keptVersions = KeptVersions::every,
+                                .endOfLine = EndOfLine::windows,
+                                .fileType = AddedFileType::autoDetect,
+                                .deletedCopy = Answer::ask,
+                                .comment = ""},
+                               cancelled, message),
               kStatusProjectNotFound);
     WriteFileAt(Local("plain.txt"), "x");
-    EXPECT_EQ(engine->AddFolder("$/Add", Local("plain.txt"), "", false, false, false, 0, 2,
-                                cancelled, message),
+    EXPECT_EQ(engine->AddFolder({.parentProject = "$/Add",
+                                .localFolder = Local("plain.txt"),
+                                .recursive = false,
+                                .makeReadOnly = false,
+                                .keptVersions = KeptVersions::every,
+                                .endOfLine = EndOfLine::windows,
+                                .fileType = AddedFileType::autoDetect,
+                                .deletedCopy = Answer::ask,
+                                .comment = ""},
+                               cancelled, message),
               kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
 }
@@ -301,34 +342,37 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
 
 TEST_F(ExplorerItemsTest, CreateRenameDeleteAndRecoverAProject) {
     bool cancelled = false;
-    ASSERT_EQ(engine->CreateProject("$/Proj", "New", "made", cancelled, message), 0) << message;
+    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "New"}, "made", cancelled, message), 0) << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/New"), 1);
-    EXPECT_EQ(engine->CreateProject("$/Proj", "new", "", cancelled, message), kStatusNameTaken);
-    EXPECT_EQ(engine->CreateProject("$/Proj", "a/b", "", cancelled, message),
+    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "new"}, "", cancelled, message), kStatusNameTaken);
+    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "a/b"}, "", cancelled, message),
               kStatusInvalidProjectName);
-    EXPECT_EQ(engine->CreateProject("$/Nowhere", "x", "", cancelled, message),
+    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Nowhere", .name = "x"}, "", cancelled, message),
               kStatusCreateProjectFailed);
     EXPECT_EQ(Count(4), 1U);
 
     // Renaming checks the new name as one step and allows a change of case.
-    EXPECT_EQ(engine->RenameProject("$/Proj", "New", "../Evil", message),
+    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "../Evil"}, message),
               kStatusInvalidProjectName);
-    EXPECT_EQ(engine->RenameProject("$/Proj", "Sub", "New", message), kStatusNameTaken);
-    EXPECT_EQ(engine->RenameProject("$/", "$/", "Top", message), kStatusRenameRootProject);
-    ASSERT_EQ(engine->RenameProject("$/Proj", "New", "NEW", message), 0) << message;
+    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "Sub", .newName = "New"}, message), kStatusNameTaken);
+    EXPECT_EQ(engine->RenameProject({.project = "$/", .oldName = "$/", .newName = "Top"}, message), kStatusRenameRootProject);
+    ASSERT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "NEW"}, message), 0) << message;
     EXPECT_EQ(Cache().GetProjectInfo("$/Proj/NEW").name, "NEW");
     EXPECT_EQ(Count(6), 1U);
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->DeleteProject({"$/Proj/NEW", "$/Proj/Ghost"}, false, message), 0) << message;
+    ASSERT_EQ(engine->DeleteProject(
+                  {.projectPaths = {"$/Proj/NEW", "$/Proj/Ghost"}, .destroyPermanently = false},
+                  message), 0) << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 0);
     EXPECT_EQ(engine->Lines(),
               (Lines{"1 Deleting $/Proj/Ghost...", "0 $/Proj/Ghost project not found",
                      "1 Deleting $/Proj/NEW...", "1 Completed"}));
 
     std::vector<std::string> recovered;
-    ASSERT_EQ(engine->RecoverItems({"$/Proj/NEW", "$/Proj/nothing.txt"}, {true, false}, recovered,
-                                   cancelled, message),
+    ASSERT_EQ(engine->RecoverItems(
+                  {.serverPaths = {"$/Proj/NEW", "$/Proj/nothing.txt"}, .projects = {true, false}},
+                  recovered, cancelled, message),
               0)
         << message;
     EXPECT_EQ(recovered, (std::vector<std::string>{"$/Proj/NEW"}));
@@ -345,8 +389,11 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
     windows.answers = {true, false};
     // $/Lab has no working folder anywhere up its path: no copy to offer, nothing deleted.
     WriteFileAt(Local("l1.txt"), "1\n");
-    ASSERT_EQ(engine->DeleteItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Lab/l1.txt", "$/Proj/none"},
-                                  false, true, message),
+    ASSERT_EQ(engine->DeleteItems({.items = {.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
+                                                           "$/Lab/l1.txt", "$/Proj/none"},
+                                           .destroyPermanently = false},
+                                 .offerLocalCopies = true},
+                                message),
               0)
         << message;
     EXPECT_EQ(windows.questions,
@@ -366,38 +413,52 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
 
     // Without the setting nothing is asked.
     windows.questions.clear();
-    ASSERT_EQ(engine->DeleteItems({"$/Lab/l2.txt"}, false, false, message), 0) << message;
+    ASSERT_EQ(engine->DeleteItems(
+                  {.items = {.serverPaths = {"$/Lab/l2.txt"}, .destroyPermanently = false},
+                   .offerLocalCopies = false},
+                  message), 0) << message;
     EXPECT_TRUE(windows.questions.empty());
     engine->ClearWindow();
-    ASSERT_EQ(engine->DeleteItems({}, false, true, message), 0);
+    ASSERT_EQ(engine->DeleteItems(
+                  {.items = {.serverPaths = {}, .destroyPermanently = false},
+                   .offerLocalCopies = true},
+                  message), 0);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Deleting files... : Completed"}));
 }
 
 TEST_F(ExplorerItemsTest, MovingAProjectRefreshesItsNewParent) {
     bool cancelled = false;
-    EXPECT_EQ(engine->MoveProject("$/", "$/Target", cancelled, message), kStatusMoveRootProject);
-    ASSERT_EQ(engine->MoveProject("$/Proj/Sub", "$/Target", cancelled, message), 0) << message;
+    EXPECT_EQ(engine->MoveProject({.itemPath = "$/", .newParent = "$/Target"}, cancelled, message), kStatusMoveRootProject);
+    ASSERT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled, message), 0) << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/Sub"), 0);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub"), 1);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub/Deep"), 1);
     // The same name below the target now: refused before any request.
     const std::size_t moves = Count(19);
-    ASSERT_EQ(engine->CreateProject("$/Proj", "Sub", "", cancelled, message), 0) << message;
-    EXPECT_EQ(engine->MoveProject("$/Proj/Sub", "$/Target", cancelled, message), kStatusNameTaken);
+    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "Sub"}, "", cancelled, message), 0) << message;
+    EXPECT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled, message), kStatusNameTaken);
     EXPECT_EQ(Count(19), moves);
 }
 
 // ---- Share, label, pin ------------------------------------------------------------------------
 
 TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) {
-    ASSERT_EQ(engine->ShareItems("$/Target", {"$/Proj/a.txt"}, false, "", message), 0) << message;
+    ASSERT_EQ(engine->ShareItems({.targetProject = "$/Target",
+                                   .filePaths = {"$/Proj/a.txt"},
+                                   .branch = false,
+                                   .comment = ""},
+                                  message), 0) << message;
     ASSERT_EQ(Cache().HasItemByPath("$/Target/a.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/Target/a.txt").iconCode, kIconShared);
 
     // The second share of the same name fails on the server; the uncached file fails here.
     engine->ClearWindow();
     const int status = engine->ShareItems(
-        "$/Target", {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"}, false, "", message);
+        {.targetProject = "$/Target",
+         .filePaths = {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"},
+         .branch = false,
+         .comment = ""},
+        message);
     EXPECT_NE(status, 0);
     EXPECT_NE(message, kTextCompleted);
     EXPECT_EQ(Cache().HasItemByPath("$/Target/b.txt"), 1);
@@ -407,7 +468,9 @@ TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) 
               lines.end());
 
     // Into the root, branched at once: not shared, with the server's version.
-    ASSERT_EQ(engine->ShareItems("$/", {"$/Proj/b.txt"}, true, "", message), 0) << message;
+    ASSERT_EQ(engine->ShareItems(
+                  {.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true, .comment = ""},
+                  message), 0) << message;
     ASSERT_EQ(Cache().HasItemByPath("$/b.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/b.txt").iconCode, kIconNotCheckedOut);
 }
@@ -415,14 +478,18 @@ TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) 
 TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
     const platform::COleDateTime before = Cache().GetItemByPath("$/Lab/l3.txt").date;
     bool cancelled = false;
-    EXPECT_NE(engine->LabelItems({"$/Lab/l1.txt", "$/Lab/ghost.txt", "$/Lab/l3.txt"}, "R1", "",
+    EXPECT_NE(engine->LabelItems({.itemPaths = {"$/Lab/l1.txt", "$/Lab/ghost.txt", "$/Lab/l3.txt"},
+                                  .label = "R1",
+                                  .comment = ""},
                                  cancelled, message),
               0);
     EXPECT_EQ(Count(33), 2U);
     EXPECT_EQ(Count(67), 0U);
     EXPECT_EQ(Cache().GetItemByPath("$/Lab/l3.txt").date, before);
 
-    ASSERT_EQ(engine->LabelItems({"$/Lab/l1.txt", "$/Lab/l3.txt"}, "R2", "", cancelled, message), 0)
+    ASSERT_EQ(engine->LabelItems(
+                  {.itemPaths = {"$/Lab/l1.txt", "$/Lab/l3.txt"}, .label = "R2", .comment = ""},
+                  cancelled, message), 0)
         << message;
     EXPECT_EQ(Count(33), 4U);
     EXPECT_EQ(Count(67), 1U);
@@ -430,21 +497,21 @@ TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
 
 TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServersState) {
     ASSERT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
-    ASSERT_EQ(engine->PinItem("$/Pins/p.txt", 1, message), 0) << message;
+    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/p.txt", .version = 1}, message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconPinned);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 1);
-    ASSERT_EQ(engine->PinItem("$/Pins/shared.txt", 1, message), 0) << message;
+    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/shared.txt", .version = 1}, message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconSharedPinned);
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->UnpinItem("$/Pins/shared.txt", message), 0) << message;
+    ASSERT_EQ(engine->UnpinItem({.filePath = "$/Pins/shared.txt"}, message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Unpining $/Pins/shared.txt...", "1 Completed"}));
-    ASSERT_EQ(engine->UnpinItem("$/Pins/p.txt", message), 0) << message;
+    ASSERT_EQ(engine->UnpinItem({.filePath = "$/Pins/p.txt"}, message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconNotCheckedOut);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 2);
 
-    EXPECT_EQ(engine->PinItem("$/Pins/ghost.txt", 1, message), kStatusProjectNotFound);
+    EXPECT_EQ(engine->PinItem({.filePath = "$/Pins/ghost.txt", .version = 1}, message), kStatusProjectNotFound);
     EXPECT_EQ(message, "File $/Pins/ghost.txt not found");
 }
 
@@ -453,7 +520,18 @@ TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServe
 TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
     const platform::COleDateTime date(2024, 2, 1, 0, 0, 0);
     const std::string folder = Local("hist");
-    ASSERT_EQ(engine->GetVersion("$/Hist", folder, date, true, false, kAnswerAsk, 1, 0, message), 0)
+    ASSERT_EQ(engine->GetProjectAtDate({.projectPath = "$/Hist",
+                                        .localFolder = folder,
+                                        .recursive = true,
+                                        .localFoldersBelow = true},
+                                       date,
+                                       {.makeWritable = false,
+                                        .writableFile = Answer::ask,
+                                        .endOfLine = EndOfLine::unixLf,
+                                        .fileTime = FileTimeMode::current,
+                                        .mergeTool = {},
+                                        .mergeArguments = {}},
+                                       message), 0)
         << message;
     EXPECT_EQ(ReadFile(folder + "/h.txt"), "one\n");
     EXPECT_EQ(ReadFile(folder + "/Deep/d.txt"), "deep\n");
@@ -462,7 +540,18 @@ TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
     // Everything equal: nothing fetched, one line, and the copies made read-only.
     fs::permissions(folder + "/h.txt", fs::perms::owner_write, fs::perm_options::add);
     engine->ClearWindow();
-    ASSERT_EQ(engine->GetVersion("$/Hist", folder, date, true, false, kAnswerAsk, 1, 0, message), 0)
+    ASSERT_EQ(engine->GetProjectAtDate({.projectPath = "$/Hist",
+                                        .localFolder = folder,
+                                        .recursive = true,
+                                        .localFoldersBelow = true},
+                                       date,
+                                       {.makeWritable = false,
+                                        .writableFile = Answer::ask,
+                                        .endOfLine = EndOfLine::unixLf,
+                                        .fileTime = FileTimeMode::current,
+                                        .mergeTool = {},
+                                        .mergeArguments = {}},
+                                       message), 0)
         << message;
     EXPECT_EQ(Count(62), 1U);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Getting $/Hist... : Completed"}));
@@ -529,7 +618,14 @@ TEST_F(ExplorerDifferenceTest, TwoVersionsSideBySide) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " against " + std::to_string(c.second));
-        ASSERT_EQ(engine->ShowVersionDifference(path, c.first, path, c.second, 1, 0, tool, message),
+        ASSERT_EQ(engine->ShowVersionDifference({.firstPath = path,
+                                                 .firstVersion = c.first,
+                                                 .secondPath = path,
+                                                 .secondVersion = c.second,
+                                                 .endOfLine = EndOfLine::unixLf,
+                                                 .fileTime = FileTimeMode::current,
+                                                 .tool = ExplorerDifferenceTool(tool)},
+                                                message),
                   0)
             << message;
         const Lines argv = Recorded();
@@ -548,7 +644,13 @@ TEST_F(ExplorerDifferenceTest, TwoVersionsSideBySide) {
 TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
     const std::string local = Local("t.txt");
     WriteFileAt(local, "mine\n");
-    ASSERT_EQ(engine->ShowDifferencesWithVersion(local, "$/Bin/t.txt", 4, tool, 1, 0, message), 0)
+    ASSERT_EQ(engine->ShowDifferencesWithVersion({.localFile = local,
+                                                  .serverPath = "$/Bin/t.txt",
+                                                  .version = 4,
+                                                  .endOfLine = EndOfLine::unixLf,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .tool = ExplorerDifferenceTool(tool)},
+                                                 message), 0)
         << message;
     const Lines argv = Recorded();
     ASSERT_EQ(argv.size(), 6U);
@@ -558,9 +660,15 @@ TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
     EXPECT_EQ(argv[4], "File : " + local);
 
     // A tool that is missing is reported, never taken for a difference shown.
-    EXPECT_EQ(engine->ShowDifferences(local, local, tools / "no-such-tool", message),
+    EXPECT_EQ(engine->ShowDifferences({.firstFile = local,
+                                       .secondFile = local,
+                                       .tool = ExplorerDifferenceTool(tools / "no-such-tool")},
+                                      message),
               kStatusLocalFileMissing);
-    EXPECT_EQ(engine->ShowDifferences(local, Local("none.txt"), tool, message),
+    EXPECT_EQ(engine->ShowDifferences({.firstFile = local,
+                                       .secondFile = Local("none.txt"),
+                                       .tool = ExplorerDifferenceTool(tool)},
+                                      message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
 }
@@ -574,19 +682,38 @@ TEST_F(ExplorerDifferenceTest, BinaryFilesAreComparedByDigestThroughTheWindows) 
     EXPECT_TRUE(binary);
     EXPECT_TRUE(engine->ShowFileDifference("$/Bin/b.bin", 0, message)) << message;
     WriteFileAt(local, "changed");
-    EXPECT_TRUE(engine->ShowLocalFileDifference(local, "$/Bin/b.bin", message)) << message;
+    EXPECT_TRUE(engine->ShowLocalFileDifference({.localFile = local, .serverPath = "$/Bin/b.bin"},
+                                                message)) << message;
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files are identical", "The binary files differ"}));
 
     // Two server versions of a file: the first and the last differ.
     windows.messages.clear();
-    ASSERT_EQ(engine->CompareBinaryFiles("$/Bin/t.txt", 1, "$/Bin/t.txt", 5, 1, message), 0);
-    ASSERT_EQ(engine->CompareBinaryFiles("$/Bin/t.txt", 5, "$/Bin/t.txt", 0, 1, message), 0);
+    ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
+                                           .firstVersion = 1,
+                                           .secondPath = "$/Bin/t.txt",
+                                           .secondVersion = 5,
+                                           .localFile = {},
+                                           .endOfLine = EndOfLine::unixLf},
+                                          message), 0);
+    ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
+                                           .firstVersion = 5,
+                                           .secondPath = "$/Bin/t.txt",
+                                           .secondVersion = 0,
+                                           .localFile = {},
+                                           .endOfLine = EndOfLine::unixLf},
+                                          message), 0);
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files differ", "The binary files are identical"}));
     // A version the server does not have is a failure, not a verdict.
     windows.messages.clear();
-    EXPECT_NE(engine->CompareBinaryFiles("$/Bin/t.txt", 9, "$/Bin/t.txt", 0, 1, message), 0);
+    EXPECT_NE(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
+                                           .firstVersion = 9,
+                                           .secondPath = "$/Bin/t.txt",
+                                           .secondVersion = 0,
+                                           .localFile = {},
+                                           .endOfLine = EndOfLine::unixLf},
+                                          message), 0);
     EXPECT_TRUE(windows.messages.empty());
 
     // No local copy of a binary file: nothing to compare, and no digest asked for.

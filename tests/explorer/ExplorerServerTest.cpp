@@ -131,7 +131,7 @@ TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsServerDatabaseAndUser) {
     const std::string adminFile = cache().GetLocalCache()->GetCacheFilePath();
     EXPECT_EQ(fs::path(adminFile).filename(),
               CacheServerName("127.0.0.1", server->Port()) + "__Main_admin.qst");
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
     EXPECT_NE(cache().HasProject("$/Proj/Sub"), 0);
 
     // Another user's login switches to that user's cache; the first tree stays in its file.
@@ -285,13 +285,13 @@ TEST_F(ExplorerServerTest, EachRefreshModeAsksForItsPartAndMergesItIntoTheCache)
     };
     const std::vector<Case> cases = {
         {"0 project tree",
-         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, false); },
+         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, RefreshMode::allSubProjects); },
          "1 Updating project tree of $/Proj...",
          {59, 37},
          {"$/Proj/", "$/Proj/A.TXT 0 ", "$/Proj/gone.txt 3 admin", "$/Proj/Other/", "$/Proj/Sub/",
           "$/Proj/Sub/Deep/", "$/Proj/Sub/old.txt 4 admin"}},
         {"1 two levels",
-         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, true); },
+         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, RefreshMode::twoLevels); },
          "1 Updating project tree of $/Proj...",
          {59, 37},
          {"$/Proj/ loaded", "$/Proj/A.TXT 0 ", "$/Proj/gone.txt 3 admin", "$/Proj/Other/",
@@ -339,7 +339,7 @@ TEST_F(ExplorerServerTest, EachRefreshModeAsksForItsPartAndMergesItIntoTheCache)
 
 TEST_F(ExplorerServerTest, TheRootsChildrenAndTheWebProjectsAfterATreeRefresh) {
     Start();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, true), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::twoLevels), 0) << message;
     CProjectInfoArray subs;
     cache().GetSubProjects("$/", subs);
     ASSERT_EQ(subs.size(), 2u);
@@ -469,7 +469,7 @@ TEST_F(ExplorerServerTest, ALockHeldByAnotherProcessIsReportedAndTheFileLeftAlon
 
     // A refresh meanwhile goes on in memory and leaves the file to the other process.
     engine->ClearWindow();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
     EXPECT_NE(cache().HasProject("$/Proj/Sub"), 0);
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Updating project tree of $/...",
@@ -490,7 +490,7 @@ TEST_F(ExplorerServerTest, ACacheFileThatCannotBeReadIsClosedUnwritten) {
     std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << damaged;
     fs::last_write_time(cacheFile, fs::file_time_type::clock::now() + std::chrono::hours(1));
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
     const std::vector<std::string> lines = engine->Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "0 Failed to update cache file. Please try again later");
@@ -540,8 +540,9 @@ TEST_F(ExplorerServerTest, TwelveHundredRecordsGoInBatchesOfFiveHundredOverTheSu
 TEST_F(ExplorerServerTest, APurgeOfThreeItemsWithOneRefusedListsTheOtherTwo) {
     Start({"refuse-item=32:$/Proj/d2.txt"});
     std::vector<std::string> purged;
-    ASSERT_EQ(engine->PurgeItems({"$/Proj/d1.txt", "$/Proj/d2.txt", "$/Proj/d3.txt"}, purged,
-                                 cancelled, message),
+    ASSERT_EQ(engine->PurgeItems(
+                  {.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt", "$/Proj/d3.txt"}}, purged,
+                  cancelled, message),
               0)
         << message;
     EXPECT_EQ(purged, (std::vector<std::string>{"$/Proj/d1.txt", "$/Proj/d3.txt"}));
@@ -554,7 +555,7 @@ TEST_F(ExplorerServerTest, APurgeOfThreeItemsWithOneRefusedListsTheOtherTwo) {
     engine->ClearWindow();
     purged.clear();
     const std::size_t mark = LogMark();
-    ASSERT_EQ(engine->PurgeItems({}, purged, cancelled, message), 0);
+    ASSERT_EQ(engine->PurgeItems({.serverPaths = {}}, purged, cancelled, message), 0);
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{"1 Completed"});
 }
@@ -562,7 +563,8 @@ TEST_F(ExplorerServerTest, APurgeOfThreeItemsWithOneRefusedListsTheOtherTwo) {
 TEST_F(ExplorerServerTest, APurgeTheServerRefusesWholeListsNothingAsPurged) {
     Start({"status=32:1:Purge refused"});
     std::vector<std::string> purged;
-    EXPECT_EQ(engine->PurgeItems({"$/Proj/d1.txt", "$/Proj/d2.txt"}, purged, cancelled, message),
+    EXPECT_EQ(engine->PurgeItems({.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt"}}, purged,
+                                 cancelled, message),
               1);
     EXPECT_TRUE(purged.empty());
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{"0 Purging items ... : Purge refused"});
@@ -570,17 +572,17 @@ TEST_F(ExplorerServerTest, APurgeTheServerRefusesWholeListsNothingAsPurged) {
 
 TEST_F(ExplorerServerTest, AMoveIsRefusedBeforeAnyRequestWhenTheCacheSaysSo) {
     Start();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
     ASSERT_EQ(engine->RefreshFileList("$/Proj", cancelled, message), 0);
     engine->ClearWindow();
     std::size_t mark = LogMark();
     // Into the project it is in: its own name is found there.
-    EXPECT_EQ(engine->MoveFile("$/Proj/a.txt", "$/Proj", cancelled, message), kStatusNameTaken);
+    EXPECT_EQ(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj"}, cancelled, message), kStatusNameTaken);
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Moving $/Proj/a.txt...",
                                                          "0 File $/Proj/a.txt already exists"}));
     // A file the cache does not know.
     engine->ClearWindow();
-    EXPECT_EQ(engine->MoveFile("$/Proj/zz.txt", "$/Proj/Other", cancelled, message),
+    EXPECT_EQ(engine->MoveFile({.itemPath = "$/Proj/zz.txt", .newParent = "$/Proj/Other"}, cancelled, message),
               kStatusProjectNotFound);
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Moving $/Proj/zz.txt...", "0 $/Proj/zz.txt not found"}));
@@ -588,7 +590,7 @@ TEST_F(ExplorerServerTest, AMoveIsRefusedBeforeAnyRequestWhenTheCacheSaysSo) {
 
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->MoveFile("$/Proj/a.txt", "$/Proj/Other", cancelled, message), 0) << message;
+    ASSERT_EQ(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj/Other"}, cancelled, message), 0) << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{19});
     ASSERT_EQ(engine->RefreshFileList("$/Proj/Other", cancelled, message), 0);
     EXPECT_NE(cache().HasItemByPath("$/Proj/Other/a.txt"), 0);
@@ -598,16 +600,26 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
     Start();
     // A source the cache does not hold is refused before the request; "$/" needs no cache.
     std::size_t mark = LogMark();
-    EXPECT_EQ(engine->ShareProject("$/Web", "$/Proj/Other", false, true, "", message),
+    EXPECT_EQ(engine->ShareProject({.projectToShare = "$/Proj/Other",
+                                    .targetProject = "$/Web",
+                                    .branchAfterShare = false,
+                                    .recursive = true,
+                                    .comment = ""},
+                                   message),
               kStatusProjectNotFound);
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Sharing project $/Proj/Other...",
                                                          "0 Project $/Proj/Other not found"}));
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->ShareProject("$/Web", "$/Proj/Other", false, true, "share", message), 0)
+    ASSERT_EQ(engine->ShareProject({.projectToShare = "$/Proj/Other",
+                                    .targetProject = "$/Web",
+                                    .branchAfterShare = false,
+                                    .recursive = true,
+                                    .comment = "share"},
+                                   message), 0)
         << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{9});
     EXPECT_EQ(engine->Lines(),
@@ -615,8 +627,15 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
 
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->ShareProjectByVersion("$/Web", "$/Proj/Sub", true, 1, {}, false, true,
-                                            "as it was", message),
+    ASSERT_EQ(engine->ShareProjectByVersion({.share = {.projectToShare = "$/Proj/Sub",
+                                                       .targetProject = "$/Web",
+                                                       .branchAfterShare = false,
+                                                       .recursive = true,
+                                                       .comment = "as it was"},
+                                             .byVersion = true,
+                                             .version = 1,
+                                             .date = {}},
+                                            message),
               0)
         << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{99});
@@ -624,7 +643,8 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
               (std::vector<std::string>{"1 Sharing project $/Proj/Sub...", "1 Completed"}));
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->LabelItem("$/Proj", "Release 2", "", cancelled, message), 0) << message;
+    ASSERT_EQ(engine->LabelItem({.itemPath = "$/Proj", .label = "Release 2", .comment = ""},
+                                cancelled, message), 0) << message;
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Labeling $/Proj...", "1 Completed"}));
 }
 
@@ -638,7 +658,7 @@ TEST_F(ExplorerServerTest, SubItemsAreAskedForOnlyForACachedProject) {
               kStatusProjectNotFound);
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, false), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
     cache().CloakProject("$/Proj/Other");
     cache().SetWorkingFolder("$/Proj", data / "work");
     engine->ClearWindow();

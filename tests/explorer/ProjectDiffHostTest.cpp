@@ -131,7 +131,7 @@ protected:
         // The tree view has read the projects before a comparison is asked for.
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, false), 0) << message;
+        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetEndOfLine(1);
         settings.SetReadOnlyFlagForNotCheckout(0);

@@ -655,7 +655,11 @@ TEST_F(ViewsServerFlow, AnotherWorkingFolderShowsItsFilesWithoutTheFirstFoldersR
     ASSERT_EQ(SetWorkingFolderOnOk("$/P", b, *views, *views), "");
     COperationResultItemArray results;
     ASSERT_EQ(
-        engine->GetLatestVersion("$/P", b, false, false, false, kAnswerAsk, 2, 0, message, results),
+        engine->GetLatestVersion(CProjectSelection{.projectPath = "$/P",
+                                                   .localFolder = b,
+                                                   .recursive = false,
+                                                   .localFoldersBelow = false},
+                                 CGetLatestOptions{}, message, results),
         0)
         << message;
     CShownList list("admin");
@@ -719,7 +723,16 @@ TEST(ViewsServerNames, AProjectNamedInLatin1IsFoundSelectedListedAndGotByItsByte
     // A get writes the file under the name's local form, UTF-8.
     COperationResultItemArray results;
     ASSERT_EQ(
-        engine.GetLatestVersion(project, work, false, false, false, 2, 1, 0, message, results), 0)
+        engine.GetLatestVersion(CProjectSelection{.projectPath = project,
+                                                  .localFolder = work,
+                                                  .recursive = false,
+                                                  .localFoldersBelow = false},
+                                test::GetLatestOptions({.serverPaths = {},
+                                                        .localPaths = {},
+                                                        .writableFile = Answer::yes,
+                                                        .endOfLine = EndOfLine::unixLf}),
+                                message, results),
+        0)
         << message;
     EXPECT_EQ(test::ReadFile(work + "/caf\xC3\xA9.txt"), "latin\n");
     EXPECT_FALSE(std::filesystem::exists(work + "/caf\xE9.txt"));

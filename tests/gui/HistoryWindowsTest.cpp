@@ -932,9 +932,11 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     fs::remove(sub + "/x.txt");
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(test::EngineOf(frame).GetLatestVersionOfItems({"$/P/S/x.txt"}, {sub + "/x.txt"},
-                                                            false, 1, 1, 0, message, results),
-              0)
+    CGetLatestOptions files;
+    files.serverPaths = {"$/P/S/x.txt"};
+    files.localPaths = {sub + "/x.txt"};
+    files.endOfLine = EndOfLine::unixLf;
+    EXPECT_EQ(test::EngineOf(frame).GetLatestVersion(std::nullopt, files, message, results), 0)
         << message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
 }

@@ -141,7 +141,7 @@ protected:
         ASSERT_EQ(test::ControllerOf(frame).RunOperation([&] {
             bool cancelled = false;
             return test::EngineOf(frame).RefreshProjectTree("$/", cancelled, message,
-                                                                    false);
+                                                            RefreshMode::allSubProjects);
         }),
                   0)
             << message;

@@ -4,9 +4,13 @@
 // command or a difference asks the engine to do. Each kind of call is its own record holding
 // exactly what that call needs, and names what it gives back besides its status (Output). A
 // record is built by field name, so a missing or misplaced argument does not compile (see
-// ByFieldName.h); modes and answers are their enum types. The rules build the records and hand
-// each to its own entry of IEngineCalls, which the explorer implements over its engine
-// (shell/rules/EngineCalls.cpp): no kind passes through a switch or a visitor on the way.
+// ByFieldName.h); modes and answers are their enum types (OperationTypes.h). The rules build
+// the records and hand each to its own entry of IEngineCalls, which the explorer implements
+// over its engine (shell/rules/EngineCalls.cpp): each body builds the options record of its
+// engine entry (the unit's record of client/engine, or a small record of the explorer's
+// engine holding it) by field name from the call's fields and calls that one entry, so no
+// kind passes through a switch on the way. The everyday call alone holds its unit's options
+// as a variant (EverydayOptions), which its body visits to reach the entry of the command.
 // The rules thus decide the calls without seeing the engine.
 //
 // A new call is a record here (with its Output), its entry in IEngineCalls, and that entry's
@@ -87,9 +91,6 @@ struct ShownOutput : CallOutput {
 };
 
 // ---- The item calls ---------------------------------------------------------------------------
-
-// How an added file's type is decided.
-enum class AddedFileType : int { autoDetect = 0, binary = 1, text = 2 };
 
 struct RenameItemCall {
     using Output = CallOutput;

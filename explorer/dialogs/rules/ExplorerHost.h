@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/MessageBoxPrompt.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
@@ -165,14 +166,6 @@ public:
     virtual bool ChooseViewer(const std::string& shownPath, std::string& program,
                               std::string& arguments) = 0;
 };
-
-// The settings' line ends and file time as the calls take them; a stored value passes as it is.
-inline EndOfLine EndOfLineOf(const CClientSettings& settings) {
-    return static_cast<EndOfLine>(settings.GetEndOfLine());
-}
-inline FileTimeMode FileTimeModeOf(const CClientSettings& settings) {
-    return static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
-}
 
 // What the Add Folder dialog gives.
 struct AddFolderChoices {

@@ -4,6 +4,7 @@
 
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ProjectPaths.h"
+#include "explorer/engine/ExplorerTools.h"
 #include "explorer/engine/OperationEngine.h"
 #include "explorer/shell/rules/OperationCommands.h"
 
@@ -36,54 +37,71 @@ void CacheProjectChain(CQSTOperationEngine& engine, const std::string& path,
 // How a get call writes its copies; the engine adds the merge tool.
 template <class GetCall>
 CGetOptions CopyOptionsOf(const GetCall& call) {
-    CGetOptions options;
-    options.makeWritable = call.makeWritable;
-    options.writableFile = call.replaceWritable;
-    options.endOfLine = call.endOfLine;
-    options.fileTime = call.fileTimeMode;
-    return options;
+    return {.makeWritable = call.makeWritable,
+            .writableFile = call.replaceWritable,
+            .endOfLine = call.endOfLine,
+            .fileTime = call.fileTimeMode,
+            .mergeTool = {},
+            .mergeArguments = {}};
+}
+
+KeptVersions KeptVersionsOf(bool storeOnlyLatest) {
+    return storeOnlyLatest ? KeptVersions::latestOnly : KeptVersions::every;
 }
 
 }  // namespace
 
 int CEngineCalls::Call(const RenameItemCall& call, CallOutput& out) {
-    return m_engine.RenameItem(call.project, call.oldName, call.newName, out.message);
+    return m_engine.RenameItem(
+        {.project = call.project, .oldName = call.oldName, .newName = call.newName}, out.message);
 }
 
 int CEngineCalls::Call(const RenameProjectCall& call, CallOutput& out) {
-    return m_engine.RenameProject(call.parent, call.oldName, call.newName, out.message);
+    return m_engine.RenameProject(
+        {.project = call.parent, .oldName = call.oldName, .newName = call.newName}, out.message);
 }
 
 int CEngineCalls::Call(const DeleteProjectsCall& call, CallOutput& out) {
-    return m_engine.DeleteProject(call.projects, call.destroy, out.message);
+    return m_engine.DeleteProject(
+        {.projectPaths = call.projects, .destroyPermanently = call.destroy}, out.message);
 }
 
 int CEngineCalls::Call(const DeleteItemsCall& call, CallOutput& out) {
-    return m_engine.DeleteItems(call.paths, call.destroy, call.removeLocal, out.message);
+    return m_engine.DeleteItems(
+        {.items = {.serverPaths = call.paths, .destroyPermanently = call.destroy},
+         .offerLocalCopies = call.removeLocal},
+        out.message);
 }
 
 int CEngineCalls::Call(const LabelItemCall& call, CallOutput& out) {
-    return m_engine.LabelItem(call.path, call.label, call.comment, out.cancelled, out.message);
+    return m_engine.LabelItem({.itemPath = call.path, .label = call.label, .comment = call.comment},
+                              out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const LabelItemsCall& call, CallOutput& out) {
-    return m_engine.LabelItems(call.paths, call.label, call.comment, out.cancelled, out.message);
+    return m_engine.LabelItems(
+        {.itemPaths = call.paths, .label = call.label, .comment = call.comment}, out.cancelled,
+        out.message);
 }
 
 int CEngineCalls::Call(const BranchItemCall& call, CallOutput& out) {
-    return m_engine.BranchItem(call.path, call.comment, out.cancelled, out.message);
+    return m_engine.BranchItem({.itemPath = call.path, .comment = call.comment}, out.cancelled,
+                               out.message);
 }
 
 int CEngineCalls::Call(const MoveProjectCall& call, CallOutput& out) {
-    return m_engine.MoveProject(call.project, call.destination, out.cancelled, out.message);
+    return m_engine.MoveProject({.itemPath = call.project, .newParent = call.destination},
+                                out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const MoveFileCall& call, CallOutput& out) {
-    return m_engine.MoveFile(call.file, call.destination, out.cancelled, out.message);
+    return m_engine.MoveFile({.itemPath = call.file, .newParent = call.destination},
+                             out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CreateProjectCall& call, CallOutput& out) {
-    return m_engine.CreateProject(call.parent, call.name, call.comment, out.cancelled, out.message);
+    return m_engine.CreateProject({.parentProject = call.parent, .name = call.name}, call.comment,
+                                  out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const RefreshFileListCall& call, CallOutput& out) {
@@ -95,48 +113,80 @@ int CEngineCalls::Call(const RefreshProjectCall& call, CallOutput& out) {
 }
 
 int CEngineCalls::Call(const RefreshProjectTreeCall& call, CallOutput& out) {
-    return m_engine.RefreshProjectTree(call.project, out.cancelled, out.message, !call.everyLevel);
+    return m_engine.RefreshProjectTree(
+        call.project, out.cancelled, out.message,
+        call.everyLevel ? RefreshMode::allSubProjects : RefreshMode::twoLevels);
 }
 
 int CEngineCalls::Call(const AddFilesCall& call, CallOutput& out) {
-    return m_engine.AddFiles(call.localFiles, call.serverPaths, call.storeOnlyLatest,
-                             call.makeReadOnly, static_cast<int>(call.fileType),
-                             static_cast<int>(call.endOfLine), call.comment, out.message, 1);
+    return m_engine.AddFiles(
+        {.localPaths = call.localFiles,
+         .serverPaths = call.serverPaths,
+         .fileTypes = std::vector<AddedFileType>(call.localFiles.size(), call.fileType),
+         .makeReadOnly = call.makeReadOnly,
+         .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
+         .keptVersionsEach = {},
+         .endOfLine = call.endOfLine,
+         .deletedCopy = Answer::ask,
+         .comment = call.comment},
+        out.message);
 }
 
 int CEngineCalls::Call(const AddFolderCall& call, CallOutput& out) {
-    return m_engine.AddFolder(call.project, call.folder, call.comment, call.recursive,
-                              call.storeOnlyLatest, call.makeReadOnly,
-                              static_cast<int>(call.fileType), static_cast<int>(call.endOfLine),
+    return m_engine.AddFolder({.parentProject = call.project,
+                               .localFolder = call.folder,
+                               .recursive = call.recursive,
+                               .makeReadOnly = call.makeReadOnly,
+                               .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
+                               .endOfLine = call.endOfLine,
+                               .fileType = call.fileType,
+                               .deletedCopy = Answer::ask,
+                               .comment = call.comment},
                               out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ShareItemsCall& call, CallOutput& out) {
-    return m_engine.ShareItems(call.target, call.sources, call.branch, "", out.message);
+    return m_engine.ShareItems({.targetProject = call.target,
+                                .filePaths = call.sources,
+                                .branch = call.branch,
+                                .comment = ""},
+                               out.message);
 }
 
 int CEngineCalls::Call(const ShareProjectCall& call, CallOutput& out) {
-    return m_engine.ShareProject(call.newProject, call.source, call.branch, call.recursive,
-                                 call.comment, out.message);
+    return m_engine.ShareProject({.projectToShare = call.source,
+                                  .targetProject = call.newProject,
+                                  .branchAfterShare = call.branch,
+                                  .recursive = call.recursive,
+                                  .comment = call.comment},
+                                 out.message);
 }
 
 int CEngineCalls::Call(const ShareProjectByVersionCall& call, CallOutput& out) {
-    return m_engine.ShareProjectByVersion(call.newProject, call.source, call.byVersion,
-                                          call.version, call.date, call.branch, call.recursive,
-                                          call.comment, out.message);
+    return m_engine.ShareProjectByVersion({.share = {.projectToShare = call.source,
+                                                     .targetProject = call.newProject,
+                                                     .branchAfterShare = call.branch,
+                                                     .recursive = call.recursive,
+                                                     .comment = call.comment},
+                                           .byVersion = call.byVersion,
+                                           .version = call.version,
+                                           .date = call.date},
+                                          out.message);
 }
 
 int CEngineCalls::Call(const RecoverItemsCall& call, PathsOutput& out) {
-    return m_engine.RecoverItems(call.paths, call.projects, out.done, out.cancelled, out.message);
+    return m_engine.RecoverItems({.serverPaths = call.paths, .projects = call.projects}, out.done,
+                                 out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const PurgeItemsCall& call, PathsOutput& out) {
-    return m_engine.PurgeItems(call.paths, out.done, out.cancelled, out.message);
+    return m_engine.PurgeItems({.serverPaths = call.paths}, out.done, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
-    CGetFileOptions options;
-    static_cast<CGetOptions&>(options) = CopyOptionsOf(call);
+    CGetFileOptions options{};
+    CGetOptions& copies = options;
+    copies = CopyOptionsOf(call);
     options.serverPath = JoinProjectPath(call.project, call.name);
     options.version = call.version;
     options.localPath = call.target;
@@ -152,11 +202,11 @@ int CEngineCalls::Call(const GetProjectVersionCall& call, CallOutput& out) {
 }
 
 int CEngineCalls::Call(const PinVersionCall& call, CallOutput& out) {
-    return m_engine.PinItem(call.path, call.version, out.message);
+    return m_engine.PinItem({.filePath = call.path, .version = call.version}, out.message);
 }
 
 int CEngineCalls::Call(const UnpinCall& call, CallOutput& out) {
-    return m_engine.UnpinItem(call.path, out.message);
+    return m_engine.UnpinItem({.filePath = call.path}, out.message);
 }
 
 int CEngineCalls::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
@@ -186,14 +236,19 @@ int CEngineCalls::Call(const DeletedItemsCall& call, DeletedItemsOutput& out) {
 }
 
 int CEngineCalls::Call(const FileHistoryCall& call, FileHistoryOutput& out) {
-    return m_engine.GetFileHistory(call.file, out.pinned, out.entries, out.cancelled, out.message,
-                                   call.user, call.from, call.to);
+    return m_engine.GetFileHistory(
+        {.filePath = call.file, .user = call.user, .from = call.from, .to = call.to}, out.pinned,
+        out.entries, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out) {
-    return m_engine.GetProjectHistory(call.project, call.withFileHistory, call.recursive,
-                                      out.entries, out.cancelled, out.message, call.user, call.from,
-                                      call.to);
+    return m_engine.GetProjectHistory({.projectPath = call.project,
+                                       .recursive = call.recursive,
+                                       .withFileHistory = call.withFileHistory,
+                                       .user = call.user,
+                                       .from = call.from,
+                                       .to = call.to},
+                                      out.entries, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const SubItemsInfoCall& call, CallOutput& out) {
@@ -248,15 +303,23 @@ int CEngineCalls::Call(const CheckBinaryCall& call, BinaryOutput& out) {
 }
 
 int CEngineCalls::Call(const CompareBinaryCall& call, CallOutput& out) {
-    return m_engine.CompareBinaryFiles(call.first, call.firstVersion, call.second,
-                                       call.secondVersion, static_cast<int>(call.endOfLine),
+    return m_engine.CompareBinaryFiles({.firstPath = call.first,
+                                        .firstVersion = call.firstVersion,
+                                        .secondPath = call.second,
+                                        .secondVersion = call.secondVersion,
+                                        .localFile = {},
+                                        .endOfLine = call.endOfLine},
                                        out.message);
 }
 
 int CEngineCalls::Call(const VersionsDifferenceCall& call, CallOutput& out) {
-    return m_engine.ShowVersionDifference(call.first, call.firstVersion, call.second,
-                                          call.secondVersion, static_cast<int>(call.endOfLine),
-                                          static_cast<int>(call.fileTimeMode), call.tool,
+    return m_engine.ShowVersionDifference({.firstPath = call.first,
+                                           .firstVersion = call.firstVersion,
+                                           .secondPath = call.second,
+                                           .secondVersion = call.secondVersion,
+                                           .endOfLine = call.endOfLine,
+                                           .fileTime = call.fileTimeMode,
+                                           .tool = ExplorerDifferenceTool(call.tool)},
                                           out.message);
 }
 
@@ -266,17 +329,25 @@ int CEngineCalls::Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& ou
 }
 
 int CEngineCalls::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
-    return m_engine.ShowDifferencesWithVersion(call.local, call.file, call.version, call.tool,
-                                               static_cast<int>(call.endOfLine),
-                                               static_cast<int>(call.fileTimeMode), out.message);
+    return m_engine.ShowDifferencesWithVersion({.localFile = call.local,
+                                                .serverPath = call.file,
+                                                .version = call.version,
+                                                .endOfLine = call.endOfLine,
+                                                .fileTime = call.fileTimeMode,
+                                                .tool = ExplorerDifferenceTool(call.tool)},
+                                               out.message);
 }
 
 int CEngineCalls::Call(const LocalFilesCall& call, CallOutput& out) {
-    return m_engine.ShowDifferences(call.first, call.second, call.tool, out.message);
+    return m_engine.ShowDifferences({.firstFile = call.first,
+                                     .secondFile = call.second,
+                                     .tool = ExplorerDifferenceTool(call.tool)},
+                                    out.message);
 }
 
 int CEngineCalls::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
-    out.shown = m_engine.ShowLocalFileDifference(call.local, call.file, out.message);
+    out.shown =
+        m_engine.ShowLocalFileDifference({.localFile = call.local, .serverPath = call.file}, out.message);
     return out.shown ? 0 : 1;
 }
 
