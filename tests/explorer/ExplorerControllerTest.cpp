@@ -574,11 +574,17 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
     EXPECT_TRUE(controller->Cache().HasItem("$/P", "c.txt"));
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
+    // Deleted recoverably, its local copy offered for deletion (the box answers OK, which
+    // keeps it): destroyed, it could not be recovered below.
+    controller->StoreWorkingFolder("$/P", work.Path());
+    test::WriteFileAt(work.Path() + "/b.txt", "beta\n");
     ASSERT_EQ(calls.Call(DeleteItemsCall{.byFieldName = ByFieldName{},
                                          .paths = {"$/P/b.txt"},
                                          .destroy = false,
-                                         .removeLocal = false}),
+                                         .removeLocal = true}),
               0);
+    EXPECT_EQ(window.boxes, std::vector<std::string>{"Delete local file " + work.Path() +
+                                                     "/b.txt?"});
     PathsOutput result;
     ASSERT_EQ(calls.Call(
                   RecoverItemsCall{

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
 #include "explorer/engine/ExplorerTools.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 
@@ -733,6 +736,460 @@ TEST_F(ExplorerDifferenceTest, ATextFileOpensTheFileDifferenceDialog) {
     bool binary = true;
     ASSERT_EQ(engine->CheckBinaryFile("$/Bin/t.txt", binary, message), 0);
     EXPECT_FALSE(binary);
+}
+
+}  // namespace
+}  // namespace qst
+
+namespace qst {
+namespace {
+
+// ---- Each option of each call reaches its place --------------------------------------------
+
+// The calls run through the explorer's engine calls against the test server, each with one
+// option set alone (the others at their off value), and the option's effect is read where
+// we did not write it: the request's field in the server's log, or the files on disk. Two
+// options of one type sit in separate rows, so any two swapped on the way fail a row.
+class EngineCallOptionsTest : public ExplorerDifferenceTest {
+protected:
+    // The request lines of the code logged since the case began.
+    Lines Since(int code) const {
+        const Lines all = test::RequestLines(*server, code);
+        return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), mark.at(code))),
+                     all.end());
+    }
+    void Mark() {
+        mark.clear();
+        for (int code : {4, 5, 6, 9, 38, 40, 59, 61, 62, 67, 99}) {
+            mark[code] = test::RequestLines(*server, code).size();
+        }
+    }
+    // The one request of the code the case sent holds every text.
+    void ExpectRequest(int code, const Lines& texts) const {
+        const Lines lines = Since(code);
+        ASSERT_EQ(lines.size(), 1U) << "request " << code;
+        for (const std::string& text : texts) {
+            EXPECT_NE(lines[0].find(text), std::string::npos) << text << "\n" << lines[0];
+        }
+    }
+    // Every get request of the case asked for these line ends and this file time.
+    void ExpectGets(int eol, int timeMode) const {
+        const std::string asked = "\"eol\": " + std::to_string(eol) +
+                                  ", \"time_mode\": " + std::to_string(timeMode);
+        std::size_t gets = 0;
+        for (int code : {38, 61, 62}) {
+            for (const std::string& line : Since(code)) {
+                ++gets;
+                EXPECT_NE(line.find(asked), std::string::npos) << asked << "\n" << line;
+            }
+        }
+        EXPECT_GT(gets, 0U);
+    }
+    // A file the case fetched carries the check-in time (the fixture's, long past) or now.
+    static bool HasCheckInTime(const std::string& path) {
+        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(path);
+        return age > std::chrono::hours(24);
+    }
+
+    std::map<int, std::size_t> mark;
+};
+
+TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) {
+    struct Case {
+        const char* name;
+        // Runs the call; its status must be 0.
+        std::function<int(IEngineCalls&, CallOutput&)> call;
+        // What the server and the disk show afterwards.
+        std::function<void()> check;
+    };
+    const std::string a = Local("a.txt");
+    const auto copyOf = [&](const std::string& name) { return Local("added/" + name); };
+    const auto addFiles = [&](const char* name, AddedFileType type, EndOfLine eol, bool latest,
+                              bool readOnly) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            WriteFileAt(copyOf(name), "added\n");
+            return calls.Call(AddFilesCall{.byFieldName = ByFieldName{},
+                                           .localFiles = {copyOf(name)},
+                                           .serverPaths = {std::string("$/Add/") + name},
+                                           .storeOnlyLatest = latest,
+                                           .fileType = type,
+                                           .comment = "c",
+                                           .makeReadOnly = readOnly,
+                                           .endOfLine = eol},
+                              out);
+        };
+    };
+    const auto added = [&](const char* name, int type, int eol, bool latest, bool readOnly) {
+        return [=, this] {
+            ExpectRequest(40, {std::string("\"path\": \"$/Add/") + name + "\", \"type\": " +
+                                   std::to_string(type) + ", \"latest_only\": " +
+                                   (latest ? "true" : "false"),
+                               "\"option\": " + std::to_string(eol)});
+            EXPECT_EQ(test::IsWritable(copyOf(name)), !readOnly);
+        };
+    };
+    const auto addFolder = [&](const char* name, bool recursive, AddedFileType type,
+                               EndOfLine eol, bool latest, bool readOnly) {
+        return [=, this](IEngineCalls& calls, CallOutput& out) {
+            WriteFileAt(Local(std::string(name) + "/f.txt"), "f\n");
+            WriteFileAt(Local(std::string(name) + "/sub/g.txt"), "g\n");
+            return calls.Call(AddFolderCall{.byFieldName = ByFieldName{},
+                                            .project = "$/Add",
+                                            .folder = Local(name),
+                                            .recursive = recursive,
+                                            .storeOnlyLatest = latest,
+                                            .fileType = type,
+                                            .comment = "",
+                                            .makeReadOnly = readOnly,
+                                            .endOfLine = eol},
+                              out);
+        };
+    };
+    const auto folderAdded = [&](const char* name, bool recursive, int type, int eol, bool latest,
+                                 bool readOnly) {
+        return [=, this] {
+            const std::string project = std::string("$/Add/") + name;
+            ExpectRequest(40, {"\"path\": \"" + project + "/f.txt\", \"type\": " +
+                                   std::to_string(type) + ", \"latest_only\": " +
+                                   (latest ? "true" : "false"),
+                               "\"option\": " + std::to_string(eol)});
+            EXPECT_EQ(Since(40)[0].find("g.txt") != std::string::npos, recursive);
+            EXPECT_EQ(Cache().HasProject(project + "/sub"), recursive ? 1 : 0);
+            EXPECT_EQ(test::IsWritable(Local(std::string(name) + "/f.txt")), !readOnly);
+        };
+    };
+    // The file got over no copy, or over a writable one of other text.
+    const auto getFile = [&](bool writable, Answer replace, EndOfLine eol, FileTimeMode time) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            fs::remove(a);
+            if (replace != Answer::ask) {
+                WriteFileAt(a, "mine\n");
+            }
+            return calls.Call(GetFileVersionCall{.byFieldName = ByFieldName{},
+                                                 .project = "$/Proj",
+                                                 .name = "a.txt",
+                                                 .version = 0,
+                                                 .target = a,
+                                                 .makeWritable = writable,
+                                                 .replaceWritable = replace,
+                                                 .endOfLine = eol,
+                                                 .fileTimeMode = time},
+                              out);
+        };
+    };
+    const auto gotFile = [&](const char* text, bool writable, int eol, int time) {
+        return [=, this] {
+            EXPECT_EQ(ReadFile(a), text);
+            EXPECT_EQ(test::IsWritable(a), writable);
+            if (std::string(text) == "alpha\n") {
+                ExpectGets(eol, time);
+                EXPECT_EQ(HasCheckInTime(a), time == 2);
+            }
+        };
+    };
+    const auto getProject = [&](bool recursive, bool writable, EndOfLine eol, FileTimeMode time) {
+        return [=, this](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(GetProjectVersionCall{.byFieldName = ByFieldName{},
+                                                    .project = "$/Hist",
+                                                    .target = Local("hist"),
+                                                    .date = platform::COleDateTime(2024, 2, 1,
+                                                                                   0, 0, 0),
+                                                    .recursive = recursive,
+                                                    .makeWritable = writable,
+                                                    .replaceWritable = Answer::ask,
+                                                    .endOfLine = eol,
+                                                    .fileTimeMode = time},
+                              out);
+        };
+    };
+    const auto gotProject = [&](bool recursive, bool writable, int eol, int time) {
+        return [=, this] {
+            EXPECT_EQ(ReadFile(Local("hist/h.txt")), "one\n");
+            EXPECT_EQ(fs::exists(Local("hist/Deep/d.txt")), recursive);
+            EXPECT_EQ(test::IsWritable(Local("hist/h.txt")), writable);
+            EXPECT_EQ(HasCheckInTime(Local("hist/h.txt")), time == 2);
+            ExpectGets(eol, time);
+        };
+    };
+    const auto share = [](bool branch, bool recursive) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(ShareProjectCall{.byFieldName = ByFieldName{},
+                                               .newProject = "$/Target",
+                                               .source = "$/Proj/Sub",
+                                               .branch = branch,
+                                               .recursive = recursive,
+                                               .comment = "shared"},
+                              out);
+        };
+    };
+    const auto shared = [&](int code, bool branch, bool recursive, Lines more = {}) {
+        return [=, this] {
+            Lines texts = {"\"source\": \"$/Proj/Sub\", \"target\": \"$/Target\"",
+                           std::string("\"branch\": ") + (branch ? "true" : "false") +
+                               ", \"recursive\": " + (recursive ? "true" : "false")};
+            texts.insert(texts.end(), more.begin(), more.end());
+            ExpectRequest(code, texts);
+        };
+    };
+    const auto shareAsOf = [](bool byVersion, bool branch, bool recursive) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(ShareProjectByVersionCall{
+                                  .byFieldName = ByFieldName{},
+                                  .newProject = "$/Target",
+                                  .source = "$/Proj/Sub",
+                                  .byVersion = byVersion,
+                                  .version = byVersion ? 1 : 0,
+                                  .date = platform::COleDateTime(2024, 5, 1, 0, 0, 0),
+                                  .branch = branch,
+                                  .recursive = recursive,
+                                  .comment = "shared"},
+                              out);
+        };
+    };
+    const auto versions = [&](EndOfLine eol, FileTimeMode time) {
+        return [=, this](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(VersionsDifferenceCall{.byFieldName = ByFieldName{},
+                                                     .first = "$/Bin/t.txt",
+                                                     .firstVersion = 2,
+                                                     .second = "$/Bin/t.txt",
+                                                     .secondVersion = 4,
+                                                     .endOfLine = eol,
+                                                     .fileTimeMode = time,
+                                                     .tool = tool},
+                              out);
+        };
+    };
+    const auto againstVersion = [&](EndOfLine eol, FileTimeMode time) {
+        return [=, this](IEngineCalls& calls, CallOutput& out) {
+            WriteFileAt(Local("mine.txt"), "mine\n");
+            return calls.Call(LocalAgainstVersionCall{.byFieldName = ByFieldName{},
+                                                      .local = Local("mine.txt"),
+                                                      .file = "$/Bin/t.txt",
+                                                      .version = 3,
+                                                      .tool = tool,
+                                                      .endOfLine = eol,
+                                                      .fileTimeMode = time},
+                              out);
+        };
+    };
+    // The tool was started with the fetched copies (the local file stays as it is).
+    const auto shown = [&](const char* left, const char* right, int eol, int time) {
+        return [=, this] {
+            const Lines argv = Recorded();
+            ASSERT_EQ(argv.size(), 6U);
+            EXPECT_EQ(ReadFile(argv[1]), left);
+            EXPECT_EQ(ReadFile(argv[2]), right);
+            EXPECT_EQ(HasCheckInTime(argv[1]), time == 2);
+            ExpectGets(eol, time);
+        };
+    };
+    const auto refresh = [](bool everyLevel) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(RefreshProjectTreeCall{
+                                  .byFieldName = ByFieldName{}, .project = "$/Proj",
+                                  .everyLevel = everyLevel},
+                              out);
+        };
+    };
+    const auto compare = [&](int first, int second, EndOfLine eol) {
+        return [=](IEngineCalls& calls, CallOutput& out) {
+            return calls.Call(CompareBinaryCall{.byFieldName = ByFieldName{},
+                                                .first = "$/Bin/t.txt",
+                                                .firstVersion = first,
+                                                .second = "$/Bin/b.bin",
+                                                .secondVersion = second,
+                                                .endOfLine = eol},
+                              out);
+        };
+    };
+    const auto compared = [&](int first, int second, int eol) {
+        return [=, this] {
+            ExpectRequest(67, {"\"eol\": " + std::to_string(eol)});
+            // The version asked for each path.
+            const std::string line = Since(67).at(0);
+            const auto versionOf = [&line](const std::string& path) {
+                const std::size_t at = line.find("\"path\": \"" + path + "\"");
+                const std::size_t version = line.find("\"version\": ", at);
+                return at == std::string::npos || version == std::string::npos
+                           ? -1
+                           : std::stoi(line.substr(version + 11));
+            };
+            EXPECT_EQ(versionOf("$/Bin/t.txt"), first) << line;
+            EXPECT_EQ(versionOf("$/Bin/b.bin"), second) << line;
+            EXPECT_EQ(windows.messages, Lines{"The binary files differ"});
+        };
+    };
+
+    const std::vector<Case> cases = {
+        {"delete for good, no copy offered",
+         [](IEngineCalls& calls, CallOutput& out) {
+             return calls.Call(DeleteItemsCall{.byFieldName = ByFieldName{},
+                                               .paths = {"$/Proj/a.txt"},
+                                               .destroy = true,
+                                               .removeLocal = false},
+                               out);
+         },
+         [&, this] {
+             ExpectRequest(5, {"\"destroy\": true"});
+             EXPECT_TRUE(windows.questions.empty());
+             EXPECT_TRUE(fs::exists(a));
+         }},
+        {"delete recoverably, the copy offered and deleted on Yes",
+         [&](IEngineCalls& calls, CallOutput& out) {
+             windows.answers = {true};
+             return calls.Call(DeleteItemsCall{.byFieldName = ByFieldName{},
+                                               .paths = {"$/Proj/a.txt"},
+                                               .destroy = false,
+                                               .removeLocal = true},
+                               out);
+         },
+         [&, this] {
+             ExpectRequest(5, {"\"destroy\": false"});
+             EXPECT_EQ(windows.questions, Lines{"Delete local file " + a + "?"});
+             EXPECT_FALSE(fs::exists(a));
+         }},
+        {"add a binary file", addFiles("bin.txt", AddedFileType::binary, EndOfLine::windows,
+                                       false, false),
+         added("bin.txt", 1, 2, false, false)},
+        {"add with LF line ends", addFiles("lf.txt", AddedFileType::autoDetect,
+                                           EndOfLine::unixLf, false, false),
+         added("lf.txt", 0, 1, false, false)},
+        {"add a text file with CR line ends", addFiles("cr.txt", AddedFileType::text,
+                                                       EndOfLine::mac, false, false),
+         added("cr.txt", 2, 0, false, false)},
+        {"add keeping only the latest version",
+         addFiles("latest.txt", AddedFileType::autoDetect, EndOfLine::windows, true, false),
+         added("latest.txt", 0, 2, true, false)},
+        {"add making the copy read-only",
+         addFiles("ro.txt", AddedFileType::autoDetect, EndOfLine::windows, false, true),
+         added("ro.txt", 0, 2, false, true)},
+        {"add a folder with its sub-folders",
+         addFolder("deep", true, AddedFileType::autoDetect, EndOfLine::windows, false, false),
+         folderAdded("deep", true, 0, 2, false, false)},
+        {"add a folder keeping only the latest versions",
+         addFolder("latest", false, AddedFileType::autoDetect, EndOfLine::windows, true, false),
+         folderAdded("latest", false, 0, 2, true, false)},
+        {"add a folder making the copies read-only",
+         addFolder("ro", false, AddedFileType::autoDetect, EndOfLine::windows, false, true),
+         folderAdded("ro", false, 0, 2, false, true)},
+        {"add a folder of binary files with CR line ends",
+         addFolder("bin", false, AddedFileType::binary, EndOfLine::mac, false, false),
+         folderAdded("bin", false, 1, 0, false, false)},
+        {"rename a file",
+         [](IEngineCalls& calls, CallOutput& out) {
+             return calls.Call(RenameItemCall{.byFieldName = ByFieldName{},
+                                              .project = "$/Proj",
+                                              .oldName = "a.txt",
+                                              .newName = "c.txt"},
+                               out);
+         },
+         [&, this] {
+             ExpectRequest(6, {"\"path\": \"$/Proj/a.txt\", \"name\": \"c.txt\""});
+             EXPECT_EQ(Cache().HasItemByPath("$/Proj/c.txt"), 1);
+         }},
+        {"rename a project",
+         [](IEngineCalls& calls, CallOutput& out) {
+             return calls.Call(RenameProjectCall{.byFieldName = ByFieldName{},
+                                                 .parent = "$/Proj",
+                                                 .oldName = "Sub",
+                                                 .newName = "Top"},
+                               out);
+         },
+         [&, this] {
+             ExpectRequest(6, {"\"path\": \"$/Proj/Sub\", \"name\": \"Top\""});
+             EXPECT_EQ(Cache().HasProject("$/Proj/Top"), 1);
+         }},
+        {"share a project branched", share(true, false), shared(9, true, false)},
+        {"share a project with its sub-projects", share(false, true), shared(9, false, true)},
+        {"share a project as it was at a version, branched", shareAsOf(true, true, false),
+         shared(99, true, false, {"\"by_version\": true, \"version\": 1"})},
+        {"share a project as it was at a date, with its sub-projects",
+         shareAsOf(false, false, true),
+         shared(99, false, true, {"\"by_version\": false, \"version\": 0"})},
+        {"get a file writable", getFile(true, Answer::ask, EndOfLine::windows,
+                                        FileTimeMode::current),
+         gotFile("alpha\n", true, 2, 0)},
+        {"get a file with LF line ends", getFile(false, Answer::ask, EndOfLine::unixLf,
+                                                 FileTimeMode::current),
+         gotFile("alpha\n", false, 1, 0)},
+        {"get a file with its check-in time", getFile(false, Answer::ask, EndOfLine::windows,
+                                                      FileTimeMode::checkIn),
+         gotFile("alpha\n", false, 2, 2)},
+        {"get a file over a writable copy, replacing it",
+         getFile(false, Answer::yes, EndOfLine::windows, FileTimeMode::current),
+         gotFile("alpha\n", false, 2, 0)},
+        {"get a file over a writable copy, leaving it",
+         getFile(false, Answer::no, EndOfLine::windows, FileTimeMode::current),
+         gotFile("mine\n", true, 2, 0)},
+        {"get a project at a date with LF line ends",
+         getProject(true, false, EndOfLine::unixLf, FileTimeMode::current),
+         gotProject(true, false, 1, 0)},
+        {"get a project at a date writable",
+         getProject(true, true, EndOfLine::windows, FileTimeMode::current),
+         gotProject(true, true, 2, 0)},
+        {"get a project at a date with CR line ends and check-in times",
+         getProject(true, false, EndOfLine::mac, FileTimeMode::checkIn),
+         gotProject(true, false, 0, 2)},
+        {"refresh every level", refresh(true),
+         [&, this] { ExpectRequest(59, {"\"project_depth\": -1"}); }},
+        {"refresh two levels", refresh(false),
+         [&, this] { ExpectRequest(59, {"\"project_depth\": 2"}); }},
+        {"fetch for viewing with LF line ends and check-in time",
+         [&](IEngineCalls& calls, CallOutput& out) {
+             ViewingCopyOutput viewing;
+             const int status = calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
+                                                               .file = "$/Proj/b.txt",
+                                                               .endOfLine = EndOfLine::unixLf,
+                                                               .fileTimeMode = FileTimeMode::checkIn},
+                                           viewing);
+             out.message = viewing.message;
+             EXPECT_EQ(ReadFile(viewing.path), "beta\n");
+             EXPECT_TRUE(HasCheckInTime(viewing.path));
+             return status;
+         },
+         [&, this] { ExpectGets(1, 2); }},
+        {"fetch for viewing with CR line ends and the current time",
+         [&](IEngineCalls& calls, CallOutput& out) {
+             ViewingCopyOutput viewing;
+             const int status = calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
+                                                               .file = "$/Proj/b.txt",
+                                                               .endOfLine = EndOfLine::mac,
+                                                               .fileTimeMode = FileTimeMode::current},
+                                           viewing);
+             out.message = viewing.message;
+             EXPECT_FALSE(HasCheckInTime(viewing.path));
+             return status;
+         },
+         [&, this] { ExpectGets(0, 0); }},
+        {"two versions with LF line ends", versions(EndOfLine::unixLf, FileTimeMode::current),
+         shown("2\n", "4\n", 1, 0)},
+        {"two versions with their check-in times",
+         versions(EndOfLine::windows, FileTimeMode::checkIn), shown("2\n", "4\n", 2, 2)},
+        {"a version against a local file with CR line ends",
+         againstVersion(EndOfLine::mac, FileTimeMode::current), shown("3\n", "mine\n", 0, 0)},
+        {"a version against a local file with its check-in time",
+         againstVersion(EndOfLine::windows, FileTimeMode::checkIn),
+         shown("3\n", "mine\n", 2, 2)},
+        {"binary versions compared with LF line ends", compare(2, 1, EndOfLine::unixLf),
+         compared(2, 1, 1)},
+        {"binary versions compared with CR line ends", compare(1, 0, EndOfLine::mac),
+         compared(1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ASSERT_EQ(Cache().SetWorkingFolder("$/Proj", work.Path()), 1);
+        fs::remove_all(work.Path());
+        fs::create_directories(work.Path());
+        WriteFileAt(a, "alpha\n");
+        test::MakeReadOnly(a);
+        windows = CScriptedWindows{};
+        Mark();
+        CEngineCalls calls(*engine);
+        CallOutput out;
+        ASSERT_EQ(c.call(calls, out), 0) << out.message;
+        c.check();
+    }
 }
 
 }  // namespace
