@@ -34,6 +34,13 @@
 // it, and clears a cancel left over from an earlier operation. A cancel raised during an
 // entry ends it with 30016 "Canceled" and a failure line, never with success.
 //
+// Each operation entry takes the options record of its unit of client/engine, or a record of
+// the explorer's holding it where the explorer adds to the unit (the offer to delete deleted
+// files' local copies, CExplorerDeleteOptions; a share as of a version or date; the history
+// queries), and the explorer's calls build each by field name (shell/rules/EngineCalls.cpp):
+// modes and answers are their enums throughout, never ints. The refreshes and reads keep
+// short signatures of distinct types.
+//
 // The work itself is the shared engine core's (client/engine), run under the explorer's
 // policy: the cache cycle, the tree merge, the selection walk, the batched file
 // information and the operation units. The path, folder and cache helpers are the free

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/LocalCache.h"
@@ -91,7 +92,7 @@ OptionDialogView COperationOptionsRules::Open() {
     const CClientSettings settings = CClientSettings::Loaded();
     OptionDialogView view;
     view.recursive = settings.GetRecursive() != 0;
-    view.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+    view.fileTime = FileTimeModeOf(settings);
     const int writable = settings.GetWritableFileAnswer();
     view.replaceWritable = writable >= kAnswerAsk && writable <= kAnswerMerge
                                ? static_cast<Answer>(writable)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/engine/OperationTypes.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/TextNumbers.h"
 #include "explorer/dialogs/rules/ExplorerHost.h"
@@ -43,10 +44,10 @@ CommandSettings CommandSettings::From(const CClientSettings& settings) {
     values.tree = settings.GetTreeCommandDialogFlags();
     values.list = settings.GetListCommandDialogFlags();
     values.recursive = settings.GetRecursive() != 0;
-    values.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
-    values.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+    values.endOfLine = EndOfLineOf(settings);
+    values.fileTime = FileTimeModeOf(settings);
     values.makeReadOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
-    values.unchangedFile = static_cast<Answer>(settings.GetCheckInUnchangedFiles());
+    values.unchangedFile = CheckInUnchangedOf(settings);
     // "Undo check out changed file": 0 undoes without asking.
     values.changedFile = settings.GetUndoCheckOutChangedFile() == 0 ? Answer::yes : Answer::ask;
     return values;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -614,7 +615,7 @@ ProjectDiffOutcome RunProjectDiffServerCommand(EverydayCommand command,
     input.singleFile = names.size() == 1;
     input.fileName = names.front();
     input.selectedNames = names;
-    input.defaultEndOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
+    input.defaultEndOfLine = EndOfLineOf(settings);
     // The paths are the working folders': the dialog's own location is not used.
     input.fixedLocation = true;
     flow.dialogInput = input;
@@ -693,8 +694,8 @@ bool RunProjectDiffView(const ProjectDiffSelection& selection, IProjectDiffHost&
         options.localPaths = {file};
         options.makeWritable = false;
         options.writableFile = Answer::yes;
-        options.endOfLine = static_cast<EndOfLine>(settings.GetEndOfLine());
-        options.fileTime = static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
+        options.endOfLine = EndOfLineOf(settings);
+        options.fileTime = FileTimeModeOf(settings);
         const EverydayCall call{
             .byFieldName = ByFieldName{}, .project = std::nullopt, .options = options};
         if (window.Locked([&] { return host.Explorer().Call(call); }) != 0) {

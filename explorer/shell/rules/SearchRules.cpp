@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/ProjectPaths.h"
@@ -226,7 +227,7 @@ SearchOperationOutcome RunSearchOperation(EverydayCommand command,
                              ? groups.front().key
                              : flow.parts.front().selection.project;
         input.listMode = true;
-        input.defaultEndOfLine = static_cast<EndOfLine>(host.Settings().GetEndOfLine());
+        input.defaultEndOfLine = EndOfLineOf(host.Settings());
         input.fixedLocation = true;
         flow.dialogInput = input;
     }
