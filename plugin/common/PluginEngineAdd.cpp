@@ -9,7 +9,7 @@ namespace qst {
 int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
                                const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                               int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
+                               int storeLatestOnly, EndOfLine endOfLine, Answer deletedCopyAnswer,
                                const std::string& comment, bool& cancelled, std::string& message,
                                COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
@@ -19,19 +19,17 @@ int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
     options.typeCodes = typeCodes;
     options.makeReadOnly = makeReadOnly;
     options.storeLatestOnly = storeLatestOnly;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
+    options.endOfLine = endOfLine;
+    options.deletedCopy = deletedCopyAnswer;
     options.comment = comment;
     return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
 }
 
-int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPaths,
-                                        const std::vector<std::string>& serverPaths,
-                                        const std::vector<std::int32_t>& typeCodes,
-                                        const std::vector<std::int32_t>& storeLatestFlags,
-                                        bool makeReadOnly, int endOfLine, int deletedCopyAnswer,
-                                        const std::string& comment, bool& cancelled,
-                                        std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::AddFilesWithFlags(
+    const std::vector<std::string>& localPaths, const std::vector<std::string>& serverPaths,
+    const std::vector<std::int32_t>& typeCodes, const std::vector<std::int32_t>& storeLatestFlags,
+    bool makeReadOnly, EndOfLine endOfLine, Answer deletedCopyAnswer, const std::string& comment,
+    bool& cancelled, std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     CAddFilesOptions options;
     options.localPaths = localPaths;
@@ -39,15 +37,15 @@ int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPat
     options.typeCodes = typeCodes;
     options.storeLatestFlags = storeLatestFlags;
     options.makeReadOnly = makeReadOnly;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
+    options.endOfLine = endOfLine;
+    options.deletedCopy = deletedCopyAnswer;
     options.comment = comment;
     return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
 }
 
 int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::string& localFolder,
                                 const std::string& comment, bool recursive, int storeLatestOnly,
-                                bool makeReadOnly, int endOfLine, std::int32_t typeCode,
+                                bool makeReadOnly, EndOfLine endOfLine, std::int32_t typeCode,
                                 bool& cancelled, std::string& message,
                                 COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
@@ -57,7 +55,7 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
     options.recursive = recursive;
     options.makeReadOnly = makeReadOnly;
     options.storeLatestOnly = storeLatestOnly;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     options.typeCode = typeCode;
     options.deletedCopy = Answer::ask;
     options.comment = comment;
@@ -65,14 +63,14 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
 }
 
 int CQSTPluginEngine::GetFilesCommonInfo(const std::vector<std::string>& localPaths,
-                                         const std::vector<std::string>& serverPaths, int endOfLine,
-                                         std::vector<std::int32_t>& sameFlags, bool& cancelled,
-                                         std::string& message) {
+                                         const std::vector<std::string>& serverPaths,
+                                         EndOfLine endOfLine, std::vector<std::int32_t>& sameFlags,
+                                         bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     CCommonInfoOptions options;
     options.localPaths = localPaths;
     options.serverPaths = serverPaths;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     const CCommonInfoResult result = RunCommonInfo(Core(), options);
     if (result.status == kStatusSuccess) {
         sameFlags.assign(result.sameAsServer.begin(), result.sameAsServer.end());
