@@ -25,11 +25,13 @@
 namespace qst {
 namespace {
 
-using WordCode = std::pair<std::string_view, int>;
+template <typename Value>
+using WordCode = std::pair<std::string_view, Value>;
 
-template <std::size_t N>
-int MapWord(const std::string& word, const std::array<WordCode, N>& table, int fallback) {
-    for (const WordCode& entry : table) {
+template <typename Value, std::size_t N>
+Value MapWord(const std::string& word, const std::array<WordCode<Value>, N>& table,
+              Value fallback) {
+    for (const WordCode<Value>& entry : table) {
         if (EqualsNoCase(word, entry.first)) {
             return entry.second;
         }
@@ -155,54 +157,64 @@ void PrintFailures(CCmdLineParams& params, int status, const std::string& messag
 
 }  // namespace
 
-int MapEolOption(const std::string& word) {
-    static constexpr std::array<WordCode, 3> kTable{{{"Windows", 2}, {"Unix", 1}, {"Mac", 0}}};
-    return MapWord(word, kTable, 2);
+EndOfLine MapEolOption(const std::string& word) {
+    static constexpr std::array<WordCode<EndOfLine>, 3> kTable{
+        {{"Windows", EndOfLine::windows}, {"Unix", EndOfLine::unixLf}, {"Mac", EndOfLine::mac}}};
+    return MapWord(word, kTable, EndOfLine::windows);
 }
 
-int MapLocalTimeOption(const std::string& word) {
-    static constexpr std::array<WordCode, 3> kTable{{{"Current", 0}, {"Modi", 1}, {"checkin", 2}}};
-    return MapWord(word, kTable, 0);
+FileTimeMode MapLocalTimeOption(const std::string& word) {
+    static constexpr std::array<WordCode<FileTimeMode>, 3> kTable{
+        {{"Current", FileTimeMode::current},
+         {"Modi", FileTimeMode::modification},
+         {"checkin", FileTimeMode::checkIn}}};
+    return MapWord(word, kTable, FileTimeMode::current);
 }
 
-int MapWritableFileOption(const std::string& word) {
-    static constexpr std::array<WordCode, 4> kTable{{{"AskWritableHandlingCanceled", 0},
-                                                     {"AskWritableFile", 1},
-                                                     {"ReplaceWritableFile", 2},
-                                                     {"SkipWritableFile", 3}}};
-    return MapWord(word, kTable, 3);
+Answer MapWritableFileOption(const std::string& word) {
+    static constexpr std::array<WordCode<Answer>, 4> kTable{
+        {{"AskWritableHandlingCanceled", Answer::cancel},
+         {"AskWritableFile", Answer::ask},
+         {"ReplaceWritableFile", Answer::yes},
+         {"SkipWritableFile", Answer::no}}};
+    return MapWord(word, kTable, Answer::no);
 }
 
-int MapLocalFileOption(const std::string& word) {
-    static constexpr std::array<WordCode, 3> kTable{
-        {{"LeaveLocalFile", 0}, {"ReplaceLocalFile", 1}, {"DeleteLocalFile", 2}}};
-    return MapWord(word, kTable, 1);
+UndoLocalCopy MapLocalFileOption(const std::string& word) {
+    static constexpr std::array<WordCode<UndoLocalCopy>, 3> kTable{
+        {{"LeaveLocalFile", UndoLocalCopy::leave},
+         {"ReplaceLocalFile", UndoLocalCopy::replace},
+         {"DeleteLocalFile", UndoLocalCopy::remove}}};
+    return MapWord(word, kTable, UndoLocalCopy::replace);
 }
 
-int MapUnchangedFileOption(const std::string& word) {
-    static constexpr std::array<WordCode, 4> kTable{{{"AskUnchangedHandlingCanceled", 0},
-                                                     {"AskCheckinUnchangedFile", 1},
-                                                     {"CheckinUnchangedFile", 2},
-                                                     {"UndoCheckinUnchangedFile", 3}}};
-    return MapWord(word, kTable, 3);
+Answer MapUnchangedFileOption(const std::string& word) {
+    static constexpr std::array<WordCode<Answer>, 4> kTable{
+        {{"AskUnchangedHandlingCanceled", Answer::cancel},
+         {"AskCheckinUnchangedFile", Answer::ask},
+         {"CheckinUnchangedFile", Answer::yes},
+         {"UndoCheckinUnchangedFile", Answer::no}}};
+    return MapWord(word, kTable, Answer::no);
 }
 
-int MapUndoCheckOutChangedOption(const std::string& word) {
-    static constexpr std::array<WordCode, 4> kTable{{{"CancelUndoCheckOutChangedFile", 0},
-                                                     {"AskUndoCheckOutChangedFile", 1},
-                                                     {"UndoCheckOutChangedFile", 2},
-                                                     {"NotUndoCheckOutChangedFile", 3}}};
-    return MapWord(word, kTable, 2);
+Answer MapUndoCheckOutChangedOption(const std::string& word) {
+    static constexpr std::array<WordCode<Answer>, 4> kTable{
+        {{"CancelUndoCheckOutChangedFile", Answer::cancel},
+         {"AskUndoCheckOutChangedFile", Answer::ask},
+         {"UndoCheckOutChangedFile", Answer::yes},
+         {"NotUndoCheckOutChangedFile", Answer::no}}};
+    return MapWord(word, kTable, Answer::yes);
 }
 
-int MapDeletedCopyOption(const std::string& word) {
-    static constexpr std::array<WordCode, 3> kTable{
-        {{"CancelAddFile", 0}, {"RecoverDeletedCopy", 2}, {"PurgeDeletedCopy", 3}}};
-    return MapWord(word, kTable, 3);
+Answer MapDeletedCopyOption(const std::string& word) {
+    static constexpr std::array<WordCode<Answer>, 3> kTable{{{"CancelAddFile", Answer::cancel},
+                                                             {"RecoverDeletedCopy", Answer::yes},
+                                                             {"PurgeDeletedCopy", Answer::no}}};
+    return MapWord(word, kTable, Answer::no);
 }
 
 int MapFileTypeOption(const std::string& word) {
-    static constexpr std::array<WordCode, 3> kTable{
+    static constexpr std::array<WordCode<int>, 3> kTable{
         {{"AutoDetect", 0}, {"BINARY", 1}, {"TEXT", 2}}};
     return MapWord(word, kTable, 0);
 }

@@ -14,21 +14,23 @@
 #include <vector>
 
 #include "cli/CmdLineParams.h"
+#include "client/engine/OperationTypes.h"
+#include "client/engine/UndoCheckOutUnit.h"
 #include "client/records/ServerFileRecords.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
-// Option words (any case) to engine codes. A word outside the table gives the code of
-// the parameter's default.
-int MapEolOption(const std::string& word);            // Windows 2, Unix 1, Mac 0
-int MapLocalTimeOption(const std::string& word);      // Current 0, Modi 1, checkin 2
-int MapWritableFileOption(const std::string& word);   // ...Canceled 0, Ask 1, Replace 2, Skip 3
-int MapLocalFileOption(const std::string& word);      // Leave 0, Replace 1, Delete 2
-int MapUnchangedFileOption(const std::string& word);  // ...Canceled 0, Ask 1, Checkin 2, Undo 3
-int MapUndoCheckOutChangedOption(const std::string& word);  // Cancel 0, Ask 1, Undo 2, Not 3
-int MapDeletedCopyOption(const std::string& word);          // Cancel 0, Recover 2, Purge 3
-int MapFileTypeOption(const std::string& word);             // AutoDetect 0, BINARY 1, TEXT 2
+// Option words (any case) to the engine's modes and answers. A word outside the table
+// gives the parameter's default.
+EndOfLine MapEolOption(const std::string& word);               // Windows, Unix, Mac
+FileTimeMode MapLocalTimeOption(const std::string& word);      // Current, Modi, checkin
+Answer MapWritableFileOption(const std::string& word);         // ...Canceled, Ask, Replace, Skip
+UndoLocalCopy MapLocalFileOption(const std::string& word);     // Leave, Replace, Delete
+Answer MapUnchangedFileOption(const std::string& word);        // ...Canceled, Ask, Checkin, Undo
+Answer MapUndoCheckOutChangedOption(const std::string& word);  // Cancel, Ask, Undo, Not
+Answer MapDeletedCopyOption(const std::string& word);          // Cancel, Recover, Purge
+int MapFileTypeOption(const std::string& word);                // AutoDetect 0, BINARY 1, TEXT 2
 
 // The names of a -file value: cut at each "/", blanks trimmed, empty pieces skipped; a
 // piece that begins with "." ends the list (it and the rest are dropped).

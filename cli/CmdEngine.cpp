@@ -80,31 +80,31 @@ void CQSTCmdEngine::ShowStatusMessages(const CRequestResultArray& lines) {
 
 void CQSTCmdEngine::SetProgressPercent(int /*percent*/) {}
 
-void CQSTCmdEngine::PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll,
-                                                      bool /*allowMerge*/,
-                                                      const std::string& question) {
-    AskWritableFile({m_io.in, m_io.out, m_guard}, question, choice, applyToAll);
+CPromptReply CQSTCmdEngine::AskLeaveOrReplaceWritableFile(bool /*allowMerge*/,
+                                                          const std::string& question) {
+    return AskWritableFile({m_io.in, m_io.out, m_guard}, question);
 }
 
-void CQSTCmdEngine::PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                                     const std::string& question) {
-    AskUnchangedFile({m_io.in, m_io.out, m_guard}, question, choice, applyToAll);
+CPromptReply CQSTCmdEngine::AskCheckInOrUndoUnchangedFile(const std::string& question) {
+    return AskUnchangedFile({m_io.in, m_io.out, m_guard}, question);
 }
 
-void CQSTCmdEngine::PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                                  const std::string& question) {
-    AskUndoChangedFile({m_io.in, m_io.out, m_guard}, question, choice, applyToAll);
+CPromptReply CQSTCmdEngine::AskUndoCheckOutChangedFile(const std::string& question) {
+    return AskUndoChangedFile({m_io.in, m_io.out, m_guard}, question);
 }
 
-// The console asks neither of the last two questions and leaves the engine's answers as
-// they are. An answer still left to ask is no answer to the engine: a command that meets a
-// file checked out by others or elsewhere ends as cancelled and changes nothing, rather
-// than take or release somebody's check-out that nobody was asked about. The adds of the
-// console preset their deleted-copy answer, so that question never comes.
-void CQSTCmdEngine::PromptRecoverOrPurgeDeletedCopy(int& /*choice*/, int& /*applyToAll*/,
-                                                    const std::string& /*question*/) {}
+// The console asks neither of the last two questions. An answer still left to ask is no
+// answer to the engine: a command that meets a file checked out by others or elsewhere ends
+// as cancelled and changes nothing, rather than take or release somebody's check-out that
+// nobody was asked about. The adds of the console preset their deleted-copy answer, so that
+// question never comes.
+CPromptReply CQSTCmdEngine::AskRecoverOrPurgeDeletedCopy(const std::string& /*question*/) {
+    return {Answer::ask, false};
+}
 
-void CQSTCmdEngine::PromptContinueCheckedOutFile(int& /*choice*/, int& /*applyToAll*/,
-                                                 const std::string& /*question*/) {}
+CPromptReply CQSTCmdEngine::AskContinueCheckedOutFile(ContinueQuestion /*kind*/,
+                                                      const std::string& /*question*/) {
+    return {Answer::ask, false};
+}
 
 }  // namespace qst

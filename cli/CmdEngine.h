@@ -39,16 +39,14 @@ public:
     void ShowStatusMessages(const CRequestResultArray& lines) override;
     void ShowCacheSaveFailure(const std::string& message) override;
     void SetProgressPercent(int percent) override;
-    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
+    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                               const std::string& question) override;
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override;
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override;
+    // Not asked at the console: Answer::ask, which ends the command as cancelled.
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override;
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
                                            const std::string& question) override;
-    void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                          const std::string& question) override;
-    void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                       const std::string& question) override;
-    void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                         const std::string& question) override;
-    void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
-                                      const std::string& question) override;
 
 private:
     CConsoleIo m_io;

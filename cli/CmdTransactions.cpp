@@ -34,6 +34,42 @@ bool ReadRevision(CCmdLineParams& params, int& version) {
 
 using Items = COperationResultItemArray;
 
+// The project of -project (without its trailing slash) below -workdir, with -recursive.
+CProjectSelection ProjectSelection(const CmdLineValues& v) {
+    return {.projectPath = ProjectWithoutSlash(v.project),
+            .localFolder = v.workDir,
+            .recursive = v.recursive != 0};
+}
+
+// The options of the parameters; the lists are the caller's.
+CCheckOutOptions CheckOutOptions(const CmdLineValues& v) {
+    return {.comment = v.comment,
+            .getLocalCopy = true,
+            .writableFile = MapWritableFileOption(v.writableHandling),
+            .endOfLine = MapEolOption(v.endOfLine),
+            .fileTime = MapLocalTimeOption(v.localTimeMode)};
+}
+
+CCheckInOptions CheckInOptions(const CmdLineValues& v) {
+    return {.comment = v.comment,
+            .keepCheckedOut = v.keep != 0,
+            .unchangedFile = MapUnchangedFileOption(v.unchangedHandling),
+            .makeReadOnly = v.readOnly != 0,
+            .removeLocalCopy = v.deleteLocal != 0,
+            .endOfLine = MapEolOption(v.endOfLine),
+            .fileTime = MapLocalTimeOption(v.localTimeMode),
+            .mergeTool = GetCmdMergeToolPath(),
+            .mergeToolArguments = BuildCmdMergeArguments()};
+}
+
+CUndoCheckOutOptions UndoOptions(const CmdLineValues& v) {
+    return {.localCopy = MapLocalFileOption(v.localFileHandling),
+            .changedFile = MapUndoCheckOutChangedOption(v.undoChangedHandling),
+            .makeReadOnly = v.readOnly != 0,
+            .endOfLine = MapEolOption(v.endOfLine),
+            .fileTime = MapLocalTimeOption(v.localTimeMode)};
+}
+
 }  // namespace
 
 void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
@@ -41,10 +77,11 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const int endOfLine = MapEolOption(v.endOfLine);
-    const int fileTime = MapLocalTimeOption(v.localTimeMode);
-    const int writable = MapWritableFileOption(v.writableHandling);
-    const std::string tool = GetCmdMergeToolPath();
+    CGetOptions get{.makeWritable = v.writable != 0,
+                    .writableFile = MapWritableFileOption(v.writableHandling),
+                    .endOfLine = MapEolOption(v.endOfLine),
+                    .fileTime = MapLocalTimeOption(v.localTimeMode),
+                    .mergeTool = GetCmdMergeToolPath()};
 
     if (v.revision.empty() && v.label.empty()) {
         std::vector<std::string> serverPaths;
@@ -52,10 +89,11 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
         if (FilePaths(params, serverPaths, &localPaths) == 0) {
             return;
         }
+        get.mergeArguments = BuildCmdMergeArguments();
         RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
             return m_engine.GetLatestVersionOfItems(
-                serverPaths, localPaths, v.writable != 0, writable, endOfLine, fileTime, tool,
-                BuildCmdMergeArguments(), cancelled, message, results);
+                CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, get, cancelled,
+                message, results);
         });
         return;
     }
@@ -73,17 +111,16 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
     const std::string serverName = ServerFileName(name);
     platform::AdoptEarlierLocalName(v.workDir, serverName);
     const std::string localPath = JoinLocalPath(v.workDir, name);
-    RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
-                                                   COperationResultItem& result) {
-        if (!v.revision.empty()) {
-            return m_engine.GetFiles(project, serverName, version, localPath, v.writable != 0,
-                                     writable, endOfLine, fileTime, tool,
-                                     BuildCmdTwoWayMergeArguments(), cancelled, message, result);
-        }
-        return m_engine.GetFileByLabel(project, serverName, v.label, localPath, v.writable != 0,
-                                       writable, endOfLine, fileTime, tool,
-                                       BuildCmdTwoWayMergeArguments(), cancelled, message, result);
-    });
+    get.mergeArguments = BuildCmdTwoWayMergeArguments();
+    RunOperation<COperationResultItem>(
+        params, [&](bool& cancelled, std::string& message, COperationResultItem& result) {
+            if (!v.revision.empty()) {
+                return m_engine.GetFiles(project, serverName, version, localPath, get, cancelled,
+                                         message, result);
+            }
+            return m_engine.GetFileByLabel(project, serverName, v.label, localPath, get, cancelled,
+                                           message, result);
+        });
 }
 
 void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
@@ -91,14 +128,15 @@ void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
         return;
     }
     CmdLineValues& v = params.MutableValues();
-    const int endOfLine = MapEolOption(v.endOfLine);
-    const int fileTime = MapLocalTimeOption(v.localTimeMode);
-    const int writable = MapWritableFileOption(v.writableHandling);
-    const std::string tool = GetCmdMergeToolPath();
-    const std::string arguments = BuildCmdMergeArguments();
-    const std::string project = ProjectWithoutSlash(v.project);
-    const bool recursive = v.recursive != 0;
-    const bool makeWritable = v.writable != 0;
+    const CGetOptions get{.makeWritable = v.writable != 0,
+                          .writableFile = MapWritableFileOption(v.writableHandling),
+                          .endOfLine = MapEolOption(v.endOfLine),
+                          .fileTime = MapLocalTimeOption(v.localTimeMode),
+                          .mergeTool = GetCmdMergeToolPath(),
+                          .mergeArguments = BuildCmdMergeArguments()};
+    const CProjectSelection selection{.projectPath = ProjectWithoutSlash(v.project),
+                                      .localFolder = v.workDir,
+                                      .recursive = v.recursive != 0};
     // A label wins over a revision, a revision over a date; only the one used is checked.
     int version = 0;
     if (v.label.empty() && !v.revision.empty() && !ReadRevision(params, version)) {
@@ -111,23 +149,16 @@ void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
     }
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
         if (!v.label.empty()) {
-            return m_engine.GetProjectByLabel(project, v.workDir, v.label, recursive, makeWritable,
-                                              writable, endOfLine, fileTime, tool, arguments,
-                                              cancelled, message, results);
+            return m_engine.GetProjectByLabel(selection, v.label, get, cancelled, message, results);
         }
         if (!v.revision.empty()) {
-            return m_engine.GetProjectByVersion(project, v.workDir, version, recursive,
-                                                makeWritable, writable, endOfLine, fileTime, tool,
-                                                arguments, cancelled, message, results);
+            return m_engine.GetProjectByVersion(selection, version, get, cancelled, message,
+                                                results);
         }
         if (!v.dateTimeFilter.empty()) {
-            return m_engine.GetVersion(project, v.workDir, v.dateTime, recursive, makeWritable,
-                                       writable, endOfLine, fileTime, tool, arguments, cancelled,
-                                       message, results);
+            return m_engine.GetVersion(selection, v.dateTime, get, cancelled, message, results);
         }
-        return m_engine.GetLatestVersion(project, v.workDir, recursive, makeWritable, writable,
-                                         endOfLine, fileTime, tool, arguments, cancelled, message,
-                                         results);
+        return m_engine.GetLatestVersion(selection, get, cancelled, message, results);
     });
 }
 
@@ -137,10 +168,8 @@ void CCmdDrivers::CmdCheckOutProject(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckOut(ProjectWithoutSlash(v.project), v.workDir, v.comment, false,
-                                 v.recursive != 0, MapWritableFileOption(v.writableHandling),
-                                 MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-                                 cancelled, message, results);
+        return m_engine.CheckOut(ProjectSelection(v), CheckOutOptions(v), cancelled, message,
+                                 results);
     });
 }
 
@@ -155,10 +184,10 @@ void CCmdDrivers::CmdCheckOutFile(CCmdLineParams& params) {
         return;
     }
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckOutItems(
-            serverPaths, localPaths, v.comment, false, MapWritableFileOption(v.writableHandling),
-            MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode), cancelled, message,
-            results);
+        CCheckOutOptions options = CheckOutOptions(v);
+        options.serverPaths = serverPaths;
+        options.localPaths = localPaths;
+        return m_engine.CheckOutItems(options, cancelled, message, results);
     });
 }
 
@@ -167,13 +196,9 @@ void CCmdDrivers::CmdCheckInProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    const std::string tool = GetCmdMergeToolPath();
+    const CCheckInOptions options = CheckInOptions(v);
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckIn(ProjectWithoutSlash(v.project), v.workDir, v.comment,
-                                v.recursive != 0, v.keep != 0, v.deleteLocal != 0,
-                                MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-                                MapUnchangedFileOption(v.unchangedHandling), v.readOnly != 0, tool,
-                                BuildCmdMergeArguments(), cancelled, message, results);
+        return m_engine.CheckIn(ProjectSelection(v), options, cancelled, message, results);
     });
 }
 
@@ -187,13 +212,11 @@ void CCmdDrivers::CmdCheckInFile(CCmdLineParams& params) {
     if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    const std::string tool = GetCmdMergeToolPath();
+    CCheckInOptions options = CheckInOptions(v);
+    options.serverPaths = serverPaths;
+    options.localPaths = localPaths;
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckInItems(serverPaths, localPaths, v.keep != 0, v.comment,
-                                     MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-                                     MapUnchangedFileOption(v.unchangedHandling), v.readOnly != 0,
-                                     v.deleteLocal != 0, tool, BuildCmdMergeArguments(), cancelled,
-                                     message, results);
+        return m_engine.CheckInItems(options, cancelled, message, results);
     });
 }
 
@@ -203,11 +226,8 @@ void CCmdDrivers::CmdUndoCheckOutProject(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.UndoCheckOut(ProjectWithoutSlash(v.project), v.workDir, v.recursive != 0,
-                                     MapEolOption(v.endOfLine), MapLocalTimeOption(v.localTimeMode),
-                                     MapLocalFileOption(v.localFileHandling),
-                                     MapUndoCheckOutChangedOption(v.undoChangedHandling),
-                                     v.readOnly != 0, cancelled, message, results);
+        return m_engine.UndoCheckOut(ProjectSelection(v), UndoOptions(v), cancelled, message,
+                                     results);
     });
 }
 
@@ -222,11 +242,10 @@ void CCmdDrivers::CmdUndoCheckOutFile(CCmdLineParams& params) {
         return;
     }
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.UndoCheckOutItems(serverPaths, localPaths, MapEolOption(v.endOfLine),
-                                          MapLocalTimeOption(v.localTimeMode),
-                                          MapLocalFileOption(v.localFileHandling),
-                                          MapUndoCheckOutChangedOption(v.undoChangedHandling),
-                                          v.readOnly != 0, cancelled, message, results);
+        CUndoCheckOutOptions options = UndoOptions(v);
+        options.serverPaths = serverPaths;
+        options.localPaths = localPaths;
+        return m_engine.UndoCheckOutItems(options, cancelled, message, results);
     });
 }
 

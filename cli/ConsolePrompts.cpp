@@ -55,33 +55,27 @@ bool ReadAnswer(CConsolePromptIo& io, std::string& answer) {
 
 // The letter menus: a and c give the first decision, b and d the second, c and d for
 // every later file, e cancels.
-void AskMenu(CConsolePromptIo io, const std::string& question, const char* menu, int& choice,
-             int& applyToAll) {
+CPromptReply AskMenu(CConsolePromptIo io, const std::string& question, const char* menu) {
     CPromptScope scope(io.guard);
     io.out << ShownText(question, LineBreaks::keep) << "\n";
     for (;;) {
         io.out << menu;
         std::string answer;
         if (!ReadAnswer(io, answer)) {
-            choice = kAnswerCancel;
-            applyToAll = 1;
-            return;
+            return {Answer::cancel, true};
         }
         struct Entry {
             const char* letter;
-            int choice;
-            int applyToAll;
+            CPromptReply reply;
         };
-        constexpr Entry kEntries[] = {{"a", kAnswerYes, 0},
-                                      {"b", kAnswerNo, 0},
-                                      {"c", kAnswerYes, 1},
-                                      {"d", kAnswerNo, 1},
-                                      {"e", kAnswerCancel, 1}};
+        constexpr Entry kEntries[] = {{"a", {Answer::yes, false}},
+                                      {"b", {Answer::no, false}},
+                                      {"c", {Answer::yes, true}},
+                                      {"d", {Answer::no, true}},
+                                      {"e", {Answer::cancel, true}}};
         for (const Entry& entry : kEntries) {
             if (EqualsNoCase(answer, entry.letter)) {
-                choice = entry.choice;
-                applyToAll = entry.applyToAll;
-                return;
+                return entry.reply;
             }
         }
         io.out << kWrongChoice;
@@ -90,34 +84,30 @@ void AskMenu(CConsolePromptIo io, const std::string& question, const char* menu,
 
 }  // namespace
 
-void AskWritableFile(CConsolePromptIo io, const std::string& question, int& choice,
-                     int& applyToAll) {
-    AskMenu(io, question, kWritableMenu, choice, applyToAll);
+CPromptReply AskWritableFile(CConsolePromptIo io, const std::string& question) {
+    return AskMenu(io, question, kWritableMenu);
 }
 
-void AskUnchangedFile(CConsolePromptIo io, const std::string& question, int& choice,
-                      int& applyToAll) {
-    AskMenu(io, question, kUnchangedMenu, choice, applyToAll);
+CPromptReply AskUnchangedFile(CConsolePromptIo io, const std::string& question) {
+    return AskMenu(io, question, kUnchangedMenu);
 }
 
-void AskUndoChangedFile(CConsolePromptIo io, const std::string& question, int& choice,
-                        int& applyToAll) {
+CPromptReply AskUndoChangedFile(CConsolePromptIo io, const std::string& question) {
     CPromptScope scope(io.guard);
     io.out << ShownText(question, LineBreaks::keep) << "\n";
+    CPromptReply reply;
     std::string answer;
     for (;;) {
         io.out << "Yes or No or Cancel?(Y/N/C)";
         if (!ReadAnswer(io, answer)) {
-            choice = kAnswerCancel;
-            applyToAll = 1;
-            return;
+            return {Answer::cancel, true};
         }
         if (EqualsNoCase(answer, "y") || EqualsNoCase(answer, "yes")) {
-            choice = kAnswerYes;
+            reply.choice = Answer::yes;
         } else if (EqualsNoCase(answer, "n") || EqualsNoCase(answer, "no")) {
-            choice = kAnswerNo;
+            reply.choice = Answer::no;
         } else if (EqualsNoCase(answer, "c") || EqualsNoCase(answer, "cancel")) {
-            choice = kAnswerCancel;
+            reply.choice = Answer::cancel;
         } else {
             continue;
         }
@@ -127,16 +117,16 @@ void AskUndoChangedFile(CConsolePromptIo io, const std::string& question, int& c
     for (;;) {
         io.out << "Apply to all(Y/N)?";
         if (!ReadAnswer(io, answer)) {
-            applyToAll = 1;
-            return;
+            reply.applyToAll = true;
+            return reply;
         }
         if (EqualsNoCase(answer, "y") || EqualsNoCase(answer, "yes")) {
-            applyToAll = 1;
-            return;
+            reply.applyToAll = true;
+            return reply;
         }
         if (EqualsNoCase(answer, "n") || EqualsNoCase(answer, "no")) {
-            applyToAll = 0;
-            return;
+            reply.applyToAll = false;
+            return reply;
         }
     }
 }

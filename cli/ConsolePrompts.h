@@ -8,11 +8,14 @@
 // asks again. When the console's input has ended no answer can come, so the question is
 // answered "cancel" (for every later file too) instead of being asked for ever.
 //
-// Choices are the engine's codes: kAnswerYes (replace, check in, yes), kAnswerNo (skip,
-// do not check in, no), kAnswerCancel. The console offers no merge.
+// Each returns the engine's answer: Answer::yes (replace, check in, yes), Answer::no (skip,
+// do not check in, no) or Answer::cancel, and whether it holds for every later file. The
+// console offers no merge.
 
 #include <iosfwd>
 #include <string>
+
+#include "client/engine/OperationTypes.h"
 
 namespace qst {
 
@@ -25,11 +28,8 @@ struct CConsolePromptIo {
     IConsoleInputGuard* guard = nullptr;
 };
 
-void AskWritableFile(CConsolePromptIo io, const std::string& question, int& choice,
-                     int& applyToAll);
-void AskUnchangedFile(CConsolePromptIo io, const std::string& question, int& choice,
-                      int& applyToAll);
-void AskUndoChangedFile(CConsolePromptIo io, const std::string& question, int& choice,
-                        int& applyToAll);
+CPromptReply AskWritableFile(CConsolePromptIo io, const std::string& question);
+CPromptReply AskUnchangedFile(CConsolePromptIo io, const std::string& question);
+CPromptReply AskUndoChangedFile(CConsolePromptIo io, const std::string& question);
 
 }  // namespace qst

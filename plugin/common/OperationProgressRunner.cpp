@@ -115,53 +115,6 @@ void COperationProgressRunner::SetProgressPercent(int percent) {
     }
 }
 
-void COperationProgressRunner::PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll,
-                                                                 bool allowMerge,
-                                                                 const std::string& question) {
-    AskLeaveOrReplaceWriteableFile(m_view.load(), choice, applyToAll, allowMerge, question);
-}
-
-void COperationProgressRunner::PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                                                const std::string& question) {
-    AskCheckinOrUndoUnchangedFile(m_view.load(), choice, applyToAll, question);
-}
-
-void COperationProgressRunner::PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                                             const std::string& question) {
-    AskUndoCheckoutChangedFile(m_view.load(), choice, applyToAll, question);
-}
-
-void COperationProgressRunner::PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                                               const std::string& question) {
-    AskRecoverOrPurgeDeletedCopy(m_view.load(), choice, applyToAll, question);
-}
-
-void COperationProgressRunner::PromptContinueCheckedOutFile(int& choice, int& applyToAll,
-                                                            const std::string& question) {
-    AskContinueCheckedOutFile(m_view.load(), choice, applyToAll, question);
-}
-
-void COperationProgressRunner::AskCheckinOrUndoUnchangedFile(IOperationProgressView* /*parent*/,
-                                                             int& /*choice*/, int& /*applyToAll*/,
-                                                             const std::string& /*question*/) {}
-
-void COperationProgressRunner::AskUndoCheckoutChangedFile(IOperationProgressView* /*parent*/,
-                                                          int& /*choice*/, int& /*applyToAll*/,
-                                                          const std::string& /*question*/) {}
-
-void COperationProgressRunner::AskRecoverOrPurgeDeletedCopy(IOperationProgressView* /*parent*/,
-                                                            int& /*choice*/, int& /*applyToAll*/,
-                                                            const std::string& /*question*/) {}
-
-void COperationProgressRunner::AskLeaveOrReplaceWriteableFile(IOperationProgressView* /*parent*/,
-                                                              int& /*choice*/, int& /*applyToAll*/,
-                                                              bool /*allowMerge*/,
-                                                              const std::string& /*question*/) {}
-
-void COperationProgressRunner::AskContinueCheckedOutFile(IOperationProgressView* /*parent*/,
-                                                         int& /*choice*/, int& /*applyToAll*/,
-                                                         const std::string& /*question*/) {}
-
 void COperationProgressRunner::OutputText(const std::string& /*text*/) {}
 
 }  // namespace qst

@@ -12,7 +12,8 @@
 // cancel status.
 //
 // While an operation runs the engine's status lines and percents reach the view, and its
-// questions reach the Ask slots on the worker thread with the view as parent. Only one
+// questions reach the front end's IEnginePrompts on the worker thread, where the view is
+// GetCurrentView(): the parent of the question windows. Only one
 // operation runs at a time: a Run entered while one runs (from a handler of the modal
 // view, or from another thread) starts nothing and answers 12006 "The system is busy.
 // Please try later." in its status and in every text output it has.
@@ -71,39 +72,19 @@ public:
     // The view of the running operation, or null.
     IOperationProgressView* GetCurrentView() const { return m_view.load(); }
 
-    // ---- Slots filled here (the engine's status, progress and prompt slots) -----------
+    // ---- Slots filled here (the engine's status and progress slots) -------------------
 
     // Each line's text to the view, in order, empty texts too; nothing when no operation
     // runs.
     void ShowStatusMessages(const CRequestResultArray& lines) override;
     // A percent above 0 to the view.
     void SetProgressPercent(int percent) override;
-    // Each question goes to its Ask slot on the same thread, with the view as parent.
-    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
-                                           const std::string& question) override;
-    void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                          const std::string& question) override;
-    void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                       const std::string& question) override;
-    void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                         const std::string& question) override;
-    void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
-                                      const std::string& question) override;
 
-    // ---- Slots for the front end: the questions and the status texts --------------------
-    // The Ask slots leave the answers as the engine preset them; OutputText drops the text.
+    // ---- For the front end: the questions and the status texts ------------------------
+    // The front end answers the engine's questions (IEnginePrompts) itself, on the worker
+    // thread, with GetCurrentView() as the parent of its question windows; OutputText
+    // drops the text.
 
-    virtual void AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice,
-                                               int& applyToAll, const std::string& question);
-    virtual void AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice,
-                                            int& applyToAll, const std::string& question);
-    virtual void AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice,
-                                              int& applyToAll, const std::string& question);
-    virtual void AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
-                                                int& applyToAll, bool allowMerge,
-                                                const std::string& question);
-    virtual void AskContinueCheckedOutFile(IOperationProgressView* parent, int& choice,
-                                           int& applyToAll, const std::string& question);
     // Every status text shown in a view, on the view's thread.
     virtual void OutputText(const std::string& text);
 

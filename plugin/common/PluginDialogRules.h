@@ -61,6 +61,12 @@ private:
 // The answers themselves are DialogAnswers.h's, the same for every client; what is the
 // plug-ins' own is how their windows open.
 
+// A question window's answer as the engine takes it (a choice that is no answer reads as a
+// cancel).
+inline CPromptReply ReplyOf(const DialogAnswer& answer) {
+    return MakePromptReply(answer.choice, answer.applyToAll);
+}
+
 // Two radio options and OK for one of the engine's questions. The first option, which keeps
 // the user's work, is selected and apply-to-all cleared when the dialog opens, whatever the
 // caller preset; OK gives the chosen option's choice.

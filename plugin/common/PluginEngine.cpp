@@ -12,9 +12,9 @@
 #include "platform/AsciiCase.h"
 
 namespace qst {
-// The engine's slots seen as the sinks of the shared core. A step's percent is mapped into
+// The engine's slots seen as the sink of the shared core. A step's percent is mapped into
 // the sub-range by the sink itself; slot 3 receives positions of the whole bar.
-class CQSTPluginEngine::CSlotAdapter final : public IOperationSink, public IEnginePrompts {
+class CQSTPluginEngine::CSlotAdapter final : public IOperationSink {
 public:
     explicit CSlotAdapter(CQSTPluginEngine& engine) : m_engine(engine) {}
 
@@ -28,48 +28,7 @@ public:
         m_engine.ShowCacheSaveFailure(message);
     }
 
-    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
-                                               const std::string& question) override {
-        return Ask([&](int& choice, int& all) {
-            m_engine.PromptLeaveOrReplaceWriteableFile(choice, all, allowMerge, question);
-        });
-    }
-    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override {
-        return Ask([&](int& choice, int& all) {
-            m_engine.PromptCheckinOrUndoUnchangedFile(choice, all, question);
-        });
-    }
-    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override {
-        return Ask([&](int& choice, int& all) {
-            m_engine.PromptUndoCheckoutChangedFile(choice, all, question);
-        });
-    }
-    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override {
-        return Ask([&](int& choice, int& all) {
-            m_engine.PromptRecoverOrPurgeDeletedCopy(choice, all, question);
-        });
-    }
-    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
-                                           const std::string& question) override {
-        m_engine.SetContinueQuestionKind(static_cast<int>(kind));
-        return Ask([&](int& choice, int& all) {
-            m_engine.PromptContinueCheckedOutFile(choice, all, question);
-        });
-    }
-
 private:
-    // A slot is handed the engine's current answer, which is Ask whenever a question is
-    // put, and writes the user's choice and apply-to-all over it. A front end that does not
-    // ask a question leaves Ask, which the engine takes for no answer, never for a Cancel
-    // the user did not give.
-    template <typename Slot>
-    static CPromptReply Ask(Slot&& slot) {
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        slot(choice, applyToAll);
-        return MakePromptReply(choice, applyToAll);
-    }
-
     CQSTPluginEngine& m_engine;
 };
 
@@ -96,8 +55,8 @@ CQSTPluginEngine::CQSTPluginEngine()
     : m_tempFolder(MakeEngineInstanceName("1202DM")),
       m_sessionRequests(std::make_unique<CPluginRequests>(*this)),
       m_slots(std::make_unique<CSlotAdapter>(*this)),
-      m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *m_slots, m_cache,
-                                           m_userName, PluginEnginePolicy())) {
+      m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_slots, *this, m_cache, m_userName,
+                                           PluginEnginePolicy())) {
     m_identity.computerName = GetComputerName();
     m_core->BindTempFolder(m_tempFolder.Path());
     m_core->BindIdentity(m_identity);

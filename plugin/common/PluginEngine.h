@@ -6,11 +6,11 @@
 // logged-in user and a private temporary folder, and that turns each source-control
 // operation into requests, local file work and cache updates.
 //
-// The engine never talks to the user. It reports progress and status lines and asks its
-// questions through virtual slots that a front end fills: a progress runner with its
-// dialog, console questions, or a scripted answerer in tests. Slots are called on the
-// thread that runs the operation; a front end with windows carries the call to its own
-// thread and waits for the answer.
+// The engine never talks to the user. It reports progress and status lines through virtual
+// slots and asks its questions through the typed IEnginePrompts that the shared core asks,
+// both filled by a front end: a progress runner with its dialog, console questions, or a
+// scripted answerer in tests. They are called on the thread that runs the operation; a
+// front end with windows carries the call to its own thread and waits for the answer.
 //
 // Every public entry returns an int status (0 success, else a code of the layers or of
 // the engine) and leaves the result text ("Completed" or the error) in the caller's
@@ -29,11 +29,15 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/CheckInUnit.h"
+#include "client/engine/CheckOutUnit.h"
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineProgress.h"
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/EntryFrame.h"
+#include "client/engine/GetLatestUnit.h"
+#include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
 #include "client/net/ListingRecords.h"
@@ -44,7 +48,14 @@
 
 namespace qst {
 
-class CQSTPluginEngine : public CQSTPluginSession {
+// Files named by their server paths with the local paths of their copies (parallel lists),
+// built by field name so that the two lists cannot change places.
+struct CFileCopies {
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+};
+
+class CQSTPluginEngine : public CQSTPluginSession, public IEnginePrompts {
 public:
     // No connection, no user, a cache holding only "$/", no temporary folder yet.
     CQSTPluginEngine();
@@ -68,26 +79,14 @@ public:
     }
     // Slot 3: shows the bar at that percent (0 to 100).
     virtual void SetProgressPercent(int percent) = 0;
-    // Slots 4 to 8: the questions. Each returns when the user has answered: it writes the
-    // choice (kAnswerCancel, kAnswerYes ... kAnswerMerge of EngineInterfaces.h) and sets
-    // applyToAll to 1 when the answer holds for every later item, 0 otherwise; a cancel
-    // writes choice 0 and leaves applyToAll as it was. The question text is shown as given.
-    // A writable local copy is in the way: replace, leave, or merge (only when allowMerge).
-    virtual void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
-                                                   const std::string& question) = 0;
-    // A file to be checked in has not changed: check it in anyway (yes) or undo (no).
-    virtual void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                                  const std::string& question) = 0;
-    // A file whose check-out is to be undone has local changes: undo anyway?
-    virtual void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                               const std::string& question) = 0;
-    // A deleted copy of a file to be added exists: recover it (yes) or purge it (no).
-    virtual void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                                 const std::string& question) = 0;
-    // The file is checked out elsewhere or to another project: go on? The kind of question
-    // (GetContinueQuestionKind) is set just before the call.
-    virtual void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
-                                              const std::string& question) = 0;
+    // The questions are those of IEnginePrompts, which the shared core asks through this
+    // engine: each front end implements them and returns when the user has answered, with
+    // the Answer (yes, no, merge where offered, or cancel) and whether it holds for every
+    // later file of the run. The question text is shown as given; the continue question
+    // gets the operation that asks it, from which a front end may pick its help topic. A
+    // front end that does not put a question to its user returns Answer::ask, which the
+    // units take for no answer (they end the run as cancelled), never for a Cancel the
+    // user did not give.
 
     // ---- Set-up, progress and status ---------------------------------------------------
 
@@ -119,9 +118,6 @@ public:
     const std::string& GetUserName() const { return m_userName; }
     CProjectTreeCache& GetProjectTreeCache() { return m_cache; }
     const CProjectTreeCache& GetProjectTreeCache() const { return m_cache; }
-    // Which operation asked the last continue question (kContinueAskedByCheckIn ...); -1
-    // before the first.
-    int GetContinueQuestionKind() const { return m_continueQuestionKind; }
 
     // Locks the cache file and reads it again when another process changed it; a failure
     // is shown as a failure line and the operation goes on with the cache in memory.
@@ -204,8 +200,9 @@ public:
     // sameAsServer 1 when the MD5 digests agree, 0 when not. A failed request, or a local
     // file that cannot be read, gives its status with a failure line and leaves
     // sameAsServer as it was.
-    int IsFileChanged(const std::string& localPath, const std::string& serverPath, int endOfLine,
-                      int& sameAsServer, bool& cancelled, std::string& message, int requestWord);
+    int IsFileChanged(const std::string& localPath, const std::string& serverPath,
+                      EndOfLine endOfLine, int& sameAsServer, bool& cancelled, std::string& message,
+                      int requestWord);
     // Shares projectToShare into targetProject. With secondOption set, sharing "$/", a
     // project into itself or into one of its descendants is refused with 30023 before any
     // request.
@@ -328,81 +325,57 @@ public:
                                               std::string& message);
     // The server version (0: the latest) on the left, the local file on the right.
     [[nodiscard]] int ShowFileDifference(const std::string& localFile,
-                                         const std::string& serverPath, int version, int endOfLine,
-                                         const std::string& program,
+                                         const std::string& serverPath, int version,
+                                         EndOfLine endOfLine, const std::string& program,
                                          const std::string& argumentTemplate, std::string& message);
     // The lower version on the left; the latest (0) always on the right.
     [[nodiscard]] int ShowVersionDifference(const std::string& firstPath, int firstVersion,
                                             const std::string& secondPath, int secondVersion,
-                                            int endOfLine, const std::string& program,
+                                            EndOfLine endOfLine, const std::string& program,
                                             const std::string& argumentTemplate,
                                             std::string& message);
 
-    // Get latest version of files (parallel server and local paths). results receives one
-    // record per file, in order. makeWritable: copies stay writable, else they become
-    // read-only unless the user has the file checked out. writableAnswer: kAnswerAsk,
-    // kAnswerYes (replace), kAnswerNo (leave), kAnswerMerge. fileTimeMode: 0 now, 1 the
-    // modification time, 2 the check-in time. 0 (per-file failures are in results), 30016
-    // after a cancel, or the status of the request that failed.
-    [[nodiscard]] int GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
-                                              const std::vector<std::string>& localPaths,
-                                              bool makeWritable, int writableAnswer, int endOfLine,
-                                              int fileTimeMode, const std::string& mergeTool,
-                                              const std::string& mergeArguments, bool& cancelled,
-                                              std::string& message,
+    // Get latest version of files. results receives one record per file, in order. The
+    // options: makeWritable: copies stay writable, else they become read-only unless the
+    // user has the file checked out; writableFile: ask, replace (yes), leave (no) or merge a
+    // writable copy that differs; the line ends and file time of fetched copies; the merge
+    // tool. 0 (per-file failures are in results), 30016 after a cancel, or the status of the
+    // request that failed.
+    [[nodiscard]] int GetLatestVersionOfItems(const CFileCopies& files, const CGetOptions& options,
+                                              bool& cancelled, std::string& message,
                                               COperationResultItemArray& results);
     // Get latest version of a project's files (and its sub-projects' when recursive).
-    [[nodiscard]] int GetLatestVersion(const std::string& projectPath,
-                                       const std::string& localFolder, bool recursive,
-                                       bool makeWritable, int writableAnswer, int endOfLine,
-                                       int fileTimeMode, const std::string& mergeTool,
-                                       const std::string& mergeArguments, bool& cancelled,
+    [[nodiscard]] int GetLatestVersion(const CProjectSelection& selection,
+                                       const CGetOptions& options, bool& cancelled,
                                        std::string& message, COperationResultItemArray& results);
     // Get latest version of whole projects into their working folders, in one get run.
-    [[nodiscard]] int GetProjectRecursive(const std::vector<std::string>& projects,
-                                          const std::vector<std::string>& localFolders,
-                                          bool recursive, bool makeWritable, int writableAnswer,
-                                          int endOfLine, int fileTimeMode,
-                                          const std::string& mergeTool,
-                                          const std::string& mergeArguments, bool& cancelled,
+    [[nodiscard]] int GetProjectRecursive(const CProjectFolders& projects,
+                                          const CGetOptions& options, bool& cancelled,
                                           std::string& message, COperationResultItemArray& results);
 
     // One file at a version (0: the latest) into a local path.
     [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
-                               const std::string& localPath, bool makeWritable, int writableAnswer,
-                               int endOfLine, int fileTimeMode, const std::string& mergeTool,
-                               const std::string& mergeArguments, bool& cancelled,
-                               std::string& message, COperationResultItem& result);
+                               const std::string& localPath, const CGetOptions& options,
+                               bool& cancelled, std::string& message, COperationResultItem& result);
     // The file at the version that carries the label.
     [[nodiscard]] int GetFileByLabel(const std::string& project, const std::string& fileName,
                                      const std::string& label, const std::string& localPath,
-                                     bool makeWritable, int writableAnswer, int endOfLine,
-                                     int fileTimeMode, const std::string& mergeTool,
-                                     const std::string& mergeArguments, bool& cancelled,
+                                     const CGetOptions& options, bool& cancelled,
                                      std::string& message, COperationResultItem& result);
 
     // A project as of a date, a project version or a label into its working folder; the
     // files the user has checked out are never made read-only.
-    [[nodiscard]] int GetVersion(const std::string& projectPath, const std::string& localFolder,
-                                 const platform::COleDateTime& date, bool recursive,
-                                 bool makeWritable, int writableAnswer, int endOfLine,
-                                 int fileTimeMode, const std::string& mergeTool,
-                                 const std::string& mergeArguments, bool& cancelled,
-                                 std::string& message, COperationResultItemArray& results);
-    [[nodiscard]] int GetProjectByVersion(const std::string& projectPath,
-                                          const std::string& localFolder, int version,
-                                          bool recursive, bool makeWritable, int writableAnswer,
-                                          int endOfLine, int fileTimeMode,
-                                          const std::string& mergeTool,
-                                          const std::string& mergeArguments, bool& cancelled,
+    [[nodiscard]] int GetVersion(const CProjectSelection& selection,
+                                 const platform::COleDateTime& date, const CGetOptions& options,
+                                 bool& cancelled, std::string& message,
+                                 COperationResultItemArray& results);
+    [[nodiscard]] int GetProjectByVersion(const CProjectSelection& selection, int version,
+                                          const CGetOptions& options, bool& cancelled,
                                           std::string& message, COperationResultItemArray& results);
-    [[nodiscard]] int GetProjectByLabel(const std::string& projectPath,
-                                        const std::string& localFolder, const std::string& label,
-                                        bool recursive, bool makeWritable, int writableAnswer,
-                                        int endOfLine, int fileTimeMode,
-                                        const std::string& mergeTool,
-                                        const std::string& mergeArguments, bool& cancelled,
-                                        std::string& message, COperationResultItemArray& results);
+    [[nodiscard]] int GetProjectByLabel(const CProjectSelection& selection,
+                                        const std::string& label, const CGetOptions& options,
+                                        bool& cancelled, std::string& message,
+                                        COperationResultItemArray& results);
 
     // ---- end of gets and differences ---------------------------------------------------
 
@@ -414,69 +387,48 @@ public:
     // "Canceled" before anything more is sent to the server. A local copy is deleted only
     // after the server confirmed the request that makes that safe.
 
-    // Reserves the files and (unless dontGetLocalCopy) brings the server version of each
-    // into its local path. writableFileAnswer: kAnswerAsk, kAnswerYes (replace), kAnswerNo
-    // or kAnswerMerge (leave the writable copy).
-    [[nodiscard]] int CheckOutItems(const std::vector<std::string>& serverPaths,
-                                    const std::vector<std::string>& localPaths,
-                                    const std::string& comment, bool dontGetLocalCopy,
-                                    int writableFileAnswer, int endOfLine, int fileTimeMode,
-                                    bool& cancelled, std::string& message,
-                                    COperationResultItemArray& results);
-    // The files of a project (and of its sub-projects when recursive) below localFolder.
-    [[nodiscard]] int CheckOut(const std::string& projectPath, const std::string& localFolder,
-                               const std::string& comment, bool dontGetLocalCopy, bool recursive,
-                               int writableFileAnswer, int endOfLine, int fileTimeMode,
+    // Reserves the options' files and (with getLocalCopy) brings the server version of each
+    // into its local path; a writable local copy in the way is asked about (Answer::ask),
+    // replaced (yes) or left (no, merge).
+    [[nodiscard]] int CheckOutItems(const CCheckOutOptions& options, bool& cancelled,
+                                    std::string& message, COperationResultItemArray& results);
+    // The files of a project selection (the options' lists are ignored).
+    [[nodiscard]] int CheckOut(const CProjectSelection& selection, const CCheckOutOptions& options,
                                bool& cancelled, std::string& message,
                                COperationResultItemArray& results);
 
-    // Local-copy modes of an undo check-out.
-    static constexpr int kUndoLeaveLocalCopy = 0;
-    static constexpr int kUndoReplaceLocalCopy = 1;
-    static constexpr int kUndoDeleteLocalCopy = 2;
-    // Gives up the user's check-outs. localCopyMode: leave the local copies as they are,
-    // replace them with the server version, or delete them. changedFileAnswer: kAnswerAsk,
-    // kAnswerYes (undo and lose the changes) or kAnswerNo (skip the file). Copies that end
-    // as the server version get the read-only attribute readOnly.
-    [[nodiscard]] int UndoCheckOutItems(const std::vector<std::string>& serverPaths,
-                                        const std::vector<std::string>& localPaths, int endOfLine,
-                                        int fileTimeMode, int localCopyMode, int changedFileAnswer,
-                                        bool readOnly, bool& cancelled, std::string& message,
-                                        COperationResultItemArray& results);
-    [[nodiscard]] int UndoCheckOut(const std::string& projectPath, const std::string& localFolder,
-                                   bool recursive, int endOfLine, int fileTimeMode,
-                                   int localCopyMode, int changedFileAnswer, bool readOnly,
-                                   bool& cancelled, std::string& message,
-                                   COperationResultItemArray& results);
+    // Gives up the user's check-outs. The options' local-copy mode leaves the local copies as
+    // they are, replaces them with the server version, or deletes them; a changed file is
+    // asked about (Answer::ask), undone losing the changes (yes) or skipped (no). Copies that
+    // end as the server version are made read-only with makeReadOnly.
+    [[nodiscard]] int UndoCheckOutItems(const CUndoCheckOutOptions& options, bool& cancelled,
+                                        std::string& message, COperationResultItemArray& results);
+    // The files of a project selection (the options' lists are ignored).
+    [[nodiscard]] int UndoCheckOut(const CProjectSelection& selection,
+                                   const CUndoCheckOutOptions& options, bool& cancelled,
+                                   std::string& message, COperationResultItemArray& results);
 
     // Sends the changed local copies as new versions. A file whose server version moved on
-    // since the check-out is merged first with the merge tool (program and argument
-    // template); only a merged result the tool wrote is sent. unchangedFileAnswer:
-    // kAnswerAsk, kAnswerYes (check in anyway) or kAnswerNo (keep it checked out with
-    // keepCheckedOut, else undo its check-out). Local copies of files that end checked in or
-    // undone get the read-only attribute readOnly, or are deleted with removeLocalCopy.
-    [[nodiscard]] int CheckInItems(const std::vector<std::string>& serverPaths,
-                                   const std::vector<std::string>& localPaths, bool keepCheckedOut,
-                                   const std::string& comment, int endOfLine, int fileTimeMode,
-                                   int unchangedFileAnswer, bool readOnly, bool removeLocalCopy,
-                                   const std::string& mergeTool,
-                                   const std::string& mergeToolArguments, bool& cancelled,
+    // since the check-out is merged first with the options' merge tool (program and argument
+    // template); only a merged result the tool wrote is sent. An unchanged file is asked
+    // about (Answer::ask), checked in anyway (yes) or not (no: kept checked out with
+    // keepCheckedOut, else its check-out undone). Local copies of files that end checked in
+    // or undone are made read-only with makeReadOnly, or deleted with removeLocalCopy.
+    [[nodiscard]] int CheckInItems(const CCheckInOptions& options, bool& cancelled,
                                    std::string& message, COperationResultItemArray& results);
-    [[nodiscard]] int CheckIn(const std::string& projectPath, const std::string& localFolder,
-                              const std::string& comment, bool recursive, bool keepCheckedOut,
-                              bool removeLocalCopy, int endOfLine, int fileTimeMode,
-                              int unchangedFileAnswer, bool readOnly, const std::string& mergeTool,
-                              const std::string& mergeToolArguments, bool& cancelled,
-                              std::string& message, COperationResultItemArray& results);
+    // The files of a project selection (the options' lists are ignored).
+    [[nodiscard]] int CheckIn(const CProjectSelection& selection, const CCheckInOptions& options,
+                              bool& cancelled, std::string& message,
+                              COperationResultItemArray& results);
 
     // Adds local files as new files of server projects. typeCodes (parallel) and
-    // storeLatestOnly go to the server as they are. deletedCopyAnswer: kAnswerAsk,
-    // kAnswerYes (recover the deleted copy) or kAnswerNo (purge it and add anew); any other
-    // value ends the run as cancelled at the first deleted copy met.
+    // storeLatestOnly go to the server as they are. deletedCopyAnswer: Answer::ask, yes
+    // (recover the deleted copy) or no (purge it and add anew); any other answer ends the run
+    // as cancelled at the first deleted copy met.
     [[nodiscard]] int AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
                                const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                               int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
+                               int storeLatestOnly, EndOfLine endOfLine, Answer deletedCopyAnswer,
                                const std::string& comment, bool& cancelled, std::string& message,
                                COperationResultItemArray& results);
     // AddFiles with each file's own store-latest flag (parallel to the lists) in place of
@@ -485,21 +437,22 @@ public:
                                         const std::vector<std::string>& serverPaths,
                                         const std::vector<std::int32_t>& typeCodes,
                                         const std::vector<std::int32_t>& storeLatestFlags,
-                                        bool makeReadOnly, int endOfLine, int deletedCopyAnswer,
-                                        const std::string& comment, bool& cancelled,
-                                        std::string& message, COperationResultItemArray& results);
+                                        bool makeReadOnly, EndOfLine endOfLine,
+                                        Answer deletedCopyAnswer, const std::string& comment,
+                                        bool& cancelled, std::string& message,
+                                        COperationResultItemArray& results);
     // Adds a local folder tree as the project parentProject/<folder name> with its
     // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
     [[nodiscard]] int AddFolder(const std::string& parentProject, const std::string& localFolder,
                                 const std::string& comment, bool recursive, int storeLatestOnly,
-                                bool makeReadOnly, int endOfLine, std::int32_t typeCode,
+                                bool makeReadOnly, EndOfLine endOfLine, std::int32_t typeCode,
                                 bool& cancelled, std::string& message,
                                 COperationResultItemArray& results);
     // sameFlags[i] becomes 1 when local file i equals the latest server version, else 0.
     [[nodiscard]] int GetFilesCommonInfo(const std::vector<std::string>& localPaths,
-                                         const std::vector<std::string>& serverPaths, int endOfLine,
-                                         std::vector<std::int32_t>& sameFlags, bool& cancelled,
-                                         std::string& message);
+                                         const std::vector<std::string>& serverPaths,
+                                         EndOfLine endOfLine, std::vector<std::int32_t>& sameFlags,
+                                         bool& cancelled, std::string& message);
 
     // Deleted items: bring them back, or destroy them. Neither touches the cache.
     [[nodiscard]] int RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
@@ -536,8 +489,6 @@ protected:
     // puts another layer in (tests answer from a script this way). Null restores the
     // session.
     void UseRequestLayer(IEngineRequests* requests);
-    // Before slot 8 is called.
-    void SetContinueQuestionKind(int kind) { m_continueQuestionKind = kind; }
 
 private:
     class CSlotAdapter;
@@ -572,7 +523,6 @@ private:
     CEngineIdentity m_identity;
     CEngineTempFolder m_tempFolder;
     CProjectTreeCache m_cache;
-    int m_continueQuestionKind = -1;
     std::string m_userName;
 
     std::unique_ptr<CSessionRequests> m_sessionRequests;

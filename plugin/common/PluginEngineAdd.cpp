@@ -28,7 +28,7 @@ std::vector<KeptVersions> KeptVersionsOf(const std::vector<std::int32_t>& flags)
 int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
                                const std::vector<std::string>& serverPaths,
                                const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                               int storeLatestOnly, int endOfLine, int deletedCopyAnswer,
+                               int storeLatestOnly, EndOfLine endOfLine, Answer deletedCopyAnswer,
                                const std::string& comment, bool& cancelled, std::string& message,
                                COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
@@ -38,19 +38,17 @@ int CQSTPluginEngine::AddFiles(const std::vector<std::string>& localPaths,
     options.fileTypes = FileTypesOf(typeCodes);
     options.makeReadOnly = makeReadOnly;
     options.keptVersions = static_cast<KeptVersions>(storeLatestOnly);
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
+    options.endOfLine = endOfLine;
+    options.deletedCopy = deletedCopyAnswer;
     options.comment = comment;
     return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
 }
 
-int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPaths,
-                                        const std::vector<std::string>& serverPaths,
-                                        const std::vector<std::int32_t>& typeCodes,
-                                        const std::vector<std::int32_t>& storeLatestFlags,
-                                        bool makeReadOnly, int endOfLine, int deletedCopyAnswer,
-                                        const std::string& comment, bool& cancelled,
-                                        std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::AddFilesWithFlags(
+    const std::vector<std::string>& localPaths, const std::vector<std::string>& serverPaths,
+    const std::vector<std::int32_t>& typeCodes, const std::vector<std::int32_t>& storeLatestFlags,
+    bool makeReadOnly, EndOfLine endOfLine, Answer deletedCopyAnswer, const std::string& comment,
+    bool& cancelled, std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     CAddFilesOptions options;
     options.localPaths = localPaths;
@@ -58,15 +56,15 @@ int CQSTPluginEngine::AddFilesWithFlags(const std::vector<std::string>& localPat
     options.fileTypes = FileTypesOf(typeCodes);
     options.keptVersionsEach = KeptVersionsOf(storeLatestFlags);
     options.makeReadOnly = makeReadOnly;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.deletedCopy = static_cast<Answer>(deletedCopyAnswer);
+    options.endOfLine = endOfLine;
+    options.deletedCopy = deletedCopyAnswer;
     options.comment = comment;
     return TakeResult(RunAddFiles(Core(), options), cancelled, message, results);
 }
 
 int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::string& localFolder,
                                 const std::string& comment, bool recursive, int storeLatestOnly,
-                                bool makeReadOnly, int endOfLine, std::int32_t typeCode,
+                                bool makeReadOnly, EndOfLine endOfLine, std::int32_t typeCode,
                                 bool& cancelled, std::string& message,
                                 COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
@@ -76,7 +74,7 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
     options.recursive = recursive;
     options.makeReadOnly = makeReadOnly;
     options.keptVersions = static_cast<KeptVersions>(storeLatestOnly);
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     options.fileType = static_cast<AddedFileType>(typeCode);
     options.deletedCopy = Answer::ask;
     options.comment = comment;
@@ -84,14 +82,14 @@ int CQSTPluginEngine::AddFolder(const std::string& parentProject, const std::str
 }
 
 int CQSTPluginEngine::GetFilesCommonInfo(const std::vector<std::string>& localPaths,
-                                         const std::vector<std::string>& serverPaths, int endOfLine,
-                                         std::vector<std::int32_t>& sameFlags, bool& cancelled,
-                                         std::string& message) {
+                                         const std::vector<std::string>& serverPaths,
+                                         EndOfLine endOfLine, std::vector<std::int32_t>& sameFlags,
+                                         bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     CCommonInfoOptions options;
     options.localPaths = localPaths;
     options.serverPaths = serverPaths;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     const CCommonInfoResult result = RunCommonInfo(Core(), options);
     if (result.status == kStatusSuccess) {
         sameFlags.assign(result.sameAsServer.begin(), result.sameAsServer.end());

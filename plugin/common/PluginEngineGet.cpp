@@ -11,27 +11,6 @@
 namespace qst {
 namespace {
 
-CGetOptions CommonGetOptions(bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
-                             const std::string& mergeTool, const std::string& mergeArguments) {
-    CGetOptions options;
-    options.makeWritable = makeWritable;
-    options.writableFile = static_cast<Answer>(writableAnswer);
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
-    options.fileTime = static_cast<FileTimeMode>(fileTimeMode);
-    options.mergeTool = mergeTool;
-    options.mergeArguments = mergeArguments;
-    return options;
-}
-
-CGetLatestOptions LatestOptions(bool makeWritable, int writableAnswer, int endOfLine,
-                                int fileTimeMode, const std::string& mergeTool,
-                                const std::string& mergeArguments) {
-    CGetLatestOptions options;
-    static_cast<CGetOptions&>(options) = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                          fileTimeMode, mergeTool, mergeArguments);
-    return options;
-}
-
 CGetFileOptions FileOptions(const std::string& project, const std::string& fileName, int version,
                             const std::string& localPath, const CGetOptions& common) {
     CGetFileOptions options;
@@ -56,114 +35,78 @@ int TakeFileResult(COperationResult outcome, bool& cancelled, std::string& messa
 
 }  // namespace
 
-int CQSTPluginEngine::GetLatestVersionOfItems(const std::vector<std::string>& serverPaths,
-                                              const std::vector<std::string>& localPaths,
-                                              bool makeWritable, int writableAnswer, int endOfLine,
-                                              int fileTimeMode, const std::string& mergeTool,
-                                              const std::string& mergeArguments, bool& cancelled,
-                                              std::string& message,
+int CQSTPluginEngine::GetLatestVersionOfItems(const CFileCopies& files, const CGetOptions& options,
+                                              bool& cancelled, std::string& message,
                                               COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    CGetLatestOptions options = LatestOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
-                                              mergeTool, mergeArguments);
-    options.serverPaths = serverPaths;
-    options.localPaths = localPaths;
-    return TakeResult(RunGetLatest(Core(), options), cancelled, message, results);
+    CGetLatestOptions latest;
+    static_cast<CGetOptions&>(latest) = options;
+    latest.serverPaths = files.serverPaths;
+    latest.localPaths = files.localPaths;
+    return TakeResult(RunGetLatest(Core(), latest), cancelled, message, results);
 }
 
-int CQSTPluginEngine::GetLatestVersion(const std::string& projectPath,
-                                       const std::string& localFolder, bool recursive,
-                                       bool makeWritable, int writableAnswer, int endOfLine,
-                                       int fileTimeMode, const std::string& mergeTool,
-                                       const std::string& mergeArguments, bool& cancelled,
+int CQSTPluginEngine::GetLatestVersion(const CProjectSelection& selection,
+                                       const CGetOptions& options, bool& cancelled,
                                        std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunGetLatest(Core(), {projectPath, localFolder, recursive},
-                                   CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                    fileTimeMode, mergeTool, mergeArguments)),
-                      cancelled, message, results);
+    return TakeResult(RunGetLatest(Core(), selection, options), cancelled, message, results);
 }
 
-int CQSTPluginEngine::GetProjectRecursive(
-    const std::vector<std::string>& projects, const std::vector<std::string>& localFolders,
-    bool recursive, bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
-    const std::string& mergeTool, const std::string& mergeArguments, bool& cancelled,
-    std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::GetProjectRecursive(const CProjectFolders& projects,
+                                          const CGetOptions& options, bool& cancelled,
+                                          std::string& message,
+                                          COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(
-        RunGetLatestOfProjects(Core(), {projects, localFolders, recursive},
-                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments)),
-        cancelled, message, results);
+    return TakeResult(RunGetLatestOfProjects(Core(), projects, options), cancelled, message,
+                      results);
 }
 
 int CQSTPluginEngine::GetFiles(const std::string& project, const std::string& fileName, int version,
-                               const std::string& localPath, bool makeWritable, int writableAnswer,
-                               int endOfLine, int fileTimeMode, const std::string& mergeTool,
-                               const std::string& mergeArguments, bool& cancelled,
-                               std::string& message, COperationResultItem& result) {
+                               const std::string& localPath, const CGetOptions& options,
+                               bool& cancelled, std::string& message,
+                               COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
-    const CGetOptions common = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments);
     return TakeFileResult(
-        RunGetFileVersion(Core(), FileOptions(project, fileName, version, localPath, common)),
+        RunGetFileVersion(Core(), FileOptions(project, fileName, version, localPath, options)),
         cancelled, message, result);
 }
 
 int CQSTPluginEngine::GetFileByLabel(const std::string& project, const std::string& fileName,
                                      const std::string& label, const std::string& localPath,
-                                     bool makeWritable, int writableAnswer, int endOfLine,
-                                     int fileTimeMode, const std::string& mergeTool,
-                                     const std::string& mergeArguments, bool& cancelled,
+                                     const CGetOptions& options, bool& cancelled,
                                      std::string& message, COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
-    const CGetOptions common = CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments);
     return TakeFileResult(
-        RunGetFileByLabel(Core(), label, FileOptions(project, fileName, 0, localPath, common)),
+        RunGetFileByLabel(Core(), label, FileOptions(project, fileName, 0, localPath, options)),
         cancelled, message, result);
 }
 
-int CQSTPluginEngine::GetVersion(const std::string& projectPath, const std::string& localFolder,
-                                 const platform::COleDateTime& date, bool recursive,
-                                 bool makeWritable, int writableAnswer, int endOfLine,
-                                 int fileTimeMode, const std::string& mergeTool,
-                                 const std::string& mergeArguments, bool& cancelled,
-                                 std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::GetVersion(const CProjectSelection& selection,
+                                 const platform::COleDateTime& date, const CGetOptions& options,
+                                 bool& cancelled, std::string& message,
+                                 COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(
-        RunGetProjectAtDate(Core(), {projectPath, localFolder, recursive}, date,
-                            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
-                                             mergeTool, mergeArguments)),
-        cancelled, message, results);
+    return TakeResult(RunGetProjectAtDate(Core(), selection, date, options), cancelled, message,
+                      results);
 }
 
-int CQSTPluginEngine::GetProjectByVersion(
-    const std::string& projectPath, const std::string& localFolder, int version, bool recursive,
-    bool makeWritable, int writableAnswer, int endOfLine, int fileTimeMode,
-    const std::string& mergeTool, const std::string& mergeArguments, bool& cancelled,
-    std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::GetProjectByVersion(const CProjectSelection& selection, int version,
+                                          const CGetOptions& options, bool& cancelled,
+                                          std::string& message,
+                                          COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(
-        RunGetProjectAtVersion(Core(), {projectPath, localFolder, recursive}, version,
-                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments)),
-        cancelled, message, results);
+    return TakeResult(RunGetProjectAtVersion(Core(), selection, version, options), cancelled,
+                      message, results);
 }
 
-int CQSTPluginEngine::GetProjectByLabel(const std::string& projectPath,
-                                        const std::string& localFolder, const std::string& label,
-                                        bool recursive, bool makeWritable, int writableAnswer,
-                                        int endOfLine, int fileTimeMode,
-                                        const std::string& mergeTool,
-                                        const std::string& mergeArguments, bool& cancelled,
-                                        std::string& message, COperationResultItemArray& results) {
+int CQSTPluginEngine::GetProjectByLabel(const CProjectSelection& selection,
+                                        const std::string& label, const CGetOptions& options,
+                                        bool& cancelled, std::string& message,
+                                        COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(
-        RunGetProjectAtLabel(Core(), {projectPath, localFolder, recursive}, label,
-                             CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
-                                              mergeTool, mergeArguments)),
-        cancelled, message, results);
+    return TakeResult(RunGetProjectAtLabel(Core(), selection, label, options), cancelled, message,
+                      results);
 }
 
 }  // namespace qst

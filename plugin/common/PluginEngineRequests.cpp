@@ -130,14 +130,14 @@ int CQSTPluginEngine::QueryItemInfo(const std::string& path, int& word, bool& ca
 }
 
 int CQSTPluginEngine::IsFileChanged(const std::string& localPath, const std::string& serverPath,
-                                    int endOfLine, int& sameAsServer, bool& cancelled,
+                                    EndOfLine endOfLine, int& sameAsServer, bool& cancelled,
                                     std::string& message, int requestWord) {
     const CEntryFrame frame(*this, Core());
     CFileChangeQuery query;
     query.localPath = localPath;
     query.serverPath = serverPath;
     query.version = requestWord;
-    query.endOfLine = static_cast<EndOfLine>(endOfLine);
+    query.endOfLine = endOfLine;
     const CFileChangeAnswer answer = RunFileChangeQuery(Core(), query);
     cancelled = answer.cancelled;
     message = answer.message;

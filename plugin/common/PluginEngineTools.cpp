@@ -33,8 +33,8 @@ int CQSTPluginEngine::ShowLocalFileDifference(const std::string& firstFile,
 }
 
 int CQSTPluginEngine::ShowFileDifference(const std::string& localFile,
-                                         const std::string& serverPath, int version, int endOfLine,
-                                         const std::string& program,
+                                         const std::string& serverPath, int version,
+                                         EndOfLine endOfLine, const std::string& program,
                                          const std::string& argumentTemplate,
                                          std::string& message) {
     const CEntryFrame frame(*this, Core());
@@ -42,7 +42,7 @@ int CQSTPluginEngine::ShowFileDifference(const std::string& localFile,
     options.localFile = localFile;
     options.serverPath = serverPath;
     options.version = version;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     options.tool = {program, argumentTemplate};
     COperationResult result = RunFileDifference(Core(), options);
     message = std::move(result.message);
@@ -51,7 +51,7 @@ int CQSTPluginEngine::ShowFileDifference(const std::string& localFile,
 
 int CQSTPluginEngine::ShowVersionDifference(const std::string& firstPath, int firstVersion,
                                             const std::string& secondPath, int secondVersion,
-                                            int endOfLine, const std::string& program,
+                                            EndOfLine endOfLine, const std::string& program,
                                             const std::string& argumentTemplate,
                                             std::string& message) {
     const CEntryFrame frame(*this, Core());
@@ -60,7 +60,7 @@ int CQSTPluginEngine::ShowVersionDifference(const std::string& firstPath, int fi
     options.firstVersion = firstVersion;
     options.secondPath = secondPath;
     options.secondVersion = secondVersion;
-    options.endOfLine = static_cast<EndOfLine>(endOfLine);
+    options.endOfLine = endOfLine;
     options.tool = {program, argumentTemplate};
     COperationResult result = RunVersionDifference(Core(), options);
     message = std::move(result.message);

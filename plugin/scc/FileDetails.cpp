@@ -11,6 +11,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/SccUserInterface.h"
@@ -129,9 +130,13 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     std::string message;
     COperationResultItem result;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunGetFiles(project, name, m_entries[row].version, m_localPath, false,
-                             settings.GetWritableFileAnswer(), settings.GetEndOfLine(),
-                             settings.GetLocalFileTimeMode(), tool, BuildMergeToolArguments(),
+    if (m_engine.RunGetFiles(project, name, m_entries[row].version, m_localPath,
+                             CGetOptions{.makeWritable = false,
+                                         .writableFile = SettingWritableFile(settings),
+                                         .endOfLine = SettingEndOfLine(settings),
+                                         .fileTime = SettingFileTime(settings),
+                                         .mergeTool = tool,
+                                         .mergeArguments = BuildMergeToolArguments()},
                              cancelled, message, result) != kStatusSuccess ||
         cancelled) {
         return false;
@@ -184,12 +189,12 @@ void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWind
     m_engine.SetParentWindow(window);
     if (rows.size() == 2) {
         m_engine.RunShowVersionDifference(m_serverPath, versionOf(rows[0]), m_serverPath,
-                                          versionOf(rows[1]), settings.GetEndOfLine(), program,
+                                          versionOf(rows[1]), SettingEndOfLine(settings), program,
                                           arguments, message);
         return;
     }
     m_engine.RunShowFileDifference(m_localPath, m_serverPath, rows.empty() ? 0 : versionOf(rows[0]),
-                                   settings.GetEndOfLine(), program, arguments, message);
+                                   SettingEndOfLine(settings), program, arguments, message);
 }
 
 bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {
@@ -227,10 +232,12 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     bool cancelled = false;
     COperationResultItem result;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunGetFiles(project, name, m_entries[row].version, copy, false, kAnswerYes,
-                             settings.GetEndOfLine(), settings.GetLocalFileTimeMode(),
-                             std::string(), std::string(), cancelled, message,
-                             result) != kStatusSuccess ||
+    if (m_engine.RunGetFiles(project, name, m_entries[row].version, copy,
+                             CGetOptions{.makeWritable = false,
+                                         .writableFile = Answer::yes,
+                                         .endOfLine = SettingEndOfLine(settings),
+                                         .fileTime = SettingFileTime(settings)},
+                             cancelled, message, result) != kStatusSuccess ||
         cancelled) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/SccFile.h"
 #include "platform/LocalNames.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/ProjectBinding.h"
@@ -145,17 +146,31 @@ MergeTool ConfiguredMergeTool() {
     return tool;
 }
 
-// The record of SccGetCommandOptions, as far as its words are answers the engine knows.
-CheckOutOptionsRecord ReadCheckOutRecord(const void* record) {
+// A get of the IDE's: copies become read-only, the settings answer the rest.
+CGetOptions GetOptionsOf(const CClientSettings& settings, const MergeTool& tool) {
+    return {.makeWritable = false,
+            .writableFile = SettingWritableFile(settings),
+            .endOfLine = SettingEndOfLine(settings),
+            .fileTime = SettingFileTime(settings),
+            .mergeTool = tool.path,
+            .mergeArguments = tool.arguments};
+}
+
+// What a check-out takes of its option record or of the settings.
+struct SccCheckOutChoices {
+    Answer writableFile = Answer::ask;
+    FileTimeMode fileTime = FileTimeMode::current;
+    bool getLocalCopy = true;
+};
+
+// The record of SccGetCommandOptions, as the engine takes it: a word that is no answer the
+// engine knows asks, a time word out of range takes the current time.
+SccCheckOutChoices ReadCheckOutRecord(const void* record) {
     CheckOutOptionsRecord options;
     std::memcpy(&options, record, sizeof options);
-    if (options.writableFileAnswer < kAnswerAsk || options.writableFileAnswer > kAnswerMerge) {
-        options.writableFileAnswer = kAnswerAsk;
-    }
-    if (options.fileTimeMode < 0 || options.fileTimeMode > 2) {
-        options.fileTimeMode = 0;
-    }
-    return options;
+    return {.writableFile = PresetAnswerOfCode(options.writableFileAnswer).value_or(Answer::ask),
+            .fileTime = FileTimeModeOfCode(options.fileTimeMode).value_or(FileTimeMode::current),
+            .getLocalCopy = options.dontGetLocalCopy == 0};
 }
 
 // Local paths compare exactly: folders whose names differ in letter case are two folders.
@@ -283,10 +298,10 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
         }
         engine.SetParentWindow(window);
         const int status = engine.RunGetProjectRecursive(
-            folders.serverPaths, folders.localPaths, (options & SCC_GET_RECURSIVE) != 0, false,
-            settings.GetWritableFileAnswer(), settings.GetEndOfLine(),
-            settings.GetLocalFileTimeMode(), tool.path, tool.arguments, cancelled, message,
-            results);
+            CProjectFolders{.projectPaths = folders.serverPaths,
+                            .localFolders = folders.localPaths,
+                            .recursive = (options & SCC_GET_RECURSIVE) != 0},
+            GetOptionsOf(settings, tool), cancelled, message, results);
         return SccResultOfFiles(status, cancelled, results);
     }
 
@@ -299,9 +314,8 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
     }
     engine.SetParentWindow(window);
     const int status = engine.RunGetLatestVersionOfItems(
-        mapped.serverPaths, mapped.localPaths, false, settings.GetWritableFileAnswer(),
-        settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), tool.path, tool.arguments,
-        cancelled, message, results);
+        CFileCopies{.serverPaths = mapped.serverPaths, .localPaths = mapped.localPaths},
+        GetOptionsOf(settings, tool), cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
 
@@ -318,17 +332,17 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
     if (mapped.Empty()) {
         return SCC_OK;
     }
-    CheckOutOptionsRecord options;
+    SccCheckOutChoices options;
     if (optionRecord != nullptr) {
         options = ReadCheckOutRecord(optionRecord);
     } else {
-        options.writableFileAnswer = settings.GetWritableFileAnswer();
-        options.fileTimeMode = settings.GetLocalFileTimeMode();
-        options.dontGetLocalCopy = 0;
+        options = {.writableFile = SettingWritableFile(settings),
+                   .fileTime = SettingFileTime(settings),
+                   .getLocalCopy = true};
     }
     // The project was just got into its folder: this check-out reserves only.
     if (context.m_skipNextGet != 0) {
-        options.dontGetLocalCopy = 1;
+        options.getLocalCopy = false;
         context.m_skipNextGet = 0;
     }
     bool cancelled = false;
@@ -336,10 +350,14 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
     COperationResultItemArray results;
     engine.SetParentWindow(window);
     const int status = engine.RunCheckOutItems(
-        mapped.serverPaths, mapped.localPaths, std::string(comment != nullptr ? comment : ""),
-        options.dontGetLocalCopy != 0, static_cast<int>(options.writableFileAnswer),
-        settings.GetEndOfLine(), static_cast<int>(options.fileTimeMode), cancelled, message,
-        results);
+        CCheckOutOptions{.serverPaths = mapped.serverPaths,
+                         .localPaths = mapped.localPaths,
+                         .comment = std::string(comment != nullptr ? comment : ""),
+                         .getLocalCopy = options.getLocalCopy,
+                         .writableFile = options.writableFile,
+                         .endOfLine = SettingEndOfLine(settings),
+                         .fileTime = options.fileTime},
+        cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
 
@@ -357,16 +375,21 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_
         return SCC_OK;
     }
     // Without the setting, local changes go without a question.
-    const int changedFileAnswer =
-        settings.GetUndoCheckOutChangedFile() != 0 ? kAnswerAsk : kAnswerYes;
+    const Answer changedFileAnswer =
+        settings.GetUndoCheckOutChangedFile() != 0 ? Answer::ask : Answer::yes;
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunUndoCheckOutItems(
-        mapped.serverPaths, mapped.localPaths, settings.GetEndOfLine(),
-        settings.GetLocalFileTimeMode(), CQSTPluginEngine::kUndoReplaceLocalCopy, changedFileAnswer,
-        true, cancelled, message, results);
+    const int status =
+        engine.RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = mapped.serverPaths,
+                                                         .localPaths = mapped.localPaths,
+                                                         .localCopy = UndoLocalCopy::replace,
+                                                         .changedFile = changedFileAnswer,
+                                                         .makeReadOnly = true,
+                                                         .endOfLine = SettingEndOfLine(settings),
+                                                         .fileTime = SettingFileTime(settings)},
+                                    cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
 
@@ -391,10 +414,18 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
     COperationResultItemArray results;
     engine.SetParentWindow(window);
     const int status = engine.RunCheckInItems(
-        mapped.serverPaths, mapped.localPaths, keepCheckedOut,
-        std::string(comment != nullptr ? comment : ""), settings.GetEndOfLine(),
-        settings.GetLocalFileTimeMode(), settings.GetCheckInUnchangedFiles(), true, false,
-        tool.path, tool.arguments, cancelled, message, results);
+        CCheckInOptions{.serverPaths = mapped.serverPaths,
+                        .localPaths = mapped.localPaths,
+                        .comment = std::string(comment != nullptr ? comment : ""),
+                        .keepCheckedOut = keepCheckedOut,
+                        .unchangedFile = SettingUnchangedFile(settings),
+                        .makeReadOnly = true,
+                        .removeLocalCopy = false,
+                        .endOfLine = SettingEndOfLine(settings),
+                        .fileTime = SettingFileTime(settings),
+                        .mergeTool = tool.path,
+                        .mergeToolArguments = tool.arguments},
+        cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
 
@@ -438,7 +469,7 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     engine.SetParentWindow(window);
     const int status = engine.RunAddFilesWithFlags(
         mapped.localPaths, mapped.serverPaths, typeCodes, storeLatest, true,
-        settings.GetEndOfLine(), kAnswerAsk, addComment, cancelled, message, results);
+        SettingEndOfLine(settings), Answer::ask, addComment, cancelled, message, results);
     if (status != kStatusSuccess) {
         return SccResultOfRun(status, cancelled);
     }
@@ -463,8 +494,13 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
         std::string checkOutMessage;
         COperationResultItemArray checkOutResults;
         engine.SetParentWindow(window);
-        engine.RunCheckOutItems(toCheckOut.serverPaths, toCheckOut.localPaths, std::string(), false,
-                                kAnswerNo, settings.GetEndOfLine(), settings.GetLocalFileTimeMode(),
+        engine.RunCheckOutItems(CCheckOutOptions{.serverPaths = toCheckOut.serverPaths,
+                                                 .localPaths = toCheckOut.localPaths,
+                                                 .comment = std::string(),
+                                                 .getLocalCopy = true,
+                                                 .writableFile = Answer::no,
+                                                 .endOfLine = SettingEndOfLine(settings),
+                                                 .fileTime = SettingFileTime(settings)},
                                 checkOutCancelled, checkOutMessage, checkOutResults);
     }
     return SCC_OK;
@@ -581,7 +617,7 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
         // Every quick form is answered by the digests of the contents.
         int sameAsServer = 0;
         bool cancelled = false;
-        const int status = engine.IsFileChanged(file, serverPath, settings.GetEndOfLine(),
+        const int status = engine.IsFileChanged(file, serverPath, SettingEndOfLine(settings),
                                                 sameAsServer, cancelled, message, 0);
         if (status != kStatusSuccess || cancelled) {
             return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser,
@@ -592,7 +628,7 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
     std::string program;
     GetExternalDiffToolPath(program);
     engine.SetParentWindow(window);
-    const int status = engine.RunShowFileDifference(file, serverPath, 0, settings.GetEndOfLine(),
+    const int status = engine.RunShowFileDifference(file, serverPath, 0, SettingEndOfLine(settings),
                                                     program, BuildDiffToolArguments(), message);
     return SccResultOfRun(status, false);
 }
@@ -630,8 +666,8 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::
     std::string message;
     engine.SetParentWindow(window);
     const int status =
-        engine.RunGetFilesCommonInfo(mapped.localPaths, mapped.serverPaths, settings.GetEndOfLine(),
-                                     sameFlags, cancelled, message);
+        engine.RunGetFilesCommonInfo(mapped.localPaths, mapped.serverPaths,
+                                     SettingEndOfLine(settings), sameFlags, cancelled, message);
     if (status != kStatusSuccess || cancelled) {
         return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
     }

@@ -21,7 +21,7 @@ std::string Trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-std::string WithoutTrailingSlashes(std::string path) {
+std::string StrippedOfTrailingSlashes(std::string path) {
     while (!path.empty() && path.back() == '/') {
         path.pop_back();
     }
@@ -214,7 +214,7 @@ bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
             }
             if (!exists) {
                 const std::string parent =
-                    current == "$/" ? current : WithoutTrailingSlashes(current);
+                    current == "$/" ? current : StrippedOfTrailingSlashes(current);
                 if (engine.RunCreateProject(parent, projectPieces[i], comment, message) !=
                     kStatusSuccess) {
                     return false;
@@ -236,7 +236,7 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
         return false;
     }
     // Local paths compare exactly.
-    if (WithoutTrailingSlashes(folder) == WithoutTrailingSlashes(projectFolder)) {
+    if (StrippedOfTrailingSlashes(folder) == StrippedOfTrailingSlashes(projectFolder)) {
         serverPath = serverProject;
         return true;
     }
@@ -272,7 +272,7 @@ bool MapLocalFolderToServerProject(HostWindow window, const std::string& project
         result += name + "/";
     }
     if (result != "$/") {
-        result = WithoutTrailingSlashes(result);
+        result = StrippedOfTrailingSlashes(result);
     }
     if (create && !cache.IsProjectKnownToExist(result)) {
         const int exists = ProjectExistsOnServer(engine, window, result);
@@ -358,7 +358,7 @@ bool CAddToServerProjectRules::OnCreate(const std::string& projectPath, const st
         SccUi().ShowMessageBox(message, MessageBoxIcon::warning, MessageBoxButtons::ok);
         return false;
     }
-    const std::string path = WithoutTrailingSlashes(projectPath) + "/" + trimmed;
+    const std::string path = StrippedOfTrailingSlashes(projectPath) + "/" + trimmed;
     m_engine.SetParentWindow(m_window);
     if (m_engine.RunCreateProject(projectPath, trimmed, std::string(), message) != kStatusSuccess) {
         SccUi().ShowMessageBox("Can't create project " + path, MessageBoxIcon::error,
@@ -383,7 +383,7 @@ bool CAddToServerProjectRules::OnOk(const std::string& projectPath, const std::s
         }
         const CProjectTreeCache& cache = m_engine.GetProjectTreeCache();
         if (cache.HasSubProject(projectPath, trimmed) == 0) {
-            const std::string full = WithoutTrailingSlashes(projectPath) + "/" + trimmed;
+            const std::string full = StrippedOfTrailingSlashes(projectPath) + "/" + trimmed;
             if (SccUi().ShowMessageBox(
                     "Project " + full + " does not exist, would you like to create it?",
                     MessageBoxIcon::question, MessageBoxButtons::yesNo) != MessageBoxResult::yes) {
@@ -421,7 +421,7 @@ bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::st
     if (chosenFolder.empty()) {
         return false;
     }
-    chosenFolder = WithoutTrailingSlashes(chosenFolder);
+    chosenFolder = StrippedOfTrailingSlashes(chosenFolder);
     if (chosenFolder.empty()) {
         chosenFolder = "/";
     }
@@ -430,7 +430,7 @@ bool CGetProjectToLocalRules::OnOk(const std::string& projectPath, const std::st
         SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
-    std::string path = WithoutTrailingSlashes(Trimmed(projectPath));
+    std::string path = StrippedOfTrailingSlashes(Trimmed(projectPath));
     if (path.size() <= 1) {
         path = "$/";
     }
@@ -668,7 +668,7 @@ SCCRTN SccCreateSubProjectImpl(CQSTSccContext& context, HostWindow window, char*
     CopyUserName(*state, user);
     WriteAuxPathText(context, *state, auxPath, auxText.empty(), false);
 
-    const std::string base = WithoutTrailingSlashes(parentProject) + "/";
+    const std::string base = StrippedOfTrailingSlashes(parentProject) + "/";
     std::string candidate = base + subProjectName;
     int exists = ProjectExistsOnServer(engine, window, candidate);
     for (int number = 0; exists == 1 && number <= 9; ++number) {
@@ -720,7 +720,7 @@ SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
                                            (flags & SCC_PDL_INCLUDEFILES) != 0) != kStatusSuccess) {
             continue;
         }
-        const std::string localFolder = WithoutTrailingSlashes(folder) + "/";
+        const std::string localFolder = StrippedOfTrailingSlashes(folder) + "/";
         if (const int result = PopulateDirTree(engine.GetProjectTreeCache(), project, localFolder,
                                                callback, callerData);
             result != 0) {

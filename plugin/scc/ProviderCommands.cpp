@@ -12,6 +12,7 @@
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/OptionsSheet.h"
@@ -239,16 +240,20 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
     std::string message;
     std::string toolPath;
     GetExternalDiffToolPath(toolPath);
-    const std::string mergeArguments = BuildMergeToolArguments();
+    const CGetOptions getOptions{.makeWritable = false,
+                                 .writableFile = SettingWritableFile(settings),
+                                 .endOfLine = SettingEndOfLine(settings),
+                                 .fileTime = SettingFileTime(settings),
+                                 .mergeTool = toolPath,
+                                 .mergeArguments = BuildMergeToolArguments()};
     std::vector<std::string> added;
     if (!fileServerPaths.empty()) {
         bool cancelled = false;
         COperationResultItemArray results;
         engine.SetParentWindow(window);
         if (engine.RunGetLatestVersionOfItems(
-                fileServerPaths, fileLocalPaths, false, settings.GetWritableFileAnswer(),
-                settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), toolPath, mergeArguments,
-                cancelled, message, results) == 0 &&
+                CFileCopies{.serverPaths = fileServerPaths, .localPaths = fileLocalPaths},
+                getOptions, cancelled, message, results) == 0 &&
             !cancelled) {
             for (const std::string& local : fileLocalPaths) {
                 // Only what arrived goes into the IDE's project.
@@ -263,9 +268,8 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
         COperationResultItemArray results;
         engine.SetParentWindow(window);
         const int status = engine.RunGetProjectRecursive(
-            projects, folders, true, false, settings.GetWritableFileAnswer(),
-            settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), toolPath, mergeArguments,
-            cancelled, message, results);
+            CProjectFolders{.projectPaths = projects, .localFolders = folders, .recursive = true},
+            getOptions, cancelled, message, results);
         if (status == 0 || !cancelled) {
             for (const std::string& folder : folders) {
                 // A folder whose path is too long to search adds nothing, as the host's

@@ -8,23 +8,13 @@
 namespace qst {
 namespace {
 
-void Ask(SccQuestion question, IOperationProgressView* parent, int& choice, int& applyToAll,
-         const std::string& text) {
-    int answer = kAnswerCancel;
-    int all = applyToAll;
-    bool answered = false;
+CPromptReply Ask(SccQuestion question, IOperationProgressView* parent, const std::string& text) {
     try {
-        answered = SccUi().AskQuestion(question, text, answer, all, parent);
+        return SccUi().AskQuestion(question, text, parent);
     } catch (...) {
         // A dialog that cannot be shown counts as Cancel.
-        answered = false;
+        return {};
     }
-    if (!answered) {
-        choice = kAnswerCancel;
-        return;
-    }
-    choice = answer;
-    applyToAll = all;
 }
 
 }  // namespace
@@ -58,31 +48,28 @@ void CQSTSccEngine::OutputText(const std::string& text) {
     }
 }
 
-void CQSTSccEngine::AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice,
-                                                  int& applyToAll, const std::string& question) {
-    Ask(SccQuestion::unchangedFile, parent, choice, applyToAll, question);
+CPromptReply CQSTSccEngine::AskCheckInOrUndoUnchangedFile(const std::string& question) {
+    return Ask(SccQuestion::unchangedFile, GetCurrentView(), question);
 }
 
-void CQSTSccEngine::AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice,
-                                               int& applyToAll, const std::string& question) {
-    Ask(SccQuestion::changedFile, parent, choice, applyToAll, question);
+CPromptReply CQSTSccEngine::AskUndoCheckOutChangedFile(const std::string& question) {
+    return Ask(SccQuestion::changedFile, GetCurrentView(), question);
 }
 
-void CQSTSccEngine::AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice,
-                                                 int& applyToAll, const std::string& question) {
-    Ask(SccQuestion::deletedCopy, parent, choice, applyToAll, question);
+CPromptReply CQSTSccEngine::AskRecoverOrPurgeDeletedCopy(const std::string& question) {
+    return Ask(SccQuestion::deletedCopy, GetCurrentView(), question);
 }
 
-void CQSTSccEngine::AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
-                                                   int& applyToAll, bool allowMerge,
-                                                   const std::string& question) {
-    Ask(allowMerge ? SccQuestion::writableFileMerge : SccQuestion::writableFile, parent, choice,
-        applyToAll, question);
+CPromptReply CQSTSccEngine::AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                                          const std::string& question) {
+    return Ask(allowMerge ? SccQuestion::writableFileMerge : SccQuestion::writableFile,
+               GetCurrentView(), question);
 }
 
-void CQSTSccEngine::AskContinueCheckedOutFile(IOperationProgressView* parent, int& choice,
-                                              int& applyToAll, const std::string& question) {
-    Ask(SccQuestion::checkedOutFile, parent, choice, applyToAll, question);
+// One dialog for every operation that asks it.
+CPromptReply CQSTSccEngine::AskContinueCheckedOutFile(ContinueQuestion /*kind*/,
+                                                      const std::string& question) {
+    return Ask(SccQuestion::checkedOutFile, GetCurrentView(), question);
 }
 
 std::unique_ptr<IOperationProgressView> CQSTSccEngine::CreateProgressView(HostWindow parent) {

@@ -26,19 +26,15 @@ public:
     // throws is dropped.
     void OutputText(const std::string& text) override;
 
-    // The engine's questions, answered by the provider's dialogs. Cancel answers choice 0
-    // and leaves applyToAll as it was.
-    void AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                       const std::string& question) override;
-    void AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                    const std::string& question) override;
-    void AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                      const std::string& question) override;
-    void AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
-                                        int& applyToAll, bool allowMerge,
-                                        const std::string& question) override;
-    void AskContinueCheckedOutFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                   const std::string& question) override;
+    // The engine's questions, answered by the provider's dialogs over the running
+    // operation's view; a dialog closed or one that cannot be shown is a cancel.
+    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                               const std::string& question) override;
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override;
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override;
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override;
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
+                                           const std::string& question) override;
 
 protected:
     std::unique_ptr<IOperationProgressView> CreateProgressView(HostWindow parent) override;

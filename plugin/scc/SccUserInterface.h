@@ -67,10 +67,10 @@ public:
     virtual bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
                                         std::vector<std::string>& files,
                                         std::vector<std::string>& projects, HostWindow parent) = 0;
-    // One of the engine's questions, asked on the operation's thread: false for Cancel,
-    // else the choice (kAnswerYes ... kAnswerMerge) and the apply-to-all flag.
-    virtual bool AskQuestion(SccQuestion question, const std::string& text, int& choice,
-                             int& applyToAll, IOperationProgressView* parent) = 0;
+    // One of the engine's questions, asked on the operation's thread: the answer (yes, no,
+    // merge) and its apply-to-all flag, or Answer::cancel without the flag for Cancel.
+    virtual CPromptReply AskQuestion(SccQuestion question, const std::string& text,
+                                     IOperationProgressView* parent) = 0;
     // An OK message box with a Help button that opens the help topic of helpId.
     virtual void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon,
                                         unsigned helpId, HostWindow owner) = 0;

@@ -257,8 +257,8 @@ bool CScriptedSccUi::RunAddFromServerDialog(CQSTSccEngine& /*engine*/,
     return true;
 }
 
-bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, int& choice,
-                                 int& applyToAll, IOperationProgressView* /*parent*/) {
+CPromptReply CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text,
+                                         IOperationProgressView* /*parent*/) {
     Record("dialog", std::string(QuestionName(question)) + ": " + text);
     const std::vector<std::string> answer = NextAnswer();
     const std::string word = AnswerWordAt(answer, 0);
@@ -267,41 +267,38 @@ bool CScriptedSccUi::AskQuestion(SccQuestion question, const std::string& text, 
     switch (question) {
         case SccQuestion::unchangedFile:
         case SccQuestion::changedFile:
-        case SccQuestion::checkedOutFile:
+        case SccQuestion::checkedOutFile: {
+            const bool forAll = word == "yes-all" || word == "no-all";
             if (word == "yes" || word == "yes-all") {
-                choice = kAnswerYes;
-            } else if (word == "no" || word == "no-all") {
-                choice = kAnswerNo;
-            } else {
-                return false;
+                return {Answer::yes, forAll};
             }
-            applyToAll = word == "yes-all" || word == "no-all" ? 1 : 0;
-            return true;
+            if (word == "no" || word == "no-all") {
+                return {Answer::no, forAll};
+            }
+            break;
+        }
         case SccQuestion::deletedCopy:
             if (word == "recover") {
-                choice = kAnswerYes;
-            } else if (word == "purge") {
-                choice = kAnswerNo;
-            } else {
-                return false;
+                return {Answer::yes, all};
             }
-            applyToAll = all ? 1 : 0;
-            return true;
+            if (word == "purge") {
+                return {Answer::no, all};
+            }
+            break;
         case SccQuestion::writableFile:
         case SccQuestion::writableFileMerge:
             if (word == "leave") {
-                choice = kAnswerNo;
-            } else if (word == "replace") {
-                choice = kAnswerYes;
-            } else if (word == "merge" && question == SccQuestion::writableFileMerge) {
-                choice = kAnswerMerge;
-            } else {
-                return false;
+                return {Answer::no, all};
             }
-            applyToAll = all ? 1 : 0;
-            return true;
+            if (word == "replace") {
+                return {Answer::yes, all};
+            }
+            if (word == "merge" && question == SccQuestion::writableFileMerge) {
+                return {Answer::merge, all};
+            }
+            break;
     }
-    return false;
+    return {};
 }
 
 void CScriptedSccUi::ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon /*icon*/,

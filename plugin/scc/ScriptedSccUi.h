@@ -44,8 +44,8 @@ public:
     bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) override;
     void RunFileHistoryDialog(CSccFileHistoryRules& rules, HostWindow parent) override;
     void RunFilePropertySheet(const CSccFilePropertySheet& sheet) override;
-    bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
-                     IOperationProgressView* parent) override;
+    CPromptReply AskQuestion(SccQuestion question, const std::string& text,
+                             IOperationProgressView* parent) override;
     void ShowFaqMessage(const std::string& text) override;
     std::unique_ptr<IOperationProgressView> CreateProgressView(CQSTSccEngine& engine,
                                                                HostWindow parent) override;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "client/engine/OperationTypes.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/ConnectDialogs.h"
 #include "plugin/webtool/ProcessingDialog.h"
 #include "plugin/webtool/WebToolWindowRules.h"
@@ -202,24 +203,24 @@ CQuestionReply CScriptedWebToolUi::AskQuestion(WebToolQuestion question, const s
     const std::string word = AnswerWordAt(answer, 0);
     RecordAnswer(answer, "cancel");
     CQuestionReply reply;
-    reply.applyToAll = AnswerHasWord(answer, 1, "all") ? 1 : 0;
+    reply.applyToAll = AnswerHasWord(answer, 1, "all");
     switch (question) {
         case WebToolQuestion::unchangedFile:
         case WebToolQuestion::changedFile:
-            reply.applyToAll = word == "yes-all" || word == "no-all" ? 1 : 0;
+            reply.applyToAll = word == "yes-all" || word == "no-all";
             if (word == "yes" || word == "yes-all") {
-                reply.choice = kAnswerYes;
+                reply.choice = Answer::yes;
             } else if (word == "no" || word == "no-all") {
-                reply.choice = kAnswerNo;
+                reply.choice = Answer::no;
             } else {
                 return {};
             }
             break;
         case WebToolQuestion::deletedCopy:
             if (word == "recover") {
-                reply.choice = kAnswerYes;
+                reply.choice = Answer::yes;
             } else if (word == "purge") {
-                reply.choice = kAnswerNo;
+                reply.choice = Answer::no;
             } else {
                 return reply;
             }
@@ -227,11 +228,11 @@ CQuestionReply CScriptedWebToolUi::AskQuestion(WebToolQuestion question, const s
         case WebToolQuestion::writableFile:
         case WebToolQuestion::writableFileMerge:
             if (word == "leave") {
-                reply.choice = kAnswerNo;
+                reply.choice = Answer::no;
             } else if (word == "replace") {
-                reply.choice = kAnswerYes;
+                reply.choice = Answer::yes;
             } else if (word == "merge" && question == WebToolQuestion::writableFileMerge) {
-                reply.choice = kAnswerMerge;
+                reply.choice = Answer::merge;
             } else {
                 return reply;
             }
@@ -364,7 +365,7 @@ bool CScriptedWebToolUi::RunGetOptions(CGetOptionsRules& rules) {
     form.recursive = AnswerHasWord(answer, 1, "recursive") ? 1 : form.recursive;
     rules.OnOk(form);
     Record("get-options", "to=" + rules.Result().to +
-                              " writable-answer=" + std::to_string(rules.WritableAnswer()));
+                              " writable-answer=" + std::to_string(CodeOf(rules.WritableAnswer())));
     return true;
 }
 

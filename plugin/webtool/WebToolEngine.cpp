@@ -5,6 +5,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "platform/AsciiCase.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/WebToolUi.h"
 
 namespace qst {
@@ -17,7 +18,7 @@ CQSTIDEShowLevel::CQSTIDEShowLevel(const ITickClock* clock) : m_cache(clock) {
 CQSTIDEShowLevel::~CQSTIDEShowLevel() = default;
 
 void CQSTIDEShowLevel::LoadPromptDefaults() {
-    if (m_answersKept != 0) {
+    if (m_answersKept) {
         return;
     }
     CClientSettings settings;
@@ -25,9 +26,9 @@ void CQSTIDEShowLevel::LoadPromptDefaults() {
     if (settings.LoadFromRegistry(message) == 0) {
         m_lastMessage = message;
     }
-    m_deletedCopyAnswer = kAnswerAsk;
-    m_writableFileAnswer = settings.GetWritableFileAnswer();
-    m_unchangedFileAnswer = settings.GetCheckInUnchangedFiles();
+    m_deletedCopyAnswer = Answer::ask;
+    m_writableFileAnswer = SettingWritableFile(settings);
+    m_unchangedFileAnswer = SettingUnchangedFile(settings);
 }
 
 void CQSTIDEShowLevel::SetStatusText(HostWindow parent, const std::string& text) {
@@ -78,55 +79,44 @@ CQuestionReply Ask(WebToolQuestion question, const std::string& text,
 
 }  // namespace
 
-void CQSTIDEShowLevel::AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
-                                                      int& applyToAll, bool allowMerge,
-                                                      const std::string& question) {
+CPromptReply CQSTIDEShowLevel::AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                                             const std::string& question) {
     const CQuestionReply reply =
         Ask(allowMerge ? WebToolQuestion::writableFileMerge : WebToolQuestion::writableFile,
-            question, parent);
+            question, GetCurrentView());
     // The box counts even when the dialog was cancelled.
     m_answersKept = reply.applyToAll;
-    choice = reply.answered ? reply.choice : kAnswerCancel;
-    if (reply.answered) {
-        applyToAll = reply.applyToAll;
-    }
-    m_writableFileAnswer = choice;
+    const CPromptReply given = reply.Given();
+    m_writableFileAnswer = given.choice;
+    return given;
 }
 
-void CQSTIDEShowLevel::AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice,
-                                                     int& applyToAll, const std::string& question) {
-    const CQuestionReply reply = Ask(WebToolQuestion::unchangedFile, question, parent);
-    choice = reply.answered ? reply.choice : kAnswerCancel;
+CPromptReply CQSTIDEShowLevel::AskCheckInOrUndoUnchangedFile(const std::string& question) {
+    const CQuestionReply reply = Ask(WebToolQuestion::unchangedFile, question, GetCurrentView());
     if (reply.answered) {
-        applyToAll = reply.applyToAll;
         m_answersKept = reply.applyToAll;
     }
-    m_unchangedFileAnswer = choice;
+    const CPromptReply given = reply.Given();
+    m_unchangedFileAnswer = given.choice;
+    return given;
 }
 
-void CQSTIDEShowLevel::AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice,
-                                                  int& applyToAll, const std::string& question) {
-    const CQuestionReply reply = Ask(WebToolQuestion::changedFile, question, parent);
-    choice = reply.answered ? reply.choice : kAnswerCancel;
-    if (reply.answered) {
-        applyToAll = reply.applyToAll;
-    }
+CPromptReply CQSTIDEShowLevel::AskUndoCheckOutChangedFile(const std::string& question) {
+    return Ask(WebToolQuestion::changedFile, question, GetCurrentView()).Given();
 }
 
-void CQSTIDEShowLevel::AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice,
-                                                    int& applyToAll, const std::string& question) {
-    const CQuestionReply reply = Ask(WebToolQuestion::deletedCopy, question, parent);
+CPromptReply CQSTIDEShowLevel::AskRecoverOrPurgeDeletedCopy(const std::string& question) {
+    const CQuestionReply reply = Ask(WebToolQuestion::deletedCopy, question, GetCurrentView());
     m_answersKept = reply.applyToAll;
-    choice = reply.answered ? reply.choice : kAnswerCancel;
-    if (reply.answered) {
-        applyToAll = reply.applyToAll;
-    }
-    m_deletedCopyAnswer = choice;
+    const CPromptReply given = reply.Given();
+    m_deletedCopyAnswer = given.choice;
+    return given;
 }
 
-void CQSTIDEShowLevel::AskContinueCheckedOutFile(IOperationProgressView* /*parent*/,
-                                                 int& /*choice*/, int& /*applyToAll*/,
-                                                 const std::string& /*question*/) {}
+CPromptReply CQSTIDEShowLevel::AskContinueCheckedOutFile(ContinueQuestion /*kind*/,
+                                                         const std::string& /*question*/) {
+    return {Answer::ask, false};
+}
 
 std::unique_ptr<IOperationProgressView> CQSTIDEShowLevel::CreateProgressView(HostWindow parent) {
     return WebToolUi().CreateProgressView(*this, parent, GetOperationText(), m_hiddenView);

@@ -75,12 +75,12 @@ public:
     CItemCache& GetItemCache() { return m_cache; }
 
     // The stored answers and whether they are kept for all.
-    int GetAnswersKept() const { return m_answersKept; }
+    bool GetAnswersKept() const { return m_answersKept; }
     // A new batch of puts starts with the settings' answers again.
-    void ClearAnswersKept() { m_answersKept = 0; }
-    int GetWritableFileAnswer() const { return m_writableFileAnswer; }
-    int GetUnchangedFileAnswer() const { return m_unchangedFileAnswer; }
-    int GetDeletedCopyAnswer() const { return m_deletedCopyAnswer; }
+    void ClearAnswersKept() { m_answersKept = false; }
+    Answer GetWritableFileAnswer() const { return m_writableFileAnswer; }
+    Answer GetUnchangedFileAnswer() const { return m_unchangedFileAnswer; }
+    Answer GetDeletedCopyAnswer() const { return m_deletedCopyAnswer; }
 
     // ---- Slots -------------------------------------------------------------------------
 
@@ -89,18 +89,17 @@ public:
     void ShowStatusMessages(const CRequestResultArray& lines) override;
     // The status texts the dialog shows, on the host's thread.
     void OutputText(const std::string& text) override;
-    void AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                       const std::string& question) override;
-    void AskUndoCheckoutChangedFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                    const std::string& question) override;
-    void AskRecoverOrPurgeDeletedCopy(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                      const std::string& question) override;
-    void AskLeaveOrReplaceWriteableFile(IOperationProgressView* parent, int& choice,
-                                        int& applyToAll, bool allowMerge,
-                                        const std::string& question) override;
-    // Goes on with a file checked out elsewhere: the caller's preset answer stands.
-    void AskContinueCheckedOutFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                   const std::string& question) override;
+    // The engine's questions, over the running operation's dialog. An answer becomes the
+    // stored answer of its kind; an answer for all keeps the stored answers for the batch.
+    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                               const std::string& question) override;
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override;
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override;
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override;
+    // Not asked: the question stays unanswered (Answer::ask), which ends the run as
+    // cancelled.
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
+                                           const std::string& question) override;
 
     // ---- File operations ---------------------------------------------------------------
     // Server and local lists are parallel; success lists get one 0/1 per item. A call in
@@ -283,11 +282,11 @@ private:
     IWebToolHost* m_host = nullptr;
     bool m_hiddenView = false;
     // Written by the questions on the operation's thread, read and reset on the host's.
-    std::atomic<int> m_answersKept{0};
+    std::atomic<bool> m_answersKept{false};
     std::string m_currentUser;
-    std::atomic<int> m_writableFileAnswer{1};
-    std::atomic<int> m_unchangedFileAnswer{1};
-    std::atomic<int> m_deletedCopyAnswer{1};
+    std::atomic<Answer> m_writableFileAnswer{Answer::ask};
+    std::atomic<Answer> m_unchangedFileAnswer{Answer::ask};
+    std::atomic<Answer> m_deletedCopyAnswer{Answer::ask};
     std::string m_lastMessage;
     CItemCache m_cache;
 };

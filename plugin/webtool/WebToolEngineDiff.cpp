@@ -13,6 +13,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -180,13 +181,13 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
         status = RunShowLocalFileDifference(firstPath, secondPath, tool, arguments, message);
     } else if (!firstLocal && !secondLocal) {
         status = RunShowVersionDifference(firstPath, firstVersion, secondPath, secondVersion,
-                                          settings.GetEndOfLine(), tool, arguments, message);
+                                          SettingEndOfLine(settings), tool, arguments, message);
     } else if (firstLocal) {
         status = RunShowFileDifference(firstPath, secondPath, secondVersion,
-                                       settings.GetEndOfLine(), tool, arguments, message);
+                                       SettingEndOfLine(settings), tool, arguments, message);
     } else {
-        status = RunShowFileDifference(secondPath, firstPath, firstVersion, settings.GetEndOfLine(),
-                                       tool, arguments, message);
+        status = RunShowFileDifference(secondPath, firstPath, firstVersion,
+                                       SettingEndOfLine(settings), tool, arguments, message);
     }
     return status == kStatusSuccess;
 }
@@ -230,9 +231,15 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
         std::string mergeTool;
         GetExternalDiffToolPath(mergeTool);
         if (RunGetLatestVersion(
-                serverPath, folder, recursive, true, settings.GetWritableFileAnswer(),
-                settings.GetEndOfLine(), settings.GetLocalFileTimeMode(), mergeTool,
-                BuildMergeToolArguments(), cancelled, message, results) != kStatusSuccess) {
+                CProjectSelection{
+                    .projectPath = serverPath, .localFolder = folder, .recursive = recursive},
+                CGetOptions{.makeWritable = true,
+                            .writableFile = SettingWritableFile(settings),
+                            .endOfLine = SettingEndOfLine(settings),
+                            .fileTime = SettingFileTime(settings),
+                            .mergeTool = mergeTool,
+                            .mergeArguments = BuildMergeToolArguments()},
+                cancelled, message, results) != kStatusSuccess) {
             removeRoot();
             return false;
         }

@@ -8,6 +8,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectPaths.h"
 #include "platform/AsciiCase.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -17,8 +18,8 @@ namespace {
 
 // What an operation reads of the settings at its start.
 struct COperationSettings {
-    int endOfLine = 0;
-    int fileTimeMode = 0;
+    EndOfLine endOfLine = EndOfLine::mac;
+    FileTimeMode fileTimeMode = FileTimeMode::current;
     bool readOnly = false;
     bool removeLocal = false;
     std::string mergeTool;
@@ -32,8 +33,8 @@ COperationSettings ReadOperationSettings(std::string& message) {
         message = loadMessage;
     }
     COperationSettings values;
-    values.endOfLine = settings.GetEndOfLine();
-    values.fileTimeMode = settings.GetLocalFileTimeMode();
+    values.endOfLine = SettingEndOfLine(settings);
+    values.fileTimeMode = SettingFileTime(settings);
     values.readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     values.removeLocal = settings.GetRemoveLocalAfterCheckin() != 0;
     GetExternalDiffToolPath(values.mergeTool);
@@ -69,10 +70,15 @@ bool CQSTIDEShowLevel::Get(const std::vector<std::string>& serverPaths,
     LoadPromptDefaults();
     bool cancelled = false;
     COperationResultItemArray results;
-    if (RunGetLatestVersionOfItems(serverPaths, localPaths, !settings.readOnly,
-                                   m_writableFileAnswer, settings.endOfLine, settings.fileTimeMode,
-                                   settings.mergeTool, settings.mergeArguments, cancelled, message,
-                                   results) != kStatusSuccess ||
+    if (RunGetLatestVersionOfItems(
+            CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
+            CGetOptions{.makeWritable = !settings.readOnly,
+                        .writableFile = m_writableFileAnswer,
+                        .endOfLine = settings.endOfLine,
+                        .fileTime = settings.fileTimeMode,
+                        .mergeTool = settings.mergeTool,
+                        .mergeArguments = settings.mergeArguments},
+            cancelled, message, results) != kStatusSuccess ||
         NoneSucceeded(results, message)) {
         return false;
     }
@@ -97,9 +103,14 @@ bool CQSTIDEShowLevel::Checkout(const std::vector<std::string>& serverPaths,
     success.assign(serverPaths.size(), 0);
     bool cancelled = false;
     COperationResultItemArray results;
-    if (RunCheckOutItems(serverPaths, localPaths, comment, false, m_writableFileAnswer,
-                         settings.endOfLine, settings.fileTimeMode, cancelled, message,
-                         results) != kStatusSuccess ||
+    if (RunCheckOutItems(CCheckOutOptions{.serverPaths = serverPaths,
+                                          .localPaths = localPaths,
+                                          .comment = comment,
+                                          .getLocalCopy = true,
+                                          .writableFile = m_writableFileAnswer,
+                                          .endOfLine = settings.endOfLine,
+                                          .fileTime = settings.fileTimeMode},
+                         cancelled, message, results) != kStatusSuccess ||
         NoneSucceeded(results, message)) {
         return false;
     }
@@ -122,8 +133,13 @@ bool CQSTIDEShowLevel::UndoCheckout(const std::vector<std::string>& serverPaths,
     bool cancelled = false;
     COperationResultItemArray results;
     // The host's undo replaces the local copy with the server's version, changed or not.
-    if (RunUndoCheckOutItems(serverPaths, localPaths, settings.endOfLine, settings.fileTimeMode,
-                             CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerYes, settings.readOnly,
+    if (RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = serverPaths,
+                                                  .localPaths = localPaths,
+                                                  .localCopy = UndoLocalCopy::replace,
+                                                  .changedFile = Answer::yes,
+                                                  .makeReadOnly = settings.readOnly,
+                                                  .endOfLine = settings.endOfLine,
+                                                  .fileTime = settings.fileTimeMode},
                              cancelled, message, results) != kStatusSuccess ||
         NoneSucceeded(results, message)) {
         return false;
@@ -202,11 +218,18 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
     if (!checkInServer.empty()) {
         bool cancelled = false;
         COperationResultItemArray results;
-        if (RunCheckInItems(checkInServer, checkInLocal, keepCheckedOut, comment,
-                            settings.endOfLine, settings.fileTimeMode, m_unchangedFileAnswer,
-                            settings.readOnly, settings.removeLocal, settings.mergeTool,
-                            settings.mergeArguments, cancelled, message,
-                            results) != kStatusSuccess) {
+        if (RunCheckInItems(CCheckInOptions{.serverPaths = checkInServer,
+                                            .localPaths = checkInLocal,
+                                            .comment = comment,
+                                            .keepCheckedOut = keepCheckedOut,
+                                            .unchangedFile = m_unchangedFileAnswer,
+                                            .makeReadOnly = settings.readOnly,
+                                            .removeLocalCopy = settings.removeLocal,
+                                            .endOfLine = settings.endOfLine,
+                                            .fileTime = settings.fileTimeMode,
+                                            .mergeTool = settings.mergeTool,
+                                            .mergeToolArguments = settings.mergeArguments},
+                            cancelled, message, results) != kStatusSuccess) {
             return false;
         }
         for (std::size_t k = 0; k < checkInServer.size(); ++k) {
@@ -303,9 +326,14 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
 
     if (keepCheckedOut && !addedServer.empty()) {
         COperationResultItemArray checkOuts;
-        if (RunCheckOutItems(addedServer, addedLocal, std::string(), false, kAnswerAsk,
-                             settings.endOfLine, settings.fileTimeMode, cancelled, message,
-                             checkOuts) != kStatusSuccess) {
+        if (RunCheckOutItems(CCheckOutOptions{.serverPaths = addedServer,
+                                              .localPaths = addedLocal,
+                                              .comment = std::string(),
+                                              .getLocalCopy = true,
+                                              .writableFile = Answer::ask,
+                                              .endOfLine = settings.endOfLine,
+                                              .fileTime = settings.fileTimeMode},
+                             cancelled, message, checkOuts) != kStatusSuccess) {
             return false;
         }
         for (std::size_t k = 0; k < addedServer.size(); ++k) {

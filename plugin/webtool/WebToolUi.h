@@ -41,8 +41,12 @@ enum class WebToolQuestion {
 // the state of its apply-to-all box, which a cancel keeps too.
 struct CQuestionReply {
     bool answered = false;
-    int choice = 0;
-    int applyToAll = 0;
+    Answer choice = Answer::cancel;
+    bool applyToAll = false;
+    // What the engine is given: the choice with its box, or a cancel without the box.
+    CPromptReply Given() const {
+        return answered ? CPromptReply{choice, applyToAll} : CPromptReply{};
+    }
 };
 
 // The status window: created once, hidden by its Close button, shown again on demand.

@@ -14,6 +14,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "client/net/CommentLimit.h"
 #include "platform/AsciiCase.h"
+#include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/WebToolEngine.h"
 #include "plugin/webtool/WebToolHelpers.h"
@@ -243,10 +244,21 @@ void CGetOptionsRules::OnOk(const CGetOptionsForm& form) {
     SetAlwaysShow(form.shiftOnly == 0);
 }
 
-int CGetOptionsRules::WritableAnswer() const {
-    // A list left without a selection asks, as the settings' default does.
-    return m_result.writableIndex >= 0 && m_result.writableIndex <= 3 ? m_result.writableIndex + 1
-                                                                      : 1;
+Answer CGetOptionsRules::WritableAnswer() const {
+    // The list holds ask, replace, skip and merge; a list left without a selection asks, as
+    // the settings' default does.
+    static constexpr Answer kEntries[] = {Answer::ask, Answer::yes, Answer::no, Answer::merge};
+    return m_result.writableIndex >= 0 && m_result.writableIndex <= 3
+               ? kEntries[m_result.writableIndex]
+               : Answer::ask;
+}
+
+EndOfLine CGetOptionsRules::EndOfLineChoice() const {
+    return EndOfLineOfCode(m_result.endOfLineIndex).value_or(EndOfLine::mac);
+}
+
+FileTimeMode CGetOptionsRules::FileTimeChoice() const {
+    return FileTimeModeOfCode(m_result.fileTimeIndex).value_or(FileTimeMode::current);
 }
 
 bool CGetOptionsRules::AlwaysShow() {
@@ -317,19 +329,19 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     SplitServerPath(NormalizeServerPath(m_data.serverPath), &name, &project);
     const CClientSettings settings = LoadedSettings(false);
     std::string target = m_data.localPath;
-    bool makeWritable = false;
-    int writable = settings.GetWritableFileAnswer();
-    int endOfLine = settings.GetEndOfLine();
-    int fileTime = settings.GetLocalFileTimeMode();
+    CGetOptions get{.makeWritable = false,
+                    .writableFile = SettingWritableFile(settings),
+                    .endOfLine = SettingEndOfLine(settings),
+                    .fileTime = SettingFileTime(settings)};
     if (options != nullptr) {
         const CGetOptionsForm& form = options->Result();
         if (!form.to.empty()) {
             target = form.to;
         }
-        makeWritable = form.makeWritable != 0;
-        writable = options->WritableAnswer();
-        endOfLine = std::max(form.endOfLineIndex, 0);
-        fileTime = std::max(form.fileTimeIndex, 0);
+        get.makeWritable = form.makeWritable != 0;
+        get.writableFile = options->WritableAnswer();
+        get.endOfLine = options->EndOfLineChoice();
+        get.fileTime = options->FileTimeChoice();
     }
     std::string tool;
     int isTool = 0;
@@ -339,9 +351,9 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     bool cancelled = false;
     std::string message;
     COperationResultItem result;
-    const int status = m_engine.RunGetFiles(project, name, m_data.entries[row].version, target,
-                                            makeWritable, writable, endOfLine, fileTime, tool,
-                                            CQSTIDEShowLevel::BuildCompareWithResultArguments(),
+    get.mergeTool = tool;
+    get.mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments();
+    const int status = m_engine.RunGetFiles(project, name, m_data.entries[row].version, target, get,
                                             cancelled, message, result);
     if (status != kStatusSuccess) {
         ShowError(message);
@@ -477,9 +489,16 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
             ? entry.itemPath
             : JoinServerPath(m_data.serverPath, TrimBlanksAndSlashes(entry.itemPath));
     const int status = m_engine.RunGetProjectByVersion(
-        item, target, entry.version, form.recursive != 0, form.makeWritable != 0,
-        options.WritableAnswer(), std::max(form.endOfLineIndex, 0), std::max(form.fileTimeIndex, 0),
-        tool, CQSTIDEShowLevel::BuildCompareWithResultArguments(), cancelled, message, results);
+        CProjectSelection{
+            .projectPath = item, .localFolder = target, .recursive = form.recursive != 0},
+        entry.version,
+        CGetOptions{.makeWritable = form.makeWritable != 0,
+                    .writableFile = options.WritableAnswer(),
+                    .endOfLine = options.EndOfLineChoice(),
+                    .fileTime = options.FileTimeChoice(),
+                    .mergeTool = tool,
+                    .mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments()},
+        cancelled, message, results);
     if (status != kStatusSuccess) {
         ShowError(message);
         return false;

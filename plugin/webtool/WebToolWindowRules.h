@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/engine/DialogAnswers.h"
+#include "client/engine/OperationTypes.h"
 #include "plugin/common/DialogSupport.h"
 #include "plugin/webtool/WebToolDialogData.h"
 
@@ -150,7 +151,11 @@ public:
     void OnOk(const CGetOptionsForm& form);
     const CGetOptionsForm& Result() const { return m_result; }
     // The writable-file answer handed on (index + 1; a list without a selection asks).
-    int WritableAnswer() const;
+    Answer WritableAnswer() const;
+    // The lists' choices as the engine takes them: a list left without a selection gives
+    // its first entry.
+    EndOfLine EndOfLineChoice() const;
+    FileTimeMode FileTimeChoice() const;
 
     // Whether the Get options show without Shift (process-wide, set at load).
     static bool AlwaysShow();

@@ -36,45 +36,43 @@ constexpr char kUnchangedMenu[] =
     "all unchanged file.\n\td --- not check in all unchanged file.\n\te --- cancel check "
     "in.\nPlease enter your choice: ";
 
-struct Answer {
-    int choice = -1;
-    int applyToAll = -1;
+struct Asked {
+    Answer choice = Answer::ask;
+    bool applyToAll = false;
     std::string output;
 };
 
 template <typename Ask>
-Answer AskWith(Ask ask, const std::string& input) {
+Asked AskWith(Ask ask, const std::string& input) {
     std::istringstream in(input);
     std::ostringstream out;
-    Answer answer;
-    ask(CConsolePromptIo{in, out, nullptr}, "Question?", answer.choice, answer.applyToAll);
-    answer.output = out.str();
-    return answer;
+    const CPromptReply reply = ask(CConsolePromptIo{in, out, nullptr}, "Question?");
+    return {reply.choice, reply.applyToAll, out.str()};
 }
 
 TEST(ConsolePrompts, LetterMenus) {
     struct Case {
         const char* input;
-        int choice;
-        int applyToAll;
+        Answer choice;
+        bool applyToAll;
     };
     const Case cases[] = {
-        {"a\n", kAnswerYes, 0},
-        {"A\n", kAnswerYes, 0},
-        {"b\n", kAnswerNo, 0},
-        {"c\n", kAnswerYes, 1},
-        {"D\n", kAnswerNo, 1},
-        {"e\n", kAnswerCancel, 1},
-        {"  b  \n", kAnswerNo, 0},
+        {"a\n", Answer::yes, 0},
+        {"A\n", Answer::yes, 0},
+        {"b\n", Answer::no, 0},
+        {"c\n", Answer::yes, 1},
+        {"D\n", Answer::no, 1},
+        {"e\n", Answer::cancel, 1},
+        {"  b  \n", Answer::no, 0},
         // The end of input cannot answer; it cancels rather than ask for ever.
-        {"", kAnswerCancel, 1},
+        {"", Answer::cancel, 1},
     };
     for (const Case& c : cases) {
-        const Answer writable = AskWith(AskWritableFile, c.input);
+        const Asked writable = AskWith(AskWritableFile, c.input);
         EXPECT_EQ(writable.choice, c.choice) << c.input;
         EXPECT_EQ(writable.applyToAll, c.applyToAll) << c.input;
         EXPECT_EQ(writable.output, std::string("Question?\n") + kWritableMenu);
-        const Answer unchanged = AskWith(AskUnchangedFile, c.input);
+        const Asked unchanged = AskWith(AskUnchangedFile, c.input);
         EXPECT_EQ(unchanged.choice, c.choice) << c.input;
         EXPECT_EQ(unchanged.applyToAll, c.applyToAll) << c.input;
         EXPECT_EQ(unchanged.output, std::string("Question?\n") + kUnchangedMenu);
@@ -82,8 +80,8 @@ TEST(ConsolePrompts, LetterMenus) {
 }
 
 TEST(ConsolePrompts, AWrongLetterAsksAgainWithoutTheQuestion) {
-    const Answer answer = AskWith(AskWritableFile, "x\nab\nb\n");
-    EXPECT_EQ(answer.choice, kAnswerNo);
+    const Asked answer = AskWith(AskWritableFile, "x\nab\nb\n");
+    EXPECT_EQ(answer.choice, Answer::no);
     const std::string again = std::string("Please input the correct choice!\n") + kWritableMenu;
     EXPECT_EQ(answer.output, std::string("Question?\n") + kWritableMenu + again + again);
 }
@@ -91,22 +89,22 @@ TEST(ConsolePrompts, AWrongLetterAsksAgainWithoutTheQuestion) {
 TEST(ConsolePrompts, UndoOfAChangedFile) {
     struct Case {
         const char* input;
-        int choice;
-        int applyToAll;
+        Answer choice;
+        bool applyToAll;
         const char* output;
     };
     const Case cases[] = {
-        {"y n\n", kAnswerYes, 0, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
-        {"NO\nYes\n", kAnswerNo, 1, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
+        {"y n\n", Answer::yes, 0, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
+        {"NO\nYes\n", Answer::no, 1, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
         // Cancel still asks whether it holds for all.
-        {"cancel n\n", kAnswerCancel, 0, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
-        {"maybe c x y\n", kAnswerCancel, 1,
+        {"cancel n\n", Answer::cancel, 0, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
+        {"maybe c x y\n", Answer::cancel, 1,
          "Yes or No or Cancel?(Y/N/C)Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?Apply to "
          "all(Y/N)?"},
-        {"y", kAnswerYes, 1, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
+        {"y", Answer::yes, 1, "Yes or No or Cancel?(Y/N/C)Apply to all(Y/N)?"},
     };
     for (const Case& c : cases) {
-        const Answer answer = AskWith(AskUndoChangedFile, c.input);
+        const Asked answer = AskWith(AskUndoChangedFile, c.input);
         EXPECT_EQ(answer.choice, c.choice) << c.input;
         EXPECT_EQ(answer.applyToAll, c.applyToAll) << c.input;
         EXPECT_EQ(answer.output, std::string("Question?\n") + c.output) << c.input;

@@ -168,26 +168,22 @@ TEST(CmdEngine, StatusLinesOnlyWithVerbose) {
 TEST(CmdEngine, QuestionsTheConsoleDoesNotAsk) {
     StringConsole console("a\n");
     CQSTCmdEngine engine(console.Io());
-    int choice = kAnswerNo;
-    int applyToAll = 1;
-    engine.PromptRecoverOrPurgeDeletedCopy(choice, applyToAll, "Recover?");
-    engine.PromptContinueCheckedOutFile(choice, applyToAll, "Continue?");
-    EXPECT_EQ(choice, kAnswerNo);
-    EXPECT_EQ(applyToAll, 1);
-    EXPECT_EQ(console.Take(), "");
     // An answer still to ask stays so: nobody answered for the user.
-    int recover = kAnswerAsk;
-    engine.PromptRecoverOrPurgeDeletedCopy(recover, applyToAll, "Recover?");
-    EXPECT_EQ(recover, kAnswerAsk);
-    int goOn = kAnswerAsk;
-    engine.PromptContinueCheckedOutFile(goOn, applyToAll, "Continue?");
-    EXPECT_EQ(goOn, kAnswerAsk);
+    for (const ContinueQuestion kind :
+         {ContinueQuestion::checkIn, ContinueQuestion::checkOut, ContinueQuestion::undoCheckOut}) {
+        const CPromptReply goOn = engine.AskContinueCheckedOutFile(kind, "Continue?");
+        EXPECT_EQ(goOn.choice, Answer::ask);
+        EXPECT_FALSE(goOn.applyToAll);
+    }
+    const CPromptReply recover = engine.AskRecoverOrPurgeDeletedCopy("Recover?");
+    EXPECT_EQ(recover.choice, Answer::ask);
+    EXPECT_FALSE(recover.applyToAll);
     EXPECT_EQ(console.Take(), "");
 
     // The writable-file question offers no merge, whatever the engine allows.
-    engine.PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "Replace?");
-    EXPECT_EQ(choice, kAnswerYes);
-    EXPECT_EQ(applyToAll, 0);
+    const CPromptReply replace = engine.AskLeaveOrReplaceWritableFile(true, "Replace?");
+    EXPECT_EQ(replace.choice, Answer::yes);
+    EXPECT_FALSE(replace.applyToAll);
     EXPECT_EQ(console.Take().find("merge"), std::string::npos);
 }
 

@@ -571,9 +571,15 @@ TEST_F(WebToolDialogKeys, EnterAtTheChangedFileQuestionKeepsTheLocalFileAndItsCh
                 dialog.EndModal(wxID_CANCEL);
             }
         });
-        static_cast<void>(engine.RunUndoCheckOutItems(
-            serverPaths, localPaths, 2, 0, CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerAsk,
-            true, cancelled, message, results));
+        static_cast<void>(
+            engine.RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = serverPaths,
+                                                             .localPaths = localPaths,
+                                                             .localCopy = UndoLocalCopy::replace,
+                                                             .changedFile = Answer::ask,
+                                                             .makeReadOnly = true,
+                                                             .endOfLine = EndOfLine::windows,
+                                                             .fileTime = FileTimeMode::current},
+                                        cancelled, message, results));
         EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
     }
     EXPECT_EQ(asked, std::vector<std::string>{"Undo Check Out Changed File Handling"});

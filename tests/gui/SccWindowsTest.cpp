@@ -105,16 +105,16 @@ public:
         return 0;
     }
 
-    int AskWritable(int& choice, int& applyToAll) {
-        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, false, "a.txt is writable.");
+    int AskWritable(CPromptReply& reply) {
+        reply = AskLeaveOrReplaceWritableFile(false, "a.txt is writable.");
         return 0;
     }
-    int AskMerge(int& choice, int& applyToAll) {
-        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "a.txt can be merged.");
+    int AskMerge(CPromptReply& reply) {
+        reply = AskLeaveOrReplaceWritableFile(true, "a.txt can be merged.");
         return 0;
     }
-    int AskUnchanged(int& choice, int& applyToAll) {
-        PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "a.txt did not change.");
+    int AskUnchanged(CPromptReply& reply) {
+        reply = AskCheckInOrUndoUnchangedFile("a.txt did not change.");
         return 0;
     }
 
@@ -171,50 +171,44 @@ TEST_F(SccWindowsTest, AWorkersQuestionIsAnsweredInADialogOnTheWindowThread) {
             question.ApplyToAllBox()->SetValue(true);
             test::PressButton(question.OkButton());
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        EXPECT_EQ(engine.Run(&CTestEngine::AskWritable, choice, applyToAll), 0);
-        EXPECT_EQ(choice, kAnswerYes);
-        EXPECT_EQ(applyToAll, 1);
+        CPromptReply reply;
+        EXPECT_EQ(engine.Run(&CTestEngine::AskWritable, reply), 0);
+        EXPECT_EQ(reply.choice, Answer::yes);
+        EXPECT_TRUE(reply.applyToAll);
         EXPECT_TRUE(driver.onWindowThread);
         // Over the operation's progress dialog.
         EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
     }
     {
-        // Merge, taking the box as the caller preset it.
+        // Merge, for all: the box opens cleared and is ticked before the press.
         test::CDialogDriver<> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogHandleThreeWayMerge&>(dialog);
-            EXPECT_TRUE(question.ApplyToAllBox()->GetValue());
+            EXPECT_FALSE(question.ApplyToAllBox()->GetValue());
+            question.ApplyToAllBox()->SetValue(true);
             test::PressButton(question.ChoiceButtonAt(1));
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 1;
-        // The answer shows in choice and applyToAll.
-        static_cast<void>(engine.Run(&CTestEngine::AskMerge, choice, applyToAll));
-        EXPECT_EQ(choice, kAnswerMerge);
-        EXPECT_EQ(applyToAll, 1);
+        CPromptReply reply;
+        static_cast<void>(engine.Run(&CTestEngine::AskMerge, reply));
+        EXPECT_EQ(reply.choice, Answer::merge);
+        EXPECT_TRUE(reply.applyToAll);
     }
     {
         test::CDialogDriver<> driver([](wxDialog& dialog) {
             auto& question = dynamic_cast<scc::CDialogSccYesNoAll&>(dialog);
             test::PressButton(question.Button(YesNoAllPress::noAll));
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        // The answer shows in choice and applyToAll.
-        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll));
-        EXPECT_EQ(choice, kAnswerNo);
-        EXPECT_EQ(applyToAll, 1);
+        CPromptReply reply;
+        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, reply));
+        EXPECT_EQ(reply.choice, Answer::no);
+        EXPECT_TRUE(reply.applyToAll);
     }
     {
-        // Cancel answers 0 and leaves the box's value alone.
+        // Cancel answers a cancel that holds for no other file.
         test::CDialogDriver<> driver([](wxDialog& dialog) { PressId(&dialog, wxID_CANCEL); });
-        int choice = kAnswerAsk;
-        int applyToAll = 7;
-        // The answer shows in choice and applyToAll.
-        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, choice, applyToAll));
-        EXPECT_EQ(choice, kAnswerCancel);
-        EXPECT_EQ(applyToAll, 7);
+        CPromptReply reply{Answer::ask, true};
+        static_cast<void>(engine.Run(&CTestEngine::AskUnchanged, reply));
+        EXPECT_EQ(reply.choice, Answer::cancel);
+        EXPECT_FALSE(reply.applyToAll);
     }
 }
 

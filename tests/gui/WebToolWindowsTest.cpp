@@ -95,16 +95,16 @@ public:
 // An engine whose entries ask the questions a test needs, on the operation's worker.
 class CTestWebEngine final : public CQSTIDEShowLevel {
 public:
-    int AskWritable(int& choice, int& applyToAll) {
-        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, false, "a.html is writable.");
+    int AskWritable(CPromptReply& reply) {
+        reply = AskLeaveOrReplaceWritableFile(false, "a.html is writable.");
         return 0;
     }
-    int AskMerge(int& choice, int& applyToAll) {
-        PromptLeaveOrReplaceWriteableFile(choice, applyToAll, true, "a.html can be merged.");
+    int AskMerge(CPromptReply& reply) {
+        reply = AskLeaveOrReplaceWritableFile(true, "a.html can be merged.");
         return 0;
     }
-    int AskUnchanged(int& choice, int& applyToAll) {
-        PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "a.html did not change.");
+    int AskUnchanged(CPromptReply& reply) {
+        reply = AskCheckInOrUndoUnchangedFile("a.html did not change.");
         return 0;
     }
 };
@@ -172,12 +172,12 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
             question.ApplyToAllBox()->SetValue(true);
             test::PressButton(question.OkButton());
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        EXPECT_EQ(web.Run(&CTestWebEngine::AskWritable, choice, applyToAll), 0);
-        EXPECT_EQ(choice, kAnswerYes);
-        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerYes);
-        EXPECT_EQ(web.GetAnswersKept(), 1);
+        CPromptReply reply;
+        EXPECT_EQ(web.Run(&CTestWebEngine::AskWritable, reply), 0);
+        EXPECT_EQ(reply.choice, Answer::yes);
+        EXPECT_TRUE(reply.applyToAll);
+        EXPECT_EQ(web.GetWritableFileAnswer(), Answer::yes);
+        EXPECT_TRUE(web.GetAnswersKept());
         EXPECT_TRUE(driver.onWindowThread);
         EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
     }
@@ -191,25 +191,25 @@ TEST_F(WebToolWindows, AWorkersQuestionIsAnsweredOverProcessingAndItsAnswerKept)
             wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
             dialog.GetEventHandler()->ProcessEvent(cancel);
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        // The answer shows in choice and the stored answer.
-        static_cast<void>(web.Run(&CTestWebEngine::AskMerge, choice, applyToAll));
-        EXPECT_EQ(choice, kAnswerCancel);
-        EXPECT_EQ(web.GetWritableFileAnswer(), kAnswerCancel);
-        EXPECT_EQ(web.GetAnswersKept(), 1);
+        CPromptReply reply;
+        // The answer shows in the reply and the stored answer.
+        static_cast<void>(web.Run(&CTestWebEngine::AskMerge, reply));
+        EXPECT_EQ(reply.choice, Answer::cancel);
+        EXPECT_FALSE(reply.applyToAll);
+        EXPECT_EQ(web.GetWritableFileAnswer(), Answer::cancel);
+        EXPECT_TRUE(web.GetAnswersKept());
     }
     {
         test::CDialogDriver<CProcessingDialog> driver([](wxDialog& dialog) {
             test::PressButton(
                 dynamic_cast<CYesNoAllWebDialog&>(dialog).Button(YesNoAllPress::noAll));
         });
-        int choice = kAnswerAsk;
-        int applyToAll = 0;
-        // The answer shows in choice and the stored answer.
-        static_cast<void>(web.Run(&CTestWebEngine::AskUnchanged, choice, applyToAll));
-        EXPECT_EQ(choice, kAnswerNo);
-        EXPECT_EQ(web.GetUnchangedFileAnswer(), kAnswerNo);
+        CPromptReply reply;
+        // The answer shows in the reply and the stored answer.
+        static_cast<void>(web.Run(&CTestWebEngine::AskUnchanged, reply));
+        EXPECT_EQ(reply.choice, Answer::no);
+        EXPECT_TRUE(reply.applyToAll);
+        EXPECT_EQ(web.GetUnchangedFileAnswer(), Answer::no);
     }
 }
 

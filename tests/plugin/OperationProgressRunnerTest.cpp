@@ -68,11 +68,18 @@ public:
         outputThreads.push_back(std::this_thread::get_id());
     }
     std::vector<std::thread::id> outputThreads;
-    void AskCheckinOrUndoUnchangedFile(IOperationProgressView* parent, int& choice, int& applyToAll,
-                                       const std::string& question) override {
-        Note(std::string("ask:") + (parent == nullptr ? "no parent" : "view") + ":" + question);
-        choice = kAnswerYes;
-        applyToAll = 1;
+    // Answered yes for all, noting whether the running operation's view was there to be the
+    // parent of a question window.
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override {
+        Note(std::string("ask:") + (GetCurrentView() == nullptr ? "no parent" : "view") + ":" +
+             question);
+        return {Answer::yes, true};
+    }
+    CPromptReply AskLeaveOrReplaceWritableFile(bool, const std::string&) override { return {}; }
+    CPromptReply AskUndoCheckOutChangedFile(const std::string&) override { return {}; }
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string&) override { return {}; }
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion, const std::string&) override {
+        return {};
     }
 
     // Entries of the test.
@@ -96,8 +103,8 @@ public:
         message = "Canceled";
         return kStatusCanceledByUser;
     }
-    int Ask(int& choice, int& applyToAll) {
-        PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "unchanged?");
+    int Ask(CPromptReply& reply) {
+        reply = AskCheckInOrUndoUnchangedFile("unchanged?");
         return 0;
     }
     int Throw() { throw std::runtime_error("boom"); }
@@ -232,13 +239,12 @@ TEST(OperationProgressRunner, InputsAreTheOperationsOwnCopies) {
 
 TEST(OperationProgressRunner, QuestionsGoToTheAskSlotsWithTheViewAsParent) {
     CTestRunner runner;
-    int choice = kAnswerAsk;
-    int applyToAll = 0;
-    EXPECT_EQ(runner.Run(&CTestRunner::Ask, choice, applyToAll), 0);
-    EXPECT_EQ(choice, kAnswerYes);
-    EXPECT_EQ(applyToAll, 1);
+    CPromptReply reply;
+    EXPECT_EQ(runner.Run(&CTestRunner::Ask, reply), 0);
+    EXPECT_EQ(reply.choice, Answer::yes);
+    EXPECT_TRUE(reply.applyToAll);
     // Outside an operation there is no view to be the parent, and no report is shown.
-    runner.PromptCheckinOrUndoUnchangedFile(choice, applyToAll, "outside");
+    static_cast<void>(runner.AskCheckInOrUndoUnchangedFile("outside"));
     runner.ShowStatusMessages({{kLineInformation, "nobody sees this"}});
     runner.SetProgressPercent(50);
     const Events events = runner.Events();

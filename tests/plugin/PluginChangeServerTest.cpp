@@ -78,8 +78,14 @@ TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
     Start();
     const std::string a = work / "a.txt";
     const std::string b = work / "b.txt";
-    ASSERT_EQ(engine.CheckOutItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/bobs.txt"},
-                                   {a, b, work / "bobs.txt"}, "editing", false, kAnswerAsk, 0, 0,
+    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
+                                                                    "$/Proj/bobs.txt"},
+                                                    .localPaths = {a, b, work / "bobs.txt"},
+                                                    .comment = "editing",
+                                                    .getLocalCopy = true,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
                                    cancelled, message, results),
               0)
         << message;
@@ -96,16 +102,32 @@ TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
 
     // Checking out again here is refused without a request for the file.
     results.clear();
-    EXPECT_EQ(engine.CheckOutItems({"$/Proj/a.txt"}, {a}, "", false, kAnswerAsk, 0, 0, cancelled,
-                                   message, results),
+    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt"},
+                                                    .localPaths = {a},
+                                                    .comment = "",
+                                                    .getLocalCopy = true,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               0);
     EXPECT_EQ(results[0].status, kStatusAlreadyCheckedOut);
 
     // a changed, b unchanged and not checked in: a gets version 2, b is released.
     std::ofstream(a, std::ios::binary) << "alpha, edited\n";
     results.clear();
-    ASSERT_EQ(engine.CheckInItems({"$/Proj/a.txt", "$/Proj/b.txt"}, {a, b}, false, "fix", 0, 0,
-                                  kAnswerNo, true, false, "", "", cancelled, message, results),
+    ASSERT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, b},
+                                                  .comment = "fix",
+                                                  .keepCheckedOut = false,
+                                                  .unchangedFile = Answer::no,
+                                                  .makeReadOnly = true,
+                                                  .removeLocalCopy = false,
+                                                  .endOfLine = EndOfLine::mac,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .mergeTool = "",
+                                                  .mergeToolArguments = ""},
+                                  cancelled, message, results),
               0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
@@ -129,8 +151,15 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
     const std::string a = work / "a.txt";
     const std::string b = work / "b.txt";
     const std::string s = work / "s.txt";
-    ASSERT_EQ(engine.CheckOutItems({"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/Sub/s.txt"}, {a, b, s},
-                                   "", false, kAnswerAsk, 0, 0, cancelled, message, results),
+    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
+                                                                    "$/Proj/Sub/s.txt"},
+                                                    .localPaths = {a, b, s},
+                                                    .comment = "",
+                                                    .getLocalCopy = true,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               0);
     EXPECT_EQ(results[1].status, 1);
     EXPECT_EQ(results[1].message, "Refused by the test server");
@@ -140,9 +169,20 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
     std::ofstream(a, std::ios::binary) << "a2";
     std::ofstream(s, std::ios::binary) << "s2";
     results.clear();
-    ASSERT_EQ(engine.CheckInItems({"$/Proj/a.txt", "$/Proj/Sub/s.txt"}, {a, s}, false, "", 0, 0,
-                                  kAnswerAsk, true, true, "", "", cancelled, message, results),
-              0);
+    ASSERT_EQ(
+        engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/Sub/s.txt"},
+                                            .localPaths = {a, s},
+                                            .comment = "",
+                                            .keepCheckedOut = false,
+                                            .unchangedFile = Answer::ask,
+                                            .makeReadOnly = true,
+                                            .removeLocalCopy = true,
+                                            .endOfLine = EndOfLine::mac,
+                                            .fileTime = FileTimeMode::current,
+                                            .mergeTool = "",
+                                            .mergeToolArguments = ""},
+                            cancelled, message, results),
+        0);
     EXPECT_EQ(results[0].status, 1);
     // The refused file keeps its copy and its check-out; the other is in and its copy gone.
     EXPECT_EQ(ReadFile(a), "a2");
@@ -157,14 +197,25 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
 TEST_F(PluginChangeServerTest, UndoReplacesAChangedCopyWithTheServerVersion) {
     Start();
     const std::string c = work / "c.bin";
-    ASSERT_EQ(engine.CheckOutItems({"$/Proj/c.bin"}, {c}, "", false, kAnswerAsk, 0, 0, cancelled,
-                                   message, results),
+    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
+                                                    .localPaths = {c},
+                                                    .comment = "",
+                                                    .getLocalCopy = true,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               0);
     std::ofstream(c, std::ios::binary) << "changed";
-    engine.answers = {{kAnswerYes, 0}};
+    engine.answers = {test::kYes};
     results.clear();
-    ASSERT_EQ(engine.UndoCheckOutItems({"$/Proj/c.bin"}, {c}, 0, 0,
-                                       CQSTPluginEngine::kUndoReplaceLocalCopy, kAnswerAsk, true,
+    ASSERT_EQ(engine.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
+                                                            .localPaths = {c},
+                                                            .localCopy = UndoLocalCopy::replace,
+                                                            .changedFile = Answer::ask,
+                                                            .makeReadOnly = true,
+                                                            .endOfLine = EndOfLine::mac,
+                                                            .fileTime = FileTimeMode::current},
                                        cancelled, message, results),
               0)
         << message;
@@ -181,10 +232,10 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     const std::string n = work.WriteFile("new.txt", "new file\n");
     const std::string g = work.WriteFile("gone.txt", "local gone");
     const std::string a = work.WriteFile("a.txt", "taken");
-    engine.answers = {{kAnswerYes, 0}};
+    engine.answers = {test::kYes};
     ASSERT_EQ(
         engine.AddFiles({n, g, a}, {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"}, {0, 0, 0},
-                        true, 0, 0, kAnswerAsk, "added", cancelled, message, results),
+                        true, 0, EndOfLine::mac, Answer::ask, "added", cancelled, message, results),
         0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
@@ -202,8 +253,8 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     work.WriteFile("tree/t.txt", "t");
     work.WriteFile("tree/inner/i.txt", "i");
     results.clear();
-    ASSERT_EQ(engine.AddFolder("$/Other", work / "tree", "", true, 0, false, 0, 0, cancelled,
-                               message, results),
+    ASSERT_EQ(engine.AddFolder("$/Other", work / "tree", "", true, 0, false, EndOfLine::mac, 0,
+                               cancelled, message, results),
               0)
         << message;
     EXPECT_EQ(ServerDigest("$/Other/tree/inner/i.txt"), Md5Of("i"));

@@ -27,6 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::CScriptedPluginEngine;
 using test::IsWritable;
+using test::kCancel;
+using test::kMerge;
+using test::kNo;
+using test::kNoAll;
+using test::kYes;
+using test::kYesAll;
 using test::Md5Of;
 using test::ReadFile;
 using test::TempDir;
@@ -34,6 +40,20 @@ using test::TempDir;
 // Requests answered by the test's handlers; every request is logged by code and size.
 using CChangeRequests = test::CHandlerRequests;
 using test::MakeReadOnly;
+
+// Check-out options of the lists with the comment and the writable-copy preset; line ends
+// and file times as code 0 gives them.
+CCheckOutOptions CheckOut(const std::vector<std::string>& servers,
+                          const std::vector<std::string>& locals, const std::string& comment,
+                          Answer writable, bool getLocalCopy = true) {
+    return {.serverPaths = servers,
+            .localPaths = locals,
+            .comment = comment,
+            .getLocalCopy = getLocalCopy,
+            .writableFile = writable,
+            .endOfLine = EndOfLine::mac,
+            .fileTime = FileTimeMode::current};
+}
 using test::WriteFileAt;
 
 class PluginChangeTest : public ::testing::Test {
@@ -162,7 +182,7 @@ TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
     const std::vector<std::string> locals{folder / "gone.txt",       mine,
                                           folder / "folder.txt",     folder / "missing.txt",
                                           Local("same.txt", "same"), readOnly};
-    ASSERT_EQ(engine.CheckOutItems(servers, locals, "work", false, kAnswerAsk, 0, 0, cancelled,
+    ASSERT_EQ(engine.CheckOutItems(CheckOut(servers, locals, "work", Answer::ask), cancelled,
                                    message, results),
               0)
         << message;
@@ -192,21 +212,21 @@ TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
 TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
     struct Case {
         const char* name;
-        int preset;
-        std::vector<std::pair<int, int>> answers;
+        Answer preset;
+        std::vector<CPromptReply> answers;
         int status;
         // Get-body flag of each of the three files sent; empty: nothing was sent.
         std::vector<int> bodies;
         std::size_t questions;
     };
     const std::vector<Case> cases{
-        {"replace, leave, merge", kAnswerAsk, {{2, 0}, {3, 0}, {4, 0}}, 0, {1, 0, 0}, 3},
-        {"replace for all", kAnswerAsk, {{2, 1}}, 0, {1, 1, 1}, 1},
-        {"leave for all", kAnswerAsk, {{3, 1}}, 0, {0, 0, 0}, 1},
-        {"preset replace", kAnswerYes, {}, 0, {1, 1, 1}, 0},
-        {"preset merge leaves the copy", kAnswerMerge, {}, 0, {0, 0, 0}, 0},
-        {"cancel after a leave", kAnswerAsk, {{3, 0}, {0, 0}}, kStatusCanceledByUser, {}, 2},
-        {"an unknown preset", 9, {}, kStatusCanceledByUser, {}, 0},
+        {"replace, leave, merge", Answer::ask, {kYes, kNo, kMerge}, 0, {1, 0, 0}, 3},
+        {"replace for all", Answer::ask, {kYesAll}, 0, {1, 1, 1}, 1},
+        {"leave for all", Answer::ask, {kNoAll}, 0, {0, 0, 0}, 1},
+        {"preset replace", Answer::yes, {}, 0, {1, 1, 1}, 0},
+        {"preset merge leaves the copy", Answer::merge, {}, 0, {0, 0, 0}, 0},
+        {"cancel after a leave", Answer::ask, {kNo, kCancel}, kStatusCanceledByUser, {}, 2},
+        {"an unknown preset", static_cast<Answer>(9), {}, kStatusCanceledByUser, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +254,7 @@ TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
         COperationResultItemArray out;
         std::string text;
         const int status =
-            run.CheckOutItems(servers, locals, "", false, c.preset, 0, 0, cancelled, text, out);
+            run.CheckOutItems(CheckOut(servers, locals, "", c.preset), cancelled, text, out);
         EXPECT_EQ(status, c.status) << text;
         EXPECT_EQ(run.Questions().size(), c.questions);
         EXPECT_TRUE(run.answers.empty());
@@ -257,11 +277,11 @@ TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
 
 TEST_F(PluginChangeTest, CheckOutAnotherLocationQuestion) {
     for (const auto& [answers, status, sentCount] :
-         std::vector<std::tuple<std::vector<std::pair<int, int>>, int, std::size_t>>{
-             {{{2, 0}, {3, 0}}, 0, 1},
-             {{{2, 1}}, 0, 2},
-             {{{3, 1}}, 0, 0},
-             {{{2, 0}, {0, 0}}, kStatusCanceledByUser, 0},
+         std::vector<std::tuple<std::vector<CPromptReply>, int, std::size_t>>{
+             {{kYes, kNo}, 0, 1},
+             {{kYesAll}, 0, 2},
+             {{kNoAll}, 0, 0},
+             {{kYes, kCancel}, kStatusCanceledByUser, 0},
          }) {
         CChangeRequests fresh;
         CScriptedPluginEngine run;
@@ -283,11 +303,15 @@ TEST_F(PluginChangeTest, CheckOutAnotherLocationQuestion) {
         COperationResultItemArray out;
         std::string text;
         EXPECT_EQ(
-            run.CheckOutItems({"$/P/a.txt", "$/P/b.txt"}, {folder / "a.txt", folder / "b.txt"}, "",
-                              true, kAnswerAsk, 0, 0, cancelled, text, out),
+            run.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/P/a.txt", "$/P/b.txt"},
+                                               .localPaths = {folder / "a.txt", folder / "b.txt"},
+                                               .getLocalCopy = false,
+                                               .endOfLine = EndOfLine::mac},
+                              cancelled, text, out),
             status);
         EXPECT_EQ(sent, sentCount);
-        EXPECT_EQ(run.GetContinueQuestionKind(), kContinueAskedByCheckOut);
+        ASSERT_FALSE(run.ContinueKinds().empty());
+        EXPECT_EQ(run.ContinueKinds().back(), ContinueQuestion::checkOut);
         ASSERT_FALSE(run.Questions().empty());
         EXPECT_EQ(run.Questions()[0],
                   "You already have file $/P/a.txt checked out to another location, continue?");
@@ -307,8 +331,14 @@ TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
         }
         return kStatusSuccess;
     };
-    ASSERT_EQ(engine.CheckOutItems(manyServers, manyLocals, "", true, kAnswerAsk, 0, 0, cancelled,
-                                   message, results),
+    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = manyServers,
+                                                    .localPaths = manyLocals,
+                                                    .comment = "",
+                                                    .getLocalCopy = false,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               0);
     EXPECT_EQ(batches, (std::vector<std::string>{"500 20-46 $/P/f0", "500 46-72 $/P/f500",
                                                  "234 72-85 $/P/f1000"}));
@@ -333,8 +363,14 @@ TEST_F(PluginChangeTest, CheckOutBatchFailureAndARefusedFile) {
         }
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.CheckOutItems(manyServers, manyLocals, "", true, kAnswerAsk, 0, 0, cancelled,
-                                   message, results),
+    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = manyServers,
+                                                    .localPaths = manyLocals,
+                                                    .comment = "",
+                                                    .getLocalCopy = false,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               kStatusSocketClosed);
     EXPECT_EQ(results[0].status, 0);
     EXPECT_EQ(results[7].status, 1);
@@ -356,8 +392,14 @@ TEST_F(PluginChangeTest, ACancelDuringTheCheckOutRequestIsNeverSuccess) {
         return kStatusSuccess;
     };
     requests.cancelOn = "72";
-    EXPECT_EQ(engine.CheckOutItems({"$/P/a"}, {folder / "a"}, "", true, kAnswerAsk, 0, 0, cancelled,
-                                   message, results),
+    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/P/a"},
+                                                    .localPaths = {folder / "a"},
+                                                    .comment = "",
+                                                    .getLocalCopy = false,
+                                                    .writableFile = Answer::ask,
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .fileTime = FileTimeMode::current},
+                                   cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
 }
@@ -367,21 +409,25 @@ TEST_F(PluginChangeTest, ACancelDuringTheCheckOutRequestIsNeverSuccess) {
 // What becomes of the local copy, by the mode and the copy's state.
 TEST_F(PluginChangeTest, UndoLocalCopyByModeAndState) {
     struct Case {
-        int mode;
+        UndoLocalCopy mode;
         const char* local;  // nullptr: no local copy
-        std::vector<std::pair<int, int>> answers;
+        std::vector<CPromptReply> answers;
         bool fetched;
         bool exists;  // afterwards
     };
     const std::vector<Case> cases{
-        {1, nullptr, {}, true, true},          {1, "server", {}, false, true},
-        {1, "edited", {{2, 0}}, true, true},   {1, "edited", {{3, 0}}, false, true},
-        {2, nullptr, {}, false, false},        {2, "server", {}, false, false},
-        {2, "edited", {{2, 0}}, false, false}, {2, "edited", {{3, 0}}, false, true},
-        {0, "edited", {}, false, true},
+        {UndoLocalCopy::replace, nullptr, {}, true, true},
+        {UndoLocalCopy::replace, "server", {}, false, true},
+        {UndoLocalCopy::replace, "edited", {kYes}, true, true},
+        {UndoLocalCopy::replace, "edited", {kNo}, false, true},
+        {UndoLocalCopy::remove, nullptr, {}, false, false},
+        {UndoLocalCopy::remove, "server", {}, false, false},
+        {UndoLocalCopy::remove, "edited", {kYes}, false, false},
+        {UndoLocalCopy::remove, "edited", {kNo}, false, true},
+        {UndoLocalCopy::leave, "edited", {}, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + " " + (c.local ? c.local : "none"));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + (c.local ? c.local : "none"));
         TempDir work;
         CChangeRequests fresh;
         CScriptedPluginEngine run;
@@ -417,13 +463,19 @@ TEST_F(PluginChangeTest, UndoLocalCopyByModeAndState) {
         run.answers.assign(c.answers.begin(), c.answers.end());
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.UndoCheckOutItems({"$/P/a.txt"}, {local}, 0, 0, c.mode, kAnswerAsk, true,
+        EXPECT_EQ(run.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a.txt"},
+                                                             .localPaths = {local},
+                                                             .localCopy = c.mode,
+                                                             .changedFile = Answer::ask,
+                                                             .makeReadOnly = true,
+                                                             .endOfLine = EndOfLine::mac,
+                                                             .fileTime = FileTimeMode::current},
                                         cancelled, text, out),
                   0)
             << text;
         EXPECT_EQ(fetched, c.fetched);
         EXPECT_EQ(fs::exists(local), c.exists);
-        const bool skipped = !c.answers.empty() && c.answers[0].first == kAnswerNo;
+        const bool skipped = !c.answers.empty() && c.answers[0].choice == Answer::no;
         EXPECT_EQ(undone.size(), skipped ? 0u : 1u);
         if (c.fetched) {
             EXPECT_EQ(ReadFile(local), "server");
@@ -437,21 +489,21 @@ TEST_F(PluginChangeTest, UndoQuestionsAndCancel) {
         const char* name;
         std::string projects;
         bool mine;
-        std::vector<std::pair<int, int>> answers;
+        std::vector<CPromptReply> answers;
         int status;
         std::size_t undone;
     };
     // Two files with changed local copies, replace mode.
     const std::vector<Case> cases{
-        {"changed: yes for all", "$/P", true, {{2, 1}}, 0, 2},
-        {"changed: no, yes", "$/P", true, {{3, 0}, {2, 0}}, 0, 1},
-        {"changed: yes, cancel", "$/P", true, {{2, 0}, {0, 0}}, kStatusCanceledByUser, 0},
-        {"by others: yes for all, then changed for all", "$/P", false, {{2, 1}, {2, 1}}, 0, 2},
+        {"changed: yes for all", "$/P", true, {kYesAll}, 0, 2},
+        {"changed: no, yes", "$/P", true, {kNo, kYes}, 0, 1},
+        {"changed: yes, cancel", "$/P", true, {kYes, kCancel}, kStatusCanceledByUser, 0},
+        {"by others: yes for all, then changed for all", "$/P", false, {kYesAll, kYesAll}, 0, 2},
         // Cancel at a file checked out by others or elsewhere ends the examination and undoes
         // what was accepted before it: here nothing, and the run still completes.
-        {"by others: cancel", "$/P", false, {{0, 0}}, 0, 0},
-        {"elsewhere: no for all", "$/Q", true, {{3, 1}}, 0, 0},
-        {"elsewhere: cancel", "$/Q", true, {{0, 0}}, 0, 0},
+        {"by others: cancel", "$/P", false, {kCancel}, 0, 0},
+        {"elsewhere: no for all", "$/Q", true, {kNoAll}, 0, 0},
+        {"elsewhere: cancel", "$/Q", true, {kCancel}, 0, 0},
         {"nobody has it", "", false, {}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -483,7 +535,13 @@ TEST_F(PluginChangeTest, UndoQuestionsAndCancel) {
         std::string text;
         const std::vector<std::string> locals{work.WriteFile("a", "edited"),
                                               work.WriteFile("b", "edited")};
-        EXPECT_EQ(run.UndoCheckOutItems({"$/P/a", "$/P/b"}, locals, 0, 0, 1, kAnswerAsk, true,
+        EXPECT_EQ(run.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                             .localPaths = locals,
+                                                             .localCopy = UndoLocalCopy::replace,
+                                                             .changedFile = Answer::ask,
+                                                             .makeReadOnly = true,
+                                                             .endOfLine = EndOfLine::mac,
+                                                             .fileTime = FileTimeMode::current},
                                         cancelled, text, out),
                   c.status);
         EXPECT_EQ(undone, c.undone);
@@ -518,7 +576,13 @@ TEST_F(PluginChangeTest, UndoRefusedFileKeepsItsLocalCopy) {
         items[1].number2 = 0;
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.UndoCheckOutItems({"$/P/a", "$/P/b"}, {a, b}, 0, 0, 2, kAnswerAsk, true,
+    EXPECT_EQ(engine.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                            .localPaths = {a, b},
+                                                            .localCopy = UndoLocalCopy::remove,
+                                                            .changedFile = Answer::ask,
+                                                            .makeReadOnly = true,
+                                                            .endOfLine = EndOfLine::mac,
+                                                            .fileTime = FileTimeMode::current},
                                        cancelled, message, results),
               0);
     EXPECT_TRUE(fs::exists(a));
@@ -534,24 +598,24 @@ TEST_F(PluginChangeTest, CheckInUnchangedFileQuestion) {
     struct Case {
         const char* name;
         bool keep;
-        int preset;
-        std::vector<std::pair<int, int>> answers;
+        Answer preset;
+        std::vector<CPromptReply> answers;
         int status;
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases{
         {"check in anyway, for all",
          false,
-         kAnswerAsk,
-         {{2, 1}},
+         Answer::ask,
+         {kYesAll},
          0,
          {"67 n=2", "68 n=2", "80 n=2"}},
-        {"undo both", false, kAnswerNo, {}, 0, {"67 n=2", "68 n=2", "43 n=2"}},
-        {"keep both checked out", true, kAnswerNo, {}, 0, {"67 n=2", "68 n=2"}},
+        {"undo both", false, Answer::no, {}, 0, {"67 n=2", "68 n=2", "43 n=2"}},
+        {"keep both checked out", true, Answer::no, {}, 0, {"67 n=2", "68 n=2"}},
         {"yes, then cancel",
          false,
-         kAnswerAsk,
-         {{2, 0}, {0, 0}},
+         Answer::ask,
+         {kYes, kCancel},
          kStatusCanceledByUser,
          {"67 n=2", "68 n=2"}},
     };
@@ -586,8 +650,18 @@ TEST_F(PluginChangeTest, CheckInUnchangedFileQuestion) {
         run.answers.assign(c.answers.begin(), c.answers.end());
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.CheckInItems({"$/P/a", "$/P/b"}, locals, c.keep, "", 0, 0, c.preset, true,
-                                   true, "", "", cancelled, text, out),
+        EXPECT_EQ(run.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                   .localPaths = locals,
+                                                   .comment = "",
+                                                   .keepCheckedOut = c.keep,
+                                                   .unchangedFile = c.preset,
+                                                   .makeReadOnly = true,
+                                                   .removeLocalCopy = true,
+                                                   .endOfLine = EndOfLine::mac,
+                                                   .fileTime = FileTimeMode::current,
+                                                   .mergeTool = "",
+                                                   .mergeToolArguments = ""},
+                                   cancelled, text, out),
                   c.status)
             << text;
         EXPECT_EQ(fresh.calls, c.calls);
@@ -612,8 +686,18 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
     const std::string a = Local("a", "edited");
     ServerFile("$/P/a", "server");
     AnswerInfoAndStatus();
-    EXPECT_EQ(engine.CheckInItems({"$/P/a", "$/P/none"}, {a, folder / "none"}, false, "", 0, 0,
-                                  kAnswerAsk, true, false, "", "", cancelled, message, results),
+    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/none"},
+                                                  .localPaths = {a, folder / "none"},
+                                                  .comment = "",
+                                                  .keepCheckedOut = false,
+                                                  .unchangedFile = Answer::ask,
+                                                  .makeReadOnly = true,
+                                                  .removeLocalCopy = false,
+                                                  .endOfLine = EndOfLine::mac,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .mergeTool = "",
+                                                  .mergeToolArguments = ""},
+                                  cancelled, message, results),
               0);
     EXPECT_EQ(results[0].status, kStatusNotCheckedOutByUser);
     EXPECT_EQ(results[0].message, "$/P/a has not been checked out by you");
@@ -622,15 +706,26 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
 
     checkedOutByMe = true;
     otherProject = "$/Q";
-    engine.answers = {{0, 0}};
+    engine.answers = {kCancel};
     requests.calls.clear();
     results.clear();
-    EXPECT_EQ(engine.CheckInItems({"$/P/a"}, {a}, false, "", 0, 0, kAnswerAsk, true, false, "", "",
+    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a"},
+                                                  .localPaths = {a},
+                                                  .comment = "",
+                                                  .keepCheckedOut = false,
+                                                  .unchangedFile = Answer::ask,
+                                                  .makeReadOnly = true,
+                                                  .removeLocalCopy = false,
+                                                  .endOfLine = EndOfLine::mac,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .mergeTool = "",
+                                                  .mergeToolArguments = ""},
                                   cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(engine.Questions().back(),
               "File a is checked out to project $/Q, and you are in $/P, continue?");
-    EXPECT_EQ(engine.GetContinueQuestionKind(), kContinueAskedByCheckIn);
+    ASSERT_FALSE(engine.ContinueKinds().empty());
+    EXPECT_EQ(engine.ContinueKinds().back(), ContinueQuestion::checkIn);
     EXPECT_EQ(requests.calls, (std::vector<std::string>{"67 n=1", "68 n=1"}));
 }
 
@@ -685,9 +780,20 @@ TEST_F(PluginChangeTest, CheckInMergesFirstAndSendsOnlyAWrittenResult) {
         };
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.CheckInItems({"$/P/a"}, {local}, false, "", 0, 0, kAnswerAsk, false, false,
-                                   c.tool, "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%",
-                                   cancelled, text, out),
+        EXPECT_EQ(run.CheckInItems(
+                      CCheckInOptions{.serverPaths = {"$/P/a"},
+                                      .localPaths = {local},
+                                      .comment = "",
+                                      .keepCheckedOut = false,
+                                      .unchangedFile = Answer::ask,
+                                      .makeReadOnly = false,
+                                      .removeLocalCopy = false,
+                                      .endOfLine = EndOfLine::mac,
+                                      .fileTime = FileTimeMode::current,
+                                      .mergeTool = c.tool,
+                                      .mergeToolArguments =
+                                          "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%"},
+                      cancelled, text, out),
                   0)
             << text;
         EXPECT_EQ(out[0].status, c.fileStatus) << out[0].message;
@@ -717,8 +823,18 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
         items[1].message = "Refused";
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.CheckInItems({"$/P/a", "$/P/b"}, {a, b}, false, "c", 0, 0, kAnswerAsk, true,
-                                  true, "", "", cancelled, message, results),
+    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                  .localPaths = {a, b},
+                                                  .comment = "c",
+                                                  .keepCheckedOut = false,
+                                                  .unchangedFile = Answer::ask,
+                                                  .makeReadOnly = true,
+                                                  .removeLocalCopy = true,
+                                                  .endOfLine = EndOfLine::mac,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .mergeTool = "",
+                                                  .mergeToolArguments = ""},
+                                  cancelled, message, results),
               0);
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(ReadFile(b), "edited b");
@@ -730,7 +846,17 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
     ServerFile("$/P/c", "old");
     requests.checkIn = [](std::vector<CCheckInFileItem>&, bool) { return kStatusSocketClosed; };
     results.clear();
-    EXPECT_EQ(engine.CheckInItems({"$/P/c"}, {c}, false, "", 0, 0, kAnswerAsk, true, true, "", "",
+    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/c"},
+                                                  .localPaths = {c},
+                                                  .comment = "",
+                                                  .keepCheckedOut = false,
+                                                  .unchangedFile = Answer::ask,
+                                                  .makeReadOnly = true,
+                                                  .removeLocalCopy = true,
+                                                  .endOfLine = EndOfLine::mac,
+                                                  .fileTime = FileTimeMode::current,
+                                                  .mergeTool = "",
+                                                  .mergeToolArguments = ""},
                                   cancelled, message, results),
               kStatusSocketClosed);
     EXPECT_TRUE(fs::exists(c));
@@ -742,18 +868,18 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
 TEST_F(PluginChangeTest, AddDeletedCopyQuestion) {
     struct Case {
         const char* name;
-        int preset;
-        std::vector<std::pair<int, int>> answers;
+        Answer preset;
+        std::vector<CPromptReply> answers;
         int status;
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases{
-        {"recover, recover", kAnswerAsk, {{2, 0}, {2, 0}}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
-        {"recover for all", kAnswerAsk, {{2, 1}}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
-        {"purge for all", kAnswerAsk, {{3, 1}}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
-        {"preset purge", kAnswerNo, {}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
-        {"purge, cancel", kAnswerAsk, {{3, 0}, {0, 0}}, kStatusCanceledByUser, {"66 n=2"}},
-        {"preset cancel", kAnswerCancel, {}, kStatusCanceledByUser, {"66 n=2"}},
+        {"recover, recover", Answer::ask, {kYes, kYes}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
+        {"recover for all", Answer::ask, {kYesAll}, 0, {"66 n=2", "7 n=2", "67 n=2"}},
+        {"purge for all", Answer::ask, {kNoAll}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
+        {"preset purge", Answer::no, {}, 0, {"66 n=2", "32 n=2", "40 n=2"}},
+        {"purge, cancel", Answer::ask, {kNo, kCancel}, kStatusCanceledByUser, {"66 n=2"}},
+        {"preset cancel", Answer::cancel, {}, kStatusCanceledByUser, {"66 n=2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -790,8 +916,8 @@ TEST_F(PluginChangeTest, AddDeletedCopyQuestion) {
         COperationResultItemArray out;
         std::string text;
         const std::string local = Local("x", "x");
-        EXPECT_EQ(run.AddFiles({local, Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0}, false, 0, 0,
-                               c.preset, "", cancelled, text, out),
+        EXPECT_EQ(run.AddFiles({local, Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0}, false, 0,
+                               EndOfLine::mac, c.preset, "", cancelled, text, out),
                   c.status);
         EXPECT_EQ(fresh.calls, c.calls);
         EXPECT_TRUE(run.answers.empty());
@@ -834,8 +960,8 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
                                           Local("ok", "k")};
     const std::vector<std::string> servers{"$/P/long",  "$/P/259",     "$/P/dir", "$/P/taken",
                                            "$/P/x.obj", "$/P/refused", "$/P/ok"};
-    EXPECT_EQ(engine.AddFiles(locals, servers, std::vector<std::int32_t>(7, 0), true, 0, 0,
-                              kAnswerAsk, "", cancelled, message, results),
+    EXPECT_EQ(engine.AddFiles(locals, servers, std::vector<std::int32_t>(7, 0), true, 0,
+                              EndOfLine::mac, Answer::ask, "", cancelled, message, results),
               0);
     std::vector<int> statuses;
     for (const COperationResultItem& record : results) {
@@ -853,8 +979,8 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
     // Every file refused here: the name check still goes out, the add does not.
     requests.calls.clear();
     results.clear();
-    EXPECT_EQ(engine.AddFiles({folder / "none"}, {"$/P/none"}, {0}, false, 0, 0, kAnswerAsk, "",
-                              cancelled, message, results),
+    EXPECT_EQ(engine.AddFiles({folder / "none"}, {"$/P/none"}, {0}, false, 0, EndOfLine::mac,
+                              Answer::ask, "", cancelled, message, results),
               0);
     EXPECT_EQ(requests.calls, std::vector<std::string>{"66 n=0"});
 }
@@ -872,16 +998,16 @@ TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
         items[0].deletedCopy = true;
         return kStatusSuccess;
     };
-    engine.answers = {{0, 0}};
-    EXPECT_EQ(engine.AddFolder("$/P", tree / "src", "", true, 0, false, 0, 0, cancelled, message,
-                               results),
+    engine.answers = {kCancel};
+    EXPECT_EQ(engine.AddFolder("$/P", tree / "src", "", true, 0, false, EndOfLine::mac, 0,
+                               cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(engine.Questions().size(), 1u);
     EXPECT_EQ(requests.calls, (std::vector<std::string>{"4 n=1", "66 n=1"}));
 
     results.clear();
-    EXPECT_EQ(engine.AddFolder("$/P", tree / "src/a.txt", "", true, 0, false, 0, 0, cancelled,
-                               message, results),
+    EXPECT_EQ(engine.AddFolder("$/P", tree / "src/a.txt", "", true, 0, false, EndOfLine::mac, 0,
+                               cancelled, message, results),
               kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
 }
@@ -890,24 +1016,24 @@ TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
 TEST_F(PluginChangeTest, AFailureBeforeTheAddLeavesNoFileReadingAsAdded) {
     struct Case {
         const char* name;
-        int answer;
+        Answer answer;
         bool recoverSucceeds;
         std::vector<std::string> calls;
         std::vector<int> statuses;
     };
     const std::vector<Case> cases{
         {"purge fails",
-         kAnswerNo,
+         Answer::no,
          false,
          {"66 n=2", "32 n=1"},
          {kStatusSocketClosed, kStatusSocketClosed}},
         {"recover fails",
-         kAnswerYes,
+         Answer::yes,
          false,
          {"66 n=2", "7 n=1"},
          {kStatusSocketClosed, kStatusSocketClosed}},
         {"information after the recovery fails",
-         kAnswerYes,
+         Answer::yes,
          true,
          {"66 n=2", "7 n=1", "67 n=1"},
          {0, kStatusSocketClosed}},
@@ -940,7 +1066,7 @@ TEST_F(PluginChangeTest, AFailureBeforeTheAddLeavesNoFileReadingAsAdded) {
         COperationResultItemArray out;
         std::string text;
         EXPECT_EQ(run.AddFiles({Local("x", "x"), Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0},
-                               false, 0, 0, c.answer, "", cancelled, text, out),
+                               false, 0, EndOfLine::mac, c.answer, "", cancelled, text, out),
                   kStatusSocketClosed);
         EXPECT_EQ(fresh.calls, c.calls);
         ASSERT_EQ(out.size(), 2u);
@@ -956,8 +1082,8 @@ TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
     std::vector<std::int32_t> same{7};
     ASSERT_EQ(engine.GetFilesCommonInfo({Local("same", "same"), Local("other", "local"),
                                          Local("unknown", "same"), folder / "missing"},
-                                        {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"}, 0,
-                                        same, cancelled, message),
+                                        {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"},
+                                        EndOfLine::mac, same, cancelled, message),
               0);
     // A file the server reports with an error, or a local file that cannot be read, is not
     // the same, whatever its content.

@@ -326,10 +326,14 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     TempDir work;
     const std::string local = work.WriteFile("a.txt", "alpha\n");
     int same = -1;
-    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", 2, same, cancelled, message, 0), 0);
+    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", EndOfLine::windows, same, cancelled,
+                                   message, 0),
+              0);
     EXPECT_EQ(same, 1);
     std::ofstream(local, std::ios::app) << "changed\n";
-    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", 2, same, cancelled, message, 0), 0);
+    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", EndOfLine::windows, same, cancelled,
+                                   message, 0),
+              0);
     EXPECT_EQ(same, 0);
 }
 

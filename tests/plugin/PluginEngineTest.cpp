@@ -57,7 +57,7 @@ TEST(PluginEngine, AFreshEngineHasNoIdentityAndOnlyTheRoot) {
     EXPECT_EQ(engine.GetUserName(), "");
     EXPECT_EQ(engine.GetDatabaseName(), "");
     EXPECT_EQ(engine.GetTempFolder(), "");
-    EXPECT_EQ(engine.GetContinueQuestionKind(), -1);
+    EXPECT_TRUE(engine.ContinueKinds().empty());
     EXPECT_EQ(engine.GetInstanceName().rfind("~_~1202DM", 0), 0u);
     EXPECT_TRUE(engine.IsProjectCached("$/"));
     EXPECT_FALSE(engine.IsProjectCached("$/a"));
@@ -447,7 +447,8 @@ TEST_F(PluginWorkerTest, TheQuickChangedTestComparesTheLocalDigestWithTheServers
         int same = 7;
         bool cancelled = false;
         std::string message;
-        EXPECT_EQ(engine.IsFileChanged(c.localPath, "$/p/a.txt", 2, same, cancelled, message, 3),
+        EXPECT_EQ(engine.IsFileChanged(c.localPath, "$/p/a.txt", EndOfLine::windows, same,
+                                       cancelled, message, 3),
                   c.expectedStatus)
             << message;
         EXPECT_EQ(same, c.expectedSame);

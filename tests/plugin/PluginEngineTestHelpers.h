@@ -23,6 +23,14 @@ inline bool IsReadOnly(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
+// Scripted replies: an answer for this file, or for this file and every later one.
+inline constexpr CPromptReply kYes{Answer::yes, false};
+inline constexpr CPromptReply kYesAll{Answer::yes, true};
+inline constexpr CPromptReply kNo{Answer::no, false};
+inline constexpr CPromptReply kNoAll{Answer::no, true};
+inline constexpr CPromptReply kMerge{Answer::merge, false};
+inline constexpr CPromptReply kCancel{Answer::cancel, false};
+
 class CScriptedPluginEngine : public CQSTPluginEngine {
 public:
     using CQSTPluginEngine::UseRequestLayer;
@@ -36,25 +44,22 @@ public:
         std::lock_guard guard(m_lock);
         m_percents.push_back(percent);
     }
-    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool,
+    CPromptReply AskLeaveOrReplaceWritableFile(bool, const std::string& question) override {
+        return Reply(question);
+    }
+    CPromptReply AskCheckInOrUndoUnchangedFile(const std::string& question) override {
+        return Reply(question);
+    }
+    CPromptReply AskUndoCheckOutChangedFile(const std::string& question) override {
+        return Reply(question);
+    }
+    CPromptReply AskRecoverOrPurgeDeletedCopy(const std::string& question) override {
+        return Reply(question);
+    }
+    CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
                                            const std::string& question) override {
-        Answer(choice, applyToAll, question);
-    }
-    void PromptCheckinOrUndoUnchangedFile(int& choice, int& applyToAll,
-                                          const std::string& question) override {
-        Answer(choice, applyToAll, question);
-    }
-    void PromptUndoCheckoutChangedFile(int& choice, int& applyToAll,
-                                       const std::string& question) override {
-        Answer(choice, applyToAll, question);
-    }
-    void PromptRecoverOrPurgeDeletedCopy(int& choice, int& applyToAll,
-                                         const std::string& question) override {
-        Answer(choice, applyToAll, question);
-    }
-    void PromptContinueCheckedOutFile(int& choice, int& applyToAll,
-                                      const std::string& question) override {
-        Answer(choice, applyToAll, question);
+        m_continueKinds.push_back(kind);
+        return Reply(question);
     }
 
     // "1 text" for an information line, "0 text" for a failure line.
@@ -80,23 +85,22 @@ public:
         return m_percents;
     }
     std::vector<std::string> Questions() const { return m_questions; }
+    // The operation of each continue question asked, in order.
+    std::vector<ContinueQuestion> ContinueKinds() const { return m_continueKinds; }
 
-    // Answers for the next questions, in order: choice and apply-to-all.
-    std::deque<std::pair<int, int>> answers;
+    // Answers for the next questions, in order.
+    std::deque<CPromptReply> answers;
 
 private:
-    void Answer(int& choice, int& applyToAll, const std::string& question) {
+    CPromptReply Reply(const std::string& question) {
         m_questions.push_back(question);
         if (answers.empty()) {
             ADD_FAILURE() << "an unscripted question: " << question;
-            choice = kAnswerCancel;
-            return;
+            return {};
         }
-        choice = answers.front().first;
-        if (choice != kAnswerCancel) {
-            applyToAll = answers.front().second;
-        }
+        const CPromptReply reply = answers.front();
         answers.pop_front();
+        return reply;
     }
 
     mutable std::mutex m_lock;
@@ -104,6 +108,7 @@ private:
     int m_reports = 0;
     std::vector<int> m_percents;
     std::vector<std::string> m_questions;
+    std::vector<ContinueQuestion> m_continueKinds;
 };
 
 }  // namespace qst::test

@@ -82,9 +82,17 @@ protected:
 };
 
 TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWritable) {
-    ASSERT_EQ(engine.GetLatestVersion("$/Proj", work, true, false, kAnswerAsk, 0, 0, {}, {},
-                                      cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetLatestVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a3\n");
     EXPECT_EQ(test::ReadFile(Local("Sub/s.txt")), "s\n");
@@ -97,16 +105,32 @@ TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWri
     // A second run finds everything unchanged and fetches nothing.
     const std::size_t gets = Sent(38);
     results.clear();
-    ASSERT_EQ(engine.GetLatestVersion("$/Proj", work, true, false, kAnswerAsk, 0, 0, {}, {},
-                                      cancelled, message, results),
-              kStatusSuccess);
+    ASSERT_EQ(
+        engine.GetLatestVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess);
     EXPECT_EQ(Sent(38), gets);
 }
 
 TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     const std::string other = m_work / "other";
-    ASSERT_EQ(engine.GetProjectRecursive({"$/Proj", "$/Other"}, {work, other}, true, false,
-                                         kAnswerAsk, 0, 0, {}, {}, cancelled, message, results),
+    ASSERT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Proj", "$/Other"},
+                                                         .localFolders = {work, other},
+                                                         .recursive = true},
+                                         CGetOptions{.makeWritable = false,
+                                                     .writableFile = Answer::ask,
+                                                     .endOfLine = EndOfLine::mac,
+                                                     .fileTime = FileTimeMode::current,
+                                                     .mergeTool = {},
+                                                     .mergeArguments = {}},
+                                         cancelled, message, results),
               kStatusSuccess)
         << message;
     EXPECT_TRUE(fs::is_directory(Local("Empty"))) << "an empty sub-project gets its folder";
@@ -119,8 +143,16 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     // A folder that cannot be made ends the call before anything is fetched.
     std::ofstream(m_work / "blocked") << "a file";
     results.clear();
-    EXPECT_EQ(engine.GetProjectRecursive({"$/Other"}, {m_work / "blocked"}, false, false,
-                                         kAnswerAsk, 0, 0, {}, {}, cancelled, message, results),
+    EXPECT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Other"},
+                                                         .localFolders = {m_work / "blocked"},
+                                                         .recursive = false},
+                                         CGetOptions{.makeWritable = false,
+                                                     .writableFile = Answer::ask,
+                                                     .endOfLine = EndOfLine::mac,
+                                                     .fileTime = FileTimeMode::current,
+                                                     .mergeTool = {},
+                                                     .mergeArguments = {}},
+                                         cancelled, message, results),
               kStatusCreateFolderFailed);
     EXPECT_EQ(message, "Error creating folder " + (m_work / "blocked"));
     EXPECT_EQ(Sent(38), 1u);
@@ -129,7 +161,13 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
 
 TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
     COperationResultItem result;
-    ASSERT_EQ(engine.GetFiles("$/Proj", "a.txt", 1, Local("a.txt"), false, kAnswerAsk, 0, 0, {}, {},
+    ASSERT_EQ(engine.GetFiles("$/Proj", "a.txt", 1, Local("a.txt"),
+                              CGetOptions{.makeWritable = false,
+                                          .writableFile = Answer::ask,
+                                          .endOfLine = EndOfLine::mac,
+                                          .fileTime = FileTimeMode::current,
+                                          .mergeTool = {},
+                                          .mergeArguments = {}},
                               cancelled, message, result),
               kStatusSuccess)
         << message;
@@ -137,14 +175,26 @@ TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
     EXPECT_EQ(result.itemName, "$/Proj/a.txt");
     EXPECT_TRUE(IsReadOnly(Local("a.txt")));
 
-    ASSERT_EQ(engine.GetFileByLabel("$/Proj", "a.txt", "Release 1", Local("a.txt"), false,
-                                    kAnswerAsk, 0, 0, {}, {}, cancelled, message, result),
+    ASSERT_EQ(engine.GetFileByLabel("$/Proj", "a.txt", "Release 1", Local("a.txt"),
+                                    CGetOptions{.makeWritable = false,
+                                                .writableFile = Answer::ask,
+                                                .endOfLine = EndOfLine::mac,
+                                                .fileTime = FileTimeMode::current,
+                                                .mergeTool = {},
+                                                .mergeArguments = {}},
+                                    cancelled, message, result),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
 
     // The root project joins without a second "/".
-    ASSERT_EQ(engine.GetFiles("$/", "top.txt", 0, Local("top.txt"), true, kAnswerAsk, 0, 0, {}, {},
+    ASSERT_EQ(engine.GetFiles("$/", "top.txt", 0, Local("top.txt"),
+                              CGetOptions{.makeWritable = true,
+                                          .writableFile = Answer::ask,
+                                          .endOfLine = EndOfLine::mac,
+                                          .fileTime = FileTimeMode::current,
+                                          .mergeTool = {},
+                                          .mergeArguments = {}},
                               cancelled, message, result),
               kStatusSuccess);
     EXPECT_EQ(result.itemName, "$/top.txt");
@@ -152,14 +202,26 @@ TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
 
     // A label the file does not carry, and an overlong path, change nothing.
     result = {"as the caller set it", 5, "x"};
-    EXPECT_NE(engine.GetFileByLabel("$/Proj", "a.txt", "No such label", Local("a.txt"), false,
-                                    kAnswerAsk, 0, 0, {}, {}, cancelled, message, result),
+    EXPECT_NE(engine.GetFileByLabel("$/Proj", "a.txt", "No such label", Local("a.txt"),
+                                    CGetOptions{.makeWritable = false,
+                                                .writableFile = Answer::ask,
+                                                .endOfLine = EndOfLine::mac,
+                                                .fileTime = FileTimeMode::current,
+                                                .mergeTool = {},
+                                                .mergeArguments = {}},
+                                    cancelled, message, result),
               kStatusSuccess);
     EXPECT_EQ(result, (COperationResultItem{"as the caller set it", 5, "x"}));
     const std::size_t before = Sent(67);
     const std::string overlong = work + "/" + std::string(260 - work.size() - 1, 'x');
     ASSERT_EQ(overlong.size(), 260u);
-    EXPECT_EQ(engine.GetFiles("$/Proj", "a.txt", 0, overlong, false, kAnswerAsk, 0, 0, {}, {},
+    EXPECT_EQ(engine.GetFiles("$/Proj", "a.txt", 0, overlong,
+                              CGetOptions{.makeWritable = false,
+                                          .writableFile = Answer::ask,
+                                          .endOfLine = EndOfLine::mac,
+                                          .fileTime = FileTimeMode::current,
+                                          .mergeTool = {},
+                                          .mergeArguments = {}},
                               cancelled, message, result),
               kStatusLocalPathTooLong);
     EXPECT_EQ(Sent(67), before);
@@ -168,9 +230,18 @@ TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
 
 TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     // As of February: the first versions.
-    ASSERT_EQ(engine.GetVersion("$/Proj", work, platform::COleDateTime(2024, 2, 1, 0, 0, 0), true,
-                                false, kAnswerAsk, 0, 0, {}, {}, cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0),
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     EXPECT_EQ(test::ReadFile(Local("mine.txt")), "m1\n");
@@ -183,18 +254,36 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
 
     // At the label: the second version of a.txt.
     results.clear();
-    ASSERT_EQ(engine.GetProjectByLabel("$/Proj", work, "Release 1", true, false, kAnswerYes, 0, 0,
-                                       {}, {}, cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetProjectByLabel(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            "Release 1",
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::yes,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
     EXPECT_EQ(Sent(112), 1u);
     EXPECT_EQ(Sent(71), 2u);
 
     // An unknown label lists nothing.
-    EXPECT_NE(engine.GetProjectByLabel("$/Proj", work, "Nope", true, false, kAnswerYes, 0, 0, {},
-                                       {}, cancelled, message, results),
-              kStatusSuccess);
+    EXPECT_NE(
+        engine.GetProjectByLabel(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            "Nope",
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::yes,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess);
     EXPECT_EQ(Sent(71), 2u);
 
     // By version (the project's latest): requests 70 and 61; a second run finds everything
@@ -203,18 +292,36 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     ASSERT_EQ(engine.QueryItemWord("$/Proj", latest, cancelled, message), 0) << message;
     results.clear();
     engine.ClearLines();
-    ASSERT_EQ(engine.GetProjectByVersion("$/Proj", work, latest, true, false, kAnswerYes, 0, 0, {},
-                                         {}, cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            latest,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::yes,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(Sent(70), 1u);
     // The project's last change (mine.txt added, dated January) predates a.txt's check-ins.
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     results.clear();
     engine.ClearLines();
-    ASSERT_EQ(engine.GetProjectByVersion("$/Proj", work, latest, true, false, kAnswerYes, 0, 0, {},
-                                         {}, cancelled, message, results),
-              kStatusSuccess);
+    ASSERT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            latest,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::yes,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess);
     EXPECT_EQ(Sent(61), 1u) << "nothing differed the second time";
     EXPECT_EQ(engine.Lines().back(), "1 Getting $/Proj... : Completed");
     EXPECT_FALSE(IsReadOnly(Local("mine.txt")));
@@ -226,9 +333,18 @@ TEST_F(PluginGetServer, EachFolderGetsAnSccFileWithOnlyItsOwnEntries) {
     std::ofstream(Local("Sub/MSSCCPRJ.SCC"), std::ios::binary)
         << "SCC = This is a Source Code Control file.\r\n\r\n[Old.csproj]\r\n"
            "SCC_Aux_Path = \"x:1:Main\"\r\nSCC_Project_Name = $/Proj/Sub\r\n";
-    ASSERT_EQ(engine.GetVersion("$/Proj", work, platform::COleDateTime(2024, 2, 1, 0, 0, 0), true,
-                                false, kAnswerAsk, 0, 0, {}, {}, cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetVersion(
+            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0),
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     CSccFile top;
     top.SetPath(Local("MSSCCPRJ.SCC"));
@@ -301,8 +417,8 @@ TEST_F(PluginDiffServer, VersionsAreComparedLowerOnTheLeft) {
     int isOwnTool = 0;
     GetExternalDiffToolPath(program, &isOwnTool);
     ASSERT_EQ(isOwnTool, 1);
-    ASSERT_EQ(engine.ShowVersionDifference("$/Proj/a.txt", 3, "$/Proj/a.txt", 1, 0, program,
-                                           BuildDiffToolArguments(), message),
+    ASSERT_EQ(engine.ShowVersionDifference("$/Proj/a.txt", 3, "$/Proj/a.txt", 1, EndOfLine::mac,
+                                           program, BuildDiffToolArguments(), message),
               kStatusSuccess)
         << message;
     const std::vector<std::string> words = WaitForRecord();
@@ -324,7 +440,7 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
     std::ofstream(local) << "changed\n";
     std::string program;
     GetExternalDiffToolPath(program);
-    ASSERT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, 0, program,
+    ASSERT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, EndOfLine::mac, program,
                                         BuildDiffToolArguments(), message),
               kStatusSuccess)
         << message;
@@ -337,16 +453,16 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
 
     // Missing pieces are reported before anything is fetched or started.
     const std::size_t gets = Sent(38);
-    EXPECT_EQ(engine.ShowFileDifference(Local("none.txt"), "$/Proj/a.txt", 0, 0, program,
-                                        BuildDiffToolArguments(), message),
+    EXPECT_EQ(engine.ShowFileDifference(Local("none.txt"), "$/Proj/a.txt", 0, EndOfLine::mac,
+                                        program, BuildDiffToolArguments(), message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
     EXPECT_EQ(engine.ShowLocalFileDifference(local, Local("none.txt"), program,
                                              BuildDiffToolArguments(), message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
-    EXPECT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, 0, m_install / "nothing",
-                                        BuildDiffToolArguments(), message),
+    EXPECT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, EndOfLine::mac,
+                                        m_install / "nothing", BuildDiffToolArguments(), message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Diff tool " + (m_install / "nothing") + " not found");
     EXPECT_EQ(Sent(38), gets);

@@ -38,11 +38,10 @@ using test::Md5Of;
 class CGetEngine : public test::CScriptedPluginEngine {
 public:
     using CQSTPluginEngine::Core;
-    void PromptLeaveOrReplaceWriteableFile(int& choice, int& applyToAll, bool allowMerge,
-                                           const std::string& question) override {
+    CPromptReply AskLeaveOrReplaceWritableFile(bool allowMerge,
+                                               const std::string& question) override {
         mergeOffered.push_back(allowMerge);
-        CScriptedPluginEngine::PromptLeaveOrReplaceWriteableFile(choice, applyToAll, allowMerge,
-                                                                 question);
+        return CScriptedPluginEngine::AskLeaveOrReplaceWritableFile(allowMerge, question);
     }
     std::vector<bool> mergeOffered;
 };
@@ -255,9 +254,9 @@ protected:
             1, ReadLocalFileState(Local(name)).lastWriteTime};
     }
 
-    int GetLatest(const std::vector<std::string>& names, int answer, bool makeWritable = false,
+    int GetLatest(const std::vector<std::string>& names, Answer answer, bool makeWritable = false,
                   const std::string& tool = {}, const std::string& arguments = {},
-                  int fileTimeMode = 0) {
+                  FileTimeMode fileTimeMode = FileTimeMode::current) {
         std::vector<std::string> serverPaths;
         std::vector<std::string> localPaths;
         for (const std::string& name : names) {
@@ -266,9 +265,15 @@ protected:
         }
         results.clear();
         bool cancelled = false;
-        return engine.GetLatestVersionOfItems(serverPaths, localPaths, makeWritable, answer, 0,
-                                              fileTimeMode, tool, arguments, cancelled, message,
-                                              results);
+        return engine.GetLatestVersionOfItems(
+            CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
+            CGetOptions{.makeWritable = makeWritable,
+                        .writableFile = answer,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = fileTimeMode,
+                        .mergeTool = tool,
+                        .mergeArguments = arguments},
+            cancelled, message, results);
     }
 
     CGetEngine engine;
@@ -286,8 +291,8 @@ TEST_F(PluginGet, TheWritableCopyQuestionAsOneTable) {
         const char* what;
         bool checkedOut;
         int checkedOutVersion;  // of 2
-        int preset;
-        int answer;  // to the question, when preset asks
+        Answer preset;
+        Answer answer;  // to the question, when preset asks
         int status;
         std::string question;  // with "%s" for the local path; empty: none
         bool mergeOffered;
@@ -298,21 +303,22 @@ TEST_F(PluginGet, TheWritableCopyQuestionAsOneTable) {
     const std::string latest = "ONE\ntwo\nthree\n";
     const std::string merged = "ONE\ntwo\nTHREE\n";
     const Row rows[] = {
-        {"other's file, replace", false, 0, kAnswerYes, 0, 0, "", false, latest, true},
-        {"other's file, leave", false, 0, kAnswerNo, 0, 0, "", false, local, false},
-        {"other's file, preset merge leaves", false, 0, kAnswerMerge, 0, 0, "", false, local,
-         false},
-        {"other's file, asked, replace", false, 0, kAnswerAsk, kAnswerYes, 0,
+        {"other's file, replace", false, 0, Answer::yes, Answer::cancel, 0, "", false, latest,
+         true},
+        {"other's file, leave", false, 0, Answer::no, Answer::cancel, 0, "", false, local, false},
+        {"other's file, preset merge leaves", false, 0, Answer::merge, Answer::cancel, 0, "", false,
+         local, false},
+        {"other's file, asked, replace", false, 0, Answer::ask, Answer::yes, 0,
          "Your working folder contains a writable copy of %s.", false, latest, true},
-        {"other's file, asked, cancel", false, 0, kAnswerAsk, kAnswerCancel, 30016,
+        {"other's file, asked, cancel", false, 0, Answer::ask, Answer::cancel, 30016,
          "Your working folder contains a writable copy of %s.", false, local, false},
-        {"mine, asked, merge", true, 1, kAnswerAsk, kAnswerMerge, 0, "%s is checked out, replace?",
-         true, merged, false},
-        {"mine, merge, checked out at the latest", true, 2, kAnswerMerge, 0, 0, "", false, local,
-         false},
-        {"mine, replace", true, 1, kAnswerYes, 0, 0, "", false, latest, true},
-        {"mine, leave", true, 1, kAnswerNo, 0, 0, "", false, local, false},
-        {"mine, asked, cancel", true, 1, kAnswerAsk, kAnswerCancel, 30016,
+        {"mine, asked, merge", true, 1, Answer::ask, Answer::merge, 0,
+         "%s is checked out, replace?", true, merged, false},
+        {"mine, merge, checked out at the latest", true, 2, Answer::merge, Answer::cancel, 0, "",
+         false, local, false},
+        {"mine, replace", true, 1, Answer::yes, Answer::cancel, 0, "", false, latest, true},
+        {"mine, leave", true, 1, Answer::no, Answer::cancel, 0, "", false, local, false},
+        {"mine, asked, cancel", true, 1, Answer::ask, Answer::cancel, 30016,
          "%s is checked out, replace?", true, local, false},
     };
     for (const Row& row : rows) {
@@ -324,8 +330,8 @@ TEST_F(PluginGet, TheWritableCopyQuestionAsOneTable) {
         server.files["$/P/f.txt"] = {
             {"one\ntwo\nthree\n", latest}, row.checkedOut, row.checkedOutVersion, 0};
         WriteLocal(Local("f.txt"), local, false);
-        if (row.preset == kAnswerAsk) {
-            engine.answers.push_back({row.answer, 0});
+        if (row.preset == Answer::ask) {
+            engine.answers.push_back({row.answer, false});
         }
         EXPECT_EQ(
             GetLatest({"f.txt"}, row.preset, false, QST_SEAMWRIGHT, BuildMergeToolArguments()),
@@ -367,8 +373,9 @@ TEST_F(PluginGet, AFailedMergeLeavesTheFileAndTheGetGoesOn) {
     setenv("QST_ARGV_EXIT", "1", 1);
     setenv("QST_ARGV_RESULT_ARG", "2", 1);
     setenv("QST_ARGV_RESULT_TEXT", "half\n", 1);
-    EXPECT_EQ(GetLatest({"f.txt", "g.txt"}, kAnswerMerge, false, tool, "%BASE_FILE% %RESULT_FILE%"),
-              kStatusSuccess);
+    EXPECT_EQ(
+        GetLatest({"f.txt", "g.txt"}, Answer::merge, false, tool, "%BASE_FILE% %RESULT_FILE%"),
+        kStatusSuccess);
     unsetenv("QST_ARGV_EXIT");
     unsetenv("QST_ARGV_RESULT_ARG");
     ASSERT_EQ(results.size(), 2u);
@@ -392,8 +399,14 @@ TEST_F(PluginGet, AFailedMergeOfOneFileGetIsNotReportedAsDone) {
     setenv("QST_ARGV_EXIT", "1", 1);
     bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFiles("$/P", "f.txt", 0, Local("f.txt"), false, kAnswerMerge, 0, 0, tool,
-                              "%BASE_FILE% %RESULT_FILE%", cancelled, message, result),
+    EXPECT_EQ(engine.GetFiles("$/P", "f.txt", 0, Local("f.txt"),
+                              CGetOptions{.makeWritable = false,
+                                          .writableFile = Answer::merge,
+                                          .endOfLine = EndOfLine::mac,
+                                          .fileTime = FileTimeMode::current,
+                                          .mergeTool = tool,
+                                          .mergeArguments = "%BASE_FILE% %RESULT_FILE%"},
+                              cancelled, message, result),
               kStatusMergeFailed);
     unsetenv("QST_ARGV_EXIT");
     EXPECT_EQ(message, kTextMergeFailed);
@@ -407,9 +420,9 @@ TEST_F(PluginGet, ApplyToAllKeepsTheAnswerForTheSameKindOfFile) {
         server.files[std::string("$/P/") + name] = {{"server\n"}, false, 0, 0};
         WriteLocal(Local(name), "local\n", false);
     }
-    engine.answers.push_back({kAnswerNo, 0});
-    engine.answers.push_back({kAnswerNo, 1});
-    EXPECT_EQ(GetLatest({"a.txt", "b.txt", "c.txt"}, kAnswerAsk), 0);
+    engine.answers.push_back(test::kNo);
+    engine.answers.push_back(test::kNoAll);
+    EXPECT_EQ(GetLatest({"a.txt", "b.txt", "c.txt"}, Answer::ask), 0);
     EXPECT_EQ(engine.Questions().size(), 2u) << "the third file takes the kept answer";
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
         EXPECT_EQ(test::ReadFile(Local(name)), "local\n");
@@ -439,8 +452,15 @@ TEST_F(PluginGet, PerFileDecisions) {
         Local("missing.txt"), Local("mine-missing.txt"), Local("dir"),
         Local("gone.txt"),    m_work + "/../evil.txt",   ""};
     bool cancelled = false;
-    ASSERT_EQ(engine.GetLatestVersionOfItems(serverPaths, localPaths, false, kAnswerAsk, 0, 0, {},
-                                             {}, cancelled, message, results),
+    ASSERT_EQ(engine.GetLatestVersionOfItems(
+                  CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
+                  CGetOptions{.makeWritable = false,
+                              .writableFile = Answer::ask,
+                              .endOfLine = EndOfLine::mac,
+                              .fileTime = FileTimeMode::current,
+                              .mergeTool = {},
+                              .mergeArguments = {}},
+                  cancelled, message, results),
               kStatusSuccess);
     EXPECT_TRUE(engine.Questions().empty()) << "no writable copy was in the way";
     EXPECT_EQ(server.calls, (std::vector<std::string>{"67 n=6", "68 n=1", "38 n=3 (15,90)"}));
@@ -476,12 +496,12 @@ TEST_F(PluginGet, PerFileDecisions) {
 
     // Made writable on request.
     chmod(Local("same.txt").c_str(), 0444);
-    EXPECT_EQ(GetLatest({"same.txt"}, kAnswerAsk, true), 0);
+    EXPECT_EQ(GetLatest({"same.txt"}, Answer::ask, true), 0);
     EXPECT_FALSE(IsReadOnly(Local("same.txt")));
 }
 
 TEST_F(PluginGet, AnEmptyListSendsNothing) {
-    EXPECT_EQ(GetLatest({}, kAnswerAsk), 0);
+    EXPECT_EQ(GetLatest({}, Answer::ask), 0);
     EXPECT_EQ(message, "Completed");
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Getting files...: ", "1 Completed"}));
     EXPECT_TRUE(server.calls.empty());
@@ -491,20 +511,21 @@ TEST_F(PluginGet, AnEmptyListSendsNothing) {
 TEST_F(PluginGet, FileTimesFollowTheMode) {
     server.files["$/P/t.txt"] = {{"t\n"}, false, 0, 0};
     struct Case {
-        int mode;
+        FileTimeMode mode;
         platform::COleDateTime expected;
     };
-    const Case cases[] = {{1, platform::COleDateTime(2024, 2, 1, 10, 0, 0)},
-                          {2, platform::COleDateTime(2024, 3, 1, 10, 0, 0)}};
+    const Case cases[] = {
+        {FileTimeMode::modification, platform::COleDateTime(2024, 2, 1, 10, 0, 0)},
+        {FileTimeMode::checkIn, platform::COleDateTime(2024, 3, 1, 10, 0, 0)}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         fs::remove(Local("t.txt"));
-        ASSERT_EQ(GetLatest({"t.txt"}, kAnswerYes, true, {}, {}, c.mode), 0);
+        ASSERT_EQ(GetLatest({"t.txt"}, Answer::yes, true, {}, {}, c.mode), 0);
         const platform::COleDateTime written = CQSTClientSession::GetLocalFileTime(Local("t.txt"));
         EXPECT_EQ(written.Format(), c.expected.Format());
     }
     fs::remove(Local("t.txt"));
-    ASSERT_EQ(GetLatest({"t.txt"}, kAnswerYes, true, {}, {}, 0), 0);
+    ASSERT_EQ(GetLatest({"t.txt"}, Answer::yes, true, {}, {}, FileTimeMode::current), 0);
     EXPECT_GT(CQSTClientSession::GetLocalFileTime(Local("t.txt")).GetValue(),
               platform::COleDateTime(2025, 1, 1, 0, 0, 0).GetValue());
 }
@@ -515,7 +536,7 @@ TEST_F(PluginGet, TwelveHundredFilesGoOutInBatchesOfFiveHundred) {
         names.push_back("f" + std::to_string(i) + ".txt");
         server.files["$/P/" + names.back()] = {{std::to_string(i)}, false, 0, 0};
     }
-    ASSERT_EQ(GetLatest(names, kAnswerAsk), 0) << message;
+    ASSERT_EQ(GetLatest(names, Answer::ask), 0) << message;
     EXPECT_EQ(server.calls,
               (std::vector<std::string>{"67 n=500", "67 n=500", "67 n=200", "38 n=500 (15,46)",
                                         "38 n=500 (46,77)", "38 n=200 (77,90)"}));
@@ -530,7 +551,7 @@ TEST_F(PluginGet, AFailedBatchStillRecordsTheFilesWrittenBefore) {
         server.files["$/P/" + names.back()] = {{std::to_string(i)}, false, 0, 0};
     }
     server.failGetCall = 2;
-    EXPECT_EQ(GetLatest(names, kAnswerAsk), kStatusSocketError);
+    EXPECT_EQ(GetLatest(names, Answer::ask), kStatusSocketError);
     EXPECT_EQ(server.calls.back(), "38 n=500 (46,77)") << "no batch after the failed one";
     const CProjectTreeCache& cache = engine.GetProjectTreeCache();
     EXPECT_NE(cache.HasItemByPath("$/P/f0.txt"), 0);
@@ -552,7 +573,7 @@ TEST_F(PluginGet, ABatchCancelledDuringItsBodiesRecordsTheFilesItWrote) {
     }
     server.cancelGetCall = 2;
     server.cancelAfter = 10;
-    EXPECT_EQ(GetLatest(names, kAnswerAsk), kStatusCanceledByUser);
+    EXPECT_EQ(GetLatest(names, Answer::ask), kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(server.calls.back(), "38 n=500 (46,77)") << "no batch after the cancelled one";
     const CProjectTreeCache& cache = engine.GetProjectTreeCache();
@@ -589,9 +610,17 @@ TEST_F(PluginGet, AProjectVersionGetCancelledDuringItsBodiesRecordsTheFilesItWro
     server.cancelVersionedGet = true;
     server.cancelAfter = 1;
     bool cancelled = false;
-    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
-                                         cancelled, message, results),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a.txt\n");
     EXPECT_EQ(cache.GetItemByPath("$/P/a.txt").localVersion, 1);
@@ -608,7 +637,13 @@ TEST_F(PluginGet, AOneFileGetCancelledDuringItsBodyEndsCancelled) {
     server.cancelGetCall = 1;
     bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFiles("$/P", "a.txt", 0, Local("a.txt"), false, kAnswerAsk, 0, 0, {}, {},
+    EXPECT_EQ(engine.GetFiles("$/P", "a.txt", 0, Local("a.txt"),
+                              CGetOptions{.makeWritable = false,
+                                          .writableFile = Answer::ask,
+                                          .endOfLine = EndOfLine::mac,
+                                          .fileTime = FileTimeMode::current,
+                                          .mergeTool = {},
+                                          .mergeArguments = {}},
                               cancelled, message, result),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
@@ -619,7 +654,7 @@ TEST_F(PluginGet, AOneFileGetCancelledDuringItsBodyEndsCancelled) {
 TEST_F(PluginGet, ACancelDuringTheFileInformationEndsTheRun) {
     server.files["$/P/a.txt"] = {{"a"}, false, 0, 0};
     server.cancelFilesInfo = true;
-    EXPECT_EQ(GetLatest({"a.txt"}, kAnswerAsk), kStatusCanceledByUser);
+    EXPECT_EQ(GetLatest({"a.txt"}, Answer::ask), kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_FALSE(fs::exists(Local("a.txt")));
     EXPECT_EQ(engine.Lines().back(), "0 Getting files ... : Canceled");
@@ -632,8 +667,8 @@ TEST_F(PluginGet, ACancelledQuestionLeavesNoFileReadingAsGot) {
     server.files["$/P/a.txt"] = {{"server a"}, false, 0, 0};
     server.files["$/P/b.txt"] = {{"server b"}, false, 0, 0};
     WriteLocal(Local("a.txt"), "local a", false);
-    engine.answers = {{kAnswerCancel, 0}};
-    EXPECT_EQ(GetLatest({"a.txt", "b.txt"}, kAnswerAsk), kStatusCanceledByUser);
+    engine.answers = {test::kCancel};
+    EXPECT_EQ(GetLatest({"a.txt", "b.txt"}, Answer::ask), kStatusCanceledByUser);
     EXPECT_FALSE(fs::exists(Local("b.txt")));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].status, kStatusCanceledByUser);
@@ -648,11 +683,19 @@ TEST_F(PluginGet, ACancelledQuestionLeavesNoFileReadingAsGot) {
         server.listing.push_back(item);
     }
     results.clear();
-    engine.answers = {{kAnswerCancel, 0}};
+    engine.answers = {test::kCancel};
     bool cancelled = false;
-    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
-                                         cancelled, message, results),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusCanceledByUser);
     EXPECT_FALSE(fs::exists(Local("b.txt")));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].status, kStatusCanceledByUser);
@@ -668,9 +711,17 @@ TEST_F(PluginGet, AFailedStatusRequestOfAVersionGetLeavesNoFileReadingAsGot) {
     server.listing.push_back(item);
     server.failStatusRequest = kStatusSocketError;
     bool cancelled = false;
-    EXPECT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
-                                         cancelled, message, results),
-              kStatusSocketError);
+    EXPECT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSocketError);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, kStatusSocketError);
     EXPECT_EQ(results[0].message, "Connection lost");
@@ -690,9 +741,17 @@ TEST_F(PluginGet, AVersionGetWithNothingToFetchRecordsTheEqualCopies) {
     ASSERT_NE(cache.AddItem("$/P", "a.txt"), 0);
     ASSERT_NE(cache.SetWorkingFolder("$/P", m_work), 0);
     bool cancelled = false;
-    ASSERT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
-                                         cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, std::vector<std::string>{"70 $/P 1 0"});
     EXPECT_EQ(cache.GetItemByPath("$/P/a.txt").localVersion, 1);
@@ -709,9 +768,17 @@ TEST_F(PluginGet, AListedNameThatLeavesTheFolderFailsThatItemOnly) {
         server.listing.push_back(item);
     }
     bool cancelled = false;
-    ASSERT_EQ(engine.GetProjectByVersion("$/P", m_work, 1, false, false, kAnswerAsk, 0, 0, {}, {},
-                                         cancelled, message, results),
-              kStatusSuccess)
+    ASSERT_EQ(
+        engine.GetProjectByVersion(
+            CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
+            CGetOptions{.makeWritable = false,
+                        .writableFile = Answer::ask,
+                        .endOfLine = EndOfLine::mac,
+                        .fileTime = FileTimeMode::current,
+                        .mergeTool = {},
+                        .mergeArguments = {}},
+            cancelled, message, results),
+        kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, (std::vector<std::string>{"70 $/P 1 0", "61 $/P 1 n=1"}));
     EXPECT_EQ(test::ReadFile(Local("good.txt")), "good\n");
@@ -761,7 +828,8 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
         SCOPED_TRACE(std::to_string(row.first) + " " + std::to_string(row.second));
         fs::remove(record);
         fs::remove(go + ".read");
-        ASSERT_EQ(engine.ShowVersionDifference("$/P/x.c", row.first, "$/P/x.c", row.second, 0, tool,
+        ASSERT_EQ(engine.ShowVersionDifference("$/P/x.c", row.first, "$/P/x.c", row.second,
+                                               EndOfLine::mac, tool,
                                                "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% "
                                                "%SECOND_LABEL%",
                                                message),
@@ -814,17 +882,20 @@ TEST_F(PluginGet, DifferencesCheckPathsBeforeFetching) {
          "The length of the local file name \"" + overlong + "\" is too long"},
         {"local file before the missing temporary folder", kStatusLocalFileMissing,
          [&] {
-             return noTemp.ShowFileDifference(Local("b.txt"), "$/P/x.c", 0, 0, tool, "", message);
+             return noTemp.ShowFileDifference(Local("b.txt"), "$/P/x.c", 0, EndOfLine::mac, tool,
+                                              "", message);
          },
          "Local file \"" + Local("b.txt") + "\" not found"},
         {"no temporary folder", kStatusTempFolderUnavailable,
          [&] {
-             return noTemp.ShowFileDifference(Local("a.txt"), "$/P/x.c", 0, 0, tool, "", message);
+             return noTemp.ShowFileDifference(Local("a.txt"), "$/P/x.c", 0, EndOfLine::mac, tool,
+                                              "", message);
          },
          "Temp directory is not availabel"},
         {"a server name that cannot be a file name", kStatusPathNotFound,
          [&] {
-             return engine.ShowFileDifference(Local("a.txt"), "$/P/..", 0, 0, tool, "", message);
+             return engine.ShowFileDifference(Local("a.txt"), "$/P/..", 0, EndOfLine::mac, tool, "",
+                                              message);
          },
          ""},
     };

@@ -84,8 +84,7 @@ TEST(ProjectBinding, AuxPathsParseOnlyWithThreePartsAndAPort) {
           Case{"host:8877", false, "", 0, ""}, Case{"host:8877:Main:more", false, "", 0, ""},
           Case{"host:73413:Main", true, "host", 73413 & 0xFFFF, "Main"},
           // No database: the provider's own text for it ("host:8877:") would not read back.
-          Case{"host:8877::", false, "", 0, ""},
-          Case{"", false, "", 0, ""}}) {
+          Case{"host:8877::", false, "", 0, ""}, Case{"", false, "", 0, ""}}) {
         AuxProjectPath aux;
         EXPECT_EQ(ParseAuxProjPath(c.text, aux), c.parses) << c.text;
         if (c.parses) {
@@ -258,23 +257,21 @@ TEST(ScriptedUi, QuestionsTakeTheirLinesInOrderAndCancelWhenTheyRunOut) {
                                                  "# the engine's questions\n\nyes-all\nmerge\n"
                                                  "replace all\npurge\nno\n");
     CScriptedSccUi ui(answers, folder / "record.txt");
+    // A question without its line is a cancel, which holds for no other file.
     struct Case {
         SccQuestion question;
-        bool answered;
-        int choice;
-        int applyToAll;
+        Answer choice;
+        bool applyToAll;
     };
-    for (const Case c : {Case{SccQuestion::unchangedFile, true, kAnswerYes, 1},
-                         Case{SccQuestion::writableFile, false, kAnswerCancel, 7},
-                         Case{SccQuestion::writableFileMerge, true, kAnswerYes, 1},
-                         Case{SccQuestion::deletedCopy, true, kAnswerNo, 0},
-                         Case{SccQuestion::changedFile, true, kAnswerNo, 0},
-                         Case{SccQuestion::checkedOutFile, false, kAnswerCancel, 7}}) {
-        int choice = kAnswerCancel;
-        int applyToAll = 7;
-        EXPECT_EQ(ui.AskQuestion(c.question, "?", choice, applyToAll, nullptr), c.answered);
-        EXPECT_EQ(choice, c.choice);
-        EXPECT_EQ(applyToAll, c.applyToAll);
+    for (const Case c : {Case{SccQuestion::unchangedFile, Answer::yes, true},
+                         Case{SccQuestion::writableFile, Answer::cancel, false},
+                         Case{SccQuestion::writableFileMerge, Answer::yes, true},
+                         Case{SccQuestion::deletedCopy, Answer::no, false},
+                         Case{SccQuestion::changedFile, Answer::no, false},
+                         Case{SccQuestion::checkedOutFile, Answer::cancel, false}}) {
+        const CPromptReply reply = ui.AskQuestion(c.question, "?", nullptr);
+        EXPECT_EQ(reply.choice, c.choice);
+        EXPECT_EQ(reply.applyToAll, c.applyToAll);
     }
     // An OK box takes no line; a yes/no box without an answer is a "no".
     EXPECT_EQ(ui.ShowMessageBox("note", MessageBoxIcon::error, MessageBoxButtons::ok),

@@ -485,6 +485,28 @@ TEST_F(SccFileOpsTest, CheckOutTakesTheOptionRecordOrTheSettingsAndSkipsOneGetAf
     EXPECT_TRUE(fs::is_regular_file(Local("Sub/s.txt")));
 }
 
+// Words of the IDE's record that are no answer the engine knows (a cancel among them) ask
+// about the writable copy, as the settings' default does; a time word out of range takes the
+// current time.
+TEST_F(SccFileOpsTest, ACheckOutRecordOutOfRangeAsksAboutTheWritableCopy) {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    for (const auto& [name, word] :
+         {std::pair<const char*, std::int32_t>{"a.txt", 0}, {"b.txt", 5}}) {
+        SCOPED_TRACE(word);
+        WriteText(Local(name), "my own\n");
+        Answers("leave\n");
+        const CheckOutRecord record{word, 9, 0};
+        EXPECT_EQ(CheckOut({Local(name)}, &record), SCC_OK);
+        EXPECT_EQ(RecordLines(std::string("dialog: writable file: Your working folder contains "
+                                          "a writable copy of ") +
+                              Local(name))
+                      .size(),
+                  1U);
+        EXPECT_EQ(Contents(Local(name)), "my own\n");
+        EXPECT_EQ(Query({Local(name)}), (std::vector<std::int32_t>{0x1003}));
+    }
+}
+
 TEST_F(SccFileOpsTest, CheckInKeepsTheFilesCheckedOutOnlyForExactlyTheKeepOption) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     ASSERT_EQ(CheckOut({Local("a.txt")}, nullptr), SCC_OK);

@@ -472,46 +472,44 @@ TEST(WebToolAnswers, AnAnswerForAllHoldsUntilTheNextBatchOfPuts) {
     }
     CQSTIDEShowLevel engine;
     engine.LoadPromptDefaults();
-    EXPECT_EQ(engine.GetWritableFileAnswer(), kAnswerYes);
-    EXPECT_EQ(engine.GetUnchangedFileAnswer(), kAnswerNo);
-    EXPECT_EQ(engine.GetDeletedCopyAnswer(), kAnswerAsk);
+    EXPECT_EQ(engine.GetWritableFileAnswer(), Answer::yes);
+    EXPECT_EQ(engine.GetUnchangedFileAnswer(), Answer::no);
+    EXPECT_EQ(engine.GetDeletedCopyAnswer(), Answer::ask);
 
-    int choice = kAnswerAsk;
-    int all = 0;
-    engine.AskLeaveOrReplaceWriteableFile(nullptr, choice, all, false, "q");
-    EXPECT_EQ(choice, kAnswerNo);
-    EXPECT_EQ(all, 1);
+    CPromptReply reply = engine.AskLeaveOrReplaceWritableFile(false, "q");
+    EXPECT_EQ(reply.choice, Answer::no);
+    EXPECT_TRUE(reply.applyToAll);
     engine.LoadPromptDefaults();
-    EXPECT_EQ(engine.GetWritableFileAnswer(), kAnswerNo);
+    EXPECT_EQ(engine.GetWritableFileAnswer(), Answer::no);
 
-    // Cancelled with the box ticked: 0 is stored and kept.
-    all = 0;
-    engine.AskLeaveOrReplaceWriteableFile(nullptr, choice, all, true, "q");
-    EXPECT_EQ(choice, kAnswerCancel);
-    EXPECT_EQ(all, 0);
-    EXPECT_EQ(engine.GetAnswersKept(), 1);
+    // Cancelled with the box ticked: the cancel is stored and kept.
+    reply = engine.AskLeaveOrReplaceWritableFile(true, "q");
+    EXPECT_EQ(reply.choice, Answer::cancel);
+    EXPECT_FALSE(reply.applyToAll);
+    EXPECT_TRUE(engine.GetAnswersKept());
     engine.LoadPromptDefaults();
-    EXPECT_EQ(engine.GetWritableFileAnswer(), kAnswerCancel);
+    EXPECT_EQ(engine.GetWritableFileAnswer(), Answer::cancel);
 
     // Recovering without the box: nothing kept any more.
-    engine.AskRecoverOrPurgeDeletedCopy(nullptr, choice, all, "q");
-    EXPECT_EQ(choice, kAnswerYes);
-    EXPECT_EQ(engine.GetAnswersKept(), 0);
-    engine.AskCheckinOrUndoUnchangedFile(nullptr, choice, all, "q");
-    EXPECT_EQ(choice, kAnswerYes);
-    EXPECT_EQ(engine.GetAnswersKept(), 1);
-    EXPECT_EQ(engine.GetUnchangedFileAnswer(), kAnswerYes);
+    reply = engine.AskRecoverOrPurgeDeletedCopy("q");
+    EXPECT_EQ(reply.choice, Answer::yes);
+    EXPECT_FALSE(engine.GetAnswersKept());
+    reply = engine.AskCheckInOrUndoUnchangedFile("q");
+    EXPECT_EQ(reply.choice, Answer::yes);
+    EXPECT_TRUE(engine.GetAnswersKept());
+    EXPECT_EQ(engine.GetUnchangedFileAnswer(), Answer::yes);
 
     // A new batch of puts starts from the settings again.
     engine.ClearAnswersKept();
     engine.LoadPromptDefaults();
-    EXPECT_EQ(engine.GetWritableFileAnswer(), kAnswerYes);
-    // The continue question keeps the caller's preset answer.
-    choice = kAnswerYes;
-    all = 1;
-    engine.AskContinueCheckedOutFile(nullptr, choice, all, "q");
-    EXPECT_EQ(choice, kAnswerYes);
-    EXPECT_EQ(all, 1);
+    EXPECT_EQ(engine.GetWritableFileAnswer(), Answer::yes);
+    // The continue question is not asked: it stays to ask, for this file only.
+    for (const ContinueQuestion kind :
+         {ContinueQuestion::checkIn, ContinueQuestion::checkOut, ContinueQuestion::undoCheckOut}) {
+        reply = engine.AskContinueCheckedOutFile(kind, "q");
+        EXPECT_EQ(reply.choice, Answer::ask);
+        EXPECT_FALSE(reply.applyToAll);
+    }
     SetWebToolUi(nullptr);
 }
 

@@ -199,7 +199,7 @@ TEST_F(ScriptedWindows, GetOptionsKeepTheNameUnderABrowsedFolderAndTheFlagFollow
     form.shiftOnly = 1;
     rules.OnOk(form);
     EXPECT_EQ(rules.Result().to, "/work/copy.txt");
-    EXPECT_EQ(rules.WritableAnswer(), 1);
+    EXPECT_EQ(rules.WritableAnswer(), Answer::ask);
     EXPECT_FALSE(CFileHistoryRules::GetNeedsOptions(false));
     EXPECT_TRUE(CFileHistoryRules::GetNeedsOptions(true));
     // The next dialog opens with its box checked; unchecking it brings the dialog back.

@@ -156,62 +156,46 @@ bool CWxSccUi::RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& 
         false);
 }
 
-bool CWxSccUi::AskQuestion(SccQuestion question, const std::string& text, int& choice,
-                           int& applyToAll, IOperationProgressView* parent) {
+CPromptReply CWxSccUi::AskQuestion(SccQuestion question, const std::string& text,
+                                   IOperationProgressView* parent) {
     return OnWindowThread(
         [&] {
             wxWindow* owner = WindowOfView(parent);
-            DialogAnswer answer;
+            // The dialog's answer as the engine takes it; a closed dialog is a cancel.
+            auto replyOf = [](auto& dialog) {
+                if (dialog.ShowModal() != wxID_OK) {
+                    return CPromptReply{};
+                }
+                return ReplyOf(dialog.Answer());
+            };
             switch (question) {
                 case SccQuestion::unchangedFile:
                 case SccQuestion::checkedOutFile: {
                     // The unchanged file of a check-in, the check-out of a file out elsewhere.
                     const int subKind = question == SccQuestion::unchangedFile ? 0 : 1;
                     CDialogSccYesNoAll dialog(owner, text, subKind);
-                    if (dialog.ShowModal() != wxID_OK) {
-                        return false;
-                    }
-                    answer = dialog.Answer();
-                    break;
+                    return replyOf(dialog);
                 }
                 case SccQuestion::changedFile: {
                     CDialogHandlingUndoCheckoutChangedFile dialog(owner, text);
-                    if (dialog.ShowModal() != wxID_OK) {
-                        return false;
-                    }
-                    answer = dialog.Answer();
-                    break;
+                    return replyOf(dialog);
                 }
                 case SccQuestion::deletedCopy: {
                     CDialogRecoverOrPurgeDeletedCopy dialog(owner, text);
-                    if (dialog.ShowModal() != wxID_OK) {
-                        return false;
-                    }
-                    answer = dialog.Answer();
-                    break;
+                    return replyOf(dialog);
                 }
                 case SccQuestion::writableFile: {
                     CDialogSccWritableFile dialog(owner, text);
-                    if (dialog.ShowModal() != wxID_OK) {
-                        return false;
-                    }
-                    answer = dialog.Answer();
-                    break;
+                    return replyOf(dialog);
                 }
                 case SccQuestion::writableFileMerge: {
-                    CDialogHandleThreeWayMerge dialog(owner, text, applyToAll);
-                    if (dialog.ShowModal() != wxID_OK) {
-                        return false;
-                    }
-                    answer = dialog.Answer();
-                    break;
+                    CDialogHandleThreeWayMerge dialog(owner, text);
+                    return replyOf(dialog);
                 }
             }
-            choice = answer.choice;
-            applyToAll = answer.applyToAll;
-            return true;
+            return CPromptReply{};
         },
-        false);
+        CPromptReply{});
 }
 
 bool CWxSccUi::RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) {

@@ -31,8 +31,8 @@ public:
     bool RunAddFromServerDialog(CQSTSccEngine& engine, const std::string& startProject,
                                 std::vector<std::string>& files, std::vector<std::string>& projects,
                                 HostWindow parent) override;
-    bool AskQuestion(SccQuestion question, const std::string& text, int& choice, int& applyToAll,
-                     IOperationProgressView* parent) override;
+    CPromptReply AskQuestion(SccQuestion question, const std::string& text,
+                             IOperationProgressView* parent) override;
     void ShowMessageBoxWithHelp(const std::string& text, MessageBoxIcon icon, unsigned helpId,
                                 HostWindow owner) override;
     bool RunHistoryOptionsDialog(CSccHistoryOptionsRules& rules, HostWindow parent) override;

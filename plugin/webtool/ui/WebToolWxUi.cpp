@@ -109,20 +109,20 @@ CQuestionReply CWxWebToolUi::AskQuestion(WebToolQuestion question, const std::st
                     }
                     const bool ok = dialog->ShowModal() == wxID_OK;
                     // The box's state counts even when the dialog was cancelled.
-                    reply.applyToAll = dialog->ApplyToAllBox()->GetValue() ? 1 : 0;
+                    reply.applyToAll = dialog->ApplyToAllBox()->GetValue();
                     if (ok) {
                         reply.answered = true;
-                        reply.choice = dialog->Answer().choice;
+                        reply.choice = ReplyOf(dialog->Answer()).choice;
                     }
                     return reply;
                 }
                 case WebToolQuestion::writableFileMerge: {
                     CDialogHandlingThreeWayMerge dialog(owner, text);
                     const bool ok = dialog.ShowModal() == wxID_OK;
-                    reply.applyToAll = dialog.ApplyToAllBox()->GetValue() ? 1 : 0;
+                    reply.applyToAll = dialog.ApplyToAllBox()->GetValue();
                     if (ok) {
                         reply.answered = true;
-                        reply.choice = dialog.Answer().choice;
+                        reply.choice = ReplyOf(dialog.Answer()).choice;
                     }
                     return reply;
                 }
@@ -136,10 +136,10 @@ CQuestionReply CWxWebToolUi::AskQuestion(WebToolQuestion question, const std::st
                     if (dialog.ShowModal() != wxID_OK) {
                         return reply;
                     }
-                    const DialogAnswer answer = dialog.Answer();
+                    const CPromptReply given = ReplyOf(dialog.Answer());
                     reply.answered = true;
-                    reply.choice = answer.choice;
-                    reply.applyToAll = answer.applyToAll;
+                    reply.choice = given.choice;
+                    reply.applyToAll = given.applyToAll;
                     return reply;
                 }
             }
