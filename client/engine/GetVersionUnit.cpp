@@ -367,6 +367,14 @@ int CProjectVersionRun::List() {
 // name, a place in the get.
 int CProjectVersionRun::KeepListedItems() {
     m_firstResult = m_result.files.size();
+    // The project's own folder: a sub-project made below makes it too, but a project got
+    // without its sub-projects has none to make it.
+    if (LocalFiles::CreateLocalFolder(m_selection.localFolder) != kStatusSuccess) {
+        Message() = "Failed to create folder " + m_selection.localFolder;
+        m_core.ReportStatus("Getting " + Project() + "...: ", Message(), kLineFailure);
+        m_core.Sink().ShowProgressPosition(100);
+        return kStatusCreateFolderFailed;
+    }
     for (const CProjectVersionItem& item : m_listed) {
         const std::string serverPath =
             item.name.rfind("$/", 0) == 0 ? item.name : JoinProjectPath(Project(), item.name);
