@@ -176,7 +176,8 @@ inline FileTimeMode FileTimeModeOf(const CClientSettings& settings) {
 
 // What the Add Folder dialog gives.
 struct AddFolderChoices {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<AddFolderChoices> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string comment;
     bool recursive;
     bool storeOnlyLatest;
@@ -187,7 +188,8 @@ struct AddFolderChoices {
 
 // What the Add File comment dialog gives.
 struct AddFilesChoices {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<AddFilesChoices> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string comment;
     bool storeOnlyLatest;
     AddedFileType fileType;
@@ -197,7 +199,7 @@ struct AddFilesChoices {
 inline AddFilesCall AddFilesCallOf(const CClientSettings& settings,
                                    std::vector<std::string> localFiles,
                                    std::vector<std::string> serverPaths,
-                                   const AddFilesChoices& choices = {}) {
+                                   const AddFilesChoices& choices) {
     return {.byFieldName = ByFieldName{},
             .localFiles = std::move(localFiles),
             .serverPaths = std::move(serverPaths),
