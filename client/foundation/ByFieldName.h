@@ -1,24 +1,54 @@
 #pragma once
 
-// Leads a record that must be built by field name (designated initializers). Built by
-// position, the record's first value would go to this field, which takes none: a plain
-// value does not convert to it and "{}" would need its explicit constructor, so a record
-// whose values are given in order does not compile and two swapped values of one type cannot
-// slip through. Named values skip it, and it takes no room.
+// Records that are built only by field name (designated initializers), so that two values of
+// one type given in the wrong order (an old and a new name, two flags) cannot slip through.
 //
-// A record that holds every value of a call gives this field no default value either, so each
-// build names it first (.byFieldName = ByFieldName{}): an empty "{}" of the whole record would
-// have to make it from nothing, which its explicit constructor refuses. The record's other
-// fields have no default values: the explorer's targets build with
-// -Werror=missing-field-initializers, which reports a field left out of a designated
-// initializer only when the field has no default value of its own. A record filled in step by
-// step (a dialog's) defaults this field to ByFieldName{} and keeps its other defaults.
+// Such a record's first field is a NotByPosition<Record>, which no build can give a value:
+// its constructors are private to the record, which makes it from its default value. A build
+// that names its fields skips it; a build by position gives it the first value, which does
+// not convert ("{}" included, which needs the private constructor), so it does not compile.
+//
+// A record whose fields have no default values, each named in every build (an engine call's
+// values), holds next a ByFieldName::Required, which each build names first
+// (.byFieldName = ByFieldName{}) and which has no default value: made only from a
+// ByFieldName, it refuses an empty build. "Record{}" has nothing to make it from, and having
+// no default constructor it deletes the record's, so neither "Record()" nor "Record r;"
+// (which would leave the record's flags indeterminate) compiles. The explorer's targets build
+// with -Werror=missing-field-initializers, which reports a field left out of a designated
+// initializer only when the field has no default value of its own.
+//
+// A record whose fields all have default values (one filled in step by step, or with no
+// fields) may be built empty, but still not by position: a dialog's record holds a plain
+// ByFieldName defaulted to ByFieldName{}, which builds may name or leave out.
+//
+// Both fields are empty and [[no_unique_address]]: they take no room.
 
 namespace qst {
 
+template <class Record>
+class NotByPosition {
+public:
+    constexpr NotByPosition& operator=(const NotByPosition&) = default;
+    bool operator==(const NotByPosition&) const = default;
+
+private:
+    friend Record;
+    constexpr NotByPosition() = default;
+    constexpr NotByPosition(const NotByPosition&) = default;
+};
+
 struct ByFieldName {
+    class Required;
+
     explicit ByFieldName() = default;
     bool operator==(const ByFieldName&) const = default;
+};
+
+class ByFieldName::Required {
+public:
+    // Not explicit: a build gives it as .byFieldName = ByFieldName{}.
+    constexpr Required(ByFieldName) {}
+    bool operator==(const Required&) const = default;
 };
 
 }  // namespace qst

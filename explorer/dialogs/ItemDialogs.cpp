@@ -377,7 +377,8 @@ std::optional<AddFilesChoices> AskAddFilesChoices(wxWindow* parent, const std::s
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFilesChoices{.comment = dialog.GetComment(),
+    return AddFilesChoices{.byFieldName = ByFieldName{},
+                           .comment = dialog.GetComment(),
                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
                            .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
 }
@@ -388,7 +389,8 @@ std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std:
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFolderChoices{.comment = dialog.GetComment(),
+    return AddFolderChoices{.byFieldName = ByFieldName{},
+                            .comment = dialog.GetComment(),
                             .recursive = dialog.GetRecursive(),
                             .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
                             .fileType = static_cast<AddedFileType>(dialog.GetFileType()),

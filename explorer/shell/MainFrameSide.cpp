@@ -122,7 +122,9 @@ CommandSelection CFrameViews::Selection() const {
 bool CFrameViews::AskToSetWorkingFolder(const std::string& project) {
     return CHelpMessageBox::Show(&m_window, kWorkingFolderQuestion, MessageBoxIcon::question,
                                  MessageBoxButtons::okCancel) == MessageBoxResult::ok &&
-           m_itemDialogs->Open(SetWorkingFolderDialog{.project = project}).ok;
+           m_itemDialogs
+               ->Open(SetWorkingFolderDialog{.byFieldName = ByFieldName{}, .project = project})
+               .ok;
 }
 
 void CFrameViews::ClearFileListSelection() {

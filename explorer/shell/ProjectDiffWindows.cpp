@@ -621,7 +621,8 @@ std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFolderChoices{.comment = dialog.GetComment(),
+    return AddFolderChoices{.byFieldName = ByFieldName{},
+                            .comment = dialog.GetComment(),
                             .recursive = dialog.GetRecursive(),
                             .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
                             .fileType = static_cast<AddedFileType>(dialog.GetFileType()),
@@ -634,7 +635,8 @@ std::optional<AddFilesChoices> CDialogShowProjectDiff::AskAddFiles(
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    return AddFilesChoices{.comment = dialog.GetComment(),
+    return AddFilesChoices{.byFieldName = ByFieldName{},
+                           .comment = dialog.GetComment(),
                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
                            .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
 }

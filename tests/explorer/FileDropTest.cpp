@@ -93,7 +93,8 @@ public:
             return std::nullopt;
         }
         folderAnswers.pop_front();
-        return AddFolderChoices{.comment = "folder comment",
+        return AddFolderChoices{.byFieldName = ByFieldName{},
+                                .comment = "folder comment",
                                 .recursive = true,
                                 .storeOnlyLatest = false,
                                 .fileType = AddedFileType::autoDetect,
@@ -104,7 +105,8 @@ public:
                                                bool singleFile) override {
         dialogs.push_back("Add File " + lastFileName + " " + firstServerPath +
                           (singleFile ? " single" : " several"));
-        return AddFilesChoices{.comment = "added by drop",
+        return AddFilesChoices{.byFieldName = ByFieldName{},
+                               .comment = "added by drop",
                                .storeOnlyLatest = false,
                                .fileType = AddedFileType::autoDetect};
     }

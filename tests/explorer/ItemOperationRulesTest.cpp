@@ -258,8 +258,10 @@ public:
 
     bool answerYes = true;
     // The dialogs' answers: none stands for Cancel.
-    std::optional<AddFilesChoices> comment =
-        AddFilesChoices{.comment = "c", .storeOnlyLatest = true, .fileType = AddedFileType::text};
+    std::optional<AddFilesChoices> comment = AddFilesChoices{.byFieldName = ByFieldName{},
+                                                             .comment = "c",
+                                                             .storeOnlyLatest = true,
+                                                             .fileType = AddedFileType::text};
     std::optional<AddFolderChoices> folderChoices;
     std::optional<ShareNameChoices> shareName = ShareNameChoices{"n", "why", false};
 
@@ -1078,7 +1080,8 @@ TEST(ItemOperationRulesTest, AddFolder) {
         CFlowLog flow;
         flow.cache.AddProject("$/a", "src");
         flow.answerYes = c.answerYes;
-        flow.folderChoices = AddFolderChoices{.comment = "note",
+        flow.folderChoices = AddFolderChoices{.byFieldName = ByFieldName{},
+                                              .comment = "note",
                                               .recursive = true,
                                               .storeOnlyLatest = true,
                                               .fileType = AddedFileType::binary,

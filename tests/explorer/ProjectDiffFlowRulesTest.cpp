@@ -509,9 +509,12 @@ TEST(ProjectDiffFlows, AFolderRowRunsItsProjectAsTheExplorerDoes) {
 }
 
 TEST(ProjectDiffFlows, AddFilesAndAFolderFromTheFolderSide) {
-    AddFilesChoices files{
-        .comment = "new ones", .storeOnlyLatest = true, .fileType = AddedFileType::text};
-    AddFolderChoices folder{.comment = "a tree",
+    AddFilesChoices files{.byFieldName = ByFieldName{},
+                          .comment = "new ones",
+                          .storeOnlyLatest = true,
+                          .fileType = AddedFileType::text};
+    AddFolderChoices folder{.byFieldName = ByFieldName{},
+                            .comment = "a tree",
                             .recursive = true,
                             .storeOnlyLatest = false,
                             .fileType = AddedFileType::binary,

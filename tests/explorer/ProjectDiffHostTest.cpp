@@ -85,7 +85,8 @@ public:
         return true;
     }
     std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        return AddFolderChoices{.comment = {},
+        return AddFolderChoices{.byFieldName = ByFieldName{},
+                                .comment = {},
                                 .recursive = true,
                                 .storeOnlyLatest = false,
                                 .fileType = AddedFileType::autoDetect,
@@ -93,8 +94,10 @@ public:
     }
     std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
                                                bool) override {
-        return AddFilesChoices{
-            .comment = {}, .storeOnlyLatest = false, .fileType = AddedFileType::autoDetect};
+        return AddFilesChoices{.byFieldName = ByFieldName{},
+                               .comment = {},
+                               .storeOnlyLatest = false,
+                               .fileType = AddedFileType::autoDetect};
     }
     bool ChooseViewer(const std::string&, std::string& program, std::string&) override {
         program = "/usr/bin/less";

@@ -5,18 +5,22 @@
 
 # Each case and a pattern its diagnostic must match.
 set(cases
-  "swappedNames|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
-  "swappedModes|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
-  "emptyLeadingValue|would use explicit constructor 'constexpr qst::ByFieldName::ByFieldName\\(\\)'"
-  "swappedDialogFlags|could not convert 'false' from 'bool' to 'qst::ByFieldName'"
+  "swappedNames|could not convert '[^']*' from '[^']*' to 'qst::NotByPosition<qst::RenameItemCall>'"
+  "swappedModes|could not convert '[^']*' from '[^']*' to 'qst::NotByPosition<qst::VersionsDifferenceCall>'"
+  "emptyLeadingValue|'constexpr qst::NotByPosition<Record>::NotByPosition\\(\\) \\[with Record = qst::RenameItemCall\\]' is private within this context"
+  "swappedDialogFlags|could not convert 'false' from 'bool' to 'qst::NotByPosition<qst::RenameDialog>'"
   "missingName|missing initializer for member 'qst::RenameItemCall::oldName' \\[-Werror=missing-field-initializers\\]"
   "missingFlag|missing initializer for member 'qst::DeleteItemsCall::removeLocal' \\[-Werror=missing-field-initializers\\]"
   "numberForEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
   "numberForAnswer|cannot convert 'int' to 'qst::Answer'"
-  "swappedOptionFlags|could not convert '[^']*' from '[^']*' to 'qst::ByFieldName'"
+  "swappedOptionFlags|could not convert '[^']*' from '[^']*' to 'qst::NotByPosition<qst::OptionDialogControls>'"
   "numberForOptionEndOfLine|cannot convert 'int' to 'qst::EndOfLine'"
   "rowForLocalCopy|cannot convert 'int' to 'qst::UndoLocalCopy'"
-  "emptyBraces|would use explicit constructor 'constexpr qst::ByFieldName::ByFieldName\\(\\)'")
+  "emptyBraces|could not convert '<brace-enclosed initializer list>\\(\\)' from '<brace-enclosed initializer list>' to 'qst::ByFieldName::Required'"
+  "tagThenPositional|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::RenameItemCall>'"
+  "emptyParentheses|use of deleted function 'qst::RenameItemCall::RenameItemCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
+  "declaredOnly|use of deleted function 'qst::DeleteItemsCall::DeleteItemsCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
+  "positionalDialogTag|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::OptionDialogInput>'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

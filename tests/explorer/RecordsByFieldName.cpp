@@ -2,6 +2,9 @@
 // and a control that must; RecordsByFieldName.cmake compiles each and reads the compiler's
 // reason.
 
+#include <string>
+#include <type_traits>
+
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 #include "explorer/shell/rules/ItemCommands.h"
 
@@ -21,8 +24,18 @@ namespace qst {
 #define RECORD_CASE_numberForOptionEndOfLine 10
 #define RECORD_CASE_rowForLocalCopy 11
 #define RECORD_CASE_emptyBraces 12
+#define RECORD_CASE_tagThenPositional 13
+#define RECORD_CASE_emptyParentheses 14
+#define RECORD_CASE_declaredOnly 15
+#define RECORD_CASE_positionalDialogTag 16
 
 #if RECORD_CASE_IS(control)
+// RenameDialog's fields without the lead ones.
+struct OldRenameDialog {
+    bool listMode;
+    std::string oldName;
+    bool itemIsProject;
+};
 const RenameItemCall rename{
     .byFieldName = ByFieldName{}, .project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
 const VersionsDifferenceCall versions{.byFieldName = ByFieldName{},
@@ -44,13 +57,36 @@ const GetFileVersionCall get{.byFieldName = ByFieldName{},
                              .replaceWritable = Answer::yes,
                              .endOfLine = EndOfLine::unixLf,
                              .fileTimeMode = FileTimeMode::current};
-const RenameDialog dialog{.listMode = true, .oldName = "a.txt", .itemIsProject = false};
+const RenameDialog dialog{
+    .byFieldName = ByFieldName{}, .listMode = true, .oldName = "a.txt", .itemIsProject = false};
 const OptionDialogControls controls{.pathText = "/w",
                                     .comment = "",
                                     .replaceWritable = Answer::merge,
                                     .endOfLine = EndOfLine::unixLf,
                                     .keepCheckedOut = true,
                                     .localCopy = UndoLocalCopy::remove};
+// Records whose every field has a default value are built empty and filled in step by step.
+inline CreateProjectDialog EmptyDialog() {
+    return CreateProjectDialog{};
+}
+inline MarkWebProjectsCall EmptyCall() {
+    return MarkWebProjectsCall{};
+}
+inline OptionDialogInput StepByStepDialogInput() {
+    OptionDialogInput input;
+    input.itemPath = "$/P";
+    input.listMode = true;
+    return input;
+}
+// The lead fields take no room; the records stay aggregates that copy, assign and compare.
+static_assert(sizeof(RenameItemCall) == 3 * sizeof(std::string));
+static_assert(sizeof(RenameDialog) == sizeof(OldRenameDialog));
+static_assert(std::is_aggregate_v<DeleteItemsCall>);
+inline bool CopiedAndAssigned() {
+    DeleteItemsCall copy = erase;
+    copy = erase;
+    return copy == erase;
+}
 #elif RECORD_CASE_IS(swappedNames)
 // New name and old name swapped, both strings.
 const RenameItemCall rename{"$/P", "new.txt", "old.txt"};
@@ -94,6 +130,20 @@ const OptionDialogView view{.caption = "Undo", .path = "/w", .localCopy = 2};
 #elif RECORD_CASE_IS(emptyBraces)
 // Every value left out at once.
 const RenameItemCall rename{};
+#elif RECORD_CASE_IS(tagThenPositional)
+// The tag given first is no way around the by-name build either.
+const RenameItemCall rename{ByFieldName{}, "$/P", "new.txt", "old.txt"};
+#elif RECORD_CASE_IS(emptyParentheses)
+const RenameItemCall rename = RenameItemCall();
+#elif RECORD_CASE_IS(declaredOnly)
+// Would leave both flags indeterminate.
+inline void Declare() {
+    DeleteItemsCall erase;
+    static_cast<void>(erase);
+}
+#elif RECORD_CASE_IS(positionalDialogTag)
+// A dialog's record whose tag has its default value.
+const OptionDialogInput input{ByFieldName{}, "$/P", true};
 #endif
 
 }  // namespace qst

@@ -3,10 +3,10 @@
 // The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
 // command or a difference asks the engine to do. Each kind of call is its own record holding
 // exactly what that call needs, and names what it gives back besides its status (Output). A
-// record is built by field name, so a missing or misplaced argument does not compile (see
-// ByFieldName.h); modes and answers are their enum types (OperationTypes.h). The rules build
-// the records and hand each to its own entry of IEngineCalls, which the explorer implements
-// over its engine (shell/rules/EngineCalls.cpp): each body builds the options record of its
+// record is built by field name with every field named, so a missing or misplaced argument,
+// or an empty record, does not compile (see ByFieldName.h); modes and answers are their enum
+// types (OperationTypes.h). The rules build the records and hand each to its own entry of
+// IEngineCalls, which the explorer implements over its engine (shell/rules/EngineCalls.cpp): each body builds the options record of its
 // engine entry (the unit's record of client/engine, or a small record of the explorer's
 // engine holding it) by field name from the call's fields and calls that one entry, so no
 // kind passes through a switch on the way. The everyday call alone holds its unit's options
@@ -94,7 +94,8 @@ struct ShownOutput : CallOutput {
 
 struct RenameItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RenameItemCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     std::string oldName;
     std::string newName;
@@ -102,7 +103,8 @@ struct RenameItemCall {
 };
 struct RenameProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RenameProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string parent;
     std::string oldName;
     std::string newName;
@@ -110,14 +112,16 @@ struct RenameProjectCall {
 };
 struct DeleteProjectsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<DeleteProjectsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> projects;
     bool destroy;
     bool operator==(const DeleteProjectsCall&) const = default;
 };
 struct DeleteItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<DeleteItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     bool destroy;
     bool removeLocal;
@@ -126,7 +130,8 @@ struct DeleteItemsCall {
 // A project or a file labelled.
 struct LabelItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<LabelItemCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string path;
     std::string label;
     std::string comment;
@@ -134,7 +139,8 @@ struct LabelItemCall {
 };
 struct LabelItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<LabelItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     std::string label;
     std::string comment;
@@ -142,28 +148,32 @@ struct LabelItemsCall {
 };
 struct BranchItemCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<BranchItemCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string path;
     std::string comment;
     bool operator==(const BranchItemCall&) const = default;
 };
 struct MoveProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<MoveProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     std::string destination;
     bool operator==(const MoveProjectCall&) const = default;
 };
 struct MoveFileCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<MoveFileCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     std::string destination;
     bool operator==(const MoveFileCall&) const = default;
 };
 struct CreateProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CreateProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string parent;
     std::string name;
     std::string comment;
@@ -172,21 +182,24 @@ struct CreateProjectCall {
 // The project's files read again.
 struct RefreshFileListCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RefreshFileListCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const RefreshFileListCall&) const = default;
 };
 // The project's two levels and its files.
 struct RefreshProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RefreshProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const RefreshProjectCall&) const = default;
 };
 // The project's sub-projects two levels deep, or every level.
 struct RefreshProjectTreeCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RefreshProjectTreeCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool everyLevel;
     bool operator==(const RefreshProjectTreeCall&) const = default;
@@ -195,7 +208,8 @@ struct RefreshProjectTreeCall {
 // settings say.
 struct AddFilesCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<AddFilesCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> localFiles;
     std::vector<std::string> serverPaths;
     bool storeOnlyLatest;
@@ -208,7 +222,8 @@ struct AddFilesCall {
 // A local folder added below a project.
 struct AddFolderCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<AddFolderCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     std::string folder;
     bool recursive;
@@ -222,7 +237,8 @@ struct AddFolderCall {
 // Server items shared into the target project.
 struct ShareItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ShareItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string target;
     std::vector<std::string> sources;
     bool branch;
@@ -231,7 +247,8 @@ struct ShareItemsCall {
 // A project shared as a new project.
 struct ShareProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ShareProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string newProject;
     std::string source;
     bool branch;
@@ -242,7 +259,8 @@ struct ShareProjectCall {
 // A project shared as it was at a version (byVersion) or a date.
 struct ShareProjectByVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ShareProjectByVersionCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string newProject;
     std::string source;
     bool byVersion;
@@ -256,21 +274,24 @@ struct ShareProjectByVersionCall {
 // Deleted items recovered; projects tells which of them are projects.
 struct RecoverItemsCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<RecoverItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     std::vector<bool> projects;
     bool operator==(const RecoverItemsCall&) const = default;
 };
 struct PurgeItemsCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<PurgeItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     bool operator==(const PurgeItemsCall&) const = default;
 };
 // A version of a file into a local file or folder, and how the copy is written.
 struct GetFileVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<GetFileVersionCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     std::string name;
     int version;
@@ -284,7 +305,8 @@ struct GetFileVersionCall {
 // A project as it was at a date into a local folder, as GetFileVersionCall writes copies.
 struct GetProjectVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<GetProjectVersionCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     std::string target;
     platform::COleDateTime date;
@@ -297,21 +319,24 @@ struct GetProjectVersionCall {
 };
 struct PinVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<PinVersionCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string path;
     int version;
     bool operator==(const PinVersionCall&) const = default;
 };
 struct UnpinCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<UnpinCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string path;
     bool operator==(const UnpinCall&) const = default;
 };
 // A server file's latest version into a fresh folder of the private temporary folder.
 struct FetchForViewingCall {
     using Output = ViewingCopyOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<FetchForViewingCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     EndOfLine endOfLine;
     FileTimeMode fileTimeMode;
@@ -319,38 +344,44 @@ struct FetchForViewingCall {
 };
 struct FilePropertiesCall {
     using Output = FilePropertiesOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<FilePropertiesCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     bool operator==(const FilePropertiesCall&) const = default;
 };
 struct CheckOutStatusCall {
     using Output = CheckOutsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CheckOutStatusCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     bool operator==(const CheckOutStatusCall&) const = default;
 };
 struct SharingProjectsCall {
     using Output = SharingProjectsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<SharingProjectsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     bool operator==(const SharingProjectsCall&) const = default;
 };
 struct ProjectPropertiesCall {
     using Output = ProjectPropertiesOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ProjectPropertiesCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const ProjectPropertiesCall&) const = default;
 };
 struct DeletedItemsCall {
     using Output = DeletedItemsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<DeletedItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const DeletedItemsCall&) const = default;
 };
 // A file's changes by user (empty: everyone's) from a date to a date.
 struct FileHistoryCall {
     using Output = FileHistoryOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<FileHistoryCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     std::string user;
     platform::COleDateTime from;
@@ -360,7 +391,8 @@ struct FileHistoryCall {
 // A project's changes, below it when recursive, with its files' changes when asked.
 struct ProjectHistoryCall {
     using Output = ProjectHistoryOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ProjectHistoryCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool recursive;
     bool withFileHistory;
@@ -372,14 +404,16 @@ struct ProjectHistoryCall {
 // The project's files and sub-projects, all levels down.
 struct SubItemsInfoCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<SubItemsInfoCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const SubItemsInfoCall&) const = default;
 };
 // The checked-out files of the project, and below it when recursive.
 struct CheckedOutItemsCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CheckedOutItemsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool recursive;
     bool operator==(const CheckedOutItemsCall&) const = default;
@@ -387,24 +421,28 @@ struct CheckedOutItemsCall {
 // The server's web projects marked so in the cache.
 struct MarkWebProjectsCall {
     using Output = CallOutput;
+    [[no_unique_address]] NotByPosition<MarkWebProjectsCall> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const MarkWebProjectsCall&) const = default;
 };
 struct ListWebProjectsCall {
     using Output = WebProjectsOutput;
+    [[no_unique_address]] NotByPosition<ListWebProjectsCall> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const ListWebProjectsCall&) const = default;
 };
 struct DeployWebProjectCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<DeployWebProjectCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool makeWritable;
     bool operator==(const DeployWebProjectCall&) const = default;
 };
 struct ProjectExistsCall {
     using Output = ProjectExistsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ProjectExistsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const ProjectExistsCall&) const = default;
 };
@@ -412,7 +450,8 @@ struct ProjectExistsCall {
 // added, the project made current and the cache file written.
 struct CacheProjectChainCall {
     using Output = PathsOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CacheProjectChainCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const CacheProjectChainCall&) const = default;
 };
@@ -427,7 +466,8 @@ enum class EverydayCommand { getLatest, checkOut, checkIn, undoCheckOut };
 // output window from the engine itself.
 struct EverydayCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<EverydayCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::optional<CProjectSelection> project;
     EverydayOptions options;
     bool operator==(const EverydayCall&) const = default;
@@ -471,14 +511,16 @@ inline const std::vector<std::string>& LocalPathsOf(const EverydayOptions& optio
 // Whether a server file is binary.
 struct CheckBinaryCall {
     using Output = BinaryOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CheckBinaryCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     bool operator==(const CheckBinaryCall&) const = default;
 };
 // Two server file versions compared by digest.
 struct CompareBinaryCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<CompareBinaryCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string first;
     int firstVersion;
     std::string second;
@@ -489,7 +531,8 @@ struct CompareBinaryCall {
 // Two server file versions in the compare tool.
 struct VersionsDifferenceCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<VersionsDifferenceCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string first;
     int firstVersion;
     std::string second;
@@ -502,7 +545,8 @@ struct VersionsDifferenceCall {
 // A server file's version against its working copy.
 struct ServerAgainstWorkingCopyCall {
     using Output = ShownOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<ServerAgainstWorkingCopyCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string file;
     int version;
     bool operator==(const ServerAgainstWorkingCopyCall&) const = default;
@@ -510,7 +554,8 @@ struct ServerAgainstWorkingCopyCall {
 // A local file against a server file's version in the compare tool.
 struct LocalAgainstVersionCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<LocalAgainstVersionCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string local;
     std::string file;
     int version;
@@ -522,7 +567,8 @@ struct LocalAgainstVersionCall {
 // Two local files in the compare tool.
 struct LocalFilesCall {
     using Output = CallOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<LocalFilesCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string first;
     std::string second;
     std::string tool;
@@ -531,7 +577,8 @@ struct LocalFilesCall {
 // A local file against its server file.
 struct LocalAgainstServerCall {
     using Output = ShownOutput;
-    [[no_unique_address]] ByFieldName byFieldName;
+    [[no_unique_address]] NotByPosition<LocalAgainstServerCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string local;
     std::string file;
     bool operator==(const LocalAgainstServerCall&) const = default;

@@ -169,7 +169,8 @@ public:
 
 // What the Add Folder dialog gives.
 struct AddFolderChoices {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<AddFolderChoices> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string comment;
     bool recursive;
     bool storeOnlyLatest;
@@ -180,7 +181,8 @@ struct AddFolderChoices {
 
 // What the Add File comment dialog gives.
 struct AddFilesChoices {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<AddFilesChoices> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string comment;
     bool storeOnlyLatest;
     AddedFileType fileType;
@@ -190,7 +192,7 @@ struct AddFilesChoices {
 inline AddFilesCall AddFilesCallOf(const CClientSettings& settings,
                                    std::vector<std::string> localFiles,
                                    std::vector<std::string> serverPaths,
-                                   const AddFilesChoices& choices = {}) {
+                                   const AddFilesChoices& choices) {
     return {.byFieldName = ByFieldName{},
             .localFiles = std::move(localFiles),
             .serverPaths = std::move(serverPaths),

@@ -45,6 +45,7 @@ std::string OptionDialogCancelLabel(OptionDialogKind kind);
 // What the caller hands in (SetOptions). The dialog records are built by field name (see
 // ByFieldName.h); fields left out keep the values given here.
 struct OptionDialogInput {
+    [[no_unique_address]] NotByPosition<OptionDialogInput> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     // The project acted on (tree mode), or the project whose files are listed.
     std::string itemPath;
@@ -64,6 +65,7 @@ struct OptionDialogInput {
 
 // What the dialog opens with.
 struct OptionDialogView {
+    [[no_unique_address]] NotByPosition<OptionDialogView> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     std::string caption;
     std::string path;
@@ -85,6 +87,7 @@ struct OptionDialogView {
 
 // What OK reads from the controls.
 struct OptionDialogControls {
+    [[no_unique_address]] NotByPosition<OptionDialogControls> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     std::string pathText;
     std::string comment;
@@ -112,6 +115,7 @@ using EverydayOptions =
 // stored Cancel left unselected hands back Ask, so the user is asked rather than the
 // operation cancelled unasked.
 struct OptionDialogResult {
+    [[no_unique_address]] NotByPosition<OptionDialogResult> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     std::string path;
     bool recursive = false;

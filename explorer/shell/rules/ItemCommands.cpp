@@ -30,7 +30,8 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
         FilePropertiesData data;
         if (LoadFileProperties(host.Explorer(), views,
                                ServerPathOfFile(selection.project, items.names.front()), data)) {
-            dialogs.Open(FilePropertiesDialog{.data = data, .project = selection.project});
+            dialogs.Open(FilePropertiesDialog{
+                .byFieldName = ByFieldName{}, .data = data, .project = selection.project});
         }
         return;
     }
@@ -39,7 +40,7 @@ void RunProperties(const ItemCommandSelection& selection, const ItemCommandItems
                                  : selection.project;
     ProjectPropertiesData data;
     if (LoadProjectProperties(host.Explorer(), views, path, data)) {
-        dialogs.Open(ProjectPropertiesDialog{.data = data});
+        dialogs.Open(ProjectPropertiesDialog{.byFieldName = ByFieldName{}, .data = data});
     }
 }
 
@@ -54,7 +55,8 @@ void RunBranch(const ItemCommandSelection& selection, const ItemCommandItems& it
         }
     }
     if (!paths.empty()) {
-        dialogs.Open(BranchDialog{.paths = paths, .project = selection.project});
+        dialogs.Open(BranchDialog{
+            .byFieldName = ByFieldName{}, .paths = paths, .project = selection.project});
     }
 }
 
@@ -67,7 +69,8 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
     const bool nothingSelected = selection.listMode && items.names.empty();
     switch (command) {
         case ItemCommand::addFiles:
-            dialogs.Open(AddFilesDialog{.project = selection.project});
+            dialogs.Open(
+                AddFilesDialog{.byFieldName = ByFieldName{}, .project = selection.project});
             return;
         case ItemCommand::createProject:
             if (const std::optional<std::string> created =
@@ -77,19 +80,24 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
             return;
         case ItemCommand::rename: {
             const bool one = items.names.size() == 1;
-            dialogs.Open(RenameDialog{.listMode = selection.listMode,
+            dialogs.Open(RenameDialog{.byFieldName = ByFieldName{},
+                                      .listMode = selection.listMode,
                                       .oldName = one ? items.names.front() : std::string(),
                                       .itemIsProject = one && items.projects});
             return;
         }
         case ItemCommand::deleteItems:
             if (!nothingSelected) {
-                dialogs.Open(DeleteDialog{.names = items.names, .projects = items.projects});
+                dialogs.Open(DeleteDialog{.byFieldName = ByFieldName{},
+                                          .names = items.names,
+                                          .projects = items.projects});
             }
             return;
         case ItemCommand::label:
             if (!nothingSelected) {
-                dialogs.Open(LabelDialog{.names = items.names, .projects = items.projects});
+                dialogs.Open(LabelDialog{.byFieldName = ByFieldName{},
+                                         .names = items.names,
+                                         .projects = items.projects});
             }
             return;
         case ItemCommand::branch:
@@ -103,17 +111,19 @@ void RunItemCommand(ItemCommand command, const ItemCommandSelection& selection,
             for (const std::string& name : items.names) {
                 paths.push_back(ServerPathOfFile(selection.project, name));
             }
-            dialogs.Open(MoveDialog{.paths = paths, .projects = items.projects});
+            dialogs.Open(MoveDialog{
+                .byFieldName = ByFieldName{}, .paths = paths, .projects = items.projects});
             return;
         }
         case ItemCommand::properties:
             RunProperties(selection, items, host, views, dialogs);
             return;
         case ItemCommand::share:
-            dialogs.Open(ShareDialog{.project = selection.project});
+            dialogs.Open(ShareDialog{.byFieldName = ByFieldName{}, .project = selection.project});
             return;
         case ItemCommand::setWorkingFolder:
-            dialogs.Open(SetWorkingFolderDialog{.project = selection.project});
+            dialogs.Open(
+                SetWorkingFolderDialog{.byFieldName = ByFieldName{}, .project = selection.project});
             return;
     }
 }

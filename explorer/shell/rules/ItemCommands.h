@@ -42,19 +42,22 @@ struct ItemCommandSelection {
 // operation itself.
 // Add Files into the project; it stays open for batch after batch.
 struct AddFilesDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<AddFilesDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const AddFilesDialog&) const = default;
 };
 // Create Project below the current project.
 struct CreateProjectDialog {
+    [[no_unique_address]] NotByPosition<CreateProjectDialog> notByPosition{};
     [[no_unique_address]] ByFieldName byFieldName{};
     bool operator==(const CreateProjectDialog&) const = default;
 };
 // Rename: listMode as the selection's; oldName the one selected item (a sub-project with
 // itemIsProject), or empty.
 struct RenameDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<RenameDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     bool listMode;
     std::string oldName;
     bool itemIsProject;
@@ -63,20 +66,23 @@ struct RenameDialog {
 // Delete and Label: the selected names (the one sub-project with projects); none for the
 // current project.
 struct DeleteDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<DeleteDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> names;
     bool projects;
     bool operator==(const DeleteDialog&) const = default;
 };
 struct LabelDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<LabelDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> names;
     bool projects;
     bool operator==(const LabelDialog&) const = default;
 };
 // Branch of the files' server paths, in project.
 struct BranchDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<BranchDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     std::string project;
     bool operator==(const BranchDialog&) const = default;
@@ -84,32 +90,37 @@ struct BranchDialog {
 // Move of the items' server paths (the one sub-project with projects); none for the current
 // project.
 struct MoveDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<MoveDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::vector<std::string> paths;
     bool projects;
     bool operator==(const MoveDialog&) const = default;
 };
 // The properties as they were read; a file's shown from the current project.
 struct FilePropertiesDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<FilePropertiesDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     FilePropertiesData data;
     std::string project;
     bool operator==(const FilePropertiesDialog&) const = default;
 };
 struct ProjectPropertiesDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<ProjectPropertiesDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     ProjectPropertiesData data;
     bool operator==(const ProjectPropertiesDialog&) const = default;
 };
 // Share into the project.
 struct ShareDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<ShareDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const ShareDialog&) const = default;
 };
 // Set Working Folder of the project.
 struct SetWorkingFolderDialog {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<SetWorkingFolderDialog> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
     std::string project;
     bool operator==(const SetWorkingFolderDialog&) const = default;
 };

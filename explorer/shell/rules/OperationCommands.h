@@ -84,7 +84,8 @@ using CheckOutFolderLookup = std::function<std::string(const std::string& server
 
 // An everyday call and the folders it writes into, to be made before it runs.
 struct EverydayCallPlan {
-    EverydayCall call;
+    // Built empty, then filled in step by step.
+    EverydayCall call{.byFieldName = ByFieldName{}, .project = std::nullopt, .options = {}};
     std::vector<std::string> foldersToCreate;
 };
 

@@ -330,15 +330,20 @@ int AddStep(ReconcileRun& run, const ReconcileWork& work) {
         if (paths.localPaths.empty()) {
             continue;
         }
+        const AddFilesChoices choices{.byFieldName = ByFieldName{},
+                                      .comment = {},
+                                      .storeOnlyLatest = false,
+                                      .fileType = AddedFileType::autoDetect};
         const int status = run.host.Explorer().Call(
-            AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths));
+            AddFilesCallOf(run.settings, paths.localPaths, paths.serverPaths, choices));
         result = result != 0 ? result : status;
     }
     for (std::size_t i : work.addFolders) {
         if (run.cancelRequested) {
             return result;
         }
-        const AddFolderChoices choices{.comment = {},
+        const AddFolderChoices choices{.byFieldName = ByFieldName{},
+                                       .comment = {},
                                        .recursive = run.settings.GetRecursive() != 0,
                                        .storeOnlyLatest = false,
                                        .fileType = AddedFileType::autoDetect,
