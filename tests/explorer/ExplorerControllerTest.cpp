@@ -43,9 +43,15 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 // the test says, and what the controller asked the window to show is recorded.
 class CRecordingWindow final : public IFrameForCommands {
 public:
-    // The controller's workers run here.
+    // The controller's workers run here, after what a window beside them tries meanwhile.
     int RunWithEventLoop(const std::function<int()>& work) {
         runningSeen.push_back(controller->IsOperationRunning());
+        if (beside) {
+            // Once: a run it starts does not try again.
+            const std::function<void()> once = std::exchange(beside, nullptr);
+            once();
+            beside = once;
+        }
         return work();
     }
     void DrainReports() override { ++drains; }
@@ -130,8 +136,10 @@ public:
     void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
-    // What a window shown for the engine does while it shows.
+    // What a window shown for the engine does while it shows, and what a window beside a
+    // worker does while it runs.
     std::function<void()> whileShown;
+    std::function<void()> beside;
     CommandSelection selection;
     bool shift = false;
     bool optionsOk = true;
@@ -287,30 +295,37 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
     EXPECT_EQ(besides, kStatusBusy);
 }
 
-// The requests of Connect to Server and Login in the order the commands send them, and the
-// state of the login kept for the frame and a reconnect.
+// The requests of Connect to Server and Login in the order the commands send them, each run
+// as an operation of its own, and the state of the login kept for the frame and a reconnect.
 TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept) {
     ILoginHost& host = *controller;
     window.states.clear();
     host.SetLoggedOut();
     EXPECT_FALSE(host.Explorer().IsConnected());
-    int mode = -1;
-    ServerValue value{};
-    bool cancelled = false;
-    std::string message;
-    ASSERT_EQ(host.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0)
-        << message;
-    std::vector<std::string> aliases;
-    ASSERT_EQ(host.DatabaseAliases(aliases, cancelled, message), 0) << message;
-    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
-    bool mustChange = true;
-    int daysLeft = 0;
-    ASSERT_EQ(host.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(), mustChange,
-                                 daysLeft, cancelled, message),
+    ConnectOutput connected;
+    connected.encryptionMode = -1;
+    connected.serverValue = {};
+    ASSERT_EQ(host.Explorer().Call(ConnectServerCall{.byFieldName = ByFieldName{},
+                                                     .address = test::AddressOf(*server)},
+                                   connected),
               0)
-        << message;
+        << connected.message;
+    DatabaseAliasesOutput databases;
+    ASSERT_EQ(host.Explorer().Call(DatabaseAliasesCall{}, databases), 0) << databases.message;
+    EXPECT_EQ(databases.aliases, std::vector<std::string>{"Main"});
+    LoginOutput login;
+    login.mustChange = true;
+    login.daysLeft = 0;
+    ASSERT_EQ(host.Explorer().Call(LoginDatabaseCall{.byFieldName = ByFieldName{},
+                                                     .user = "admin",
+                                                     .password = "admin",
+                                                     .database = "Main",
+                                                     .key = test::DefaultTestUserKey()},
+                                   login),
+              0)
+        << login.message;
     EXPECT_EQ(controller->LoggedInUser(), "admin");
-    EXPECT_FALSE(mustChange);
+    EXPECT_FALSE(login.mustChange);
     host.SetLoggedIn({"admin", "admin", "127.0.0.1", std::to_string(server->Port()), "Main"});
     EXPECT_TRUE(host.Explorer().IsConnected());
     EXPECT_EQ(host.Connection().database, "Main");
@@ -319,9 +334,97 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     EXPECT_EQ(host.Connection().password, "admin");
     host.SetLoggedOut();
     EXPECT_FALSE(host.Explorer().IsConnected());
-    EXPECT_EQ(window.states, (std::vector<std::string>{
-                                 "views cleared", "not connected", "not connected, running",
-                                 "not connected", "connected", "views cleared", "not connected"}));
+    EXPECT_EQ(window.states,
+              (std::vector<std::string>{"views cleared", "not connected", "not connected, running",
+                                        "not connected", "not connected, running", "not connected",
+                                        "not connected, running", "not connected", "connected",
+                                        "views cleared", "not connected"}));
+}
+
+// The dialog's side of the login flows: its lock runs the request as it is, and what it
+// would show is kept.
+class CPlainLoginWindow final : public ILoginDialogWindow {
+public:
+    int Locked(const std::function<int()>& request) override { return request(); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        shown.push_back(text);
+        return MessageBoxResult::ok;
+    }
+    void ShowFailure(const FailureReport& report) override { shown.push_back(report.text); }
+    std::vector<std::string> shown;
+};
+
+// The login's requests, as its dialogs and commands make them, and the project comparison run
+// as operations of the controller: the operation-running flag is set while each runs, so that
+// a window beside it cannot start an operation meanwhile, and cleared after; and each reaches
+// the server.
+TEST_F(ExplorerControllerTest, TheLoginsRequestsAndTheComparisonRunAsOperations) {
+    ILoginHost& host = *controller;
+    CPlainLoginWindow dialog;
+    CConnectServerRules connect;
+    connect.Load();
+    LoginTarget target;
+    target.encryptionStatus = GetEncryptionModeName(0);
+    target.host = "127.0.0.1";
+    target.port = server->Port();
+    target.databaseAliases = {"Main"};
+    CLoginRules login(target);
+    login.Load();
+    CChangePasswordRules change;
+    host.Connection().password = "admin";
+    const std::unique_ptr<CProjectCompare> compare =
+        MakeProjectDifference(*controller, {true, "$/P", false, work.Path()}, {});
+    ASSERT_NE(compare, nullptr);
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+    } cases[] = {
+        {"connect",
+         [&] {
+             return connect.Connect("127.0.0.1", std::to_string(server->Port()), host, dialog) ==
+                    CConnectServerRules::ConnectEnd::connected;
+         }},
+        {"database list",
+         [&] {
+             DatabaseAliasesOutput databases;
+             return host.Explorer().Call(DatabaseAliasesCall{}, databases) == 0 &&
+                    databases.aliases == std::vector<std::string>{"Main"};
+         }},
+        {"login",
+         [&] {
+             return login.Login("admin", "admin", "Main", false,
+                                platform::COleDateTime::GetCurrentTime(), host,
+                                dialog) == CLoginRules::LoginEnd::loggedIn;
+         }},
+        {"password change",
+         [&] {
+             return change.Submit("admin", "n3w", "n3w", host, dialog) ==
+                    CChangePasswordRules::After::done;
+         }},
+        {"project comparison",
+         [&] {
+             std::string message;
+             const int status = CompareProjectDifference(*controller, *compare, message);
+             dialog.shown.push_back(message);
+             return status == 0;
+         }},
+    };
+    std::vector<int> besides;
+    window.beside = [&] { besides.push_back(controller->Run([](IEngineCalls&) { return 0; })); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.runningSeen.clear();
+        besides.clear();
+        dialog.shown.clear();
+        const std::size_t logged = server->LogLines().size();
+        EXPECT_TRUE(c.run()) << testing::PrintToString(dialog.shown);
+        EXPECT_EQ(window.runningSeen, std::vector<bool>{true});
+        EXPECT_EQ(besides, std::vector<int>{kStatusBusy});
+        EXPECT_FALSE(controller->IsOperationRunning());
+        EXPECT_GT(server->LogLines().size(), logged);
+    }
+    EXPECT_EQ(host.Connection().password, "n3w");
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {

@@ -155,7 +155,7 @@ protected:
             return -1;
         }
         std::string message;
-        const int status = host.Compare(*compare, message);
+        const int status = CompareProjectDifference(host, *compare, message);
         EXPECT_EQ(status, 0) << message;
         EXPECT_EQ(compare->CollectDifferences(project, folder), 0);
         return status;

@@ -120,20 +120,9 @@ public:
     FrameHistoryOptions& HistoryOptions() override { return m_history; }
 
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
+    // The login's requests are call records run as every call is (Run).
     ConnectionTexts& Connection() override { return m_connection; }
     const ConnectionTexts& Connection() const { return m_connection; }
-    // The login dialogs' requests run on the window's thread, as the dialogs wait for them.
-    [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                                      ServerValue& serverValue, bool& cancelled,
-                                      std::string& message) override;
-    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
-                                    const std::string& database, const UserKey& key,
-                                    bool& mustChange, int& daysLeft, bool& cancelled,
-                                    std::string& message) override;
-    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
-                                     std::string& message) override;
-    [[nodiscard]] int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                                      std::string& message) override;
     void SetLoggedIn(const ConnectionTexts& texts) override;
     // The window's views emptied, then not connected.
     void SetLoggedOut() override;
@@ -143,12 +132,11 @@ public:
     // ---- Project difference (ExplorerControllerDiff.cpp): IProjectDiffHost -----------------
     // The settings written to their file; 1, or 0 with the reason.
     [[nodiscard]] int SaveSettings(const CClientSettings& settings, std::string& message) override;
-    // A comparison of the two locations over the engine, not run yet.
+    // A comparison of the two locations over the engine, not run yet; a CompareProjectsCall
+    // runs it.
     std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                  const ProjectDiffOptions& options,
                                                  int endOfLine) override;
-    // The comparison run on the worker (RunOperation).
-    [[nodiscard]] int Compare(CProjectCompare& compare, std::string& message) override;
 
     // ---- The frame and its commands (FrameCommands.h) ---------------------------------------
     // Sets a project's working folder in the cache and its file (the cache cycle).
