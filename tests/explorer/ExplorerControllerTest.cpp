@@ -54,6 +54,17 @@ public:
         }
         return work();
     }
+    // Kept until the test ends the event (EndEvent).
+    void AfterCurrentEvent(const std::function<void()>& work) override {
+        afterEvent.push_back(work);
+    }
+    void EndEvent() {
+        std::vector<std::function<void()>> work;
+        work.swap(afterEvent);
+        for (const std::function<void()>& each : work) {
+            each();
+        }
+    }
     void DrainReports() override { ++drains; }
     void StateChanged() override {
         if (controller == nullptr) {
@@ -140,6 +151,7 @@ public:
     // worker does while it runs.
     std::function<void()> whileShown;
     std::function<void()> beside;
+    std::vector<std::function<void()>> afterEvent;
     CommandSelection selection;
     bool shift = false;
     bool optionsOk = true;
@@ -226,10 +238,10 @@ protected:
 TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindow) {
     int inner = -1;
     int waited = -1;
-    const int outer = controller->RunOperation([&] {
-        inner = controller->RunOperation([] { return 0; });
+    const int outer = controller->Run([&](IEngineCalls&) {
+        inner = controller->Run([](IEngineCalls&) { return 0; });
         const CExplorerController::CEngineWaitScope wait(*controller);
-        waited = controller->RunOperation([] { return 7; });
+        waited = controller->Run([](IEngineCalls&) { return 7; });
         return 3;
     });
     EXPECT_EQ(outer, 3);
@@ -274,8 +286,10 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
         window.boxes.clear();
         window.windowThreadRuns = 0;
         std::vector<int> inner;
-        window.whileShown = [&] { inner.push_back(controller->RunOperation([] { return 7; })); };
-        EXPECT_EQ(controller->RunOperation(c.work), 0) << message;
+        window.whileShown = [&] {
+            inner.push_back(controller->Run([](IEngineCalls&) { return 7; }));
+        };
+        EXPECT_EQ(controller->Run([&](IEngineCalls&) { return c.work(); }), 0) << message;
         window.whileShown = nullptr;
         std::vector<std::string> shown = window.asked;
         for (const std::string& box : window.boxes) {
@@ -287,8 +301,8 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
     }
     // The wait ends with the window: a second worker is refused again.
     int besides = -1;
-    EXPECT_EQ(controller->RunOperation([&] {
-        besides = controller->RunOperation([] { return 7; });
+    EXPECT_EQ(controller->Run([&](IEngineCalls&) {
+        besides = controller->Run([](IEngineCalls&) { return 7; });
         return 0;
     }),
               0);
@@ -425,6 +439,57 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsAndTheComparisonRunAsOperations)
         EXPECT_GT(server->LogLines().size(), logged);
     }
     EXPECT_EQ(host.Connection().password, "n3w");
+}
+
+// The memory an operation freed goes back after the window's event that ran it, once the
+// views show the new state, when its calls may have moved many files (an everyday call), and
+// not after a read.
+TEST_F(ExplorerControllerTest, TheFreedMemoryGoesBackAfterAnEverydayCallNotAfterARead) {
+    controller->StoreWorkingFolder("$/P", work.Path());
+    int trims = 0;
+    controller->SetMemoryTrim([&] { ++trims; });
+    // A file's everyday command, its dialog confirmed with its defaults where it shows.
+    const auto everyday = [&](EverydayCommand command, const std::string& file) {
+        Select({file});
+        window.optionsAnswer =
+            SkippedDialogOptions(command, window.selection, work.Path(),
+                                 CommandSettings::From(CClientSettings::Loaded()));
+        return RunEverydayCommand(command, *controller, window);
+    };
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        int trims;
+    } cases[] = {
+        {"Get Latest Version of a file",
+         [&] { return everyday(EverydayCommand::getLatest, "a.txt"); }, 1},
+        {"file properties",
+         [&] {
+             return controller->Call(
+                 FilePropertiesCall{.byFieldName = ByFieldName{}, .file = "$/P/a.txt"});
+         },
+         0},
+        {"the file list read again",
+         [&] {
+             return controller->Call(
+                 RefreshFileListCall{.byFieldName = ByFieldName{}, .project = "$/P"});
+         },
+         0},
+        {"Check Out of a file", [&] { return everyday(EverydayCommand::checkOut, "b.txt"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trims = 0;
+        window.rewrittenRows.clear();
+        window.rebuilt.clear();
+        ASSERT_EQ(c.run(), 0);
+        // Not before the views show the new state.
+        EXPECT_EQ(trims, 0);
+        window.EndEvent();
+        EXPECT_EQ(trims, c.trims);
+    }
+    EXPECT_TRUE(std::filesystem::exists(work.Path() + "/a.txt"));
+    EXPECT_TRUE(controller->CheckOutStateOf("$/P/b.txt").checkedOutByMe);
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {

@@ -42,6 +42,7 @@ std::string ReadAll(const std::string& path) {
 // The frame's side of the controller without a window: work runs at once, lines are kept.
 class CPlainWindow final : public IFrameForExplorer {
 public:
+    void AfterCurrentEvent(const std::function<void()>& work) override { work(); }
     void DrainReports() override {}
     void StateChanged() override {}
     void FailureLine(const std::string& text) override { lines.push_back(text); }
