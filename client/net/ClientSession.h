@@ -82,6 +82,7 @@ struct ServerAddress {
     int proxyAuthentication = 0;
     std::string proxyUser;
     std::string proxyPassword;
+    bool operator==(const ServerAddress&) const = default;
 };
 
 // The four bytes the handshake hands to the caller of a connect.

@@ -121,6 +121,7 @@ public:
                                   int version) override;
     // The window's thread and the state the bars and views follow.
     void OnWindowThread(const std::function<void()>& show) override;
+    void AfterCurrentEvent(const std::function<void()>& work) override;
     void DrainReports() override;
     void StateChanged() override;
     void ClearViews() override;

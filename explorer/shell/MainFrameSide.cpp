@@ -80,6 +80,10 @@ void CFrameViews::ShowFileDifferenceDialog(const std::string& serverPath,
     dialog.ShowModal();
 }
 
+void CFrameViews::AfterCurrentEvent(const std::function<void()>& work) {
+    m_window.CallAfter(work);
+}
+
 void CFrameViews::DrainReports() {
     m_engineSink->Drain();
     // Clicks and keys that came while this thread was busy (with the lines just shown, or a

@@ -520,7 +520,7 @@ bool CDialogShowProjectDiff::CompareAgain() {
         return false;
     }
     std::string message;
-    const int status = Locked([&] { return m_host.Compare(m_compare, message); });
+    const int status = Locked([&] { return CompareProjectDifference(m_host, m_compare, message); });
     if (status != 0) {
         CHelpMessageBox::Show(this, message, MessageBoxIcon::error, MessageBoxButtons::ok);
         m_lists[0]->DeleteAllItems();
@@ -904,7 +904,7 @@ bool CDialogProjectDifference::OnOk() {
     m_ok->Disable();
     m_close->SetLabel("Cancel");
     std::string message;
-    const int status = m_host.Compare(*compare, message);
+    const int status = CompareProjectDifference(m_host, *compare, message);
     m_close->SetLabel("Close");
     EnableSides();
     if (status != 0) {

@@ -43,10 +43,27 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
 // the test says, and what the controller asked the window to show is recorded.
 class CRecordingWindow final : public IFrameForCommands {
 public:
-    // The controller's workers run here.
+    // The controller's workers run here, after what a window beside them tries meanwhile.
     int RunWithEventLoop(const std::function<int()>& work) {
         runningSeen.push_back(controller->IsOperationRunning());
+        if (beside) {
+            // Once: a run it starts does not try again.
+            const std::function<void()> once = std::exchange(beside, nullptr);
+            once();
+            beside = once;
+        }
         return work();
+    }
+    // Kept until the test ends the event (EndEvent).
+    void AfterCurrentEvent(const std::function<void()>& work) override {
+        afterEvent.push_back(work);
+    }
+    void EndEvent() {
+        std::vector<std::function<void()>> work;
+        work.swap(afterEvent);
+        for (const std::function<void()>& each : work) {
+            each();
+        }
     }
     void DrainReports() override { ++drains; }
     void StateChanged() override {
@@ -130,8 +147,11 @@ public:
     void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
-    // What a window shown for the engine does while it shows.
+    // What a window shown for the engine does while it shows, and what a window beside a
+    // worker does while it runs.
     std::function<void()> whileShown;
+    std::function<void()> beside;
+    std::vector<std::function<void()>> afterEvent;
     CommandSelection selection;
     bool shift = false;
     bool optionsOk = true;
@@ -218,10 +238,10 @@ protected:
 TEST_F(ExplorerControllerTest, OneWorkerAtATimeUnlessTheRunningOneWaitsForAWindow) {
     int inner = -1;
     int waited = -1;
-    const int outer = controller->RunOperation([&] {
-        inner = controller->RunOperation([] { return 0; });
+    const int outer = controller->Run([&](IEngineCalls&) {
+        inner = controller->Run([](IEngineCalls&) { return 0; });
         const CExplorerController::CEngineWaitScope wait(*controller);
-        waited = controller->RunOperation([] { return 7; });
+        waited = controller->Run([](IEngineCalls&) { return 7; });
         return 3;
     });
     EXPECT_EQ(outer, 3);
@@ -271,8 +291,10 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
         window.boxes.clear();
         window.windowThreadRuns = 0;
         std::vector<int> inner;
-        window.whileShown = [&] { inner.push_back(controller->RunOperation([] { return 7; })); };
-        EXPECT_EQ(controller->RunOperation(c.work), 0) << message;
+        window.whileShown = [&] {
+            inner.push_back(controller->Run([](IEngineCalls&) { return 7; }));
+        };
+        EXPECT_EQ(controller->Run([&](IEngineCalls&) { return c.work(); }), 0) << message;
         window.whileShown = nullptr;
         std::vector<std::string> shown = window.asked;
         for (const std::string& box : window.boxes) {
@@ -284,38 +306,45 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
     }
     // The wait ends with the window: a second worker is refused again.
     int besides = -1;
-    EXPECT_EQ(controller->RunOperation([&] {
-        besides = controller->RunOperation([] { return 7; });
+    EXPECT_EQ(controller->Run([&](IEngineCalls&) {
+        besides = controller->Run([](IEngineCalls&) { return 7; });
         return 0;
     }),
               0);
     EXPECT_EQ(besides, kStatusBusy);
 }
 
-// The requests of Connect to Server and Login in the order the commands send them, and the
-// state of the login kept for the frame and a reconnect.
+// The requests of Connect to Server and Login in the order the commands send them, each run
+// as an operation of its own, and the state of the login kept for the frame and a reconnect.
 TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept) {
     ILoginHost& host = *controller;
     window.states.clear();
     host.SetLoggedOut();
     EXPECT_FALSE(host.Explorer().IsConnected());
-    int mode = -1;
-    ServerValue value{};
-    bool cancelled = false;
-    std::string message;
-    ASSERT_EQ(host.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0)
-        << message;
-    std::vector<std::string> aliases;
-    ASSERT_EQ(host.DatabaseAliases(aliases, cancelled, message), 0) << message;
-    EXPECT_EQ(aliases, std::vector<std::string>{"Main"});
-    bool mustChange = true;
-    int daysLeft = 0;
-    ASSERT_EQ(host.LoginDatabase("admin", "admin", "Main", test::DefaultTestUserKey(), mustChange,
-                                 daysLeft, cancelled, message),
+    ConnectOutput connected;
+    connected.encryptionMode = -1;
+    connected.serverValue = {};
+    ASSERT_EQ(host.Explorer().Call(ConnectServerCall{.byFieldName = ByFieldName{},
+                                                     .address = test::AddressOf(*server)},
+                                   connected),
               0)
-        << message;
+        << connected.message;
+    DatabaseAliasesOutput databases;
+    ASSERT_EQ(host.Explorer().Call(DatabaseAliasesCall{}, databases), 0) << databases.message;
+    EXPECT_EQ(databases.aliases, std::vector<std::string>{"Main"});
+    LoginOutput login;
+    login.mustChange = true;
+    login.daysLeft = 0;
+    ASSERT_EQ(host.Explorer().Call(LoginDatabaseCall{.byFieldName = ByFieldName{},
+                                                     .user = "admin",
+                                                     .password = "admin",
+                                                     .database = "Main",
+                                                     .key = test::DefaultTestUserKey()},
+                                   login),
+              0)
+        << login.message;
     EXPECT_EQ(controller->LoggedInUser(), "admin");
-    EXPECT_FALSE(mustChange);
+    EXPECT_FALSE(login.mustChange);
     host.SetLoggedIn({"admin", "admin", "127.0.0.1", std::to_string(server->Port()), "Main"});
     EXPECT_TRUE(host.Explorer().IsConnected());
     EXPECT_EQ(host.Connection().database, "Main");
@@ -324,9 +353,148 @@ TEST_F(ExplorerControllerTest, TheLoginsRequestsReachTheEngineAndItsStateIsKept)
     EXPECT_EQ(host.Connection().password, "admin");
     host.SetLoggedOut();
     EXPECT_FALSE(host.Explorer().IsConnected());
-    EXPECT_EQ(window.states, (std::vector<std::string>{
-                                 "views cleared", "not connected", "not connected, running",
-                                 "not connected", "connected", "views cleared", "not connected"}));
+    EXPECT_EQ(window.states,
+              (std::vector<std::string>{"views cleared", "not connected", "not connected, running",
+                                        "not connected", "not connected, running", "not connected",
+                                        "not connected, running", "not connected", "connected",
+                                        "views cleared", "not connected"}));
+}
+
+// The dialog's side of the login flows: its lock runs the request as it is, and what it
+// would show is kept.
+class CPlainLoginWindow final : public ILoginDialogWindow {
+public:
+    int Locked(const std::function<int()>& request) override { return request(); }
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        shown.push_back(text);
+        return MessageBoxResult::ok;
+    }
+    void ShowFailure(const FailureReport& report) override { shown.push_back(report.text); }
+    std::vector<std::string> shown;
+};
+
+// The login's requests, as its dialogs and commands make them, and the project comparison run
+// as operations of the controller: the operation-running flag is set while each runs, so that
+// a window beside it cannot start an operation meanwhile, and cleared after; and each reaches
+// the server.
+TEST_F(ExplorerControllerTest, TheLoginsRequestsAndTheComparisonRunAsOperations) {
+    ILoginHost& host = *controller;
+    CPlainLoginWindow dialog;
+    CConnectServerRules connect;
+    connect.Load();
+    LoginTarget target;
+    target.encryptionStatus = GetEncryptionModeName(0);
+    target.host = "127.0.0.1";
+    target.port = server->Port();
+    target.databaseAliases = {"Main"};
+    CLoginRules login(target);
+    login.Load();
+    CChangePasswordRules change;
+    host.Connection().password = "admin";
+    const std::unique_ptr<CProjectCompare> compare =
+        MakeProjectDifference(*controller, {true, "$/P", false, work.Path()}, {});
+    ASSERT_NE(compare, nullptr);
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+    } cases[] = {
+        {"connect",
+         [&] {
+             return connect.Connect("127.0.0.1", std::to_string(server->Port()), host, dialog) ==
+                    CConnectServerRules::ConnectEnd::connected;
+         }},
+        {"database list",
+         [&] {
+             DatabaseAliasesOutput databases;
+             return host.Explorer().Call(DatabaseAliasesCall{}, databases) == 0 &&
+                    databases.aliases == std::vector<std::string>{"Main"};
+         }},
+        {"login",
+         [&] {
+             return login.Login("admin", "admin", "Main", false,
+                                platform::COleDateTime::GetCurrentTime(), host,
+                                dialog) == CLoginRules::LoginEnd::loggedIn;
+         }},
+        {"password change",
+         [&] {
+             return change.Submit("admin", "n3w", "n3w", host, dialog) ==
+                    CChangePasswordRules::After::done;
+         }},
+        {"project comparison",
+         [&] {
+             std::string message;
+             const int status = CompareProjectDifference(*controller, *compare, message);
+             dialog.shown.push_back(message);
+             return status == 0;
+         }},
+    };
+    std::vector<int> besides;
+    window.beside = [&] { besides.push_back(controller->Run([](IEngineCalls&) { return 0; })); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.runningSeen.clear();
+        besides.clear();
+        dialog.shown.clear();
+        const std::size_t logged = server->LogLines().size();
+        EXPECT_TRUE(c.run()) << testing::PrintToString(dialog.shown);
+        EXPECT_EQ(window.runningSeen, std::vector<bool>{true});
+        EXPECT_EQ(besides, std::vector<int>{kStatusBusy});
+        EXPECT_FALSE(controller->IsOperationRunning());
+        EXPECT_GT(server->LogLines().size(), logged);
+    }
+    EXPECT_EQ(host.Connection().password, "n3w");
+}
+
+// The memory an operation freed goes back after the window's event that ran it, once the
+// views show the new state, when its calls may have moved many files (an everyday call), and
+// not after a read.
+TEST_F(ExplorerControllerTest, TheFreedMemoryGoesBackAfterAnEverydayCallNotAfterARead) {
+    controller->StoreWorkingFolder("$/P", work.Path());
+    int trims = 0;
+    controller->SetMemoryTrim([&] { ++trims; });
+    // A file's everyday command, its dialog confirmed with its defaults where it shows.
+    const auto everyday = [&](EverydayCommand command, const std::string& file) {
+        Select({file});
+        window.optionsAnswer =
+            SkippedDialogOptions(command, window.selection, work.Path(),
+                                 CommandSettings::From(CClientSettings::Loaded()));
+        return RunEverydayCommand(command, *controller, window);
+    };
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        int trims;
+    } cases[] = {
+        {"Get Latest Version of a file",
+         [&] { return everyday(EverydayCommand::getLatest, "a.txt"); }, 1},
+        {"file properties",
+         [&] {
+             return controller->Call(
+                 FilePropertiesCall{.byFieldName = ByFieldName{}, .file = "$/P/a.txt"});
+         },
+         0},
+        {"the file list read again",
+         [&] {
+             return controller->Call(
+                 RefreshFileListCall{.byFieldName = ByFieldName{}, .project = "$/P"});
+         },
+         0},
+        {"Check Out of a file", [&] { return everyday(EverydayCommand::checkOut, "b.txt"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trims = 0;
+        window.rewrittenRows.clear();
+        window.rebuilt.clear();
+        ASSERT_EQ(c.run(), 0);
+        // Not before the views show the new state.
+        EXPECT_EQ(trims, 0);
+        window.EndEvent();
+        EXPECT_EQ(trims, c.trims);
+    }
+    EXPECT_TRUE(std::filesystem::exists(work.Path() + "/a.txt"));
+    EXPECT_TRUE(controller->CheckOutStateOf("$/P/b.txt").checkedOutByMe);
 }
 
 TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatTheyTouched) {

@@ -31,11 +31,11 @@ struct EngineCallOf {
 using EngineCall = EngineCallOf<void QST_ENGINE_CALLS(QST_LISTED_KIND)>::Type;
 #undef QST_LISTED_KIND
 
-using EngineOutput =
-    std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
-                 FilePropertiesOutput, CheckOutsOutput, SharingProjectsOutput,
-                 ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
-                 ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput, ShownOutput>;
+using EngineOutput = std::variant<CallOutput, PathsOutput, WebProjectsOutput, ViewingCopyOutput,
+                                  FilePropertiesOutput, CheckOutsOutput, SharingProjectsOutput,
+                                  ProjectPropertiesOutput, DeletedItemsOutput, FileHistoryOutput,
+                                  ProjectHistoryOutput, ProjectExistsOutput, BinaryOutput,
+                                  ShownOutput, ConnectOutput, DatabaseAliasesOutput, LoginOutput>;
 
 // The engine calls with each kind's Call handed to Double's Take(call, reply), a template over
 // the kind, so that a double answers every kind in one place.
@@ -69,6 +69,8 @@ public:
         std::function<void(EngineOutput&)> gives;
     };
     std::deque<Answer> script;
+    // What each call gives, decided from the call itself (a test's rule); none: the script.
+    std::function<Answer(const EngineCall&)> answers;
     std::vector<EngineCall> items;
     // Called with each call as it is made (a test's log, say).
     std::function<void(const EngineCall&)> onCall;
@@ -92,7 +94,7 @@ public:
         if (onCall) {
             onCall(call);
         }
-        const Answer answer = Next();
+        const Answer answer = answers ? answers(items.back()) : Next();
         out.cancelled = answer.cancelled;
         out.message = answer.message;
         if constexpr (std::is_same_v<Output, PathsOutput>) {

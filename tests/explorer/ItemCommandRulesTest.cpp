@@ -99,7 +99,6 @@ public:
         return facts;
     }
     FrameCommandMemory& CommandMemory() override { return memory; }
-    int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
                             IFrameForViews&) override {

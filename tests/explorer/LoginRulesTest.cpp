@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/foundation/ExplorerState.h"
@@ -49,48 +50,23 @@ std::string ButtonsName(MessageBoxButtons buttons) {
 }
 
 // The explorer's side of the dialogs and the commands, each call a line of the log, which
-// the window doubles below write to as well. The requests answer with the status, flags and
-// message set beforehand; a request run while a window holds it locked says so.
+// the window doubles below write to as well. The requests are call records run by the common
+// host's double, which answers them with the status, flags and message set beforehand; a
+// request run while a window holds it locked says so.
 class CLoggingLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
-    CLoggingLoginHost() { connected = false; }
+    CLoggingLoginHost() {
+        connected = false;
+        calls.onCall = [this](const test::EngineCall& call) {
+            EXPECT_TRUE(running) << "a login request outside an operation";
+            log.push_back(LineOf(call));
+        };
+        calls.answers = [this](const test::EngineCall& call) { return AnswerTo(call); };
+    }
     IExplorerHost& Explorer() override { return *this; }
 
-    int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
-                        bool& cancelledOut, std::string& messageOut) override {
-        log.push_back("connect " + address.host + ":" + std::to_string(address.port) +
-                      (locked ? " locked" : ""));
-        encryptionMode = mode;
-        serverValue = value;
-        cancelledOut = cancelled;
-        messageOut = message;
-        return status;
-    }
-    int LoginDatabase(const std::string& userName, const std::string& secret,
-                      const std::string& database, const UserKey&, bool& mustChangeOut,
-                      int& daysLeftOut, bool& cancelledOut, std::string& messageOut) override {
-        log.push_back("login " + userName + "/" + secret + "@" + database +
-                      (locked ? " locked" : ""));
-        mustChangeOut = mustChange;
-        daysLeftOut = daysLeft;
-        cancelledOut = cancelled;
-        messageOut = message;
-        return status;
-    }
-    int ChangePassword(const std::string& newPassword, bool& cancelledOut,
-                       std::string& messageOut) override {
-        log.push_back("change to '" + newPassword + "'" + (locked ? " locked" : ""));
-        cancelledOut = cancelled;
-        messageOut = message;
-        return status;
-    }
     ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override { log.push_back("cache written"); }
-    int DatabaseAliases(std::vector<std::string>& aliases, bool&, std::string&) override {
-        log.push_back("databases");
-        aliases = {"Main"};
-        return aliasStatus;
-    }
     void SetLoggedIn(const ConnectionTexts& login) override {
         log.push_back("logged in " + login.userName + "/" + login.password + "@" +
                       login.serverHost + ":" + login.serverPort + " " + login.database);
@@ -112,6 +88,46 @@ public:
     int daysLeft = -1;
     ConnectionTexts texts;
     int aliasStatus = kStatusSuccess;
+
+private:
+    std::string LineOf(const test::EngineCall& call) const {
+        const std::string lock = locked ? " locked" : "";
+        if (const auto* connect = std::get_if<ConnectServerCall>(&call)) {
+            return "connect " + connect->address.host + ":" +
+                   std::to_string(connect->address.port) + lock;
+        }
+        if (const auto* login = std::get_if<LoginDatabaseCall>(&call)) {
+            return "login " + login->user + "/" + login->password + "@" + login->database + lock;
+        }
+        if (const auto* change = std::get_if<ChangePasswordCall>(&call)) {
+            return "change to '" + change->newPassword + "'" + lock;
+        }
+        if (std::holds_alternative<DatabaseAliasesCall>(call)) {
+            return "databases";
+        }
+        return "another call";
+    }
+    test::CRecordedCalls::Answer AnswerTo(const test::EngineCall& call) const {
+        if (std::holds_alternative<DatabaseAliasesCall>(call)) {
+            test::CRecordedCalls::Answer answer(aliasStatus);
+            answer.gives = [](test::EngineOutput& out) {
+                std::get<DatabaseAliasesOutput>(out).aliases = {"Main"};
+            };
+            return answer;
+        }
+        test::CRecordedCalls::Answer answer(status, cancelled);
+        answer.message = message;
+        answer.gives = [this](test::EngineOutput& out) {
+            if (auto* connect = std::get_if<ConnectOutput>(&out)) {
+                connect->encryptionMode = mode;
+                connect->serverValue = value;
+            } else if (auto* login = std::get_if<LoginOutput>(&out)) {
+                login->mustChange = mustChange;
+                login->daysLeft = daysLeft;
+            }
+        };
+        return answer;
+    }
 };
 
 // A login dialog's window: the lock and the boxes, logged with the host's calls.
@@ -473,6 +489,8 @@ public:
     bool RunConnectDialog(LoginTarget& target) override {
         m_host.log.push_back("Connect to Server");
         if (connects) {
+            // As the dialog's connect does.
+            m_host.SetLoggedOut();
             target.encryptionStatus = "SSL Encrypted";
             target.host = "buildsrv";
             target.port = 8877;
@@ -557,26 +575,34 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
          },
          1,
          {"cache written", "Connect to Server"}},
+        // The connect has logged out; the output window keeps why the list failed.
         {"the database list refused",
          [](auto& c) { c.host.aliasStatus = 44; },
          0,
-         {"Connect to Server", "databases", loggedOut, shownLoggedOut}},
+         {"Connect to Server", loggedOut, "databases", shownLoggedOut}},
+        {"the database list refused after a reconnect",
+         [](auto& c) {
+             c.host.connected = true;
+             c.host.aliasStatus = 44;
+         },
+         0,
+         {"cache written", "Connect to Server", loggedOut, "databases", shownLoggedOut}},
         {"login closed after a reconnect",
          [](auto& c) {
              c.host.connected = true;
              c.ui.logsIn = false;
          },
          0,
-         {"cache written", "Connect to Server", "databases", "Login to buildsrv Main", loggedOut,
-          shownLoggedOut}},
+         {"cache written", "Connect to Server", loggedOut, "databases", "Login to buildsrv Main",
+          loggedOut, shownLoggedOut}},
         {"logged in",
          [](auto&) {},
          1,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn, setUp}},
         {"a password that must change, changed",
          [](auto& c) { c.ui.mustChange = true; },
          1,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", setUp}},
         {"a password that must change, not changed",
          [](auto& c) {
@@ -584,12 +610,12 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
              c.ui.changes = false;
          },
          0,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn,
           "warning: Change it now", "Change Password", loggedOut, shownLoggedOut}},
         {"expires in 7 days, changed now",
          [](auto& c) { c.ui.daysLeft = 7; },
          1,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn,
           "question yes/no: Your password will be expired in 7 days.Do you want to change it now?",
           "Change Password", setUp}},
         {"expires today, not changed",
@@ -598,13 +624,13 @@ TEST_F(LoginRulesTest, ConnectToServerCommandFromTheDialogsToTheFrameSetUp) {
              c.ui.answerYes = false;
          },
          1,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn,
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn,
           "question yes/no: Your password will be expired in 0 days.Do you want to change it now?",
           setUp}},
         {"expires in 8 days: not asked",
          [](auto& c) { c.ui.daysLeft = 8; },
          1,
-         {"Connect to Server", "databases", "Login to buildsrv Main", loggedIn, setUp}},
+         {"Connect to Server", loggedOut, "databases", "Login to buildsrv Main", loggedIn, setUp}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

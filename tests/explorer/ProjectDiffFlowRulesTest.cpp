@@ -160,7 +160,6 @@ public:
                       " eol=" + std::to_string(endOfLine));
         return nullptr;
     }
-    int Compare(CProjectCompare&, std::string&) override { return 0; }
     bool OpenInViewer(const std::string& file, const std::string& program,
                       const std::string&) override {
         log.push_back("view " + file + " in " + program);

@@ -42,6 +42,7 @@ std::string ReadAll(const std::string& path) {
 // The frame's side of the controller without a window: work runs at once, lines are kept.
 class CPlainWindow final : public IFrameForExplorer {
 public:
+    void AfterCurrentEvent(const std::function<void()>& work) override { work(); }
     void DrainReports() override {}
     void StateChanged() override {}
     void FailureLine(const std::string& text) override { lines.push_back(text); }
@@ -158,7 +159,7 @@ protected:
             return -1;
         }
         std::string message;
-        const int status = host.Compare(*compare, message);
+        const int status = CompareProjectDifference(host, *compare, message);
         EXPECT_EQ(status, 0) << message;
         EXPECT_EQ(compare->CollectDifferences(project, folder), 0);
         return status;

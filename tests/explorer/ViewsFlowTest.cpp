@@ -78,7 +78,6 @@ public:
         return std::vector<SelectedFileFacts>(names.size(), SelectedFileFacts{true, true});
     }
     FrameCommandMemory& CommandMemory() override { return memory; }
-    int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
     IFrameForFlows& Views() override { return *this; }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,

@@ -227,10 +227,11 @@ protected:
         Prepare(where);
         ran.clear();
         if (where == Where::running) {
-            test::ControllerOf(frame).RunOperation([&] {
+            EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
                 clicked = CallOnUiThread([&] { return send(); });
                 return 0;
-            });
+            }),
+                      0);
         } else {
             clicked = send();
         }
@@ -865,10 +866,11 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheMenusAndTools) {
     ExpectMenusAndTools(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectMenusAndTools(*frame, kProjectChosen, "$/P chosen");
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         CallOnUiThread([&] { ExpectMenusAndTools(*frame, kRunning, "running"); });
         return 0;
-    });
+    }),
+              0);
     ExpectMenusAndTools(*frame, kProjectChosen, "after the operation");
 }
 
@@ -881,10 +883,11 @@ TEST_F(CommandRouting, TheEnablingShowsOnTheRibbon) {
     ExpectRibbon(*frame, kRootChosen, "$/ chosen");
     ASSERT_NO_FATAL_FAILURE(ChooseProject("$/P"));
     ExpectRibbon(*frame, kProjectChosen, "$/P chosen");
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         CallOnUiThread([&] { ExpectRibbon(*frame, kRunning, "running"); });
         return 0;
-    });
+    }),
+              0);
 }
 
 }  // namespace

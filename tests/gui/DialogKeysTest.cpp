@@ -65,27 +65,20 @@ bool PopupShown() {
     return shown;
 }
 
-// Connect to Server's host; nothing is ever connected.
+// Connect to Server's host; nothing is ever connected: every request fails.
 class CIdleLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
     IExplorerHost& Explorer() override { return *this; }
-    CIdleLoginHost() { connected = false; }
-    int ConnectToServer(const ServerAddress&, int&, ServerValue&, bool&, std::string&) override {
-        ++connects;
-        return 1;
+    CIdleLoginHost() {
+        connected = false;
+        calls.answers = [](const test::EngineCall&) { return test::CRecordedCalls::Answer(1); };
     }
-    int LoginDatabase(const std::string&, const std::string&, const std::string&, const UserKey&,
-                      bool&, int&, bool&, std::string&) override {
-        return 1;
-    }
-    int ChangePassword(const std::string&, bool&, std::string&) override { return 1; }
     ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override {}
-    int DatabaseAliases(std::vector<std::string>&, bool&, std::string&) override { return 1; }
     void SetLoggedIn(const ConnectionTexts&) override {}
     void SetLoggedOut() override {}
+    std::size_t Connects() const { return calls.Made<ConnectServerCall>().size(); }
 
-    int connects = 0;
     ConnectionTexts texts;
 };
 
@@ -153,7 +146,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
             EXPECT_TRUE(listGone());
             EXPECT_NE(server.GetValue(), before);
             EXPECT_NE(server.FindString(server.GetValue(), true), wxNOT_FOUND);
-            EXPECT_EQ(host.connects, 0);
+            EXPECT_EQ(host.Connects(), 0u);
             EXPECT_TRUE(connect.IsModal());
 
             // Tab closes the list and goes on to the port; Shift+Tab comes back to the text,
@@ -175,7 +168,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
             EXPECT_TRUE(connect.IsModal());
             EXPECT_TRUE(test::FocusComesTo(&server));
             PressKey(keys, WXK_RETURN);
-            EXPECT_TRUE(test::RunEventsUntil([&] { return host.connects == 1; }))
+            EXPECT_TRUE(test::RunEventsUntil([&] { return host.Connects() == 1; }))
                 << "Enter in the Server box did not press Connect";
             EXPECT_FALSE(PopupShown());
             EXPECT_TRUE(connect.IsModal());
@@ -190,7 +183,7 @@ TEST_F(CDialogKeysTest, TheServerListLeavesTheDialogsKeysWorking) {
         return wxID_NONE;
     });
     EXPECT_EQ(connect.ShowModal(), wxID_CANCEL);
-    EXPECT_EQ(host.connects, 1);
+    EXPECT_EQ(host.Connects(), 1u);
     EXPECT_EQ(messages, 1);
 }
 

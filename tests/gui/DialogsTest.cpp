@@ -29,6 +29,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ExplorerState.h"
 #include "client/foundation/ProjectTreeCache.h"
+#include "client/foundation/StatusCodes.h"
 #include "client/foundation/ui/HelpRequest.h"
 #include "client/foundation/ui/UiThread.h"
 #include "client/net/CaPins.h"
@@ -37,6 +38,7 @@
 #include "explorer/dialogs/QuestionDialogs.h"
 #include "explorer/shell/MainFrame.h"
 #include "explorer/shell/OperationRunner.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "explorer/shell/rules/FrameLayout.h"
 #include "explorer/shell/rules/ShellCommands.h"
 #include "platform/Folders.h"
@@ -117,32 +119,20 @@ private:
 };
 
 // The explorer's side of the login dialogs over a bare engine, recording what the dialogs
-// told it. The login commands' half is not used here.
+// told it: their requests run with the engine on the window's thread, which waits through
+// the wait hook. The login commands' half is not used here.
 class CTestLoginHost final : public test::CExplorerHostDouble, public ILoginHost {
 public:
     IExplorerHost& Explorer() override { return *this; }
     explicit CTestLoginHost(CQSTOperationEngine& engine) : m_engine(engine) { connected = false; }
-    int ConnectToServer(const ServerAddress& address, int& encryptionMode, ServerValue& serverValue,
-                        bool& cancelled, std::string& message) override {
-        return m_engine.ConnectToServer(address, encryptionMode, serverValue, cancelled, message);
-    }
-    int LoginDatabase(const std::string& userName, const std::string& secret,
-                      const std::string& database, const UserKey& key, bool& mustChange,
-                      int& daysLeft, bool& cancelled, std::string& message) override {
-        return m_engine.LoginDatabase(userName, secret, database, key, mustChange, daysLeft,
-                                      cancelled, message);
-    }
-    int ChangePassword(const std::string& newPassword, bool& cancelled,
-                       std::string& message) override {
-        return m_engine.ChangePassword(newPassword, cancelled, message);
+    int Run(const std::function<int(IEngineCalls&)>& steps) override {
+        ++runs;
+        CEngineCalls engineCalls(m_engine);
+        return steps(engineCalls);
     }
     void CancelOperation() override { m_engine.RequestCancel(); }
     ConnectionTexts& Connection() override { return texts; }
     void SyncCacheFile() override {}
-    int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                        std::string& message) override {
-        return m_engine.GetDatabaseAlias(aliases, cancelled, message);
-    }
     void SetLoggedIn(const ConnectionTexts&) override {}
     void SetLoggedOut() override { ++loggedOut; }
 
@@ -705,6 +695,91 @@ TEST_F(CDialogsTest, NewFolderDeployAndViewEditThroughTheirControls) {
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(viewEdit.GetOptions().application, "/usr/bin/less");
     EXPECT_EQ(viewEdit.GetOptions().viewChosen, 1);
+}
+
+// The main window's Connect to Server runs its connect as an operation of the explorer, on
+// its worker: meanwhile the dialog is painted and locked, the explorer counts as busy (its
+// commands disabled, a window beside it refused), and the dialog's Cancel stops the connect,
+// which leaves the dialog for another try and the explorer idle.
+TEST_F(CDialogsTest, TheMainFramesConnectRunsAsAnOperationWhileItsDialogStaysLive) {
+    // A port that takes the connection and never answers it.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    std::string error;
+    ASSERT_TRUE(CFrameProfile().SaveCommandBarLayout(kClassicBarsSection, "", error)) << error;
+    auto* frame = test::NewExplorerFrame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    ASSERT_TRUE(test::WaitUntilReady(*frame));
+    CExplorerController& explorer = test::ControllerOf(frame);
+
+    std::vector<std::string> shown;
+    bool sawBusy = false;
+    bool sawRunning = false;
+    bool connectEnabled = true;
+    int beside = -1;
+    bool besideRan = false;
+    int paintsWhileBusy = 0;
+    bool stayed = false;
+    bool runningAfter = true;
+    test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
+        shown.push_back(dialog.GetTitle().utf8_string());
+        auto* connect = dynamic_cast<CDialogConnectServer*>(&dialog);
+        if (connect == nullptr) {
+            return wxID_CANCEL;
+        }
+        connect->Bind(wxEVT_PAINT, [&, connect](wxPaintEvent& event) {
+            paintsWhileBusy += connect->IsBusy() ? 1 : 0;
+            event.Skip();
+        });
+        connect->CallAfter([&, connect] {
+            connect->ServerBox()->SetValue("127.0.0.1");
+            connect->PortBox()->SetValue(port);
+            // Handled while the connect waits for the silent server.
+            connect->CallAfter([&, connect] {
+                sawBusy = connect->IsBusy();
+                sawRunning = explorer.IsOperationRunning();
+                connectEnabled = frame->IsCommandEnabled(cmd::kConnectToServer);
+                beside = explorer.Run([&](IEngineCalls&) {
+                    besideRan = true;
+                    return 0;
+                });
+                connect->Refresh();
+                EXPECT_TRUE(test::RunEventsUntil([&] { return paintsWhileBusy > 0; }))
+                    << "the dialog was not painted while it connected";
+                test::PressButton(connect->FindWindow(wxID_CANCEL));
+            });
+            test::PressButton(connect->ConnectButton());
+            stayed = connect->IsModal() && !connect->IsBusy();
+            runningAfter = explorer.IsOperationRunning();
+            test::PressButton(connect->FindWindow(wxID_CANCEL));
+        });
+        return wxID_NONE;
+    });
+    test::ChooseCommand(*frame, cmd::kConnectToServer);
+    ::close(silent);
+    EXPECT_EQ(shown, std::vector<std::string>{"Connect to Server"});
+    EXPECT_TRUE(sawBusy);
+    EXPECT_TRUE(sawRunning);
+    EXPECT_FALSE(connectEnabled);
+    EXPECT_EQ(beside, kStatusBusy);
+    EXPECT_FALSE(besideRan);
+    EXPECT_GT(paintsWhileBusy, 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(runningAfter);
+    EXPECT_FALSE(explorer.IsOperationRunning());
+    EXPECT_FALSE(explorer.IsConnected());
+    frame->Close();
+    test::RunPendingEvents();
+    wxTheApp->SetTopWindow(nullptr);
 }
 
 TEST_F(CDialogsTest, TheMainFramesConnectCommandConnectsAndLogsInThroughTheDialogs) {

@@ -588,7 +588,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     EXPECT_EQ(dialog.PathEdit()->GetValue(), "$/A");
     // Everything read and marked so: selecting asks the server nothing.
     std::string message;
-    ASSERT_EQ(test::ControllerOf(frame).RunOperation([&] {
+    ASSERT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         bool cancelled = false;
         return test::EngineOf(frame).GetSubItemsInfo("$/", cancelled, message);
     }),

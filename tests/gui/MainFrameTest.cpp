@@ -379,12 +379,12 @@ TEST_F(MainFrame, AnOperationsLinesAndQuestionsReachTheWindowThread) {
     // The worker waits for the question: the window may run an operation meanwhile.
     int whileAsked = -1;
     dialogs.whileShown = [&] {
-        whileAsked = test::ControllerOf(frame).RunOperation([] { return 7; });
+        whileAsked = test::ControllerOf(frame).Run([](IEngineCalls&) { return 7; });
     };
 
     CPromptReply reply;
     bool runningSeen = false;
-    const int result = test::ControllerOf(frame).RunOperation([&] {
+    const int result = test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::CEngineWithCore& engine = test::EngineOf(frame);
         engine.BeginProgress();
         engine.ReportStatus("Getting $/A/one.txt...", "Completed", 1);
@@ -416,7 +416,7 @@ TEST_F(MainFrame, ClosingWhileAnOperationRunsKeepsTheWindowAndStopsTheOperation)
     CStyleAnswer answer(kDefaultStyleClassic);
     CMainFrame* frame = OpenFrame();
     bool closeAccepted = true;
-    const int result = test::ControllerOf(frame).RunOperation([&] {
+    const int result = test::ControllerOf(frame).Run([&](IEngineCalls&) {
         closeAccepted = CallOnUiThread([&] { return frame->Close(); });
         // The close asked for Stop.
         return test::EngineOf(frame).IsCancelRequested() ? 0 : 1;
@@ -433,11 +433,11 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     int besideStatus = -1;
     bool besideRan = false;
     int waitedStatus = -1;
-    const int result = test::ControllerOf(frame).RunOperation([&] {
+    const int result = test::ControllerOf(frame).Run([&](IEngineCalls&) {
         // A click in a window that stayed enabled, handled while this worker runs.
         std::atomic<bool> handled{false};
         PostToUiThread([&] {
-            besideStatus = test::ControllerOf(frame).RunOperation([&] {
+            besideStatus = test::ControllerOf(frame).Run([&](IEngineCalls&) {
                 besideRan = true;
                 return 0;
             });
@@ -451,7 +451,7 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
         // A window this worker waits for may run work of its own.
         waitedStatus = CallOnUiThread([&] {
             const CExplorerController::CEngineWaitScope wait(test::ControllerOf(frame));
-            return test::ControllerOf(frame).RunOperation([] { return 7; });
+            return test::ControllerOf(frame).Run([](IEngineCalls&) { return 7; });
         });
         return 5;
     });
@@ -459,7 +459,7 @@ TEST_F(MainFrame, AWindowBesideARunningOperationCannotStartASecondOne) {
     EXPECT_EQ(besideStatus, kStatusBusy);
     EXPECT_FALSE(besideRan);
     EXPECT_EQ(waitedStatus, 7);
-    EXPECT_EQ(test::ControllerOf(frame).RunOperation([] { return 3; }), 3);
+    EXPECT_EQ(test::ControllerOf(frame).Run([](IEngineCalls&) { return 3; }), 3);
     EXPECT_FALSE(test::ControllerOf(frame).IsOperationRunning());
     CloseFrame(frame);
 }

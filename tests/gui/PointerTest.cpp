@@ -544,17 +544,19 @@ TEST_F(ListRowsTest, AnOperationsProgressDrawsNoRowOfTheList) {
         *rowsDrawn += rows->GetUpdateRegion().IsEmpty() ? 0 : 1;
         event.Skip();
     });
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::EngineOf(frame).BeginProgress();
         test::EngineOf(frame).SendProgressPosition(40);
         return 0;
-    });
+    }),
+              0);
     ASSERT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     ASSERT_TRUE(frames.AllDrawn());
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::EngineOf(frame).EndProgress();
         return 0;
-    });
+    }),
+              0);
     ASSERT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
     ASSERT_TRUE(frames.AllDrawn());
     EXPECT_EQ(*rowsDrawn, 0);
@@ -631,7 +633,7 @@ TEST_F(DockDrawingTest, AnOperationsLinesAndProgressDrawNoDockAgain) {
         event.Skip();
     });
     std::optional<int> duringLines;
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::CEngineWithCore& engine = test::EngineOf(frame);
         engine.BeginProgress();
         engine.SendProgressPosition(0);
@@ -654,7 +656,8 @@ TEST_F(DockDrawingTest, AnOperationsLinesAndProgressDrawNoDockAgain) {
         duringLines = *docksDrawn - before;
         engine.EndProgress();
         return 0;
-    });
+    }),
+              0);
     ASSERT_TRUE(duringLines.has_value()) << "the window drew no frame for the lines";
     EXPECT_EQ(*duringLines, 0);
     // The user drags the sash above the Output pane up: the docks are laid out and drawn anew.
@@ -750,7 +753,7 @@ TEST_F(RightClickDuringWorkTest, ARightClickWhileAnOperationRunsOpensNoMenuLater
         clicked = true;
         event.Skip();
     });
-    const int status = test::ControllerOf(frame).RunOperation([&] {
+    const int status = test::ControllerOf(frame).Run([&](IEngineCalls&) {
         PostToUiThread([&] { wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); });
         const auto end = std::chrono::steady_clock::now() + test::kWindowWait;
         while (!clicked && std::chrono::steady_clock::now() < end) {
@@ -879,7 +882,7 @@ TEST_F(RightClickDuringWorkTest, NoMenuOpensForInputDuringAnOperationWhenEverItI
         CInputEnd inputEnd;
         std::atomic<bool> given{false};
         std::atomic<bool> ending{false};
-        const int status = test::ControllerOf(frame).RunOperation([&] {
+        const int status = test::ControllerOf(frame).Run([&](IEngineCalls&) {
             if (c.moment == Moment::whileItRuns) {
                 PostToUiThread(give);
                 const auto end = std::chrono::steady_clock::now() + test::kWindowWait;

@@ -584,11 +584,12 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     // below keeps its place and size (that it draws no row for it is checked on a display of
     // its own, where no other program's window uncovers it).
     const wxRect listRect = frame->GetFileListCtrl()->GetRect();
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::EngineOf(frame).BeginProgress();
         test::EngineOf(frame).SendProgressPosition(40);
         return 0;
-    });
+    }),
+              0);
     EXPECT_TRUE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_EQ(frame->GetListFormView()->GetProgressCtrl()->GetValue(), 40);
     EXPECT_FALSE(frame->GetListFormView()->GetLocationLink()->IsShown());
@@ -598,10 +599,11 @@ TEST_F(ViewsTest, TheFrameKeepsTheSharedStateOfTheRun) {
     EXPECT_GE(bar.x, caption.GetRight());
     EXPECT_LE(bar.GetBottom(), frame->GetFileListCtrl()->GetScreenRect().y);
     EXPECT_EQ(frame->GetFileListCtrl()->GetRect(), listRect);
-    test::ControllerOf(frame).RunOperation([&] {
+    EXPECT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         test::EngineOf(frame).EndProgress();
         return 0;
-    });
+    }),
+              0);
     EXPECT_FALSE(frame->GetListFormView()->GetProgressCtrl()->IsShown());
     EXPECT_TRUE(frame->GetListFormView()->GetLocationLink()->IsShown());
     EXPECT_GT(frame->GetListFormView()->GetLocationLink()->GetRect().width, 0);

@@ -118,7 +118,7 @@ protected:
         server = StartFixtureServer(data, fixture);
         const ServerAddress address = AddressOf(*server);
         std::string message;
-        const int status = test::ControllerOf(frame).RunOperation([&] {
+        const int status = test::ControllerOf(frame).Run([&](IEngineCalls&) {
             CQSTOperationEngine& engine = *(&test::EngineOf(frame));
             int mode = 0;
             ServerValue value{};
@@ -138,7 +138,7 @@ protected:
     // The whole tree read from the server first, as the Refresh command does.
     void RefreshWholeTree() {
         std::string message;
-        ASSERT_EQ(test::ControllerOf(frame).RunOperation([&] {
+        ASSERT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
             bool cancelled = false;
             return test::EngineOf(frame).RefreshProjectTree("$/", cancelled, message,
                                                             RefreshMode::allSubProjects);

@@ -1,16 +1,17 @@
 #pragma once
 
 // The explorer's engine calls as plain records: what an item dialog, a drop, an everyday
-// command or a difference asks the engine to do. Each kind of call is its own record holding
-// exactly what that call needs, and names what it gives back besides its status (Output). A
-// record is built by field name with every field named, so a missing or misplaced argument,
-// or an empty record, does not compile (see ByFieldName.h); modes and answers are their enum
-// types (OperationTypes.h). The rules build the records and hand each to its own entry of
-// IEngineCalls, which the explorer implements over its engine (shell/rules/EngineCalls.cpp): each body builds the options record of its
-// engine entry (the unit's record of client/engine, or a small record of the explorer's
-// engine holding it) by field name from the call's fields and calls that one entry, so no
-// kind passes through a switch on the way. The everyday call alone holds its unit's options
-// as a variant (EverydayOptions), which its body visits to reach the entry of the command.
+// command, a difference, a login or a project comparison asks the engine to do. Each kind of
+// call is its own record holding exactly what that call needs, and names what it gives back
+// besides its status (Output). A record is built by field name with every field named, so a
+// missing or misplaced argument, or an empty record, does not compile (see ByFieldName.h);
+// modes and answers are their enum types (OperationTypes.h). The rules build the records and
+// hand each to its own entry of IEngineCalls, which the explorer implements over its engine
+// (shell/rules/EngineCalls.cpp): each body builds the options record of its engine entry (the
+// unit's record of client/engine, or a small record of the explorer's engine holding it) by
+// field name from the call's fields and calls that one entry, so no kind passes through a
+// switch on the way. The everyday call alone holds its unit's options as a variant
+// (EverydayOptions), which its body visits to reach the entry of the command.
 // The rules thus decide the calls without seeing the engine.
 //
 // A new call is a record here (with its Output), its entry in IEngineCalls, and that entry's
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "client/engine/OperationTypes.h"
+#include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
+#include "client/net/RequestRecords.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
 #include "client/foundation/ByFieldName.h"
@@ -32,6 +35,8 @@
 #include "platform/OleDateTime.h"
 
 namespace qst {
+
+class CProjectCompare;
 
 // ---- What a call gives back besides its status ------------------------------------------------
 
@@ -584,6 +589,66 @@ struct LocalAgainstServerCall {
     bool operator==(const LocalAgainstServerCall&) const = default;
 };
 
+// ---- The login and the project comparison ----------------------------------------------------
+
+// What a connect learnt of the server: its encryption mode and the handshake's value.
+struct ConnectOutput : CallOutput {
+    int encryptionMode = 0;
+    ServerValue serverValue{1, 0, 0, 0};
+};
+// A new connection to the server at the address; the caller wipes its proxy password after.
+struct ConnectServerCall {
+    using Output = ConnectOutput;
+    [[no_unique_address]] NotByPosition<ConnectServerCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
+    ServerAddress address;
+    bool operator==(const ConnectServerCall&) const = default;
+};
+// The connected server's database aliases.
+struct DatabaseAliasesOutput : CallOutput {
+    std::vector<std::string> aliases;
+};
+struct DatabaseAliasesCall {
+    using Output = DatabaseAliasesOutput;
+    [[no_unique_address]] NotByPosition<DatabaseAliasesCall> notByPosition{};
+    [[no_unique_address]] ByFieldName byFieldName{};
+    bool operator==(const DatabaseAliasesCall&) const = default;
+};
+// Whether the password must change now, and the days before it expires (-1: none said).
+struct LoginOutput : CallOutput {
+    bool mustChange = false;
+    int daysLeft = -1;
+};
+// A login to a database of the connected server (which opens that login's cache); the key is
+// zero unless the port is Blowfish. The caller wipes the password and the key after.
+struct LoginDatabaseCall {
+    using Output = LoginOutput;
+    [[no_unique_address]] NotByPosition<LoginDatabaseCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
+    std::string user;
+    std::string password;
+    std::string database;
+    UserKey key;
+    bool operator==(const LoginDatabaseCall&) const = default;
+};
+// The logged-in user's password changed; the caller wipes it after.
+struct ChangePasswordCall {
+    using Output = CallOutput;
+    [[no_unique_address]] NotByPosition<ChangePasswordCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
+    std::string newPassword;
+    bool operator==(const ChangePasswordCall&) const = default;
+};
+// A project comparison the project difference host made (IProjectDiffHost::MakeCompare) run:
+// its two locations loaded and compared; the comparison keeps what it found.
+struct CompareProjectsCall {
+    using Output = CallOutput;
+    [[no_unique_address]] NotByPosition<CompareProjectsCall> notByPosition{};
+    [[no_unique_address]] ByFieldName::Required byFieldName;
+    CProjectCompare* compare;
+    bool operator==(const CompareProjectsCall&) const = default;
+};
+
 // ---- Running the calls ------------------------------------------------------------------------
 
 // What a call of a kind gives back besides its status.
@@ -639,7 +704,12 @@ using CallReply = typename Kind::Output;
     X(ServerAgainstWorkingCopyCall) \
     X(LocalAgainstVersionCall)      \
     X(LocalFilesCall)               \
-    X(LocalAgainstServerCall)
+    X(LocalAgainstServerCall)       \
+    X(ConnectServerCall)            \
+    X(DatabaseAliasesCall)          \
+    X(LoginDatabaseCall)            \
+    X(ChangePasswordCall)           \
+    X(CompareProjectsCall)
 
 // Runs each kind of call with the engine entry of its kind: the call's status, and what it
 // gave besides in its kind's Output. The explorer's engine runs them on its worker thread;

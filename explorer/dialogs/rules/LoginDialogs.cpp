@@ -185,19 +185,19 @@ CConnectServerRules::ConnectEnd CConnectServerRules::Connect(const std::string& 
     }
     // The new connection replaces the login before it, whatever it comes to.
     host.SetLoggedOut();
-    bool cancelled = false;
-    std::string message;
-    m_encryptionMode = 0;
-    m_serverValue = {1, 0, 0, 0};
+    ConnectServerCall connect{.byFieldName = ByFieldName{}, .address = address};
+    WipeSecret(address.proxyPassword);
+    ConnectOutput reply;
     const int status = window.Locked([&] {
-        const int result =
-            host.ConnectToServer(address, m_encryptionMode, m_serverValue, cancelled, message);
-        WipeSecret(address.proxyPassword);
+        const int result = host.Explorer().Call(connect, reply);
+        WipeSecret(connect.address.proxyPassword);
         return result;
     });
-    WipeSecret(address.proxyPassword);
+    WipeSecret(connect.address.proxyPassword);
+    m_encryptionMode = reply.encryptionMode;
+    m_serverValue = reply.serverValue;
     if (status != kStatusSuccess) {
-        window.ShowFailure(OnConnectFailed(status, cancelled, message));
+        window.ShowFailure(OnConnectFailed(status, reply.cancelled, reply.message));
         return ConnectEnd::retry;
     }
     if (std::string failure; RememberServer(failure) == 0) {
@@ -331,18 +331,19 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
         }
         return LoginEnd::nothing;
     }
-    bool cancelled = false;
-    std::string message;
-    bool mustChange = false;
-    int daysLeft = -1;
-    const int status = window.Locked([&] {
-        return host.LoginDatabase(step.user, password, step.database, step.key, mustChange,
-                                  daysLeft, cancelled, message);
-    });
+    LoginDatabaseCall login{.byFieldName = ByFieldName{},
+                            .user = step.user,
+                            .password = password,
+                            .database = step.database,
+                            .key = step.key};
     step.key.fill(0);
+    LoginOutput reply;
+    const int status = window.Locked([&] { return host.Explorer().Call(login, reply); });
+    WipeSecret(login.password);
+    login.key.fill(0);
     if (status != kStatusSuccess) {
         WipeSecret(password);
-        window.ShowFailure(OnLoginFailed(status, cancelled, message));
+        window.ShowFailure(OnLoginFailed(status, reply.cancelled, reply.message));
         return LoginEnd::failed;
     }
     if (std::string failure;
@@ -350,7 +351,8 @@ CLoginRules::LoginEnd CLoginRules::Login(const std::string& user, std::string pa
         ShowMessage(window, failure, MessageBoxIcon::error);
     }
     WipeSecret(m_result.password);
-    m_result = {step.user, std::move(password), step.database, message, mustChange, daysLeft};
+    m_result = {step.user,     std::move(password), step.database,
+                reply.message, reply.mustChange,    reply.daysLeft};
     return LoginEnd::loggedIn;
 }
 
@@ -408,17 +410,17 @@ CChangePasswordRules::After CChangePasswordRules::Submit(std::string oldPassword
         case Step::send:
             break;
     }
-    bool cancelled = false;
-    std::string message;
-    const int status =
-        window.Locked([&] { return host.ChangePassword(newPassword, cancelled, message); });
-    const After after = OnResult(status, cancelled);
+    ChangePasswordCall change{.byFieldName = ByFieldName{}, .newPassword = newPassword};
+    CallOutput reply;
+    const int status = window.Locked([&] { return host.Explorer().Call(change, reply); });
+    WipeSecret(change.newPassword);
+    const After after = OnResult(status, reply.cancelled);
     if (after == After::done) {
         std::string& kept = host.Connection().password;
         WipeSecret(kept);
         kept = newPassword;
-    } else if (!cancelled) {
-        ShowMessage(window, message, MessageBoxIcon::error);
+    } else if (!reply.cancelled) {
+        ShowMessage(window, reply.message, MessageBoxIcon::error);
     }
     WipeSecret(newPassword);
     return after;

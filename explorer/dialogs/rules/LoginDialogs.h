@@ -6,9 +6,9 @@
 // database, the user-key check of a Blowfish port, what a failed login shows) and Change
 // Password (old password, verification, an empty password confirmed, the sixth refusal).
 // The flows of the three dialogs run here too, over the explorer's side (ILoginHost: the
-// engine's requests and the login's state, which the main window's login commands share)
-// and the window's (ILoginDialogWindow: the locked run, the boxes); the windows in
-// ../LoginDialogs.h keep their controls.
+// login's state, which the main window's login commands share, and the common host, which
+// runs the login's requests as call records) and the window's (ILoginDialogWindow: the locked
+// run, the boxes); the windows in ../LoginDialogs.h keep their controls.
 //
 // Secrets: passwords go to the settings layer, which stores them enciphered; a copy held
 // here is wiped when the rules object goes, and a remembered login password is offered
@@ -50,31 +50,22 @@ struct ConnectionTexts {
 };
 
 // What the login dialogs and the main window's login commands need of the explorer beside
-// the common host (whose CancelOperation stops a login request under way): the requests of a
-// login, run on the window's thread while the window waits, and the state of the login.
+// the common host: the state of the login. The login's requests (ConnectServerCall,
+// DatabaseAliasesCall, LoginDatabaseCall, ChangePasswordCall) are engine calls that the
+// common host runs as it runs every call, on its worker while the window waiting for them
+// stays live.
 class ILoginHost {
 public:
     virtual ~ILoginHost() = default;
-    // The explorer's common host (its CancelOperation stops a login request under way).
+    // The explorer's common host, which runs the login's requests (its CancelOperation stops
+    // one under way).
     virtual IExplorerHost& Explorer() = 0;
-    [[nodiscard]] virtual int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                                              ServerValue& serverValue, bool& cancelled,
-                                              std::string& message) = 0;
-    [[nodiscard]] virtual int LoginDatabase(const std::string& user, const std::string& password,
-                                            const std::string& database, const UserKey& key,
-                                            bool& mustChange, int& daysLeft, bool& cancelled,
-                                            std::string& message) = 0;
-    [[nodiscard]] virtual int ChangePassword(const std::string& newPassword, bool& cancelled,
-                                             std::string& message) = 0;
     // The texts of the login that stands, or stood last: the frame shows its database and
     // user; its password is kept for reconnecting after an idle disconnect, and a changed
     // password replaces it.
     virtual ConnectionTexts& Connection() = 0;
     // Writes what the cache of the login so far holds.
     virtual void SyncCacheFile() = 0;
-    // The server's database aliases, read with the operation-running state shown.
-    [[nodiscard]] virtual int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                                              std::string& message) = 0;
     // The login made: its connection texts kept, the explorer connected.
     virtual void SetLoggedIn(const ConnectionTexts& texts) = 0;
     // No login any more (a connect replaces the one before it): the project tree and the file

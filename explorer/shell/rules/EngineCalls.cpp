@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "client/engine/OperationTypes.h"
+#include "client/engine/ProjectCompare.h"
 #include "client/foundation/ProjectPaths.h"
 #include "explorer/engine/ExplorerTools.h"
 #include "explorer/engine/OperationEngine.h"
@@ -349,6 +350,28 @@ int CEngineCalls::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
     out.shown =
         m_engine.ShowLocalFileDifference({.localFile = call.local, .serverPath = call.file}, out.message);
     return out.shown ? 0 : 1;
+}
+
+int CEngineCalls::Call(const ConnectServerCall& call, ConnectOutput& out) {
+    return m_engine.ConnectToServer(call.address, out.encryptionMode, out.serverValue,
+                                    out.cancelled, out.message);
+}
+
+int CEngineCalls::Call(const DatabaseAliasesCall&, DatabaseAliasesOutput& out) {
+    return m_engine.GetDatabaseAlias(out.aliases, out.cancelled, out.message);
+}
+
+int CEngineCalls::Call(const LoginDatabaseCall& call, LoginOutput& out) {
+    return m_engine.LoginDatabase(call.user, call.password, call.database, call.key, out.mustChange,
+                                  out.daysLeft, out.cancelled, out.message);
+}
+
+int CEngineCalls::Call(const ChangePasswordCall& call, CallOutput& out) {
+    return m_engine.ChangePassword(call.newPassword, out.cancelled, out.message);
+}
+
+int CEngineCalls::Call(const CompareProjectsCall& call, CallOutput& out) {
+    return call.compare->Compare(out.message);
 }
 
 }  // namespace qst

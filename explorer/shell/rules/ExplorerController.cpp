@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "client/foundation/ClientSettings.h"
@@ -54,12 +55,67 @@ private:
     IQuestionDialogs* m_questions;
 };
 
+namespace {
+
+// The calls that may move the bodies of many files between the server and the disk: the
+// memory they free is worth giving back.
+template <class Kind>
+constexpr bool kMovesManyFiles =
+    std::is_same_v<Kind, EverydayCall> || std::is_same_v<Kind, GetProjectVersionCall> ||
+    std::is_same_v<Kind, DeployWebProjectCall> || std::is_same_v<Kind, AddFilesCall> ||
+    std::is_same_v<Kind, AddFolderCall>;
+
+}  // namespace
+
+// The engine's calls as Run hands them to its steps, on the worker: each with the engine
+// entry of its kind, noting what the operation leaves to be done after it.
+class CExplorerController::CRunCalls final : public IEngineCalls {
+public:
+    explicit CRunCalls(CExplorerController& controller)
+        : m_controller(controller), m_calls(*controller.m_engine) {}
+
+    using IEngineCalls::Call;
+#define QST_RUN_ENGINE_CALL(Kind)                               \
+    int Call(const Kind& call, CallReply<Kind>& out) override { \
+        return Run(call, out);                                  \
+    }
+    QST_ENGINE_CALLS(QST_RUN_ENGINE_CALL)
+#undef QST_RUN_ENGINE_CALL
+
+private:
+    template <class Kind>
+    int Run(const Kind& call, CallReply<Kind>& out) {
+        if constexpr (kMovesManyFiles<Kind>) {
+            m_controller.m_trimDue = true;
+        }
+        if constexpr (std::is_same_v<Kind, EverydayCall>) {
+            // The views show the new state while the cache file goes to the disk.
+            struct BackgroundSync {
+                CProjectTreeCache& cache;
+                ~BackgroundSync() { cache.SetSyncSavesInBackground(false); }
+            } sync{m_controller.Cache()};
+            sync.cache.SetSyncSavesInBackground(true);
+            return m_calls.Call(call, out);
+        } else {
+            return m_calls.Call(call, out);
+        }
+    }
+
+    CExplorerController& m_controller;
+    CEngineCalls m_calls;
+};
+
 CExplorerController::CExplorerController(IFrameForExplorer& window,
                                          std::unique_ptr<CQSTOperationEngine> engine,
                                          IQuestionDialogs* questions, IOperationSink* reports,
                                          EventLoopRunner runWithEventLoop)
     : m_window(window),
       m_runWithEventLoop(std::move(runWithEventLoop)),
+      m_trimMemory([] {
+          // The worker's allocator arena keeps what the operation freed (tens of MiB after a
+          // get of thousands of files) until a later thread reuses it.
+          malloc_trim(0);
+      }),
       m_shownForWorker(std::make_unique<CShownForWorker>(*this, questions)),
       m_engine(std::move(engine)),
       m_history(DefaultHistoryOptions(platform::COleDateTime::GetCurrentTime())) {
@@ -140,12 +196,18 @@ int CExplorerController::RunOperation(const std::function<int()>& work) {
     // What the worker reported last is shown before the operation counts as ended.
     m_window.DrainReports();
     SetOperationRunning(wasRunning);
-    if (!wasRunning && !m_trimAfterViews) {
-        // The worker's allocator arena keeps what the operation freed (tens of MiB after a
-        // get of thousands of files) until a later thread reuses it; it goes back now.
-        malloc_trim(0);
+    if (!wasRunning) {
+        TrimMemoryIfDue();
     }
     return result;
+}
+
+void CExplorerController::TrimMemoryIfDue() {
+    if (m_trimDue.exchange(false)) {
+        // After the event that ran the operation, the views' refresh included; a frame
+        // closed by then drops it.
+        m_window.AfterCurrentEvent(m_trimMemory);
+    }
 }
 
 void CExplorerController::CancelOperation() {
@@ -154,25 +216,9 @@ void CExplorerController::CancelOperation() {
 
 int CExplorerController::Run(const std::function<int(IEngineCalls&)>& steps) {
     return RunOperation([&] {
-        CEngineCalls calls(*m_engine);
+        CRunCalls calls(*this);
         return steps(calls);
     });
-}
-
-int CExplorerController::RunEverydayCall(const EverydayCall& call) {
-    // The views show the new state while the cache file goes to the disk, and before the
-    // memory the operation freed goes back (the caller's malloc_trim).
-    struct BackgroundSync {
-        CProjectTreeCache& cache;
-        bool& trimAfterViews;
-        ~BackgroundSync() {
-            cache.SetSyncSavesInBackground(false);
-            trimAfterViews = false;
-        }
-    } sync{Cache(), m_trimAfterViews};
-    sync.cache.SetSyncSavesInBackground(true);
-    sync.trimAfterViews = true;
-    return Run([&call](IEngineCalls& calls) { return calls.Call(call); });
 }
 
 CClientSettings CExplorerController::Settings() {
@@ -310,6 +356,7 @@ bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& pat
     }
     CFileDropHandler(*this, window).HandleFileDrop(sorted.folders, sorted.files, project);
     SetOperationRunning(false);
+    TrimMemoryIfDue();
     return true;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
 // The explorer's state and work apart from its windows. It owns the operation engine and runs
-// its work on a worker thread (RunOperation) while the window keeps handling events; it
+// every engine call of every window (the login's and the project comparison's too) as steps
+// of one operation on a worker thread (Run) while the window keeps handling events, and gives
+// back the memory of the calls that move many files once the window has shown their end; it
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
 // runs the searches, the history reads and the dropped files. The main frame
 // owns it and lends it the window side (IFrameForExplorer): the output window, the views and
 // the message boxes, and the event loop its workers run under. The other windows reach it
 // through the narrow interfaces of their rules; none of them reaches the engine.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,7 +66,16 @@ public:
     // CClientSettings::Loaded().
     CClientSettings Settings() override;
     std::string LoggedInUser() const override;
-    // Steps run as one operation (RunOperation) with the engine's calls.
+    // Steps run as one operation on the worker with the engine's calls, the operation-running
+    // flag set meanwhile and as it was afterwards. The engine runs one worker at a time: while
+    // one runs, steps asked for by a window that stayed enabled beside it (a history or search
+    // window) are refused with kStatusBusy; only a window the running worker waits for
+    // (CEngineWaitScope) may run steps meanwhile. An everyday call writes the cache file in the
+    // background, so that the views show the new state while it goes to the disk. Once an
+    // operation whose calls may have moved many files is over (an everyday call, a project got
+    // at a date, a web deployment, an add of files or of a folder), the memory it freed goes
+    // back to the system after the window's event that ran it, when the views show what it
+    // did.
     [[nodiscard]] int Run(const std::function<int(IEngineCalls&)>& steps) override;
     void CancelOperation() override;
     std::string AskWorkingFolder(const std::string& project, GivenFolder given) override;
@@ -88,17 +100,13 @@ public:
     bool IsDeltaTransfer() const override { return m_deltaTransfer; }
     // What starts the viewer and the editor (tests record the starts); null: the system's.
     void SetProcessLauncher(platform::IProcessLauncher* launcher) { m_launcher = launcher; }
+    // What gives the memory an operation freed back to the system (tests count its runs);
+    // malloc_trim by default.
+    void SetMemoryTrim(std::function<void()> trim) { m_trimMemory = std::move(trim); }
     platform::IProcessLauncher* ProcessLauncher() const { return m_launcher; }
     std::string CurrentProject() const;
 
     // ---- Work --------------------------------------------------------------------------
-    // Runs work on a worker thread with the operation-running flag set, the window handling
-    // events meanwhile; work's result. The flag is as it was before afterwards, so work run
-    // inside a longer operation leaves it set. The engine runs one worker at a time: while
-    // one runs, work asked for by a window that stayed enabled beside it (a history or
-    // search window) is refused with kStatusBusy; only a window the running worker waits for
-    // (CEngineWaitScope) may run work meanwhile.
-    int RunOperation(const std::function<int()>& work);
     // Held on the window's thread while the engine's worker waits for a window shown for
     // it (a question, a box, the File Difference dialog), which may run operations of its
     // own.
@@ -120,20 +128,9 @@ public:
     FrameHistoryOptions& HistoryOptions() override { return m_history; }
 
     // ---- Login and connect (ExplorerControllerLogin.cpp) ---------------------------------
+    // The login's requests are call records run as every call is (Run).
     ConnectionTexts& Connection() override { return m_connection; }
     const ConnectionTexts& Connection() const { return m_connection; }
-    // The login dialogs' requests run on the window's thread, as the dialogs wait for them.
-    [[nodiscard]] int ConnectToServer(const ServerAddress& address, int& encryptionMode,
-                                      ServerValue& serverValue, bool& cancelled,
-                                      std::string& message) override;
-    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
-                                    const std::string& database, const UserKey& key,
-                                    bool& mustChange, int& daysLeft, bool& cancelled,
-                                    std::string& message) override;
-    [[nodiscard]] int ChangePassword(const std::string& newPassword, bool& cancelled,
-                                     std::string& message) override;
-    [[nodiscard]] int DatabaseAliases(std::vector<std::string>& aliases, bool& cancelled,
-                                      std::string& message) override;
     void SetLoggedIn(const ConnectionTexts& texts) override;
     // The window's views emptied, then not connected.
     void SetLoggedOut() override;
@@ -143,12 +140,11 @@ public:
     // ---- Project difference (ExplorerControllerDiff.cpp): IProjectDiffHost -----------------
     // The settings written to their file; 1, or 0 with the reason.
     [[nodiscard]] int SaveSettings(const CClientSettings& settings, std::string& message) override;
-    // A comparison of the two locations over the engine, not run yet.
+    // A comparison of the two locations over the engine, not run yet; a CompareProjectsCall
+    // runs it.
     std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                  const ProjectDiffOptions& options,
                                                  int endOfLine) override;
-    // The comparison run on the worker (RunOperation).
-    [[nodiscard]] int Compare(CProjectCompare& compare, std::string& message) override;
 
     // ---- The frame and its commands (FrameCommands.h) ---------------------------------------
     // Sets a project's working folder in the cache and its file (the cache cycle).
@@ -166,8 +162,6 @@ public:
     // the engine; the window shows the new check mark.
     void ToggleDeltaTransfer() override;
     FrameCommandMemory& CommandMemory() override { return m_commandMemory; }
-    // Run with the cache's background writes, leaving the trim to the caller.
-    [[nodiscard]] int RunEverydayCall(const EverydayCall& call) override;
     // Drops are taken while connected and idle.
     bool CanTakeDrops() const override;
     // Local paths dropped on a project: the refused ones reported, folders and files added
@@ -178,7 +172,14 @@ public:
 
 private:
     class CShownForWorker;
+    class CRunCalls;
 
+    // Runs work on a worker thread with the operation-running flag set, the window handling
+    // events meanwhile; work's result, or kStatusBusy without running it (see Run). The flag
+    // is as it was before afterwards, so work run inside a longer operation leaves it set.
+    int RunOperation(const std::function<int()>& work);
+    // The freed memory given back after the window's event, when a call that needs it ran.
+    void TrimMemoryIfDue();
     // Runs show on the window's thread while the engine's worker waits for it.
     void WhileEngineWaits(const std::function<void()>& show);
     void ApplyTempFolderSetting();
@@ -190,8 +191,10 @@ private:
     // Workers running now, and how many of them wait for a window of the window's thread.
     int m_workers = 0;
     int m_workersWaiting = 0;
-    // The caller gives the freed memory back itself once its views are refreshed.
-    bool m_trimAfterViews = false;
+    // A call that moves many files ran since the memory was last given back (set on the
+    // worker).
+    std::atomic<bool> m_trimDue = false;
+    std::function<void()> m_trimMemory;
     std::string m_tempFolder;
     bool m_deltaTransferAtStart = false;
     bool m_deltaTransfer = false;

@@ -1,5 +1,5 @@
 // The controller as the project difference windows' host: the settings written back and the
-// comparison of two locations over the engine, run on the worker.
+// comparison of two locations over the engine, which a CompareProjectsCall runs.
 
 #include "client/engine/ProjectCompare.h"
 #include "explorer/engine/ExplorerProjectCompare.h"
@@ -21,10 +21,6 @@ std::unique_ptr<CProjectCompare> CExplorerController::MakeCompare(
     return std::make_unique<CExplorerProjectCompare>(
         *m_engine, first, second, options.recursive, options.showOnlyInCompare,
         options.showOnlyInTo, options.showDifferent, options.showSame, endOfLine);
-}
-
-int CExplorerController::Compare(CProjectCompare& compare, std::string& message) {
-    return RunOperation([&] { return compare.Compare(message); });
 }
 
 }  // namespace qst

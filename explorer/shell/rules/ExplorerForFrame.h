@@ -50,10 +50,6 @@ public:
                                     IFrameForViews& window) = 0;
     // What the frame's commands keep for the rest of the run (FrameCommands.h).
     virtual FrameCommandMemory& CommandMemory() = 0;
-    // An everyday command's call run as the host runs each call, with the cache file written in the
-    // background meanwhile; the memory the call freed is left for the caller to give back
-    // (malloc_trim) once its views show the new state. Its status.
-    [[nodiscard]] virtual int RunEverydayCall(const EverydayCall& call) = 0;
 };
 
 // The explorer as the main window holds it: the views' and commands' part, the hosts of the

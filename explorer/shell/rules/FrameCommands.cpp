@@ -1,7 +1,5 @@
 #include "explorer/shell/rules/FrameCommands.h"
 
-#include <malloc.h>
-
 #include <cstdint>
 
 #include "client/engine/ToolLaunch.h"
@@ -41,16 +39,11 @@ int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     // Undo Check Out leaves the file list's location line as it was.
     flow.givenFolder =
         command == EverydayCommand::undoCheckOut ? GivenFolder::notShown : GivenFolder::shown;
-    flow.runCall = [&host](const EverydayCall& call) { return host.RunEverydayCall(call); };
     flow.refresh = EverydayRefresh::selection;
     const EverydayOutcome outcome = RunEverydayFlow(flow, host.Explorer(), window, window, {});
     if (outcome.confirmed && command == EverydayCommand::checkOut) {
         const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);
         host.CommandMemory().checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
-    }
-    if (outcome.ran) {
-        // What the operation and the views' refresh freed goes back.
-        malloc_trim(0);
     }
     return outcome.status;
 }

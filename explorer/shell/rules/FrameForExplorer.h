@@ -27,6 +27,9 @@ public:
     // Runs show on the window's thread: at once when called there, else the calling worker
     // blocks until it has run.
     virtual void OnWindowThread(const std::function<void()>& show) = 0;
+    // Runs work on the window's thread once the event it handles now is done, with what
+    // that event's handler showed in the views.
+    virtual void AfterCurrentEvent(const std::function<void()>& work) = 0;
     // The engine's reports still queued shown now.
     virtual void DrainReports() = 0;
     // The connection or the operation-running state changed: the bars and the views follow.

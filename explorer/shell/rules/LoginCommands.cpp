@@ -43,11 +43,14 @@ int RunConnectToServer(ILoginHost& host, ILoginCommandUi& ui) {
         return host.Explorer().IsConnected() ? 1 : LogOut(host, ui);
     }
     target.importKeyPath = CommandMenuPath(cmd::kImportUserKey, ui.UsesRibbon());
-    bool cancelled = false;
-    std::string message;
-    if (host.DatabaseAliases(target.databaseAliases, cancelled, message) != kStatusSuccess) {
-        return LogOut(host, ui);
+    DatabaseAliasesOutput databases;
+    if (host.Explorer().Call(DatabaseAliasesCall{}, databases) != kStatusSuccess) {
+        // The connect has logged the explorer out and emptied its views; the output window
+        // keeps the engine's line saying why the list failed.
+        ui.ShowLoggedOut();
+        return 0;
     }
+    target.databaseAliases = std::move(databases.aliases);
     const std::string address = target.host + ":" + std::to_string(target.port);
     const std::string encryptionName = target.encryptionStatus;
     const std::string serverHost = target.host;

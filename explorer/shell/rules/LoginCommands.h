@@ -19,7 +19,8 @@ namespace qst {
 class ILoginCommandUi : public IMessageBoxPrompt {
 public:
     // Connect to Server: true once connected, with the server reached in target (encryption
-    // status, host, port, handshake value).
+    // status, host, port, handshake value). A connect logs the explorer out first
+    // (ILoginHost::SetLoggedOut): the new connection replaces the login before it.
     virtual bool RunConnectDialog(LoginTarget& target) = 0;
     // Login to one of target's databases: true once logged in, with the login in login.
     virtual bool RunLoginDialog(LoginTarget target, CLoginRules::Result& login) = 0;

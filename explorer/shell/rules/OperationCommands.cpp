@@ -428,8 +428,7 @@ EverydayOutcome RunEverydayFlow(const EverydayFlow& givenFlow, IExplorerHost& ho
         return outcome;
     }
     outcome.ran = true;
-    outcome.status = RunLocked(
-        locked, [&] { return flow.runCall ? flow.runCall(plan.call) : host.Call(plan.call); });
+    outcome.status = RunLocked(locked, [&] { return host.Call(plan.call); });
     RefreshViewsAfter(flow, outcome.status, host, views, locked);
     return outcome;
 }

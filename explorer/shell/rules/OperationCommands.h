@@ -148,9 +148,6 @@ struct EverydayFlow {
     bool eachInItsFolder = false;
     // What a window does to each part's plan once it is assembled (the part's index).
     std::function<void(EverydayCallPlan& part, std::size_t index)> partRule;
-    // How the call runs (the main window's with the cache written in the background); none:
-    // as one operation of the host.
-    std::function<int(const EverydayCall& call)> runCall;
     EverydayRefresh refresh = EverydayRefresh::fileList;
 };
 

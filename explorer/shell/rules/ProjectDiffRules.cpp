@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/SettingModes.h"
@@ -465,6 +466,15 @@ std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
         return nullptr;
     }
     return host.MakeCompare(locations, options, host.Explorer().Settings().GetEndOfLine());
+}
+
+int CompareProjectDifference(IProjectDiffHost& host, CProjectCompare& compare,
+                             std::string& message) {
+    CallOutput out;
+    const int status = host.Explorer().Call(
+        CompareProjectsCall{.byFieldName = ByFieldName{}, .compare = &compare}, out);
+    message = std::move(out.message);
+    return status;
 }
 
 namespace {

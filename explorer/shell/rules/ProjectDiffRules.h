@@ -226,7 +226,8 @@ struct ProjectDiffDifferenceCall {
 };
 
 // What the windows need of the explorer beside its common host: the settings written back
-// and the comparison of two locations, run on the worker while the windows stay live.
+// and the comparison of two locations, made here and run by the common host
+// (CompareProjectDifference).
 class IProjectDiffHost {
 public:
     virtual ~IProjectDiffHost() = default;
@@ -239,9 +240,12 @@ public:
     virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                          const ProjectDiffOptions& options,
                                                          int endOfLine) = 0;
-    // The comparison run; its status, the reason of a failure in message.
-    [[nodiscard]] virtual int Compare(CProjectCompare& compare, std::string& message) = 0;
 };
+
+// The comparison run (again) as one operation of the explorer, on its worker while the windows
+// stay live; its status, the reason of a failure in message.
+[[nodiscard]] int CompareProjectDifference(IProjectDiffHost& host, CProjectCompare& compare,
+                                           std::string& message);
 
 // What the difference window itself does for a flow beyond its boxes, its lock, the
 // everyday commands' dialogs and the add dialogs.
