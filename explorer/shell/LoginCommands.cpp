@@ -23,7 +23,7 @@ MessageBoxResult CFrameLoginUi::ShowMessageBox(const std::string& text, MessageB
 }
 
 bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
-    CDialogConnectServer connect(&m_window, m_views.Explorer());
+    CDialogConnectServer connect(&m_window, m_explorer);
     if (connect.ShowModal() != wxID_OK) {
         return false;
     }
@@ -35,7 +35,7 @@ bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
 }
 
 bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& login) {
-    CDialogLogin dialog(&m_window, m_views.Explorer(), std::move(target));
+    CDialogLogin dialog(&m_window, m_explorer, std::move(target));
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -44,7 +44,7 @@ bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& logi
 }
 
 bool CFrameLoginUi::RunChangePasswordDialog() {
-    CDialogChangePassword dialog(&m_window, m_views.Explorer());
+    CDialogChangePassword dialog(&m_window, m_explorer);
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -62,25 +62,24 @@ std::string CFrameLoginUi::ChooseFileToOpen(const std::string& filter) {
 void CFrameLoginUi::ShowLoggedOut() {
     m_window.SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
-        m_views.ShowStatusPane(pane, "");
+        m_status.ShowPane(pane, "");
     }
     m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CFrameLoginUi::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    IExplorerForFrame& explorer = m_views.Explorer();
-    m_window.SetTitle(WxText(LoginTitle(address, explorer.Connection().database)));
-    m_views.ShowStatusPane(kEncryptionPane, encryptionName);
+    m_window.SetTitle(WxText(LoginTitle(address, m_explorer.Connection().database)));
+    m_status.ShowPane(kEncryptionPane, encryptionName);
 
-    explorer.ApplySettings();
-    m_views.ShowStatusPane(kUserPane, explorer.Connection().userName);
+    m_explorer.ApplySettings();
+    m_status.ShowPane(kUserPane, m_explorer.Connection().userName);
 
-    LoadTreeAfterLogin(explorer, m_views);
+    LoadTreeAfterLogin(m_explorer, m_views);
     m_views.FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (CQSTTreeView* tree = m_views.ProjectTreeView()) {
         tree->GetTreeCtrl()->SetFocus();
-        m_views.SetFileListActive(false);
+        m_selection.SetFileListActive(false);
     }
     m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }

@@ -39,9 +39,10 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
     "web_projects": {"$/Web": "/srv/www/web"},
     "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n", "$/Web/i.htm": "<p>\n"}}}})";
 
-// The frame as the controller sees it: work runs at once on this thread, dialogs answer as
-// the test says, and what the controller asked the window to show is recorded.
-class CRecordingWindow final : public IFrameForCommands {
+// The frame as the controller sees it, with the views and output window the flows fill: work
+// runs at once on this thread, dialogs answer as the test says, and what the controller and
+// the commands (CRecordingCommandUi) asked the window to show is recorded.
+class CRecordingWindow final : public IFrameForExplorer, public IFrameForFlows {
 public:
     // The controller's workers run here.
     int RunWithEventLoop(const std::function<int()>& work) {
@@ -59,7 +60,6 @@ public:
     void FailureLine(const std::string& text) override { output.push_back("! " + text); }
     void InfoLine(const std::string& text) override { output.push_back(text); }
     void ClearViews() override { states.push_back("views cleared"); }
-    CommandSelection Selection() const override { return selection; }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
     void FillTreeAt(const std::string& path, bool) override { treeFilledAt.push_back(path); }
     void RefillFileList() override { ++listRefills; }
@@ -95,39 +95,7 @@ public:
         controller->StoreWorkingFolder(project, workingFolderAnswer);
         return true;
     }
-
-    bool ShiftDown() override { return shift; }
-    bool AskOptions(EverydayCommand, const OptionDialogInput&,
-                    OptionDialogResult& result) override {
-        asked.push_back("options");
-        result = optionsAnswer;
-        return optionsOk;
-    }
-    bool ChooseViewer(const std::string&, std::string&, std::string&) override {
-        asked.push_back("viewer");
-        return false;
-    }
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override {
-        asked.push_back("deploy " + project + " " + folder);
-        makeWritable = false;
-        return deployOk;
-    }
-    bool AskViewOrEdit(const std::string&, bool&, std::string&, std::string&) override {
-        asked.push_back("view or edit");
-        return false;
-    }
     void RewriteFileListRows(const std::vector<int>& rows) override { rewrittenRows = rows; }
-    std::string FirstSelectedFile() const override {
-        return selection.names.empty() ? std::string() : selection.names.front();
-    }
-    // The window's own actions, which no operation command takes.
-    void CloseWindow() override { ++actions; }
-    void ShowFrameDialog(FrameDialog) override { ++actions; }
-    void ShowPane(FramePane) override { ++actions; }
-    void ClearOutput() override { ++actions; }
-    void ApplyStyle(int) override { ++actions; }
-    void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
     // What a window shown for the engine does while it shows.
@@ -151,8 +119,50 @@ public:
     std::vector<int> rewrittenRows;
     int listRefills = 0;
     std::string shownFolder;
-    int actions = 0;
     int windowThreadRuns = 0;
+};
+
+// What the frame's operation commands ask of the window: the window's selection, answers and
+// records.
+class CRecordingCommandUi final : public IFrameForCommands, public IOperationDialogs {
+public:
+    explicit CRecordingCommandUi(CRecordingWindow& window) : m_window(window) {}
+
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        return m_window.ShowMessageBox(text, icon, buttons);
+    }
+    CommandSelection Selection() const override { return m_window.selection; }
+    std::string FirstSelectedFile() const override {
+        return m_window.selection.names.empty() ? std::string() : m_window.selection.names.front();
+    }
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override {
+        m_window.asked.push_back("deploy " + project + " " + folder);
+        makeWritable = false;
+        return m_window.deployOk;
+    }
+    bool AskViewOrEdit(const std::string&, bool&, std::string&, std::string&) override {
+        m_window.asked.push_back("view or edit");
+        return false;
+    }
+    IFrameForFlows& Views() override { return m_window; }
+    IOperationDialogs& Dialogs() override { return *this; }
+
+    bool ShiftDown() override { return m_window.shift; }
+    bool AskOptions(EverydayCommand, const OptionDialogInput&,
+                    OptionDialogResult& result) override {
+        m_window.asked.push_back("options");
+        result = m_window.optionsAnswer;
+        return m_window.optionsOk;
+    }
+    bool ChooseViewer(const std::string&, std::string&, std::string&) override {
+        m_window.asked.push_back("viewer");
+        return false;
+    }
+
+private:
+    CRecordingWindow& m_window;
 };
 
 // The question dialogs: each question recorded and cancelled, after what the window does
@@ -209,6 +219,7 @@ protected:
     TempDir work;
     std::unique_ptr<test::TestServer> server;
     CRecordingWindow window;
+    CRecordingCommandUi commands{window};
     CRecordingQuestions questions{window};
     // The controller's engine.
     test::CTestExplorerEngine* engine = nullptr;
@@ -393,7 +404,7 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         }
         const std::size_t before = RequestCount();
 
-        const int status = RunEverydayCommand(c.command, *controller, window);
+        const int status = RunEverydayCommand(c.command, *controller, commands);
 
         EXPECT_EQ(window.asked, c.asked);
         EXPECT_EQ(RequestCount() > before, c.engineCalled);
@@ -430,20 +441,21 @@ TEST_F(ExplorerControllerTest, AWorkingFolderGivenAtTheQuestionShowsUnlessACheck
         ASSERT_TRUE(controller->Cache().GetWorkingFolder("$/P").empty());
         window.shownFolder.clear();
         window.asked.clear();
-        RunEverydayCommand(command, *controller, window);
+        RunEverydayCommand(command, *controller, commands);
         EXPECT_EQ(window.asked, (std::vector<std::string>{"working folder $/P", "options"}));
         EXPECT_EQ(window.shownFolder, shown ? work.Path() : std::string());
     }
 }
 
-// The parts of the other families count any call, which none of the operation commands
-// makes.
+// The parts of the other families and the window's own actions count any call, which none of
+// the operation commands makes.
 class COtherCommandParts final : public IItemCommandDialogs,
                                  public IHistoryCommandUi,
                                  public ISearchCommandUi,
                                  public ILoginCommandUi,
                                  public IFileListRows,
-                                 public IFrameForViews {
+                                 public IFrameForViews,
+                                 public IFrameActions {
 public:
     ItemDialogAnswer Open(const ItemDialogRequest&) override {
         ++reached;
@@ -481,7 +493,6 @@ public:
     int RowCount() const override { return ++reached, 0; }
     std::vector<int> SelectedRows() const override { return ++reached, std::vector<int>(); }
     void SelectRow(int, bool) override { ++reached; }
-    bool IsFileListActive() const override { return ++reached, false; }
     void SetFileListActive(bool) override { ++reached; }
     void ShowStatusPane(int, const std::string&) override { ++reached; }
     bool IsCommandEnabled(int) const override { return ++reached, false; }
@@ -489,20 +500,14 @@ public:
     void AskViewOrEdit() override { ++reached; }
     void ForgetSelectionFacts() const override { ++reached; }
     void FocusPane(bool) override { ++reached; }
-    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
-                                               bool) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<CCheckInOptions> AskCheckIn(const std::string&, const std::string&) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
-        return ++reached, std::nullopt;
-    }
     IFrameForFlows& Views() override { return ++reached, *views; }
+    // The window's own actions, which no operation command takes.
+    void CloseWindow() override { ++reached; }
+    void ShowFrameDialog(FrameDialog) override { ++reached; }
+    void ShowPane(FramePane) override { ++reached; }
+    void ClearOutput() override { ++reached; }
+    void ApplyStyle(int) override { ++reached; }
+    void OpenFolder(const std::string&) override { ++reached; }
 
     IFrameForFlows* views = nullptr;
     mutable int reached = 0;
@@ -511,7 +516,8 @@ public:
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
     COtherCommandParts parts;
     parts.views = &window;
-    FrameCommandContext context{*controller, window, parts, parts, parts, parts, parts, parts};
+    FrameCommandContext context{*controller, commands, parts, parts, parts,
+                                parts,       parts,    parts, parts};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});
@@ -531,28 +537,28 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     EXPECT_NE(controller->IsDeltaTransfer(), delta);
     run(cmd::kDeltaTransfer);
     EXPECT_EQ(controller->IsDeltaTransfer(), delta);
+    // Nor do they reach the other families' parts or the window's own actions.
     EXPECT_EQ(parts.reached, 0);
-    EXPECT_EQ(window.actions, 0);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
-    RunGoToLocation("$/P/Deep/Er", *controller, window);
+    RunGoToLocation("$/P/Deep/Er", *controller, commands);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep"), 0);
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep/Er"), 0);
     EXPECT_EQ(window.treeFilledAt, std::vector<std::string>{"$/P/Deep/Er"});
 
     window.treeFilledAt.clear();
-    RunGoToLocation("$/Nowhere", *controller, window);
+    RunGoToLocation("$/Nowhere", *controller, commands);
     EXPECT_EQ(window.boxes.size(), 1U);
     EXPECT_NE(window.boxes.front().find("$/Nowhere"), std::string::npos);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
 
     // Logged out, or with text that names no server path, nothing is asked of the server.
     const std::size_t before = RequestCount();
-    RunGoToLocation("not a path", *controller, window);
+    RunGoToLocation("not a path", *controller, commands);
     controller->SetConnected(false);
-    RunGoToLocation("$/P", *controller, window);
+    RunGoToLocation("$/P", *controller, commands);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.treeFilledAt.empty());
 }
@@ -813,12 +819,12 @@ TEST_F(ExplorerControllerTest, WebDeployAsksWithTheDeploymentFolderAndStopsWhenC
     controller->Cache().SetCurrentProject("$/Web");
     window.shift = true;
     window.deployOk = false;
-    RunWebDeploy(*controller, window);
+    RunWebDeploy(*controller, commands);
     EXPECT_EQ(window.asked, std::vector<std::string>{"deploy $/Web /srv/www/web"});
     EXPECT_TRUE(window.output.empty());
 
     window.deployOk = true;
-    EXPECT_EQ(RunWebDeploy(*controller, window), 0);
+    EXPECT_EQ(RunWebDeploy(*controller, commands), 0);
     ASSERT_FALSE(window.output.empty());
     EXPECT_EQ(window.output.front(), "Deploying web project $/Web...");
 }

@@ -102,7 +102,7 @@ public:
     int RunEverydayCall(const EverydayCall& call) override { return Call(call); }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
-                            IFrameForViews&) override {
+                            IFrameForDrops&) override {
         return false;
     }
 
