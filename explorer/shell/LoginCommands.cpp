@@ -23,7 +23,7 @@ MessageBoxResult CFrameLoginUi::ShowMessageBox(const std::string& text, MessageB
 }
 
 bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
-    CDialogConnectServer connect(&m_window, m_explorer);
+    CDialogConnectServer connect(&m_window, m_views.Explorer());
     if (connect.ShowModal() != wxID_OK) {
         return false;
     }
@@ -35,7 +35,7 @@ bool CFrameLoginUi::RunConnectDialog(LoginTarget& target) {
 }
 
 bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& login) {
-    CDialogLogin dialog(&m_window, m_explorer, std::move(target));
+    CDialogLogin dialog(&m_window, m_views.Explorer(), std::move(target));
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -44,7 +44,7 @@ bool CFrameLoginUi::RunLoginDialog(LoginTarget target, CLoginRules::Result& logi
 }
 
 bool CFrameLoginUi::RunChangePasswordDialog() {
-    CDialogChangePassword dialog(&m_window, m_explorer);
+    CDialogChangePassword dialog(&m_window, m_views.Explorer());
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -68,13 +68,14 @@ void CFrameLoginUi::ShowLoggedOut() {
 }
 
 void CFrameLoginUi::SetUpLogin(const std::string& address, const std::string& encryptionName) {
-    m_window.SetTitle(WxText(LoginTitle(address, m_explorer.Connection().database)));
+    IExplorerForFrame& explorer = m_views.Explorer();
+    m_window.SetTitle(WxText(LoginTitle(address, explorer.Connection().database)));
     m_status.ShowPane(kEncryptionPane, encryptionName);
 
-    m_explorer.ApplySettings();
-    m_status.ShowPane(kUserPane, m_explorer.Connection().userName);
+    explorer.ApplySettings();
+    m_status.ShowPane(kUserPane, explorer.Connection().userName);
 
-    LoadTreeAfterLogin(m_explorer, m_views);
+    LoadTreeAfterLogin(explorer, m_views);
     m_views.FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (CQSTTreeView* tree = m_views.ProjectTreeView()) {

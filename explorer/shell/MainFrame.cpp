@@ -128,7 +128,7 @@ void CMainFrame::CreateCommandParts() {
     IExplorerForFrame& explorer = m_views->Explorer();
     m_actions = std::make_unique<CFrameActions>(*this, m_bars, *m_panes, m_output, explorer);
     m_itemDialogs = MakeItemCommandDialogs(*this, explorer, *m_views);
-    m_loginUi = std::make_unique<CFrameLoginUi>(*this, explorer, *m_views, m_status, m_selection,
+    m_loginUi = std::make_unique<CFrameLoginUi>(*this, *m_views, m_status, m_selection,
                                                 m_bars.UsesRibbon(), m_seams);
     m_historyUi = MakeHistoryCommandUi(*this, explorer, *m_views, explorer);
     m_searchUi = MakeSearchCommandUi(*this, explorer, *m_views);

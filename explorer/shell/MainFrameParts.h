@@ -310,15 +310,13 @@ private:
     std::unique_ptr<CHelpViewer> m_help;
 };
 
-// The login commands' dialogs and boxes over the main window, with the explorer as the
-// dialogs' host, and the login shown in the window's title and status panes.
+// The login commands' dialogs and boxes over the main window, with the views part's explorer as
+// the dialogs' host, and the login shown in the window's title and status panes.
 class CFrameLoginUi final : public ILoginCommandUi {
 public:
-    CFrameLoginUi(wxFrame& window, IExplorerForFrame& explorer, CFrameViews& views,
-                  CFrameStatus& status, CFrameSelection& selection, bool usesRibbon,
-                  const FrameSeams& seams)
+    CFrameLoginUi(wxFrame& window, CFrameViews& views, CFrameStatus& status,
+                  CFrameSelection& selection, bool usesRibbon, const FrameSeams& seams)
         : m_window(window),
-          m_explorer(explorer),
           m_views(views),
           m_status(status),
           m_selection(selection),
@@ -337,7 +335,6 @@ public:
 
 private:
     wxFrame& m_window;
-    IExplorerForFrame& m_explorer;
     CFrameViews& m_views;
     CFrameStatus& m_status;
     CFrameSelection& m_selection;

@@ -447,77 +447,109 @@ TEST_F(ExplorerControllerTest, AWorkingFolderGivenAtTheQuestionShowsUnlessACheck
     }
 }
 
-// The parts of the other families and the window's own actions count any call, which none of
-// the operation commands makes.
-class COtherCommandParts final : public IItemCommandDialogs,
-                                 public IHistoryCommandUi,
-                                 public ISearchCommandUi,
-                                 public ILoginCommandUi,
-                                 public IFileListRows,
-                                 public IFrameForViews,
-                                 public IFrameActions {
+// The parts of the other families, the window's own actions and the views' window count any
+// call, which none of the operation commands makes; those with message boxes apart, each
+// with its own.
+class COtherFamilyParts final : public IItemCommandDialogs,
+                                public IHistoryCommandUi,
+                                public ISearchCommandUi,
+                                public IFileListRows,
+                                public IFrameActions {
 public:
+    COtherFamilyParts(int& reached, IFrameForFlows& views) : m_reached(reached), m_views(views) {}
+
     ItemDialogAnswer Open(const ItemDialogRequest&) override {
-        ++reached;
+        ++m_reached;
         return {};
     }
     bool AskHistoryOptions(bool, FrameHistoryOptions&, bool, HistoryQuery&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
     void ShowFileHistory(const std::string&, const CFileHistoryEntryArray&, const std::string&,
                          bool) override {
-        ++reached;
+        ++m_reached;
     }
     void ShowProjectHistory(const std::string&, const CProjectHistoryEntryArray&) override {
-        ++reached;
+        ++m_reached;
     }
-    void ShowProjectDifference(const std::string&) override { ++reached; }
+    void ShowProjectDifference(const std::string&) override { ++m_reached; }
     bool AskStatusSearch(StatusSearchMemory&, const std::string&, StatusSearchChoice&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
     bool AskWildcardSearch(WildcardSearchMemory&, WildcardSearchChoice&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
-    void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++reached; }
-    bool RunConnectDialog(LoginTarget&) override { return ++reached, false; }
-    bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++reached, false; }
-    bool RunChangePasswordDialog() override { return ++reached, false; }
+    void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++m_reached; }
     MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
                                     MessageBoxButtons) override {
-        return ++reached, MessageBoxResult::cancel;
+        return ++m_reached, MessageBoxResult::cancel;
     }
-    std::string ChooseFileToOpen(const std::string&) override { return ++reached, ""; }
-    void SetUpLogin(const std::string&, const std::string&) override { ++reached; }
-    void ShowLoggedOut() override { ++reached; }
-    bool UsesRibbon() const override { return ++reached, false; }
-    int RowCount() const override { return ++reached, 0; }
-    std::vector<int> SelectedRows() const override { return ++reached, std::vector<int>(); }
-    void SelectRow(int, bool) override { ++reached; }
-    void SetFileListActive(bool) override { ++reached; }
-    void ShowStatusPane(int, const std::string&) override { ++reached; }
-    bool IsCommandEnabled(int) const override { return ++reached, false; }
-    void RunCommand(int) override { ++reached; }
-    void AskViewOrEdit() override { ++reached; }
-    void ForgetSelectionFacts() const override { ++reached; }
-    void FocusPane(bool) override { ++reached; }
-    IFrameForFlows& Views() override { return ++reached, *views; }
+    int RowCount() const override { return ++m_reached, 0; }
+    std::vector<int> SelectedRows() const override { return ++m_reached, std::vector<int>(); }
+    void SelectRow(int, bool) override { ++m_reached; }
     // The window's own actions, which no operation command takes.
-    void CloseWindow() override { ++reached; }
-    void ShowFrameDialog(FrameDialog) override { ++reached; }
-    void ShowPane(FramePane) override { ++reached; }
-    void ClearOutput() override { ++reached; }
-    void ApplyStyle(int) override { ++reached; }
-    void OpenFolder(const std::string&) override { ++reached; }
+    void CloseWindow() override { ++m_reached; }
+    void ShowFrameDialog(FrameDialog) override { ++m_reached; }
+    void ShowPane(FramePane) override { ++m_reached; }
+    void ClearOutput() override { ++m_reached; }
+    void ApplyStyle(int) override { ++m_reached; }
+    void OpenFolder(const std::string&) override { ++m_reached; }
+    IFrameForFlows& Views() override { return ++m_reached, m_views; }
 
-    IFrameForFlows* views = nullptr;
-    mutable int reached = 0;
+private:
+    int& m_reached;
+    IFrameForFlows& m_views;
+};
+
+class COtherLoginUi final : public ILoginCommandUi {
+public:
+    explicit COtherLoginUi(int& reached) : m_reached(reached) {}
+
+    bool RunConnectDialog(LoginTarget&) override { return ++m_reached, false; }
+    bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++m_reached, false; }
+    bool RunChangePasswordDialog() override { return ++m_reached, false; }
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return ++m_reached, MessageBoxResult::cancel;
+    }
+    std::string ChooseFileToOpen(const std::string&) override { return ++m_reached, ""; }
+    void SetUpLogin(const std::string&, const std::string&) override { ++m_reached; }
+    void ShowLoggedOut() override { ++m_reached; }
+    bool UsesRibbon() const override { return ++m_reached, false; }
+
+private:
+    int& m_reached;
+};
+
+class COtherViewsWindow final : public IFrameForViews {
+public:
+    COtherViewsWindow(int& reached, IFrameForFlows& views) : m_reached(reached), m_views(views) {}
+
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return ++m_reached, MessageBoxResult::cancel;
+    }
+    void SetFileListActive(bool) override { ++m_reached; }
+    void ShowStatusPane(int, const std::string&) override { ++m_reached; }
+    bool IsCommandEnabled(int) const override { return ++m_reached, false; }
+    void RunCommand(int) override { ++m_reached; }
+    void AskViewOrEdit() override { ++m_reached; }
+    void ForgetSelectionFacts() const override { ++m_reached; }
+    void FocusPane(bool) override { ++m_reached; }
+    IFrameForFlows& Views() override { return ++m_reached, m_views; }
+
+private:
+    int& m_reached;
+    IFrameForFlows& m_views;
 };
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
-    COtherCommandParts parts;
-    parts.views = &window;
-    FrameCommandContext context{*controller, commands, parts, parts, parts,
-                                parts,       parts,    parts, parts};
+    int reached = 0;
+    COtherFamilyParts families(reached, window);
+    COtherLoginUi login(reached);
+    COtherViewsWindow viewsWindow(reached, window);
+    FrameCommandContext context{*controller, commands, families, families,   families,
+                                families,    login,    families, viewsWindow};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});
@@ -537,8 +569,9 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     EXPECT_NE(controller->IsDeltaTransfer(), delta);
     run(cmd::kDeltaTransfer);
     EXPECT_EQ(controller->IsDeltaTransfer(), delta);
-    // Nor do they reach the other families' parts or the window's own actions.
-    EXPECT_EQ(parts.reached, 0);
+    // Nor do they reach the other families' parts, the window's own actions or the views'
+    // window.
+    EXPECT_EQ(reached, 0);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
