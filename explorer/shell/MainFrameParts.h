@@ -1,20 +1,22 @@
 #pragma once
 
 // The parts of the main window, each owning what it serves and given the rest at
-// construction (the bars and the docking panes are MainFrameBars.h's and MainFramePanes.h's):
+// construction; the windows in them are made once the frame's own is, the views over the
+// frame around them and their drops' dialogs (the bars and the docking panes are
+// MainFrameBars.h's and MainFramePanes.h's):
 //
 // CFrameOutput: the output window and its lines. CFrameStatus: the status bar's panes.
 // CFrameLocationBar: the "Source location:" bar. CFrameSelection: the pane the user works in
-// and the selected files' facts the enabling keeps. CFrameViews: the project tree and the
-// file list with the operation's progress, and the explorer they show, which it makes over
-// itself; it is the window as the explorer sees it (IFrameForExplorer, MainFrameSide.cpp),
-// the views and output window every window's flows fill (IFrameForFlows, MainFrameViews.cpp)
-// and where the engine's reports show (IOperationSink). CFrameCommandUi: what the frame's
-// operation commands ask (IFrameForCommands, IOperationDialogs); CFrameDropDialogs: what the
-// views' drops and drags ask (IFrameForDrops); CFrameActions: the window's own actions and
-// its help (IFrameActions); all three in MainFrameCommands.cpp. CFrameLoginUi: the login
-// commands' dialogs and boxes and the login shown in the title and the status panes
-// (ILoginCommandUi, LoginCommands.cpp).
+// and the selected files' facts the enabling keeps. (These four in MainFrameSmallParts.cpp.)
+// CFrameViews: the project tree and the file list with the operation's progress, and the
+// explorer they show, which it makes over itself; it is the window as the explorer sees it
+// and where the engine's reports show (IFrameForExplorer, IOperationSink, MainFrameSide.cpp),
+// and the views and output window every window's flows fill (IFrameForFlows,
+// MainFrameViews.cpp). CFrameCommandUi: what the frame's operation commands ask
+// (IFrameForCommands, IOperationDialogs); CFrameDropDialogs: what the views' drops and drags
+// ask (IFrameForDrops); CFrameActions: the window's own actions and its help (IFrameActions);
+// these three in MainFrameCommands.cpp. CFrameLoginUi: the login commands' dialogs and boxes
+// and the login shown in the title and the status panes (ILoginCommandUi, LoginCommands.cpp).
 
 #include <functional>
 #include <memory>
