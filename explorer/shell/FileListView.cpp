@@ -111,10 +111,11 @@ private:
 };
 
 CFileListCtrl::CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
-                             IFrameForViews& window)
+                             IFrameForViews& window, IFrameForDrops& drops)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
       m_host(host),
       m_window(window),
+      m_drops(drops),
       m_view(std::make_unique<CViewAdapter>(*this, host)) {
     // Without its pictures the control still lists everything by name.
     static_cast<void>(InitFileListImageList(*this));
@@ -384,7 +385,7 @@ void CFileListCtrl::AfterClick() {
 }
 
 bool CFileListCtrl::DropLocalPaths(const std::vector<std::string>& paths) {
-    return DropLocalPathsOnList(m_host, m_window, paths);
+    return DropLocalPathsOnList(m_host, m_drops, paths);
 }
 
 void CFileListCtrl::ShowOperationRunning(bool running) {
@@ -397,7 +398,8 @@ void CFileListCtrl::ShowOperationRunning(bool running) {
 
 // ---- The view ----------------------------------------------------------------------------
 
-CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window)
+CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window,
+                             IFrameForDrops& drops)
     : wxPanel(parent, wxID_ANY), m_host(host), m_window(window) {
     // The top row is a window of its own: an operation swaps its captions at its start and
     // end, and controls shown or hidden straight on the view made GTK draw every row of the
@@ -407,7 +409,7 @@ CListFormView::CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameFo
     m_link = new CHyperLinkStatic(m_topPanel, wxID_ANY, "");
     m_progressCaption = new wxStaticText(m_topPanel, wxID_ANY, "Progress: ");
     m_progress = new wxGauge(m_topPanel, wxID_ANY, kProgressRange);
-    m_list = new CFileListCtrl(this, kFileListControlId, host, window);
+    m_list = new CFileListCtrl(this, kFileListControlId, host, window, drops);
 
     m_topRow = new wxBoxSizer(wxHORIZONTAL);
     m_topRow->Add(m_locationCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(4));

@@ -7,8 +7,9 @@
 // decides their texts and order; the window draws them, keeps the selection across refills
 // and sorts, takes local files dropped from the desktop, and lets the user drag files onto a
 // project of the tree, which shares them there. What a click, a drag or a drop does is
-// decided in rules/Views.h, over the explorer it is given (IExplorerForViews) and the window around
-// it (IFrameForViews); the context menus' entries are the command rows' (rules/ShellCommands.h).
+// decided in rules/Views.h, over the explorer it is given (IExplorerForViews), the window around
+// it (IFrameForViews) and the dialogs of its drops (IFrameForDrops); the context menus' entries
+// are the command rows' (rules/ShellCommands.h).
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
@@ -36,7 +37,8 @@ class CProjectTreeCtrl;
 
 class CFileListCtrl final : public wxListCtrl, public IFileListRows {
 public:
-    CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host, IFrameForViews& window);
+    CFileListCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host, IFrameForViews& window,
+                  IFrameForDrops& drops);
     ~CFileListCtrl() override;
 
     // The list as the client library fills it (CClientUiTools::PopulateFileList).
@@ -100,6 +102,7 @@ private:
 
     IExplorerForViews& m_host;
     IFrameForViews& m_window;
+    IFrameForDrops& m_drops;
     CFileListModel m_model;
     std::string m_selectionText;
     std::unique_ptr<CViewAdapter> m_view;
@@ -116,7 +119,8 @@ private:
 
 class CListFormView final : public wxPanel {
 public:
-    CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window);
+    CListFormView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window,
+                  IFrameForDrops& drops);
 
     CFileListCtrl* GetFileListCtrl() const { return m_list; }
     wxGauge* GetProgressCtrl() const { return m_progress; }

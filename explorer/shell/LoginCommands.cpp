@@ -62,7 +62,7 @@ std::string CFrameLoginUi::ChooseFileToOpen(const std::string& filter) {
 void CFrameLoginUi::ShowLoggedOut() {
     m_window.SetTitle(kMainWindowTitle);
     for (int pane = 1; pane < kStatusBarPanes; ++pane) {
-        m_views.ShowStatusPane(pane, "");
+        m_status.ShowPane(pane, "");
     }
     m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
@@ -70,17 +70,17 @@ void CFrameLoginUi::ShowLoggedOut() {
 void CFrameLoginUi::SetUpLogin(const std::string& address, const std::string& encryptionName) {
     IExplorerForFrame& explorer = m_views.Explorer();
     m_window.SetTitle(WxText(LoginTitle(address, explorer.Connection().database)));
-    m_views.ShowStatusPane(kEncryptionPane, encryptionName);
+    m_status.ShowPane(kEncryptionPane, encryptionName);
 
     explorer.ApplySettings();
-    m_views.ShowStatusPane(kUserPane, explorer.Connection().userName);
+    m_status.ShowPane(kUserPane, explorer.Connection().userName);
 
     LoadTreeAfterLogin(explorer, m_views);
     m_views.FillViewsAfterLogin();
     // The user goes on in the tree: choosing a project is the next step.
     if (CQSTTreeView* tree = m_views.ProjectTreeView()) {
         tree->GetTreeCtrl()->SetFocus();
-        m_views.SetFileListActive(false);
+        m_selection.SetFileListActive(false);
     }
     m_window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }

@@ -60,8 +60,12 @@ constexpr int kShiftKeyIds = 13000;
 }  // namespace
 
 CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
-    // The controller comes first: the views and the commands reach it as they are made.
-    m_views = std::make_unique<CFrameViews>(*this, m_bars, m_seams, makeExplorer);
+    // The controller comes first, made by the views over their side: the commands and the
+    // views' drops reach it as they are made.
+    m_views = std::make_unique<CFrameViews>(*this, m_output, m_location, m_selection, makeExplorer);
+    m_commandUi =
+        std::make_unique<CFrameCommandUi>(*this, m_views->Explorer(), *m_views, m_selection);
+    m_dropDialogs = std::make_unique<CFrameDropDialogs>(*this, m_views->Explorer(), *m_views);
     m_bars.ChooseStyle(m_profile);
 
     CExplorerState state;
@@ -77,7 +81,7 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
         m_placement.maximised ? wxSize(800, 600) : wxSize(m_placement.width, m_placement.height);
     Create(nullptr, wxID_ANY, kMainWindowTitle, position, size);
 
-    m_views->CreateStatusPanes();
+    m_status.CreatePanes();
     m_client = new wxPanel(this, wxID_ANY);
     if (m_bars.UsesRibbon()) {
         m_bars.CreateRibbon(*m_client);
@@ -86,18 +90,18 @@ CMainFrame::CMainFrame(const ExplorerMaker& makeExplorer) {
             ToolbarShownInLayout(m_profile.LoadCommandBarLayout(kClassicBarsSection)));
     }
     CreateClientArea();
-    m_views->CreateCommandParts();
+    CreateCommandParts();
     BindCommands();
     RestoreLayout();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        m_views->ForgetSelectionFacts();
+        m_selection.ForgetFacts();
         event.Skip();
     });
     Bind(EVT_QST_HELP_REQUEST, [this](wxCommandEvent& event) {
-        m_views->OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+        m_actions->OpenHelpFor(event.GetInt(), static_cast<int>(event.GetExtraLong()));
     });
     if (!m_placement.maximised) {
         KeepSizeOnceFramed(*this);
@@ -112,11 +116,25 @@ void CMainFrame::CreateClientArea() {
     if (m_bars.Ribbon() != nullptr) {
         column->Add(m_bars.Ribbon(), 0, wxEXPAND);
     }
-    column->Add(&m_views->CreateLocationBar(*m_client), 0, wxEXPAND);
+    column->Add(&m_location.Create(*m_client), 0, wxEXPAND);
     m_panes = std::make_unique<CFramePanes>(*m_client, m_seams.popupMenuChooser);
     column->Add(&m_panes->Dock(), 1, wxEXPAND);
     m_client->SetSizer(column);
-    m_views->CreateViews(*m_panes);
+    m_views->CreateViews(m_panes->Dock(), *this, *m_dropDialogs);
+    m_output.CreateView(m_panes->Dock());
+}
+
+void CMainFrame::CreateCommandParts() {
+    IExplorerForFrame& explorer = m_views->Explorer();
+    m_actions = std::make_unique<CFrameActions>(*this, m_bars, *m_panes, m_output, explorer);
+    m_itemDialogs = MakeItemCommandDialogs(*this, explorer, *m_views);
+    m_loginUi = std::make_unique<CFrameLoginUi>(*this, *m_views, m_status, m_selection,
+                                                m_bars.UsesRibbon(), m_seams);
+    m_historyUi = MakeHistoryCommandUi(*this, explorer, *m_views, explorer);
+    m_searchUi = MakeSearchCommandUi(*this, explorer, *m_views);
+    m_commandContext = std::make_unique<FrameCommandContext>(
+        FrameCommandContext{explorer, *m_commandUi, *m_actions, *m_itemDialogs, *m_historyUi,
+                            *m_searchUi, *m_loginUi, *m_views->FileListCtrl(), *this});
 }
 
 bool CMainFrame::Show(bool show) {
@@ -128,8 +146,7 @@ bool CMainFrame::Show(bool show) {
 }
 
 void CMainFrame::RestoreLayout() {
-    m_panes->AddViews(*m_views->ListFormView(), *m_views->ProjectTreeView(),
-                      *m_views->OutputView());
+    m_panes->AddViews(*m_views->ListFormView(), *m_views->ProjectTreeView(), *m_output.View());
     // The docks take their first sizes from the space there is: the client area gets the
     // frame's size before the panes are laid out.
     m_client->SetSize(GetClientSize());
@@ -161,14 +178,23 @@ void CMainFrame::BindCommands() {
                              KeyCodeOf(key), id);
         Bind(
             wxEVT_MENU,
-            [this, command = key.command](wxCommandEvent&) { m_views->RunShiftedCommand(command); },
-            id);
+            [this, command = key.command](wxCommandEvent&) { RunShiftedCommand(command); }, id);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 
-    // The views run the commands (CFrameViews::BindCommandRunners); the frame keeps their
-    // enabling.
-    m_views->BindCommandRunners();
+    // The menus, the tools and the keys all send the command's id: one runner each.
+    for (const CommandRow& command : AllCommands()) {
+        Bind(
+            wxEVT_MENU, [this, id = command.id](wxCommandEvent&) { RunCommand(id); },
+            WxIdOfCommand(command.id));
+    }
+    if (wxRibbonBar* ribbon = m_bars.Ribbon()) {
+        ribbon->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& event) {
+            RunCommand(CommandOfWxId(event.GetId()));
+        });
+    }
+    Bind(EVT_QST_GO_TO_LOCATION, [this](wxCommandEvent&) { GoToTypedLocation(); });
+
     for (const CommandRow& command : AllCommands()) {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, WxIdOfCommand(command.id));
     }
@@ -218,7 +244,35 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    m_views->FocusPane(PaneAfterTab(m_views->PaneOf(FindFocus())) == FramePane::fileList);
+    FocusPane(PaneAfterTab(PaneOf(FindFocus())) == FramePane::fileList);
+}
+
+FramePane CMainFrame::PaneOf(wxWindow* window) const {
+    if (window == nullptr) {
+        return FramePane::none;
+    }
+    const auto within = [window](const wxWindow* pane) {
+        return pane != nullptr && (pane == window || pane->IsDescendant(window));
+    };
+    if (within(m_views->ProjectTreeView())) {
+        return FramePane::projectTree;
+    }
+    if (within(m_views->FileListCtrl())) {
+        return FramePane::fileList;
+    }
+    if (within(m_output.View())) {
+        return FramePane::output;
+    }
+    return FramePane::other;
+}
+
+void CMainFrame::FocusPane(bool fileList) {
+    if (fileList) {
+        m_views->FileListCtrl()->SetFocus();
+    } else {
+        m_views->ProjectTreeView()->SetFocus();
+    }
+    SetFileListActive(fileList);
 }
 
 // ---- Close -----------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 
 // The explorer's main window: the commands as menus and toolbar or as a ribbon, the "Source
 // location:" bar, the docking panes around the file list in the saved layout, the status
-// bar, and the routing of every command to its handler. Its parts own what they serve: the
-// bars and their style (MainFrameBars.h), the docking panes (MainFramePanes.h), and the
-// views with the explorer the frame works for (rules/ExplorerForFrame.h's IExplorerForFrame,
-// the controller a maker gives), which the explorer, the commands and the views reach the
-// window through (MainFrameParts.h). Its rules: ShellCommands.h (the command tables),
-// FrameStyle.h, FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
+// bar, and the routing of every command to its handler. Its parts own what they serve
+// (MainFrameBars.h, MainFramePanes.h, MainFrameParts.h): the bars and their style, the docking
+// panes, the output window, the status panes, the location bar, the pane in use with the
+// selection's facts, the views with the explorer the frame works for (rules/ExplorerForFrame.h's
+// IExplorerForFrame, the controller a maker gives), and what the commands and the views' drops
+// ask. The frame itself routes the commands (gathering the state their enabling reads), moves
+// the focus between the panes with Tab, is the window around the views (rules/Views.h's
+// IFrameForViews), and places itself and saves both layouts. Its rules: ShellCommands.h (the
+// command tables), FrameStyle.h, FrameLayout.h, CommandEnabling.h, StatusBar.h and PaneMenu.h.
 
 #include <wx/frame.h>
 
@@ -31,7 +34,7 @@ class wxUpdateUIEvent;
 
 namespace qst {
 
-class CMainFrame final : public wxFrame {
+class CMainFrame final : public wxFrame, public IFrameForViews {
 public:
     // Makes its explorer, loads the settings, asks for the default style on the first run,
     // and builds the window at the saved place (not shown yet).
@@ -40,8 +43,6 @@ public:
     // Shows the floating panes of the saved layout after the frame itself.
     bool Show(bool show = true) override;
 
-    // The parts the explorer, the commands and the views reach the window through.
-    CFrameViews& Views() const { return *m_views; }
     const FrameStyle& Style() const { return m_bars.Style(); }
     // The presentation the window was built with (a switch waits for the next start).
     bool IsRibbonMode() const { return m_bars.UsesRibbon(); }
@@ -49,17 +50,16 @@ public:
 
     // ---- The parts' windows and state, as tests and the program reach them -------------
     // The pane the user works in: the file list (true) or the project tree.
-    bool IsFileListActive() const { return m_views->IsFileListActive(); }
-    void SetFileListActive(bool active) { m_views->SetFileListActive(active); }
-    CQSTRichEditView* GetOutputView() const { return m_views->OutputView(); }
-    CQSTDialogBar* GetDialogBar() const { return m_views->DialogBar(); }
+    bool IsFileListActive() const { return m_selection.IsFileListActive(); }
+    CQSTRichEditView* GetOutputView() const { return m_output.View(); }
+    CQSTDialogBar* GetDialogBar() const { return m_location.Bar(); }
     wxAuiManager& PaneManager() const { return m_panes->Manager(); }
     wxRibbonBar* GetRibbon() const { return m_bars.Ribbon(); }
     wxToolBar* GetStandardToolbar() const { return m_bars.Toolbar(); }
     CQSTTreeView* GetProjectTreeView() const { return m_views->ProjectTreeView(); }
     CListFormView* GetListFormView() const { return m_views->ListFormView(); }
     CFileListCtrl* GetFileListCtrl() const { return m_views->FileListCtrl(); }
-    CHelpViewer& Help() const { return m_views->Help(); }
+    CHelpViewer& Help() const { return m_actions->Help(); }
     // Where the engine's questions go; the question dialogs plug in here.
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_views->QuestionDialogs(); }
     // Whether an operation's progress shows.
@@ -73,15 +73,34 @@ public:
     void FillTreeAt(const std::string& path, bool includeTarget) {
         m_views->FillTreeAt(path, includeTarget);
     }
-    void SetLocationBarText(const std::string& path) { m_views->SetLocationBarText(path); }
-    void AppendOutput(const std::string& text, int kind) { m_views->AppendOutput(text, kind); }
+    void SetLocationBarText(const std::string& path) { m_location.Show(path); }
+    void AppendOutput(const std::string& text, int kind) { m_output.AppendLine(text, kind); }
 
-    // Runs a command if it is enabled, whether one is enabled now, the menu text it shows
-    // now ("&Uncloak Project" for a cloaked project), and whether it is checked.
-    void RunCommand(int command) { m_views->RunCommand(command); }
-    bool IsCommandEnabled(int command) const { return m_views->IsCommandEnabled(command); }
-    std::string CommandMenuText(int command) const { return m_views->CommandMenuText(command); }
+    // The menu text a command shows now ("&Uncloak Project" for a cloaked project), and
+    // whether it is checked.
+    std::string CommandMenuText(int command) const;
     bool IsCommandChecked(int command) const;
+
+    // ---- The window around the views (IFrameForViews) ----------------------------------
+    // Boxes over the frame.
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    void SetFileListActive(bool active) override { m_selection.SetFileListActive(active); }
+    void ShowStatusPane(int pane, const std::string& text) override {
+        m_status.ShowPane(pane, text);
+    }
+    // Whether a command is enabled now, and running it if it is: every menu item, tool,
+    // ribbon button and key of a command ends here.
+    bool IsCommandEnabled(int command) const override;
+    void RunCommand(int command) override;
+    // The View/Edit choice for the file list's first selected file.
+    void AskViewOrEdit() override;
+    // The enabling keeps the selected files' facts until the views say the selection, the
+    // list or the state changed.
+    void ForgetSelectionFacts() const override { m_selection.ForgetFacts(); }
+    void FocusPane(bool fileList) override;
+    // The views the views' own flows fill.
+    IFrameForFlows& Views() override { return *m_views; }
 
     // For tests only: where an enabled command goes instead of its handler, which entry of
     // the pane menu is chosen (0 for none) and what the key file's open dialog chooses. An
@@ -91,12 +110,23 @@ public:
 
 private:
     void CreateClientArea();
+    void CreateCommandParts();
     void RestoreLayout();
+    // Binds each command's id (menus, tools, keys and the ribbon's buttons) to RunCommand, the
+    // option-dialog keys with Shift, the location bar's Enter, and the commands' enabling.
     void BindCommands();
+    // A command from its key pressed with Shift (an option dialog's command).
+    void RunShiftedCommand(int command);
+    // The server path typed in the location bar gone to.
+    void GoToTypedLocation();
+    // What a command's enabling rule reads now.
+    FrameCommandState CommandState(int command) const;
 
     void OnUpdateUI(wxUpdateUIEvent& event);
     // Tab moves the focus between the panes (PaneAfterTab).
     void OnCharHook(wxKeyEvent& event);
+    // Which pane a window belongs to.
+    FramePane PaneOf(wxWindow* window) const;
     void OnClose(wxCloseEvent& event);
     // Each gives the failure text for the user, or an empty text when all was saved.
     std::string SaveLayouts();
@@ -106,12 +136,27 @@ private:
     Seams m_seams;
     CFrameProfile m_profile;
 
-    // Windows (owned by wx as children), and the parts that make the bars, the panes and
-    // the views.
+    // Windows (owned by wx as children), and the parts the frame is made of: those the
+    // explorer's side reaches first, the views with the explorer, and what the commands and
+    // the views' drops ask.
     wxPanel* m_client = nullptr;
     CFrameBars m_bars{*this};
-    std::unique_ptr<CFramePanes> m_panes;
+    CFrameOutput m_output;
+    CFrameStatus m_status{*this};
+    CFrameLocationBar m_location;
+    CFrameSelection m_selection{*this};
     std::unique_ptr<CFrameViews> m_views;
+    std::unique_ptr<CFrameCommandUi> m_commandUi;
+    std::unique_ptr<CFrameDropDialogs> m_dropDialogs;
+    std::unique_ptr<CFramePanes> m_panes;
+
+    // What the command handlers act on (CreateCommandParts), and their context over it.
+    std::unique_ptr<CFrameActions> m_actions;
+    std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
+    std::unique_ptr<IHistoryCommandUi> m_historyUi;
+    std::unique_ptr<ISearchCommandUi> m_searchUi;
+    std::unique_ptr<CFrameLoginUi> m_loginUi;
+    std::unique_ptr<FrameCommandContext> m_commandContext;
 };
 
 }  // namespace qst

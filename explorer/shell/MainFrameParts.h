@@ -1,24 +1,35 @@
 #pragma once
 
-// The parts of the main window that other code reaches through an interface, each owning
-// what it serves. CFrameViews: the views, the output window, the location bar and the status
-// panes with the state they share, and the explorer the frame works for; it is what the
-// explorer and the frame's commands ask of the window (IFrameForCommands, MainFrameSide.cpp
-// and MainFrameCommands.cpp), what the views ask (IFrameForViews, MainFrameViews.cpp) and
-// where the engine's reports show (IOperationSink). CFrameLoginUi: the login commands'
-// dialogs and boxes and the login shown in the title and the status panes (ILoginCommandUi,
-// LoginCommands.cpp).
+// The parts of the main window, each owning what it serves and given the rest at
+// construction; the windows in them are made once the frame's own is, the views over the
+// frame around them and their drops' dialogs (the bars and the docking panes are
+// MainFrameBars.h's and MainFramePanes.h's):
+//
+// CFrameOutput: the output window and its lines. CFrameStatus: the status bar's panes.
+// CFrameLocationBar: the "Source location:" bar. CFrameSelection: the pane the user works in
+// and the selected files' facts the enabling keeps. (These four in MainFrameSmallParts.cpp.)
+// CFrameViews: the project tree and the file list with the operation's progress, and the
+// explorer they show, which it makes over itself; it is the window as the explorer sees it
+// and where the engine's reports show (IFrameForExplorer, IOperationSink, MainFrameSide.cpp),
+// and the views and output window every window's flows fill (IFrameForFlows,
+// MainFrameViews.cpp). CFrameCommandUi: what the frame's operation commands ask
+// (IFrameForCommands, IOperationDialogs); CFrameDropDialogs: what the views' drops and drags
+// ask (IFrameForDrops); CFrameActions: the window's own actions and its help (IFrameActions);
+// these three in MainFrameCommands.cpp. CFrameLoginUi: the login commands' dialogs and boxes
+// and the login shown in the title and the status panes (ILoginCommandUi, LoginCommands.cpp).
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explorer/shell/OperationRunner.h"
 #include "explorer/shell/rules/CommandEnabling.h"
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
+#include "explorer/shell/rules/FrameCommands.h"
 #include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/LoginCommands.h"
 #include "explorer/shell/rules/Views.h"
@@ -31,7 +42,6 @@ namespace qst {
 
 class CFileListCtrl;
 class CFrameBars;
-class CFrameLoginUi;
 class CFramePanes;
 class CHelpViewer;
 class CListFormView;
@@ -53,68 +63,120 @@ struct FrameSeams {
     std::function<std::string(const std::string& filter)> fileChooser;
 };
 
-// The main window's views and the explorer they show: the project tree, the file list, the
-// output window, the location bar and the status panes, the pane the user works in, the
-// selected files' facts the enabling keeps, the operation's progress, and the frame's
-// commands run over them.
-class CFrameViews final : public IFrameForCommands, public IFrameForViews, public IOperationSink {
+// The output window and the lines written to it.
+class CFrameOutput final {
+public:
+    // The output window in the panes' dock.
+    CQSTRichEditView& CreateView(wxWindow& dock);
+    CQSTRichEditView* View() const { return m_view; }
+
+    // A line (kind 1 information, 0 failure); the engine's status lines, in their order.
+    void AppendLine(const std::string& text, int kind);
+    void AppendStatusLines(const CRequestResultArray& lines);
+    // Every line gone.
+    void Clear();
+    // The number of lines kept, as the options set it.
+    void SetLineLimit(int lines);
+
+private:
+    // Owned by wx as a child of the dock.
+    CQSTRichEditView* m_view = nullptr;
+};
+
+// The status bar's panes and what they show.
+class CFrameStatus final {
+public:
+    explicit CFrameStatus(wxFrame& window) : m_window(window) {}
+
+    // The status bar, its panes sized to what they show.
+    void CreatePanes();
+    // A pane (above the prompt's) shows a text.
+    void ShowPane(int pane, const std::string& text);
+
+private:
+    void FitPanes();
+
+    wxFrame& m_window;
+    std::vector<std::string> m_paneTexts;
+};
+
+// The "Source location:" bar above the panes.
+class CFrameLocationBar final {
+public:
+    // The bar in `parent`.
+    CQSTDialogBar& Create(wxWindow& parent);
+    CQSTDialogBar* Bar() const { return m_bar; }
+    // Shows a server path, blanks at either end removed.
+    void Show(const std::string& path);
+
+private:
+    // Owned by wx as a child of the frame's client area.
+    CQSTDialogBar* m_bar = nullptr;
+};
+
+// The pane the user works in, and the selected files' facts the enabling keeps until the
+// selection, the list or the state changes.
+class CFrameSelection final {
+public:
+    // The bars of `window` follow a change of the pane in use.
+    explicit CFrameSelection(wxFrame& window) : m_window(window) {}
+
+    // The file list (true) or the project tree.
+    bool IsFileListActive() const { return m_fileListActive; }
+    void SetFileListActive(bool active);
+
+    // The facts kept, when some are.
+    const std::optional<std::vector<SelectedFileFacts>>& Facts() const { return m_facts; }
+    void KeepFacts(std::vector<SelectedFileFacts> facts) const { m_facts = std::move(facts); }
+    void ForgetFacts() const { m_facts.reset(); }
+
+private:
+    wxFrame& m_window;
+    bool m_fileListActive = false;
+    mutable std::optional<std::vector<SelectedFileFacts>> m_facts;
+};
+
+// The main window's two views with the operation's progress in the list's pane, and the
+// explorer they show, which it makes over itself: the window as the explorer sees it, the
+// views and output window the flows fill, and where the engine's reports show.
+class CFrameViews final : public IFrameForExplorer, public IFrameForFlows, public IOperationSink {
 public:
     // Makes the explorer over this side; the views come with CreateViews once the window is.
-    CFrameViews(wxFrame& window, CFrameBars& bars, const FrameSeams& seams,
-                const ExplorerMaker& makeExplorer);
+    CFrameViews(wxFrame& window, CFrameOutput& output, CFrameLocationBar& location,
+                CFrameSelection& selection, const ExplorerMaker& makeExplorer);
     ~CFrameViews() override;
     CFrameViews(const CFrameViews&) = delete;
     CFrameViews& operator=(const CFrameViews&) = delete;
 
-    // ---- Made with the window ----------------------------------------------------------
-    // The status bar, its panes sized to what they show.
-    void CreateStatusPanes();
-    // The location bar in `parent`, above the panes.
-    CQSTDialogBar& CreateLocationBar(wxWindow& parent);
-    // The views in the panes' dock.
-    void CreateViews(CFramePanes& panes);
-    // What the command handlers act on, once the bars and views are made.
-    void CreateCommandParts();
-    // Binds each command's id (menus, tools, keys and the ribbon's buttons) to RunCommand.
-    void BindCommandRunners();
+    // The views in the panes' dock, over the window around them and the dialogs their drops
+    // ask.
+    void CreateViews(wxWindow& dock, IFrameForViews& window, IFrameForDrops& drops);
 
     IExplorerForFrame& Explorer() const { return *m_controller; }
     CUiThreadQuestionDialogs& QuestionDialogs() { return m_questions; }
-    CHelpViewer& Help() const { return *m_help; }
-    CQSTDialogBar* DialogBar() const { return m_dialogBar; }
-    CQSTRichEditView* OutputView() const { return m_outputView; }
     CQSTTreeView* ProjectTreeView() const { return m_treeView; }
     CListFormView* ListFormView() const { return m_listView; }
     CFileListCtrl* FileListCtrl() const;
-    // Which pane a window belongs to.
-    FramePane PaneOf(wxWindow* window) const;
     bool IsProgressShown() const { return m_progressShown; }
 
     // The user logged in: the tree shows "$/" with the cache's tree, down to the cache's
     // current project, which it selects; the file list shows that project's working folder
     // and takes its remembered sort order.
     void FillViewsAfterLogin();
-    // A line of the output window (kind 1 information, 0 failure).
-    void AppendOutput(const std::string& text, int kind);
-    // A command from its key pressed with Shift (an option dialog's command).
-    void RunShiftedCommand(int command);
-    // The menu text a command shows now ("&Uncloak Project" for a cloaked project).
-    std::string CommandMenuText(int command) const;
-    // The help of a dialog or message number and variant.
-    void OpenHelpFor(int number, int variant);
 
     // ---- The views, as every window's flows fill them (IFrameForFlows) ---------------
     void RebuildProjectItem(const std::string& path) override;
     void FillTreeAt(const std::string& path, bool includeTarget) override;
     void RefillFileList() override;
+    void RewriteFileListRows(const std::vector<int>& rows) override;
     void ClearFileListSelection() override;
-    void SetLocationBarText(const std::string& path) override;
+    void SetLocationBarText(const std::string& path) override { m_location.Show(path); }
     void ShowWorkingFolder(const std::string& folder) override;
-    void FailureLine(const std::string& text) override { AppendOutput(text, 0); }
-    void InfoLine(const std::string& text) override { AppendOutput(text, 1); }
+    void FailureLine(const std::string& text) override { m_output.AppendLine(text, 0); }
+    void InfoLine(const std::string& text) override { m_output.AppendLine(text, 1); }
 
     // ---- What the explorer asks (IFrameForExplorer) ------------------------------------
-    // The boxes and the engine's File Difference dialog, modal over the frame.
+    // The boxes and the File Difference dialog, modal over the frame.
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
     void ShowFileDifferenceDialog(const std::string& serverPath, const std::string& localFile,
@@ -127,52 +189,6 @@ public:
     void ClearViews() override;
     bool AskToSetWorkingFolder(const std::string& project) override;
 
-    // ---- What the frame's commands ask (IFrameForCommands) -----------------------------
-    CommandSelection Selection() const override;
-    bool ShiftDown() override;
-    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
-                    OptionDialogResult& result) override;
-    bool ChooseViewer(const std::string& shownPath, std::string& program,
-                      std::string& arguments) override;
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override;
-    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
-                       std::string& arguments) override;
-    void RewriteFileListRows(const std::vector<int>& rows) override;
-    std::string FirstSelectedFile() const override;
-    void CloseWindow() override;
-    void ShowFrameDialog(FrameDialog dialog) override;
-    void ShowPane(FramePane pane) override;
-    void ClearOutput() override;
-    void ApplyStyle(int command) override;
-    void OpenFolder(const std::string& folder) override;
-
-    // ---- What the views ask (IFrameForViews) -------------------------------------------
-    bool IsFileListActive() const override { return m_fileListActive; }
-    void SetFileListActive(bool active) override;
-    void ShowStatusPane(int pane, const std::string& text) override;
-    // Runs a command if it is enabled: every menu item, tool, ribbon button and key of a
-    // command ends here.
-    bool IsCommandEnabled(int command) const override;
-    void RunCommand(int command) override;
-    // The View/Edit choice for the file list's first selected file.
-    void AskViewOrEdit() override;
-    // The enabling keeps the selected files' facts until the views say the selection, the
-    // list or the state changed.
-    void ForgetSelectionFacts() const override { m_selectionFacts.reset(); }
-    void FocusPane(bool fileList) override;
-    // The dialogs of the views' drops and project drags.
-    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
-                                                 const std::string& project) override;
-    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
-                                               const std::string& firstServerPath,
-                                               bool singleFile) override;
-    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
-                                              const std::string& folder) override;
-    std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
-    // The views the views' own flows fill: these.
-    IFrameForFlows& Views() override { return *this; }
-
     // ---- The engine's reports, replayed on the window's thread (IOperationSink) --------
     // The progress in the file list's pane, the status lines in the output window.
     void ShowProgressPosition(int position) override;
@@ -181,50 +197,134 @@ public:
     void ShowStatusLines(const CRequestResultArray& lines) override;
 
 private:
-    FrameCommandState CommandState(int command) const;
     void ShowProgress(bool shown);
-    void FitStatusPanes();
+
+    wxFrame& m_window;
+    CFrameOutput& m_output;
+    CFrameLocationBar& m_location;
+    CFrameSelection& m_selection;
+    CUiThreadQuestionDialogs m_questions;
+
+    // Windows, owned by wx as children.
+    CQSTTreeView* m_treeView = nullptr;
+    CListFormView* m_listView = nullptr;
+
+    bool m_progressShown = false;
+
+    // Made last, over all of this side: the engine's reports queued for this window's
+    // thread (a drain still queued when the window goes is dropped with it), and the
+    // explorer.
+    std::unique_ptr<CUiOperationSink> m_engineSink;
+    std::unique_ptr<IExplorerForFrame> m_controller;
+};
+
+// What the frame's operation commands ask of the main window: the selection they act on,
+// their dialogs and boxes over the window, and Shift, which a command run from its key with
+// Shift holds down.
+class CFrameCommandUi final : public IFrameForCommands, public IOperationDialogs {
+public:
+    CFrameCommandUi(wxFrame& window, IExplorerHost& explorer, CFrameViews& views,
+                    const CFrameSelection& selection)
+        : m_window(window), m_explorer(explorer), m_views(views), m_selection(selection) {}
+
+    // Shift counts as down while held, whatever the key's state.
+    void HoldShift(bool held) { m_shiftHeld = held; }
+
+    // ---- IFrameForCommands ---------------------------------------------------------------
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    CommandSelection Selection() const override;
+    std::string FirstSelectedFile() const override;
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override;
+    bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                       std::string& arguments) override;
+    IFrameForFlows& Views() override { return m_views; }
+    IOperationDialogs& Dialogs() override { return *this; }
+
+    // ---- IOperationDialogs ---------------------------------------------------------------
+    bool ShiftDown() override;
+    bool AskOptions(EverydayCommand command, const OptionDialogInput& input,
+                    OptionDialogResult& result) override;
+    bool ChooseViewer(const std::string& shownPath, std::string& program,
+                      std::string& arguments) override;
+
+private:
+    wxFrame& m_window;
+    IExplorerHost& m_explorer;
+    CFrameViews& m_views;
+    const CFrameSelection& m_selection;
+    bool m_shiftHeld = false;
+};
+
+// The dialogs and boxes of the views' drops of local paths and project drags, over the main
+// window.
+class CFrameDropDialogs final : public IFrameForDrops {
+public:
+    CFrameDropDialogs(wxFrame& window, IExplorerHost& explorer, IFrameForFlows& views)
+        : m_window(window), m_explorer(explorer), m_views(views) {}
+
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override;
+    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                 const std::string& project) override;
+    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                               const std::string& firstServerPath,
+                                               bool singleFile) override;
+    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                              const std::string& folder) override;
+    std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) override;
+    IFrameForFlows& Views() override { return m_views; }
+
+private:
+    wxFrame& m_window;
+    IExplorerHost& m_explorer;
+    IFrameForFlows& m_views;
+};
+
+// The window's own actions as the commands take them, and its help.
+class CFrameActions final : public IFrameActions {
+public:
+    CFrameActions(wxFrame& window, CFrameBars& bars, CFramePanes& panes, CFrameOutput& output,
+                  IExplorerForFrame& explorer);
+    ~CFrameActions() override;
+    CFrameActions(const CFrameActions&) = delete;
+    CFrameActions& operator=(const CFrameActions&) = delete;
+
+    CHelpViewer& Help() const { return *m_help; }
+    // The help of a dialog or message number and variant.
+    void OpenHelpFor(int number, int variant);
+
+    void CloseWindow() override;
+    void ShowFrameDialog(FrameDialog dialog) override;
+    void ShowPane(FramePane pane) override;
+    void ClearOutput() override;
+    void ApplyStyle(int command) override;
+    void OpenFolder(const std::string& folder) override;
+
+private:
     void OpenOptionsSheet();
 
     wxFrame& m_window;
     CFrameBars& m_bars;
-    const FrameSeams& m_seams;
-    CFramePanes* m_panes = nullptr;
-    CUiThreadQuestionDialogs m_questions;
-
-    // Windows, owned by wx as children.
-    CQSTDialogBar* m_dialogBar = nullptr;
-    CQSTRichEditView* m_outputView = nullptr;
-    CQSTTreeView* m_treeView = nullptr;
-    CListFormView* m_listView = nullptr;
-
-    std::vector<std::string> m_paneTexts;
-    bool m_fileListActive = false;
-    bool m_shiftedCommand = false;
-    bool m_progressShown = false;
-    mutable std::optional<std::vector<SelectedFileFacts>> m_selectionFacts;
-
-    // What the command handlers act on (CreateCommandParts), and their context over it.
-    std::unique_ptr<IItemCommandDialogs> m_itemDialogs;
-    std::unique_ptr<IHistoryCommandUi> m_historyUi;
-    std::unique_ptr<ISearchCommandUi> m_searchUi;
-    std::unique_ptr<CFrameLoginUi> m_loginUi;
-    std::unique_ptr<FrameCommandContext> m_commandContext;
-
-    // Made last, over all of this side: the engine's reports queued for this window's
-    // thread (a drain still queued when the window goes is dropped with it), the explorer,
-    // and the help.
-    std::unique_ptr<CUiOperationSink> m_engineSink;
-    std::unique_ptr<IExplorerForFrame> m_controller;
+    CFramePanes& m_panes;
+    CFrameOutput& m_output;
+    IExplorerForFrame& m_explorer;
     std::unique_ptr<CHelpViewer> m_help;
 };
 
-// The login commands' dialogs and boxes over the main window, with the explorer as the
-// dialogs' host, and the login shown in the window's title and status panes.
+// The login commands' dialogs and boxes over the main window, with the views part's explorer as
+// the dialogs' host, and the login shown in the window's title and status panes.
 class CFrameLoginUi final : public ILoginCommandUi {
 public:
-    CFrameLoginUi(wxFrame& window, CFrameViews& views, bool usesRibbon, const FrameSeams& seams)
-        : m_window(window), m_views(views), m_usesRibbon(usesRibbon), m_seams(seams) {}
+    CFrameLoginUi(wxFrame& window, CFrameViews& views, CFrameStatus& status,
+                  CFrameSelection& selection, bool usesRibbon, const FrameSeams& seams)
+        : m_window(window),
+          m_views(views),
+          m_status(status),
+          m_selection(selection),
+          m_usesRibbon(usesRibbon),
+          m_seams(seams) {}
 
     MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
                                     MessageBoxButtons buttons) override;
@@ -239,6 +339,8 @@ public:
 private:
     wxFrame& m_window;
     CFrameViews& m_views;
+    CFrameStatus& m_status;
+    CFrameSelection& m_selection;
     const bool m_usesRibbon;
     const FrameSeams& m_seams;
 };

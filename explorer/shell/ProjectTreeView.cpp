@@ -53,11 +53,12 @@ private:
 };
 
 CProjectTreeCtrl::CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
-                                   IFrameForViews& window)
+                                   IFrameForViews& window, IFrameForDrops& drops)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
       m_host(host),
       m_window(window),
+      m_drops(drops),
       m_items(std::make_unique<CWxProjectTreeItems>(
           *this, [&host]() -> const CProjectTreeCache* { return &host.Explorer().Cache(); })) {
     // Without its pictures the control still lists everything by name.
@@ -264,12 +265,12 @@ void CProjectTreeCtrl::EndDrag() {
 }
 
 int CProjectTreeCtrl::DropProjectOn(const std::string& source, const std::string& target) {
-    return DropProjectOnProject(m_host, m_window, source, target);
+    return DropProjectOnProject(m_host, m_drops, source, target);
 }
 
 bool CProjectTreeCtrl::DropLocalPathsOn(const wxTreeItemId& item,
                                         const std::vector<std::string>& paths) {
-    const bool taken = DropLocalPathsOnProject(m_host, m_window, ProjectPathOf(item), paths);
+    const bool taken = DropLocalPathsOnProject(m_host, m_drops, ProjectPathOf(item), paths);
     ShowDropHighlight(wxTreeItemId());
     return taken;
 }
@@ -278,9 +279,10 @@ void CProjectTreeCtrl::ShowOperationRunning(bool running) {
     SetCursor(running ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
-CQSTTreeView::CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window)
+CQSTTreeView::CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window,
+                           IFrameForDrops& drops)
     : wxPanel(parent, wxID_ANY) {
-    m_tree = new CProjectTreeCtrl(this, kTreeControlId, host, window);
+    m_tree = new CProjectTreeCtrl(this, kTreeControlId, host, window, drops);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);

@@ -7,8 +7,8 @@
 // expander, and expanding it reads it. A project dragged onto another is shared there, local
 // files dropped on a project are added to it, and the context menu offers the project
 // commands. What each of these does is decided in rules/Views.h, rules/ProjectTree.h and
-// rules/FileDrop.h, over the explorer and the window the tree is given; the items are built
-// by the client library's tree routines through IEditableProjectTree.
+// rules/FileDrop.h, over the explorer, the window and the drops' dialogs the tree is given;
+// the items are built by the client library's tree routines through IEditableProjectTree.
 
 #include <wx/panel.h>
 #include <wx/treectrl.h>
@@ -27,7 +27,7 @@ namespace qst {
 class CProjectTreeCtrl final : public wxTreeCtrl {
 public:
     CProjectTreeCtrl(wxWindow* parent, wxWindowID id, IExplorerForViews& host,
-                     IFrameForViews& window);
+                     IFrameForViews& window, IFrameForDrops& drops);
     ~CProjectTreeCtrl() override;
 
     // The tree as the client library fills it.
@@ -71,6 +71,7 @@ private:
 
     IExplorerForViews& m_host;
     IFrameForViews& m_window;
+    IFrameForDrops& m_drops;
     std::unique_ptr<CWxProjectTreeItems> m_items;
     bool m_selecting = false;
     bool m_dragging = false;
@@ -81,7 +82,8 @@ private:
 
 class CQSTTreeView final : public wxPanel {
 public:
-    CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window);
+    CQSTTreeView(wxWindow* parent, IExplorerForViews& host, IFrameForViews& window,
+                 IFrameForDrops& drops);
 
     CProjectTreeCtrl* GetTreeCtrl() const { return m_tree; }
 

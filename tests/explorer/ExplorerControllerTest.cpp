@@ -39,9 +39,10 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin"},
     "web_projects": {"$/Web": "/srv/www/web"},
     "files": {"$/P/a.txt": "alpha\n", "$/P/b.txt": "beta\n", "$/Web/i.htm": "<p>\n"}}}})";
 
-// The frame as the controller sees it: work runs at once on this thread, dialogs answer as
-// the test says, and what the controller asked the window to show is recorded.
-class CRecordingWindow final : public IFrameForCommands {
+// The frame as the controller sees it, with the views and output window the flows fill: work
+// runs at once on this thread, dialogs answer as the test says, and what the controller and
+// the commands (CRecordingCommandUi) asked the window to show is recorded.
+class CRecordingWindow final : public IFrameForExplorer, public IFrameForFlows {
 public:
     // The controller's workers run here, after what a window beside them tries meanwhile.
     int RunWithEventLoop(const std::function<int()>& work) {
@@ -76,7 +77,6 @@ public:
     void FailureLine(const std::string& text) override { output.push_back("! " + text); }
     void InfoLine(const std::string& text) override { output.push_back(text); }
     void ClearViews() override { states.push_back("views cleared"); }
-    CommandSelection Selection() const override { return selection; }
     void RebuildProjectItem(const std::string& path) override { rebuilt.push_back(path); }
     void FillTreeAt(const std::string& path, bool) override { treeFilledAt.push_back(path); }
     void RefillFileList() override { ++listRefills; }
@@ -112,39 +112,7 @@ public:
         controller->StoreWorkingFolder(project, workingFolderAnswer);
         return true;
     }
-
-    bool ShiftDown() override { return shift; }
-    bool AskOptions(EverydayCommand, const OptionDialogInput&,
-                    OptionDialogResult& result) override {
-        asked.push_back("options");
-        result = optionsAnswer;
-        return optionsOk;
-    }
-    bool ChooseViewer(const std::string&, std::string&, std::string&) override {
-        asked.push_back("viewer");
-        return false;
-    }
-    bool AskDeployOptions(const std::string& project, const std::string& folder,
-                          bool& makeWritable) override {
-        asked.push_back("deploy " + project + " " + folder);
-        makeWritable = false;
-        return deployOk;
-    }
-    bool AskViewOrEdit(const std::string&, bool&, std::string&, std::string&) override {
-        asked.push_back("view or edit");
-        return false;
-    }
     void RewriteFileListRows(const std::vector<int>& rows) override { rewrittenRows = rows; }
-    std::string FirstSelectedFile() const override {
-        return selection.names.empty() ? std::string() : selection.names.front();
-    }
-    // The window's own actions, which no operation command takes.
-    void CloseWindow() override { ++actions; }
-    void ShowFrameDialog(FrameDialog) override { ++actions; }
-    void ShowPane(FramePane) override { ++actions; }
-    void ClearOutput() override { ++actions; }
-    void ApplyStyle(int) override { ++actions; }
-    void OpenFolder(const std::string&) override { ++actions; }
 
     CExplorerController* controller = nullptr;
     // What a window shown for the engine does while it shows, and what a window beside a
@@ -171,8 +139,50 @@ public:
     std::vector<int> rewrittenRows;
     int listRefills = 0;
     std::string shownFolder;
-    int actions = 0;
     int windowThreadRuns = 0;
+};
+
+// What the frame's operation commands ask of the window: the window's selection, answers and
+// records.
+class CRecordingCommandUi final : public IFrameForCommands, public IOperationDialogs {
+public:
+    explicit CRecordingCommandUi(CRecordingWindow& window) : m_window(window) {}
+
+    MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                    MessageBoxButtons buttons) override {
+        return m_window.ShowMessageBox(text, icon, buttons);
+    }
+    CommandSelection Selection() const override { return m_window.selection; }
+    std::string FirstSelectedFile() const override {
+        return m_window.selection.names.empty() ? std::string() : m_window.selection.names.front();
+    }
+    bool AskDeployOptions(const std::string& project, const std::string& folder,
+                          bool& makeWritable) override {
+        m_window.asked.push_back("deploy " + project + " " + folder);
+        makeWritable = false;
+        return m_window.deployOk;
+    }
+    bool AskViewOrEdit(const std::string&, bool&, std::string&, std::string&) override {
+        m_window.asked.push_back("view or edit");
+        return false;
+    }
+    IFrameForFlows& Views() override { return m_window; }
+    IOperationDialogs& Dialogs() override { return *this; }
+
+    bool ShiftDown() override { return m_window.shift; }
+    bool AskOptions(EverydayCommand, const OptionDialogInput&,
+                    OptionDialogResult& result) override {
+        m_window.asked.push_back("options");
+        result = m_window.optionsAnswer;
+        return m_window.optionsOk;
+    }
+    bool ChooseViewer(const std::string&, std::string&, std::string&) override {
+        m_window.asked.push_back("viewer");
+        return false;
+    }
+
+private:
+    CRecordingWindow& m_window;
 };
 
 // The question dialogs: each question recorded and cancelled, after what the window does
@@ -229,6 +239,7 @@ protected:
     TempDir work;
     std::unique_ptr<test::TestServer> server;
     CRecordingWindow window;
+    CRecordingCommandUi commands{window};
     CRecordingQuestions questions{window};
     // The controller's engine.
     test::CTestExplorerEngine* engine = nullptr;
@@ -459,7 +470,7 @@ TEST_F(ExplorerControllerTest, TheFreedMemoryGoesBackAfterAnEverydayCallNotAfter
         window.optionsAnswer =
             SkippedDialogOptions(command, window.selection, work.Path(),
                                  CommandSettings::From(CClientSettings::Loaded()));
-        return RunEverydayCommand(command, *controller, window);
+        return RunEverydayCommand(command, *controller, commands);
     };
     const struct {
         const char* name;
@@ -566,7 +577,7 @@ TEST_F(ExplorerControllerTest, EverydayCommandsAskWhatTheyNeedAndRefreshWhatThey
         }
         const std::size_t before = RequestCount();
 
-        const int status = RunEverydayCommand(c.command, *controller, window);
+        const int status = RunEverydayCommand(c.command, *controller, commands);
 
         EXPECT_EQ(window.asked, c.asked);
         EXPECT_EQ(RequestCount() > before, c.engineCalled);
@@ -603,88 +614,115 @@ TEST_F(ExplorerControllerTest, AWorkingFolderGivenAtTheQuestionShowsUnlessACheck
         ASSERT_TRUE(controller->Cache().GetWorkingFolder("$/P").empty());
         window.shownFolder.clear();
         window.asked.clear();
-        RunEverydayCommand(command, *controller, window);
+        RunEverydayCommand(command, *controller, commands);
         EXPECT_EQ(window.asked, (std::vector<std::string>{"working folder $/P", "options"}));
         EXPECT_EQ(window.shownFolder, shown ? work.Path() : std::string());
     }
 }
 
-// The parts of the other families count any call, which none of the operation commands
-// makes.
-class COtherCommandParts final : public IItemCommandDialogs,
-                                 public IHistoryCommandUi,
-                                 public ISearchCommandUi,
-                                 public ILoginCommandUi,
-                                 public IFileListRows,
-                                 public IFrameForViews {
+// The parts of the other families, the window's own actions and the views' window count any
+// call, which none of the operation commands makes; those with message boxes apart, each
+// with its own.
+class COtherFamilyParts final : public IItemCommandDialogs,
+                                public IHistoryCommandUi,
+                                public ISearchCommandUi,
+                                public IFileListRows,
+                                public IFrameActions {
 public:
+    COtherFamilyParts(int& reached, IFrameForFlows& views) : m_reached(reached), m_views(views) {}
+
     ItemDialogAnswer Open(const ItemDialogRequest&) override {
-        ++reached;
+        ++m_reached;
         return {};
     }
     bool AskHistoryOptions(bool, FrameHistoryOptions&, bool, HistoryQuery&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
     void ShowFileHistory(const std::string&, const CFileHistoryEntryArray&, const std::string&,
                          bool) override {
-        ++reached;
+        ++m_reached;
     }
     void ShowProjectHistory(const std::string&, const CProjectHistoryEntryArray&) override {
-        ++reached;
+        ++m_reached;
     }
-    void ShowProjectDifference(const std::string&) override { ++reached; }
+    void ShowProjectDifference(const std::string&) override { ++m_reached; }
     bool AskStatusSearch(StatusSearchMemory&, const std::string&, StatusSearchChoice&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
     bool AskWildcardSearch(WildcardSearchMemory&, WildcardSearchChoice&) override {
-        return ++reached, false;
+        return ++m_reached, false;
     }
-    void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++reached; }
-    bool RunConnectDialog(LoginTarget&) override { return ++reached, false; }
-    bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++reached, false; }
-    bool RunChangePasswordDialog() override { return ++reached, false; }
+    void ShowResults(SearchResultKind, const CSearchResultItemArray&) override { ++m_reached; }
     MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
                                     MessageBoxButtons) override {
-        return ++reached, MessageBoxResult::cancel;
+        return ++m_reached, MessageBoxResult::cancel;
     }
-    std::string ChooseFileToOpen(const std::string&) override { return ++reached, ""; }
-    void SetUpLogin(const std::string&, const std::string&) override { ++reached; }
-    void ShowLoggedOut() override { ++reached; }
-    bool UsesRibbon() const override { return ++reached, false; }
-    int RowCount() const override { return ++reached, 0; }
-    std::vector<int> SelectedRows() const override { return ++reached, std::vector<int>(); }
-    void SelectRow(int, bool) override { ++reached; }
-    bool IsFileListActive() const override { return ++reached, false; }
-    void SetFileListActive(bool) override { ++reached; }
-    void ShowStatusPane(int, const std::string&) override { ++reached; }
-    bool IsCommandEnabled(int) const override { return ++reached, false; }
-    void RunCommand(int) override { ++reached; }
-    void AskViewOrEdit() override { ++reached; }
-    void ForgetSelectionFacts() const override { ++reached; }
-    void FocusPane(bool) override { ++reached; }
-    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
-                                               bool) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<CCheckInOptions> AskCheckIn(const std::string&, const std::string&) override {
-        return ++reached, std::nullopt;
-    }
-    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
-        return ++reached, std::nullopt;
-    }
-    IFrameForFlows& Views() override { return ++reached, *views; }
+    int RowCount() const override { return ++m_reached, 0; }
+    std::vector<int> SelectedRows() const override { return ++m_reached, std::vector<int>(); }
+    void SelectRow(int, bool) override { ++m_reached; }
+    // The window's own actions, which no operation command takes.
+    void CloseWindow() override { ++m_reached; }
+    void ShowFrameDialog(FrameDialog) override { ++m_reached; }
+    void ShowPane(FramePane) override { ++m_reached; }
+    void ClearOutput() override { ++m_reached; }
+    void ApplyStyle(int) override { ++m_reached; }
+    void OpenFolder(const std::string&) override { ++m_reached; }
+    IFrameForFlows& Views() override { return ++m_reached, m_views; }
 
-    IFrameForFlows* views = nullptr;
-    mutable int reached = 0;
+private:
+    int& m_reached;
+    IFrameForFlows& m_views;
+};
+
+class COtherLoginUi final : public ILoginCommandUi {
+public:
+    explicit COtherLoginUi(int& reached) : m_reached(reached) {}
+
+    bool RunConnectDialog(LoginTarget&) override { return ++m_reached, false; }
+    bool RunLoginDialog(LoginTarget, CLoginRules::Result&) override { return ++m_reached, false; }
+    bool RunChangePasswordDialog() override { return ++m_reached, false; }
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return ++m_reached, MessageBoxResult::cancel;
+    }
+    std::string ChooseFileToOpen(const std::string&) override { return ++m_reached, ""; }
+    void SetUpLogin(const std::string&, const std::string&) override { ++m_reached; }
+    void ShowLoggedOut() override { ++m_reached; }
+    bool UsesRibbon() const override { return ++m_reached, false; }
+
+private:
+    int& m_reached;
+};
+
+class COtherViewsWindow final : public IFrameForViews {
+public:
+    COtherViewsWindow(int& reached, IFrameForFlows& views) : m_reached(reached), m_views(views) {}
+
+    MessageBoxResult ShowMessageBox(const std::string&, MessageBoxIcon,
+                                    MessageBoxButtons) override {
+        return ++m_reached, MessageBoxResult::cancel;
+    }
+    void SetFileListActive(bool) override { ++m_reached; }
+    void ShowStatusPane(int, const std::string&) override { ++m_reached; }
+    bool IsCommandEnabled(int) const override { return ++m_reached, false; }
+    void RunCommand(int) override { ++m_reached; }
+    void AskViewOrEdit() override { ++m_reached; }
+    void ForgetSelectionFacts() const override { ++m_reached; }
+    void FocusPane(bool) override { ++m_reached; }
+    IFrameForFlows& Views() override { return ++m_reached, m_views; }
+
+private:
+    int& m_reached;
+    IFrameForFlows& m_views;
 };
 
 TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKeepToTheirPane) {
-    COtherCommandParts parts;
-    parts.views = &window;
-    FrameCommandContext context{*controller, window, parts, parts, parts, parts, parts, parts};
+    int reached = 0;
+    COtherFamilyParts families(reached, window);
+    COtherLoginUi login(reached);
+    COtherViewsWindow viewsWindow(reached, window);
+    FrameCommandContext context{*controller, commands, families, families,   families,
+                                families,    login,    families, viewsWindow};
     const auto run = [&context](int command) { FindCommand(command)->handler(context); };
     // The project commands do nothing while the file list is the pane in use.
     Select({"a.txt"});
@@ -704,28 +742,29 @@ TEST_F(ExplorerControllerTest, TheOperationCommandsRunThroughTheControllerAndKee
     EXPECT_NE(controller->IsDeltaTransfer(), delta);
     run(cmd::kDeltaTransfer);
     EXPECT_EQ(controller->IsDeltaTransfer(), delta);
-    EXPECT_EQ(parts.reached, 0);
-    EXPECT_EQ(window.actions, 0);
+    // Nor do they reach the other families' parts, the window's own actions or the views'
+    // window.
+    EXPECT_EQ(reached, 0);
 }
 
 TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
-    RunGoToLocation("$/P/Deep/Er", *controller, window);
+    RunGoToLocation("$/P/Deep/Er", *controller, commands);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep"), 0);
     EXPECT_NE(controller->Cache().HasProject("$/P/Deep/Er"), 0);
     EXPECT_EQ(window.treeFilledAt, std::vector<std::string>{"$/P/Deep/Er"});
 
     window.treeFilledAt.clear();
-    RunGoToLocation("$/Nowhere", *controller, window);
+    RunGoToLocation("$/Nowhere", *controller, commands);
     EXPECT_EQ(window.boxes.size(), 1U);
     EXPECT_NE(window.boxes.front().find("$/Nowhere"), std::string::npos);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
 
     // Logged out, or with text that names no server path, nothing is asked of the server.
     const std::size_t before = RequestCount();
-    RunGoToLocation("not a path", *controller, window);
+    RunGoToLocation("not a path", *controller, commands);
     controller->SetConnected(false);
-    RunGoToLocation("$/P", *controller, window);
+    RunGoToLocation("$/P", *controller, commands);
     EXPECT_EQ(RequestCount(), before);
     EXPECT_TRUE(window.treeFilledAt.empty());
 }
@@ -992,12 +1031,12 @@ TEST_F(ExplorerControllerTest, WebDeployAsksWithTheDeploymentFolderAndStopsWhenC
     controller->Cache().SetCurrentProject("$/Web");
     window.shift = true;
     window.deployOk = false;
-    RunWebDeploy(*controller, window);
+    RunWebDeploy(*controller, commands);
     EXPECT_EQ(window.asked, std::vector<std::string>{"deploy $/Web /srv/www/web"});
     EXPECT_TRUE(window.output.empty());
 
     window.deployOk = true;
-    EXPECT_EQ(RunWebDeploy(*controller, window), 0);
+    EXPECT_EQ(RunWebDeploy(*controller, commands), 0);
     ASSERT_FALSE(window.output.empty());
     EXPECT_EQ(window.output.front(), "Deploying web project $/Web...");
 }

@@ -38,7 +38,7 @@ constexpr char kFixture[] = R"({"users": {"admin": "admin", "bob": "b"},
 
 // The explorer and the window that took the drop: the engine runs its calls at once;
 // dialogs and questions answer from scripts; what it was asked to show is recorded.
-class CDropHost final : public test::CExplorerHostDouble, public IFrameForViews {
+class CDropHost final : public test::CExplorerHostDouble, public IFrameForDrops {
 public:
     explicit CDropHost(CTestExplorerEngine& engine) : m_engine(engine) {}
 
@@ -70,14 +70,6 @@ public:
         warnings.push_back(text);
         return MessageBoxResult::ok;
     }
-    bool IsFileListActive() const override { return true; }
-    void SetFileListActive(bool) override {}
-    void ShowStatusPane(int, const std::string&) override {}
-    bool IsCommandEnabled(int) const override { return true; }
-    void RunCommand(int) override {}
-    void AskViewOrEdit() override {}
-    void ForgetSelectionFacts() const override {}
-    void FocusPane(bool) override {}
     std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
         return std::nullopt;
     }

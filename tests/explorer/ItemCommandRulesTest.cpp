@@ -101,7 +101,7 @@ public:
     FrameCommandMemory& CommandMemory() override { return memory; }
     bool CanTakeDrops() const override { return false; }
     bool HandleDroppedPaths(const std::vector<std::string>&, const std::string&, const std::string&,
-                            IFrameForViews&) override {
+                            IFrameForDrops&) override {
         return false;
     }
 

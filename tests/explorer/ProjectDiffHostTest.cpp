@@ -39,8 +39,9 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// The frame's side of the controller without a window: work runs at once, lines are kept.
-class CPlainWindow final : public IFrameForExplorer {
+// The frame's side of the controller and the views the flows fill, without a window: work
+// runs at once, lines are kept.
+class CPlainWindow final : public IFrameForExplorer, public IFrameForFlows {
 public:
     void AfterCurrentEvent(const std::function<void()>& work) override { work(); }
     void DrainReports() override {}

@@ -192,7 +192,6 @@ public:
 
 class CFrameRule final : public IFrameForViews {
 public:
-    bool IsFileListActive() const override { return state.fileListActive; }
     void SetFileListActive(bool active) override { state.fileListActive = active; }
     void ShowStatusPane(int, const std::string&) override {}
     bool IsCommandEnabled(int command) const override {
@@ -206,19 +205,6 @@ public:
     }
     void ForgetSelectionFacts() const override { ++forgotten; }
     void FocusPane(bool) override {}
-    std::optional<AddFolderChoices> AskAddFolder(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string&, const std::string&,
-                                               bool) override {
-        return std::nullopt;
-    }
-    std::optional<CCheckInOptions> AskCheckIn(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<ShareNameChoices> AskShareRename(const std::string&) override {
-        return std::nullopt;
-    }
     // No rule here fills the views.
     IFrameForFlows& Views() override {
         ADD_FAILURE() << "views asked for";

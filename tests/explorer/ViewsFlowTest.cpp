@@ -81,15 +81,14 @@ public:
     IFrameForFlows& Views() override { return *this; }
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal, IFrameForViews& window) override {
-        EXPECT_EQ(&window, static_cast<IFrameForViews*>(this));
+                            const std::string& rootRefusal, IFrameForDrops& window) override {
+        EXPECT_EQ(&window, static_cast<IFrameForDrops*>(&drops));
         log.push_back("drop " + std::to_string(paths.size()) + " on " + project + " [" +
                       rootRefusal + "]");
         return takeDrops;
     }
 
     // IFrameForViews.
-    bool IsFileListActive() const override { return listActive; }
     void SetFileListActive(bool active) override { listActive = active; }
     void ShowStatusPane(int pane, const std::string& text) override {
         log.push_back("pane " + std::to_string(pane) + " " + text);
@@ -108,25 +107,39 @@ public:
     void FocusPane(bool fileList) override {
         log.push_back(fileList ? "focus list" : "focus tree");
     }
-    std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
-                                                 const std::string&) override {
-        log.push_back("ask add folder " + folder);
-        return std::nullopt;
-    }
-    std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName, const std::string&,
-                                               bool) override {
-        log.push_back("ask add files " + lastFileName);
-        return std::nullopt;
-    }
-    std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
-                                              const std::string&) override {
-        log.push_back("ask check in " + project);
-        return std::nullopt;
-    }
-    std::optional<ShareNameChoices> AskShareRename(const std::string& proposed) override {
-        log.push_back("ask share " + proposed);
-        return share;
-    }
+
+    // The dialogs of its drops and project drags, in the same log.
+    class CDrops final : public IFrameForDrops {
+    public:
+        explicit CDrops(CViewsDouble& views) : m_views(views) {}
+        MessageBoxResult ShowMessageBox(const std::string& text, MessageBoxIcon icon,
+                                        MessageBoxButtons buttons) override {
+            return m_views.ShowMessageBox(text, icon, buttons);
+        }
+        std::optional<AddFolderChoices> AskAddFolder(const std::string& folder,
+                                                     const std::string&) override {
+            m_views.log.push_back("ask add folder " + folder);
+            return std::nullopt;
+        }
+        std::optional<AddFilesChoices> AskAddFiles(const std::string& lastFileName,
+                                                   const std::string&, bool) override {
+            m_views.log.push_back("ask add files " + lastFileName);
+            return std::nullopt;
+        }
+        std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
+                                                  const std::string&) override {
+            m_views.log.push_back("ask check in " + project);
+            return std::nullopt;
+        }
+        std::optional<ShareNameChoices> AskShareRename(const std::string& proposed) override {
+            m_views.log.push_back("ask share " + proposed);
+            return m_views.share;
+        }
+        IFrameForFlows& Views() override { return m_views; }
+
+    private:
+        CViewsDouble& m_views;
+    };
 
     // The views.
     void RebuildProjectItem(const std::string& path) override { log.push_back("rebuild " + path); }
@@ -152,6 +165,7 @@ public:
     mutable int factReads = 0;
     FrameCommandMemory memory;
     mutable int factsForgotten = 0;
+    CDrops drops{*this};
 
 private:
     CTestExplorerEngine* m_engine;
@@ -424,8 +438,8 @@ TEST(ViewsFlow, LocalPathsDroppedOnTheViewsGoToTheirProjectThenTheViewsFollowThe
         const_cast<CProjectTreeCache&>(views.Cache()).SetCurrentProject("$/P");
         views.takeDrops = c.taken;
         const std::vector<std::string> paths{"/a", "/b"};
-        const bool taken = c.onList ? DropLocalPathsOnList(views, views, paths)
-                                    : DropLocalPathsOnProject(views, views, c.target, paths);
+        const bool taken = c.onList ? DropLocalPathsOnList(views, views.drops, paths)
+                                    : DropLocalPathsOnProject(views, views.drops, c.target, paths);
         EXPECT_EQ(taken, c.taken && (c.onList || !c.target.empty())) << c.target;
         EXPECT_EQ(views.log, c.log) << c.target;
     }
@@ -554,7 +568,7 @@ TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
     // Cancelled: the current project stays and nothing is sent.
     views->share.reset();
     std::size_t mark = Mark();
-    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Q", "$/Src"), kStatusCanceledByUser);
+    EXPECT_EQ(DropProjectOnProject(*views, views->drops, "$/Q", "$/Src"), kStatusCanceledByUser);
     EXPECT_EQ(Requests(mark), 0u);
     EXPECT_EQ(cache().GetCurrentProject(), "$/P");
     EXPECT_EQ(views->log, (Log{"ask share Q"}));
@@ -563,7 +577,7 @@ TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
     views->log.clear();
     views->share = ShareNameChoices{"Inner", "c", true};
     mark = Mark();
-    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Src", "$/Src/Lib"),
+    EXPECT_EQ(DropProjectOnProject(*views, views->drops, "$/Src", "$/Src/Lib"),
               kStatusShareUnderDescendant);
     EXPECT_EQ(Requests(mark), 0u);
     EXPECT_EQ(views->log, (Log{"ask share Src", "failure " + std::string(kShareUnderDescendantText),
@@ -572,7 +586,7 @@ TEST_F(ViewsServerFlow, AProjectDroppedOnAnotherIsSharedUnderTheNameConfirmed) {
     // Confirmed under a new name: the server holds the share and the tree shows it.
     views->log.clear();
     views->share = ShareNameChoices{"QCopy", "shared", false};
-    EXPECT_EQ(DropProjectOnProject(*views, *views, "$/Q", "$/Src"), 0);
+    EXPECT_EQ(DropProjectOnProject(*views, views->drops, "$/Q", "$/Src"), 0);
     EXPECT_EQ(views->log, (Log{"ask share Q", "rebuild $/Src", "fill $/Src with target"}));
     EXPECT_EQ(cache().GetCurrentProject(), "$/Src");
     EXPECT_TRUE(cache().HasProject("$/Src/QCopy"));

@@ -682,6 +682,8 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
     test::ChooseCommand(*frame, cmd::kRefresh);
     ASSERT_TRUE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "admin");
+    const std::string linesOfTheLogin = OutputText();
+    ASSERT_FALSE(linesOfTheLogin.empty());
 
     const std::string port = std::to_string(server->Port());
     test::CModalAnswerer hook([&](wxDialog& dialog) -> int {
@@ -696,6 +698,8 @@ TEST_F(CCommandsTest, ALoginCancelledAfterAReconnectLeavesTheExplorerLoggedOut) 
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Orvanta Quillstone for VSS");
     EXPECT_FALSE(frame->GetProjectTreeView()->GetTreeCtrl()->GetRootItem().IsOk());
     EXPECT_EQ(frame->GetFileListCtrl()->GetItemCount(), 0);
+    // The output window went with the views: the lines of the login before are not kept.
+    EXPECT_EQ(OutputText().find(linesOfTheLogin), std::string::npos) << OutputText();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(kUserPane).utf8_string(), "");
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kGetLatestVersion));
     EXPECT_FALSE(frame->IsCommandEnabled(cmd::kRefresh));

@@ -26,8 +26,6 @@ public:
 
 struct ExplorerOfFrame {
     CExplorerController* controller = nullptr;
-    // The frame's side for the flows, which its controller was made with.
-    IFrameForExplorer* window = nullptr;
     CEngineWithCore* engine = nullptr;
     // The status of the last operation the controller ran on its worker.
     std::shared_ptr<int> lastOperationStatus = std::make_shared<int>(0);
@@ -47,7 +45,6 @@ inline CMainFrame* NewExplorerFrame() {
                                           IOperationSink* reports) {
         auto engine = std::make_unique<CEngineWithCore>();
         parts.engine = engine.get();
-        parts.window = &window;
         auto controller = std::make_unique<CExplorerController>(
             window, std::move(engine), questions, reports,
             [status = parts.lastOperationStatus](const std::function<int()>& work) {
@@ -66,8 +63,8 @@ inline CExplorerController& ControllerOf(const CMainFrame* frame) {
 }
 
 // The frame's views and output window as the flows fill them.
-inline IFrameForFlows& ViewsOf(const CMainFrame* frame) {
-    return *MadeExplorers().at(frame).window;
+inline IFrameForFlows& ViewsOf(CMainFrame* frame) {
+    return frame->Views();
 }
 
 inline CEngineWithCore& EngineOf(const CMainFrame* frame) {

@@ -4,11 +4,11 @@
 // whether to delete a local copy after its server file was deleted and the message that
 // tells whether two binary versions are identical (both message boxes), and the File
 // Difference dialog for a text file whose local copy the user may still choose. The front
-// end implements it with its message boxes (captioned kExplorerCaption) and its dialog,
-// each modal over the main window; tests answer it from a script. Called on the thread
-// that runs the entry: a front end with windows carries each call to its own thread and
-// blocks on the answer. The engine depends on this port; the windows implement it
-// without seeing the engine.
+// end shows them as its message boxes (captioned kExplorerCaption) and its dialog, each
+// modal over the main window; tests answer it from a script. Called on the thread that runs
+// the entry: the explorer's controller implements it by carrying each call to the window's
+// thread, where the main window shows it, and blocks on the answer. The engine depends on
+// this port; the windows that show its calls never see the engine.
 
 #include <string>
 

@@ -345,7 +345,7 @@ bool CExplorerController::CanTakeDrops() const {
 bool CExplorerController::HandleDroppedPaths(const std::vector<std::string>& paths,
                                              const std::string& project,
                                              const std::string& rootRefusal,
-                                             IFrameForViews& window) {
+                                             IFrameForDrops& window) {
     if (!CanTakeDrops()) {
         return false;
     }

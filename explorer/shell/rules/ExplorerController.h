@@ -7,8 +7,8 @@
 // holds the login, the option values remembered for the run, the viewer's arguments, and it
 // runs the searches, the history reads and the dropped files. The main frame
 // owns it and lends it the window side (IFrameForExplorer): the output window, the views and
-// the message boxes, and the event loop its workers run under. The other windows reach it
-// through the narrow interfaces of their rules; none of them reaches the engine.
+// the message boxes; the program gives it the event loop its workers run under. The other
+// windows reach it through the narrow interfaces of their rules; none of them reaches the engine.
 
 #include <atomic>
 #include <functional>
@@ -168,7 +168,7 @@ public:
     // or checked in (FileDrop.h) with the operation-running flag set. False when nothing can
     // be taken now (no connection, an operation running).
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
-                            const std::string& rootRefusal, IFrameForViews& window) override;
+                            const std::string& rootRefusal, IFrameForDrops& window) override;
 
 private:
     class CShownForWorker;

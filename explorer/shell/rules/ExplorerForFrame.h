@@ -21,7 +21,7 @@
 
 namespace qst {
 
-class IFrameForViews;
+class IFrameForDrops;
 
 // What the frame's commands keep for the rest of the run.
 struct FrameCommandMemory {
@@ -47,7 +47,7 @@ public:
     // dialogs (FileDrop.h). False when nothing can be taken now.
     virtual bool HandleDroppedPaths(const std::vector<std::string>& paths,
                                     const std::string& project, const std::string& rootRefusal,
-                                    IFrameForViews& window) = 0;
+                                    IFrameForDrops& window) = 0;
     // What the frame's commands keep for the rest of the run (FrameCommands.h).
     virtual FrameCommandMemory& CommandMemory() = 0;
 };

@@ -6,7 +6,8 @@
 // in the files the user has checked out, adds the files the project does not hold, and
 // reports the rest. Every server operation is a call on the explorer's worker with its own
 // progress and lines; the handler decides what to run and what to ask. The dialogs it shows
-// (Add Folder, the Add File comment, Check In) and its questions are the views' window's.
+// (Add Folder, the Add File comment, Check In) and its questions are the window's
+// (IFrameForDrops).
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace qst {
 
 class CFileDropHandler {
 public:
-    CFileDropHandler(IExplorerHost& host, IFrameForViews& window)
+    CFileDropHandler(IExplorerHost& host, IFrameForDrops& window)
         : m_host(host), m_window(window) {}
 
     // The folders, then the files.
@@ -61,7 +62,7 @@ private:
     void RecordWorkingFolder(const std::string& project, const std::string& folder);
 
     IExplorerHost& m_host;
-    IFrameForViews& m_window;
+    IFrameForDrops& m_window;
 };
 
 }  // namespace qst

@@ -10,7 +10,6 @@
 #include "explorer/shell/rules/CommandHandlers.h"
 #include "explorer/shell/rules/ExplorerForFrame.h"
 #include "explorer/shell/rules/FileList.h"
-#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/OperationCommands.h"
 #include "platform/DiskFile.h"
 
@@ -40,7 +39,8 @@ int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
     flow.givenFolder =
         command == EverydayCommand::undoCheckOut ? GivenFolder::notShown : GivenFolder::shown;
     flow.refresh = EverydayRefresh::selection;
-    const EverydayOutcome outcome = RunEverydayFlow(flow, host.Explorer(), window, window, {});
+    const EverydayOutcome outcome =
+        RunEverydayFlow(flow, host.Explorer(), window.Views(), window.Dialogs(), {});
     if (outcome.confirmed && command == EverydayCommand::checkOut) {
         const auto* checkOut = std::get_if<CCheckOutOptions>(&outcome.options);
         host.CommandMemory().checkOutNoLocalCopy = checkOut != nullptr && !checkOut->getLocalCopy;
@@ -50,7 +50,7 @@ int RunEverydayCommand(EverydayCommand command, IExplorerForViews& host,
 
 template <EverydayCommand command>
 void RunEverydayHandler(FrameCommandContext& context) {
-    static_cast<void>(RunEverydayCommand(command, context.controller, context.frame));
+    static_cast<void>(RunEverydayCommand(command, context.controller, context.window));
 }
 
 template void RunEverydayHandler<EverydayCommand::getLatest>(FrameCommandContext&);
@@ -93,23 +93,23 @@ int RunWebDeploy(IExplorerForViews& host, IFrameForCommands& window) {
     WebProjectsOutput listed;
     const int listStatus = host.Explorer().Call(ListWebProjectsCall{}, listed);
     if (listStatus != 0) {
-        window.InfoLine(DeployingWebProjectText(project));
-        window.FailureLine(listed.message);
+        window.Views().InfoLine(DeployingWebProjectText(project));
+        window.Views().FailureLine(listed.message);
         return listStatus;
     }
     const CommandSettings settings = CommandSettings::From(host.Explorer().Settings());
     DeployWebProjectCall deploy{
         .byFieldName = ByFieldName{}, .project = project, .makeWritable = false};
-    if ((settings.tree.deploy != 0 || window.ShiftDown()) &&
+    if ((settings.tree.deploy != 0 || window.Dialogs().ShiftDown()) &&
         !window.AskDeployOptions(project,
                                  DeploymentFolderOf(project, listed.projects, listed.folders),
                                  deploy.makeWritable)) {
         return 0;
     }
-    window.InfoLine(DeployingWebProjectText(project));
+    window.Views().InfoLine(DeployingWebProjectText(project));
     CallOutput deployed;
     const int status = host.Explorer().Call(deploy, deployed);
-    ResultLine(window, status, deployed.message);
+    ResultLine(window.Views(), status, deployed.message);
     return status;
 }
 
@@ -124,7 +124,8 @@ int RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplo
     if (memory.viewerArguments.empty()) {
         memory.viewerArguments = settings.GetViewFileArguments();
     }
-    if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings), window.ShiftDown()) &&
+    if (ShowsViewEditChoice(alwaysAsk, CommandSettings::From(settings),
+                            window.Dialogs().ShiftDown()) &&
         !window.AskViewOrEdit(serverPath, view, program, memory.viewerArguments)) {
         return 0;
     }
@@ -162,7 +163,7 @@ int RunViewOrEditFile(const std::string& name, bool view, bool alwaysAsk, IExplo
         LocateFileToEdit(host.Explorer().LocalCheckOutFolder(serverPath),
                          host.Explorer().Cache().GetWorkingFolder(project), name);
     if (target.path.empty()) {
-        window.FailureLine(target.failure);
+        window.Views().FailureLine(target.failure);
         return kStatusLocalFileMissing;
     }
     if (!memory.checkOutNoLocalCopy) {
@@ -194,7 +195,7 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
                           cached);
     });
     if (status != 0) {
-        window.FailureLine(found.message);
+        window.Views().FailureLine(found.message);
         return;
     }
     if (found.cancelled) {
@@ -205,9 +206,9 @@ void RunGoToLocation(const std::string& path, IExplorerForViews& host, IFrameFor
         return;
     }
     for (const std::string& parent : cached.done) {
-        window.RebuildProjectItem(parent);
+        window.Views().RebuildProjectItem(parent);
     }
-    window.FillTreeAt(host.Explorer().Cache().GetCurrentProject(), false);
+    window.Views().FillTreeAt(host.Explorer().Cache().GetCurrentProject(), false);
 }
 
 }  // namespace qst

@@ -2,20 +2,46 @@
 
 // The frame's own commands as the main window's handlers run them: the everyday commands of
 // the window's selection, Refresh, Cloak, Web Deploy, View File and Edit File, and the jump
-// to a typed location. Each works over the explorer (IExplorerForViews) and the main window
-// (IFrameForCommands), makes its engine calls as records through the host, shows its failures
-// and refreshes the views itself.
+// to a typed location. Each works over the explorer (IExplorerForViews) and what the main
+// window lends its commands (IFrameForCommands: the selection, the dialogs and boxes, the
+// views and output window), makes its engine calls as records through the host, shows its
+// failures and refreshes the views itself.
 
 #include <string>
 
+#include "client/foundation/MessageBoxPrompt.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
+#include "explorer/dialogs/rules/ExplorerHost.h"
+#include "explorer/shell/rules/OperationCommands.h"
 
 namespace qst {
 
-class IFrameForCommands;
-class IFrameForFlows;
 class IExplorerForViews;
 struct FrameCommandContext;
+
+// What the frame's operation commands ask of the main window: what they act on, the
+// dialogs of Web Deploy and View/Edit and the window's boxes, with the views and output
+// window their flows fill and the everyday commands' dialogs and Shift.
+class IFrameForCommands : public IMessageBoxPrompt {
+public:
+    // What a command of the frame acts on: the current project, and the file list's selected
+    // files and sub-projects when the list is the pane the user works in.
+    virtual CommandSelection Selection() const = 0;
+    // The name of the file list's first selected row; empty when none is selected.
+    virtual std::string FirstSelectedFile() const = 0;
+    // Web Deploy's dialog for the project and its deployment folder: whether to make the
+    // files writable; false when it was cancelled.
+    virtual bool AskDeployOptions(const std::string& project, const std::string& folder,
+                                  bool& makeWritable) = 0;
+    // The View/Edit choice for a server file, opening with view and arguments; the program,
+    // view and arguments chosen; false when it was cancelled.
+    virtual bool AskViewOrEdit(const std::string& serverPath, bool& view, std::string& program,
+                               std::string& arguments) = 0;
+    // The main window's views and output window.
+    virtual IFrameForFlows& Views() = 0;
+    // The everyday commands' option and viewer dialogs over the main window, and Shift.
+    virtual IOperationDialogs& Dialogs() = 0;
+};
 
 // Get Latest, Check Out, Check In or Undo Check Out of the window's selection (the everyday
 // flow): the working folder asked for when the command needs one, the option dialog when the

@@ -3,8 +3,9 @@
 // The frame of the explorer's operation commands, apart from its windows: which selection a
 // command acts on, when its option dialog shows, the values it hands the engine when the
 // dialog is skipped, the server and local paths of the files it acts on, the folder it
-// makes first, and the engine entry that runs. The main frame gathers the selection and the
-// dialog's answer and runs the call this file assembles (MainFrameCommands.cpp).
+// makes first, and the engine entry that runs. The everyday flow below runs the call it
+// assembles through the explorer's host, over the selection and the dialogs a window gives it
+// (the main window's through FrameCommands.h).
 //
 // Local paths are POSIX paths joined with "/"; a file's server path is its project's path
 // joined with its name ("$/" takes no second "/").

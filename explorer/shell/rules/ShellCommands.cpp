@@ -15,26 +15,26 @@ namespace {
 // ---- Handlers ------------------------------------------------------------------------------
 
 void Exit(FrameCommandContext& c) {
-    c.frame.CloseWindow();
+    c.actions.CloseWindow();
 }
 
 template <FrameDialog dialog>
 void OpenDialog(FrameCommandContext& c) {
-    c.frame.ShowFrameDialog(dialog);
+    c.actions.ShowFrameDialog(dialog);
 }
 
 template <FramePane pane>
 void ShowPane(FrameCommandContext& c) {
-    c.frame.ShowPane(pane);
+    c.actions.ShowPane(pane);
 }
 
 void ClearOutput(FrameCommandContext& c) {
-    c.frame.ClearOutput();
+    c.actions.ClearOutput();
 }
 
 template <int command>
 void Style(FrameCommandContext& c) {
-    c.frame.ApplyStyle(command);
+    c.actions.ApplyStyle(command);
 }
 
 void StopOperation(FrameCommandContext& c) {
@@ -54,7 +54,7 @@ void ImportUserKey(FrameCommandContext& c) {
 }
 
 void Refresh(FrameCommandContext& c) {
-    RefreshCurrentProject(c.controller, c.frame);
+    RefreshCurrentProject(c.controller, c.window.Views());
 }
 
 void DeltaTransfer(FrameCommandContext& c) {
@@ -63,22 +63,22 @@ void DeltaTransfer(FrameCommandContext& c) {
 
 // The project commands act only while the tree is the pane in use.
 void CloakProject(FrameCommandContext& c) {
-    if (!c.frame.Selection().listMode) {
-        RunToggleCloak(c.controller, c.frame);
+    if (!c.window.Selection().listMode) {
+        RunToggleCloak(c.controller, c.window.Views());
     }
 }
 
 void WebDeploy(FrameCommandContext& c) {
-    if (!c.frame.Selection().listMode) {
-        RunWebDeploy(c.controller, c.frame);
+    if (!c.window.Selection().listMode) {
+        RunWebDeploy(c.controller, c.window);
     }
 }
 
 template <bool view>
 void ViewOrEdit(FrameCommandContext& c) {
-    const std::string name = c.frame.FirstSelectedFile();
+    const std::string name = c.window.FirstSelectedFile();
     if (!name.empty()) {
-        RunViewOrEditFile(name, view, false, c.controller, c.frame);
+        RunViewOrEditFile(name, view, false, c.controller, c.window);
     }
 }
 
@@ -86,27 +86,27 @@ void ExploreWorkingFolder(FrameCommandContext& c) {
     const CProjectTreeCache& cache = c.controller.Cache();
     const std::string folder = cache.GetWorkingFolder(cache.GetCurrentProject());
     if (!folder.empty() && FolderExists(folder)) {
-        c.frame.OpenFolder(folder);
+        c.actions.OpenFolder(folder);
     }
 }
 
 template <ItemCommand command>
 void Item(FrameCommandContext& c) {
-    const CommandSelection selection = c.frame.Selection();
+    const CommandSelection selection = c.window.Selection();
     ItemCommandSelection items{selection.project, selection.listMode, {}, {}};
     if (items.listMode) {
         items.files = selection.names;
         items.projects = selection.projects;
     }
-    RunItemCommand(command, items, c.controller, c.frame, c.items);
+    RunItemCommand(command, items, c.controller, c.window.Views(), c.items);
 }
 
 void ShowHistory(FrameCommandContext& c) {
-    RunShowHistory(c.frame.Selection(), c.controller, c.history);
+    RunShowHistory(c.window.Selection(), c.controller, c.history);
 }
 
 void ShowDifferences(FrameCommandContext& c) {
-    RunShowDifferences(c.frame.Selection(), c.controller, c.history);
+    RunShowDifferences(c.window.Selection(), c.controller, c.history);
 }
 
 void StatusSearch(FrameCommandContext& c) {

@@ -188,7 +188,7 @@ bool ShareListFilesInto(IExplorerForViews& host, IFrameForViews& window, const s
            ShareDraggedFiles(host.Explorer(), window.Views(), project, selection.fileNames) == 0;
 }
 
-bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
+bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForDrops& window,
                           const std::vector<std::string>& paths) {
     if (!host.HandleDroppedPaths(paths, host.Explorer().Cache().GetCurrentProject(),
                                  kListRootFolderRefusal, window)) {
@@ -295,7 +295,7 @@ bool CanDragProjects(IExplorerForViews& host) {
     return Idle(host);
 }
 
-int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const std::string& source,
+int DropProjectOnProject(IExplorerForViews& host, IFrameForDrops& window, const std::string& source,
                          const std::string& target) {
     CProjectTreeCache& cache = host.Explorer().Cache();
     const std::string previous = cache.GetCurrentProject();
@@ -337,7 +337,7 @@ int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window, const 
     return status;
 }
 
-bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
+bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForDrops& window,
                              const std::string& target, const std::vector<std::string>& paths) {
     if (target.empty() || !host.HandleDroppedPaths(paths, target, kTreeRootFolderRefusal, window)) {
         return false;

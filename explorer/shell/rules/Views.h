@@ -1,8 +1,9 @@
 #pragma once
 
 // What the explorer's two views do, apart from their windows: the file list (FileList.h)
-// and the project tree (ProjectTree.h) ask the explorer through IExplorerForViews and the window
-// around them through IFrameForViews. These functions decide when a
+// and the project tree (ProjectTree.h) ask the explorer through IExplorerForViews, the window
+// around them through IFrameForViews and the dialogs of their drops through IFrameForDrops.
+// These functions decide when a
 // click, a drag or a drop does anything, what it runs, what is refreshed afterwards and
 // which texts the status bar shows; the windows keep their controls and events.
 
@@ -23,13 +24,12 @@ namespace qst {
 
 class CProjectTreeCache;
 
-// What the views need of the window around them: its panes, commands and message boxes, and
-// the dialogs a drop of local paths (the add dialogs, Check In) and a project drag (a share
-// under a new name) ask.
-class IFrameForViews : public IAddDialogs, public IMessageBoxPrompt {
+// What the views need of the window around them: the pane in use and the keyboard focus, a
+// pane of the status bar, the selection's facts the enabling keeps, the window's commands,
+// its message boxes, and its views and output window as the views' flows fill them.
+class IFrameForViews : public IMessageBoxPrompt {
 public:
-    // The pane the user works in: the file list (true) or the project tree.
-    virtual bool IsFileListActive() const = 0;
+    // The pane the user works in becomes the file list (true) or the project tree.
     virtual void SetFileListActive(bool active) = 0;
     // A pane of the status bar (kSortPane, kItemCountPane) shows a text.
     virtual void ShowStatusPane(int pane, const std::string& text) = 0;
@@ -44,6 +44,15 @@ public:
     // The keyboard focus goes to the file list (true) or the project tree, which becomes the
     // pane the user works in.
     virtual void FocusPane(bool fileList) = 0;
+    // The window's views and output window as the views' flows fill them.
+    virtual IFrameForFlows& Views() = 0;
+};
+
+// What a drop of local paths on a view (the add dialogs, Check In and their questions) and a
+// project dragged onto another (a share under a new name) ask of the window, with the views
+// and output window their flows fill.
+class IFrameForDrops : public IAddDialogs, public IMessageBoxPrompt {
+public:
     // The Check In dialog for files dropped on the project from folder: the options it chose;
     // none when cancelled.
     virtual std::optional<CCheckInOptions> AskCheckIn(const std::string& project,
@@ -51,7 +60,7 @@ public:
     // The share-under-a-new-name dialog of a project drag, opened with the proposed name;
     // none when cancelled.
     virtual std::optional<ShareNameChoices> AskShareRename(const std::string& proposedName) = 0;
-    // The window's views and output window as the views' flows fill them.
+    // The window's views and output window.
     virtual IFrameForFlows& Views() = 0;
 };
 
@@ -128,7 +137,7 @@ bool ShareListFilesInto(IExplorerForViews& host, IFrameForViews& window, const s
                         const FileListSelection& selection);
 // Local paths dropped on the list go to the current project, through the window's dialogs;
 // afterwards its item and the tree show what the cache holds. False when nothing was taken.
-bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForViews& window,
+bool DropLocalPathsOnList(IExplorerForViews& host, IFrameForDrops& window,
                           const std::vector<std::string>& paths);
 
 // The file list's rows as Select All and Invert Selection change them.
@@ -176,12 +185,12 @@ bool CanDragProjects(IExplorerForViews& host);
 // refused with a failure line when Recursive would put the project below itself; after a
 // share the server is read again for both projects. The tree is filled again from the
 // cache. The share's status; 30016 when the dialog was cancelled (nothing changes then).
-[[nodiscard]] int DropProjectOnProject(IExplorerForViews& host, IFrameForViews& window,
+[[nodiscard]] int DropProjectOnProject(IExplorerForViews& host, IFrameForDrops& window,
                                        const std::string& source, const std::string& target);
 // Local paths dropped on a project of the tree, through the window's dialogs; afterwards that
 // project's item and the tree down to the current project show what the cache holds. False
 // when nothing was taken.
-bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForViews& window,
+bool DropLocalPathsOnProject(IExplorerForViews& host, IFrameForDrops& window,
                              const std::string& target, const std::vector<std::string>& paths);
 
 }  // namespace qst
