@@ -82,7 +82,8 @@ public:
     bool CanTakeDrops() const override { return true; }
     bool HandleDroppedPaths(const std::vector<std::string>& paths, const std::string& project,
                             const std::string& rootRefusal, IFrameForDrops& window) override {
-        EXPECT_EQ(&window, static_cast<IFrameForDrops*>(&drops));
+        const IFrameForDrops* ours = &drops;
+        EXPECT_EQ(&window, ours);
         log.push_back("drop " + std::to_string(paths.size()) + " on " + project + " [" +
                       rootRefusal + "]");
         return takeDrops;

@@ -15,7 +15,6 @@
 #include "explorer/dialogs/rules/ExplorerHost.h"
 #include "explorer/dialogs/rules/LoginDialogs.h"
 #include "explorer/shell/rules/CommandEnabling.h"
-#include "explorer/shell/rules/FrameForExplorer.h"
 #include "explorer/shell/rules/ProjectDiffRules.h"
 #include "explorer/shell/rules/SearchRules.h"
 

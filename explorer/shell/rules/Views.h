@@ -3,9 +3,9 @@
 // What the explorer's two views do, apart from their windows: the file list (FileList.h)
 // and the project tree (ProjectTree.h) ask the explorer through IExplorerForViews, the window
 // around them through IFrameForViews and the dialogs of their drops through IFrameForDrops.
-// These functions decide when a
-// click, a drag or a drop does anything, what it runs, what is refreshed afterwards and
-// which texts the status bar shows; the windows keep their controls and events.
+// These functions decide when a click, a drag or a drop does anything, what it runs, what is
+// refreshed afterwards and which texts the status bar shows; the windows keep their controls
+// and events.
 
 #include <memory>
 #include <optional>
