@@ -43,7 +43,10 @@ int CQSTOperationEngine::CheckIn(const std::string& projectPath, const std::stri
                                  bool removeLocalCopy, bool readOnly, int endOfLine,
                                  int unchangedFile, const std::string& comment,
                                  std::string& message) {
-    return CheckIn(CProjectSelection{projectPath, sourceFolder, recursive, buildTree},
+    return CheckIn(CProjectSelection{.projectPath = projectPath,
+                                     .localFolder = sourceFolder,
+                                     .recursive = recursive,
+                                     .localFoldersBelow = buildTree},
                    CheckInOptionsOf(keepCheckedOut, removeLocalCopy, readOnly, endOfLine,
                                     unchangedFile, comment),
                    message);

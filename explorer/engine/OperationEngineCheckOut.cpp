@@ -47,7 +47,10 @@ int CQSTOperationEngine::CheckOut(const std::string& projectPath, const std::str
                                   bool buildTree, int replaceWritable, int endOfLine,
                                   int fileTimeMode, std::string& message) {
     return CheckOut(
-        CProjectSelection{projectPath, targetFolder, recursive, buildTree},
+        CProjectSelection{.projectPath = projectPath,
+                          .localFolder = targetFolder,
+                          .recursive = recursive,
+                          .localFoldersBelow = buildTree},
         CheckOutOptionsOf(comment, dontGetLocalCopy, replaceWritable, endOfLine, fileTimeMode),
         message);
 }
@@ -79,7 +82,10 @@ int CQSTOperationEngine::UndoCheckOut(const std::string& projectPath, const std:
                                       bool recursive, bool buildTree, int localCopy,
                                       int changedFile, bool readOnly, int endOfLine,
                                       std::string& message) {
-    return UndoCheckOut(CProjectSelection{projectPath, folder, recursive, buildTree},
+    return UndoCheckOut(CProjectSelection{.projectPath = projectPath,
+                                          .localFolder = folder,
+                                          .recursive = recursive,
+                                          .localFoldersBelow = buildTree},
                         UndoOptionsOf(localCopy, changedFile, readOnly, endOfLine), message);
 }
 

@@ -23,7 +23,7 @@ constexpr char kTextBinaryDiffer[] = "The binary files differ";
 
 CDifferenceTool DifferenceToolOf(const std::string& toolPath) {
     const CExplorerTool tool = LoadExplorerTool(toolPath);
-    return {tool.program, tool.diffArguments};
+    return {.program = tool.program, .argumentTemplate = tool.diffArguments};
 }
 
 // A local copy worth comparing: an existing file (no folder) with a path the file layer

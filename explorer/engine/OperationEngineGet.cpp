@@ -78,7 +78,10 @@ int CQSTOperationEngine::GetLatestVersion(const std::string& projectPath,
     CGetLatestOptions options;
     static_cast<CGetOptions&>(options) =
         GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode);
-    return GetLatestVersion(CProjectSelection{projectPath, localFolder, recursive, buildTree},
+    return GetLatestVersion(CProjectSelection{.projectPath = projectPath,
+                                              .localFolder = localFolder,
+                                              .recursive = recursive,
+                                              .localFoldersBelow = buildTree},
                             options, message, results);
 }
 
@@ -113,9 +116,12 @@ int CQSTOperationEngine::GetVersion(const std::string& project, const std::strin
                                     const platform::COleDateTime& date, bool recursive,
                                     bool makeWritable, int replaceWritable, int endOfLine,
                                     int fileTimeMode, std::string& message) {
-    return GetProjectAtDate(CProjectSelection{project, localFolder, recursive, true}, date,
-                            GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode),
-                            message);
+    return GetProjectAtDate(
+        CProjectSelection{.projectPath = project,
+                          .localFolder = localFolder,
+                          .recursive = recursive,
+                          .localFoldersBelow = true},
+        date, GetOptionsOf(makeWritable, replaceWritable, endOfLine, fileTimeMode), message);
 }
 
 int CQSTOperationEngine::FetchFileForViewing(const std::string& serverPath, EndOfLine endOfLine,

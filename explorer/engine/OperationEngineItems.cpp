@@ -44,7 +44,8 @@ int CQSTOperationEngine::CreateProject(const std::string& parent, const std::str
     const CEntryFrame frame(*this, Core());
     CCreateProjectsOptions options;
     options.comment = comment;
-    const COperationResult result = RunCreateProject(Core(), {parent, name}, options);
+    const COperationResult result =
+        RunCreateProject(Core(), {.parentProject = parent, .name = name}, options);
     return Finish(result, cancelled, message);
 }
 
@@ -110,13 +111,17 @@ int CQSTOperationEngine::DeleteProject(const std::vector<std::string>& projects,
 int CQSTOperationEngine::RenameProject(const std::string& parent, const std::string& oldName,
                                        const std::string& newName, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunRenameProject(Core(), {parent, oldName, newName}), message);
+    return Finish(
+        RunRenameProject(Core(), {.project = parent, .oldName = oldName, .newName = newName}),
+        message);
 }
 
 int CQSTOperationEngine::RenameItem(const std::string& project, const std::string& oldName,
                                     const std::string& newName, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunRenameFile(Core(), {project, oldName, newName}), message);
+    return Finish(
+        RunRenameFile(Core(), {.project = project, .oldName = oldName, .newName = newName}),
+        message);
 }
 
 // ---- Recover, branch, label -------------------------------------------------------------
@@ -141,14 +146,15 @@ int CQSTOperationEngine::RecoverItems(const std::vector<std::string>& paths,
 int CQSTOperationEngine::BranchItem(const std::string& path, const std::string& comment,
                                     bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunBranch(Core(), {path, comment}), cancelled, message);
+    return Finish(RunBranch(Core(), {.itemPath = path, .comment = comment}), cancelled, message);
 }
 
 int CQSTOperationEngine::LabelItems(const std::vector<std::string>& paths, const std::string& label,
                                     const std::string& comment, bool& cancelled,
                                     std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunLabelItems(Core(), {paths, label, comment}), cancelled, message);
+    return Finish(RunLabelItems(Core(), {.itemPaths = paths, .label = label, .comment = comment}),
+                  cancelled, message);
 }
 
 // ---- Move, pin, unpin, share ------------------------------------------------------------
@@ -156,17 +162,18 @@ int CQSTOperationEngine::LabelItems(const std::vector<std::string>& paths, const
 int CQSTOperationEngine::MoveProject(const std::string& project, const std::string& targetProject,
                                      bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunMoveProject(Core(), {project, targetProject}), cancelled, message);
+    return Finish(RunMoveProject(Core(), {.itemPath = project, .newParent = targetProject}),
+                  cancelled, message);
 }
 
 int CQSTOperationEngine::PinItem(const std::string& path, int version, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunPin(Core(), {path, version}), message);
+    return Finish(RunPin(Core(), {.filePath = path, .version = version}), message);
 }
 
 int CQSTOperationEngine::UnpinItem(const std::string& path, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return Finish(RunUnpin(Core(), {path}), message);
+    return Finish(RunUnpin(Core(), {.filePath = path}), message);
 }
 
 int CQSTOperationEngine::ShareItems(const std::string& target,

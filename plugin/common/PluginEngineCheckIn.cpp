@@ -49,11 +49,13 @@ int CQSTPluginEngine::CheckIn(const std::string& projectPath, const std::string&
                               const std::string& mergeToolArguments, bool& cancelled,
                               std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunCheckIn(Core(), {projectPath, localFolder, recursive},
-                                 CheckInOptions(keepCheckedOut, comment, endOfLine, fileTimeMode,
-                                                unchangedFileAnswer, readOnly, removeLocalCopy,
-                                                mergeTool, mergeToolArguments)),
-                      cancelled, message, results);
+    return TakeResult(
+        RunCheckIn(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive},
+            CheckInOptions(keepCheckedOut, comment, endOfLine, fileTimeMode, unchangedFileAnswer,
+                           readOnly, removeLocalCopy, mergeTool, mergeToolArguments)),
+        cancelled, message, results);
 }
 
 }  // namespace qst

@@ -40,10 +40,13 @@ int CQSTPluginEngine::CheckOut(const std::string& projectPath, const std::string
                                bool& cancelled, std::string& message,
                                COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunCheckOut(Core(), {projectPath, localFolder, recursive},
-                                  CheckOutOptions(comment, dontGetLocalCopy, writableFileAnswer,
-                                                  endOfLine, fileTimeMode)),
-                      cancelled, message, results);
+    return TakeResult(
+        RunCheckOut(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive},
+            CheckOutOptions(comment, dontGetLocalCopy, writableFileAnswer, endOfLine,
+                            fileTimeMode)),
+        cancelled, message, results);
 }
 
 }  // namespace qst

@@ -78,10 +78,13 @@ int CQSTPluginEngine::GetLatestVersion(const std::string& projectPath,
                                        const std::string& mergeArguments, bool& cancelled,
                                        std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunGetLatest(Core(), {projectPath, localFolder, recursive},
-                                   CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                    fileTimeMode, mergeTool, mergeArguments)),
-                      cancelled, message, results);
+    return TakeResult(
+        RunGetLatest(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive},
+            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode, mergeTool,
+                             mergeArguments)),
+        cancelled, message, results);
 }
 
 int CQSTPluginEngine::GetProjectRecursive(
@@ -91,9 +94,11 @@ int CQSTPluginEngine::GetProjectRecursive(
     std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     return TakeResult(
-        RunGetLatestOfProjects(Core(), {projects, localFolders, recursive},
-                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments)),
+        RunGetLatestOfProjects(
+            Core(),
+            {.projectPaths = projects, .localFolders = localFolders, .recursive = recursive},
+            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode, mergeTool,
+                             mergeArguments)),
         cancelled, message, results);
 }
 
@@ -132,9 +137,11 @@ int CQSTPluginEngine::GetVersion(const std::string& projectPath, const std::stri
                                  std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     return TakeResult(
-        RunGetProjectAtDate(Core(), {projectPath, localFolder, recursive}, date,
-                            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
-                                             mergeTool, mergeArguments)),
+        RunGetProjectAtDate(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive}, date,
+            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode, mergeTool,
+                             mergeArguments)),
         cancelled, message, results);
 }
 
@@ -145,9 +152,12 @@ int CQSTPluginEngine::GetProjectByVersion(
     std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     return TakeResult(
-        RunGetProjectAtVersion(Core(), {projectPath, localFolder, recursive}, version,
-                               CommonGetOptions(makeWritable, writableAnswer, endOfLine,
-                                                fileTimeMode, mergeTool, mergeArguments)),
+        RunGetProjectAtVersion(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive},
+            version,
+            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode, mergeTool,
+                             mergeArguments)),
         cancelled, message, results);
 }
 
@@ -160,9 +170,11 @@ int CQSTPluginEngine::GetProjectByLabel(const std::string& projectPath,
                                         std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
     return TakeResult(
-        RunGetProjectAtLabel(Core(), {projectPath, localFolder, recursive}, label,
-                             CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode,
-                                              mergeTool, mergeArguments)),
+        RunGetProjectAtLabel(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive}, label,
+            CommonGetOptions(makeWritable, writableAnswer, endOfLine, fileTimeMode, mergeTool,
+                             mergeArguments)),
         cancelled, message, results);
 }
 

@@ -40,10 +40,12 @@ int CQSTPluginEngine::UndoCheckOut(const std::string& projectPath, const std::st
                                    bool& cancelled, std::string& message,
                                    COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunUndoCheckOut(Core(), {projectPath, localFolder, recursive},
-                                      UndoOptions(endOfLine, fileTimeMode, localCopyMode,
-                                                  changedFileAnswer, readOnly)),
-                      cancelled, message, results);
+    return TakeResult(
+        RunUndoCheckOut(
+            Core(),
+            {.projectPath = projectPath, .localFolder = localFolder, .recursive = recursive},
+            UndoOptions(endOfLine, fileTimeMode, localCopyMode, changedFileAnswer, readOnly)),
+        cancelled, message, results);
 }
 
 }  // namespace qst
