@@ -18,10 +18,12 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CAddFilesOptions {
+    [[no_unique_address]] NotByPosition<CAddFilesOptions> notByPosition{};
     // Parallel lists: each file's local path, its new server path and how the server
     // decides its type.
     std::vector<std::string> localPaths;
@@ -44,6 +46,7 @@ struct CAddFilesOptions {
 COperationResult RunAddFiles(const CEngineCore& core, const CAddFilesOptions& options);
 
 struct CAddFolderOptions {
+    [[no_unique_address]] NotByPosition<CAddFolderOptions> notByPosition{};
     // The existing project that receives the folder as its sub-project.
     std::string parentProject;
     std::string localFolder;
@@ -62,6 +65,7 @@ struct CAddFolderOptions {
 COperationResult RunAddFolder(const CEngineCore& core, const CAddFolderOptions& options);
 
 struct CCommonInfoOptions {
+    [[no_unique_address]] NotByPosition<CCommonInfoOptions> notByPosition{};
     // Parallel lists.
     std::vector<std::string> localPaths;
     std::vector<std::string> serverPaths;

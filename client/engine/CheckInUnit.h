@@ -22,10 +22,12 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CCheckInOptions {
+    [[no_unique_address]] NotByPosition<CCheckInOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;

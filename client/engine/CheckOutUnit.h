@@ -20,10 +20,12 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CCheckOutOptions {
+    [[no_unique_address]] NotByPosition<CCheckOutOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;

@@ -15,16 +15,19 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 // The comparison program and its argument template (placeholders of ToolLaunch.h).
 struct CDifferenceTool {
+    [[no_unique_address]] NotByPosition<CDifferenceTool> notByPosition{};
     std::string program;
     std::string argumentTemplate;
 };
 
 struct CLocalDifferenceOptions {
+    [[no_unique_address]] NotByPosition<CLocalDifferenceOptions> notByPosition{};
     std::string firstFile;
     std::string secondFile;
     CDifferenceTool tool;
@@ -32,6 +35,7 @@ struct CLocalDifferenceOptions {
 
 // A local file (right) against a server version (left).
 struct CFileDifferenceOptions {
+    [[no_unique_address]] NotByPosition<CFileDifferenceOptions> notByPosition{};
     std::string localFile;
     std::string serverPath;
     // 0 the latest.
@@ -44,6 +48,7 @@ struct CFileDifferenceOptions {
 
 // Two server versions: the lower version on the left, the latest (0) always on the right.
 struct CVersionDifferenceOptions {
+    [[no_unique_address]] NotByPosition<CVersionDifferenceOptions> notByPosition{};
     std::string firstPath;
     int firstVersion = 0;
     std::string secondPath;
@@ -66,6 +71,7 @@ COperationResult RunVersionDifference(const CEngineCore& core,
 // versions (0 the latest) with the digests the server computes, or a server version and a
 // local file. Nothing is fetched and no program starts.
 struct CBinaryCompareOptions {
+    [[no_unique_address]] NotByPosition<CBinaryCompareOptions> notByPosition{};
     std::string firstPath;
     int firstVersion = 0;
     // The second server file; unused when localFile is given.

@@ -7,10 +7,12 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CFileChangeQuery {
+    [[no_unique_address]] NotByPosition<CFileChangeQuery> notByPosition{};
     std::string localPath;
     std::string serverPath;
     // The server version to compare with; 0 the latest.

@@ -21,10 +21,12 @@
 #include "client/engine/EngineCore.h"
 #include "client/engine/GetLocalCopy.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CGetLatestOptions : CGetOptions {
+    [[no_unique_address]] NotByPosition<CGetLatestOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;
@@ -33,6 +35,7 @@ struct CGetLatestOptions : CGetOptions {
 
 // Whole projects, each into its own working folder.
 struct CProjectFolders {
+    [[no_unique_address]] NotByPosition<CProjectFolders> notByPosition{};
     // Parallel lists: each project's server path and its working folder.
     std::vector<std::string> projectPaths;
     std::vector<std::string> localFolders;

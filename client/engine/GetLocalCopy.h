@@ -18,12 +18,14 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/OperationUnit.h"
+#include "client/foundation/ByFieldName.h"
 #include "client/net/TransferItemRecords.h"
 
 namespace qst {
 
 // What every get takes beside the files it gets.
 struct CGetOptions {
+    [[no_unique_address]] NotByPosition<CGetOptions> notByPosition{};
     // Fetched and unchanged copies stay writable; otherwise they become read-only, except
     // the files the user has checked out.
     bool makeWritable = false;

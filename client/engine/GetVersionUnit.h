@@ -17,11 +17,13 @@
 #include "client/engine/EngineCore.h"
 #include "client/engine/GetLocalCopy.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 #include "platform/OleDateTime.h"
 
 namespace qst {
 
 struct CGetFileOptions : CGetOptions {
+    [[no_unique_address]] NotByPosition<CGetFileOptions> notByPosition{};
     std::string serverPath;
     // The version to get; 0 the latest.
     int version = 0;

@@ -20,10 +20,12 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
 struct CRenameOptions {
+    [[no_unique_address]] NotByPosition<CRenameOptions> notByPosition{};
     // The project that holds the item (for a project rename: its parent project).
     std::string project;
     std::string oldName;
@@ -36,6 +38,7 @@ COperationResult RunRenameProject(const CEngineCore& core, const CRenameOptions&
 COperationResult RunRenameFile(const CEngineCore& core, const CRenameOptions& options);
 
 struct CMoveOptions {
+    [[no_unique_address]] NotByPosition<CMoveOptions> notByPosition{};
     std::string itemPath;
     // The project the item goes into.
     std::string newParent;
@@ -48,6 +51,7 @@ COperationResult RunMoveProject(const CEngineCore& core, const CMoveOptions& opt
 COperationResult RunMoveItem(const CEngineCore& core, const CMoveOptions& options);
 
 struct CPinOptions {
+    [[no_unique_address]] NotByPosition<CPinOptions> notByPosition{};
     std::string filePath;
     std::int32_t version = 0;
 };
@@ -56,6 +60,7 @@ struct CPinOptions {
 COperationResult RunPin(const CEngineCore& core, const CPinOptions& options);
 
 struct CUnpinOptions {
+    [[no_unique_address]] NotByPosition<CUnpinOptions> notByPosition{};
     std::string filePath;
 };
 
@@ -63,6 +68,7 @@ struct CUnpinOptions {
 COperationResult RunUnpin(const CEngineCore& core, const CUnpinOptions& options);
 
 struct CBranchOptions {
+    [[no_unique_address]] NotByPosition<CBranchOptions> notByPosition{};
     std::string itemPath;
     std::string comment;
 };
@@ -71,6 +77,7 @@ struct CBranchOptions {
 COperationResult RunBranch(const CEngineCore& core, const CBranchOptions& options);
 
 struct CShareFilesOptions {
+    [[no_unique_address]] NotByPosition<CShareFilesOptions> notByPosition{};
     std::string targetProject;
     // Full server paths of the files to share, in order.
     std::vector<std::string> filePaths;
@@ -85,6 +92,7 @@ struct CShareFilesOptions {
 COperationResult RunShareFiles(const CEngineCore& core, const CShareFilesOptions& options);
 
 struct CShareProjectOptions {
+    [[no_unique_address]] NotByPosition<CShareProjectOptions> notByPosition{};
     std::string projectToShare;
     std::string targetProject;
     bool branchAfterShare = false;
@@ -96,6 +104,7 @@ struct CShareProjectOptions {
 COperationResult RunShareProject(const CEngineCore& core, const CShareProjectOptions& options);
 
 struct CLabelOptions {
+    [[no_unique_address]] NotByPosition<CLabelOptions> notByPosition{};
     std::string itemPath;
     std::string label;
     std::string comment;
@@ -105,6 +114,7 @@ struct CLabelOptions {
 COperationResult RunLabel(const CEngineCore& core, const CLabelOptions& options);
 
 struct CLabelItemsOptions {
+    [[no_unique_address]] NotByPosition<CLabelItemsOptions> notByPosition{};
     // Full server paths of the files, in order.
     std::vector<std::string> itemPaths;
     std::string label;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "client/foundation/ByFieldName.h"
 #include "client/foundation/StatusCodes.h"
 #include "client/records/ServerFileRecords.h"
 
@@ -106,6 +107,7 @@ struct [[nodiscard]] COperationResult {
 
 // A project whose files (and its sub-projects' files when recursive) an operation takes.
 struct CProjectSelection {
+    [[no_unique_address]] NotByPosition<CProjectSelection> notByPosition{};
     std::string projectPath;
     std::string localFolder;
     bool recursive = false;

@@ -17,6 +17,7 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
@@ -26,6 +27,7 @@ namespace qst {
 bool IsValidProjectPath(const std::string& path, std::string& message);
 
 struct CCreateProjectsOptions {
+    [[no_unique_address]] NotByPosition<CCreateProjectsOptions> notByPosition{};
     // Full server paths, parents before children.
     std::vector<std::string> projectPaths;
     std::string comment;
@@ -33,6 +35,7 @@ struct CCreateProjectsOptions {
 
 // One project below a parent.
 struct CNewProject {
+    [[no_unique_address]] NotByPosition<CNewProject> notByPosition{};
     std::string parentProject;
     // A single path step.
     std::string name;
@@ -47,6 +50,7 @@ COperationResult RunCreateProject(const CEngineCore& core, const CNewProject& pr
                                   CCreateProjectsOptions options);
 
 struct CDeleteItemsOptions {
+    [[no_unique_address]] NotByPosition<CDeleteItemsOptions> notByPosition{};
     std::vector<std::string> serverPaths;
     // Destroy the items for good, else leave deleted copies that can be recovered.
     bool destroyPermanently = false;
@@ -57,6 +61,7 @@ struct CDeleteItemsOptions {
 COperationResult RunDeleteItems(const CEngineCore& core, const CDeleteItemsOptions& options);
 
 struct CDeleteProjectOptions {
+    [[no_unique_address]] NotByPosition<CDeleteProjectOptions> notByPosition{};
     std::string projectPath;
     bool destroyPermanently = false;
 };
@@ -66,6 +71,7 @@ struct CDeleteProjectOptions {
 COperationResult RunDeleteProject(const CEngineCore& core, const CDeleteProjectOptions& options);
 
 struct CDeleteProjectsOptions {
+    [[no_unique_address]] NotByPosition<CDeleteProjectsOptions> notByPosition{};
     std::vector<std::string> projectPaths;
     bool destroyPermanently = false;
 };
@@ -76,6 +82,7 @@ struct CDeleteProjectsOptions {
 COperationResult RunDeleteProjects(const CEngineCore& core, const CDeleteProjectsOptions& options);
 
 struct CRecoverOptions {
+    [[no_unique_address]] NotByPosition<CRecoverOptions> notByPosition{};
     std::vector<std::string> serverPaths;
     // Parallel to the paths: true where the path names a project; missing entries are files.
     std::vector<bool> projects;
@@ -85,6 +92,7 @@ struct CRecoverOptions {
 COperationResult RunRecoverItems(const CEngineCore& core, const CRecoverOptions& options);
 
 struct CPurgeOptions {
+    [[no_unique_address]] NotByPosition<CPurgeOptions> notByPosition{};
     std::vector<std::string> serverPaths;
 };
 

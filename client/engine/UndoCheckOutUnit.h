@@ -16,6 +16,7 @@
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 
 namespace qst {
 
@@ -27,6 +28,7 @@ enum class UndoLocalCopy : int {
 };
 
 struct CUndoCheckOutOptions {
+    [[no_unique_address]] NotByPosition<CUndoCheckOutOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
     std::vector<std::string> serverPaths;
     std::vector<std::string> localPaths;

@@ -22,8 +22,9 @@ int CQSTPluginEngine::CreateProject(const std::string& parentProject, const std:
     // The caller has no cancel flag; a cancel shows in the status.
     bool cancelled = false;
     COperationResultItemArray records;
-    return TakeResult(RunCreateProject(Core(), {parentProject, name}, options), cancelled, message,
-                      records);
+    return TakeResult(
+        RunCreateProject(Core(), {.parentProject = parentProject, .name = name}, options),
+        cancelled, message, records);
 }
 
 int CQSTPluginEngine::DoCreateProject(const std::vector<std::string>& projectPaths,
@@ -31,16 +32,17 @@ int CQSTPluginEngine::DoCreateProject(const std::vector<std::string>& projectPat
                                       std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray records;
-    return TakeResult(RunCreateProjects(Core(), {projectPaths, comment}), cancelled, message,
-                      records);
+    return TakeResult(RunCreateProjects(Core(), {.projectPaths = projectPaths, .comment = comment}),
+                      cancelled, message, records);
 }
 
 int CQSTPluginEngine::DeleteItems(const std::vector<std::string>& serverPaths,
                                   bool destroyPermanently, bool& cancelled, std::string& message,
                                   COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunDeleteItems(Core(), {serverPaths, destroyPermanently}), cancelled, message,
-                      results);
+    return TakeResult(RunDeleteItems(Core(), {.serverPaths = serverPaths,
+                                              .destroyPermanently = destroyPermanently}),
+                      cancelled, message, results);
 }
 
 int CQSTPluginEngine::DeleteProject(const std::string& projectPath, bool destroyPermanently,
@@ -48,8 +50,10 @@ int CQSTPluginEngine::DeleteProject(const std::string& projectPath, bool destroy
                                     COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray records;
-    const int status = TakeResult(RunDeleteProject(Core(), {projectPath, destroyPermanently}),
-                                  cancelled, message, records);
+    const int status = TakeResult(
+        RunDeleteProject(Core(),
+                         {.projectPath = projectPath, .destroyPermanently = destroyPermanently}),
+        cancelled, message, records);
     if (!records.empty()) {
         result = std::move(records.front());
     }

@@ -21,19 +21,20 @@ int TakeStatus(COperationResult result, std::string& message) {
 
 int CQSTPluginEngine::PinFile(const std::string& filePath, int version, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunPin(Core(), {filePath, version}), message);
+    return TakeStatus(RunPin(Core(), {.filePath = filePath, .version = version}), message);
 }
 
 int CQSTPluginEngine::UnpinFile(const std::string& filePath, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunUnpin(Core(), {filePath}), message);
+    return TakeStatus(RunUnpin(Core(), {.filePath = filePath}), message);
 }
 
 int CQSTPluginEngine::BranchItem(const std::string& itemPath, const std::string& comment,
                                  bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunBranch(Core(), {itemPath, comment}), cancelled, message, none);
+    return TakeResult(RunBranch(Core(), {.itemPath = itemPath, .comment = comment}), cancelled,
+                      message, none);
 }
 
 int CQSTPluginEngine::ShareFile(const std::string& targetProject,

@@ -21,20 +21,26 @@ int TakeStatus(COperationResult result, std::string& message) {
 int CQSTPluginEngine::RenameProject(const std::string& parentProject, const std::string& oldName,
                                     const std::string& newName, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunRenameProject(Core(), {parentProject, oldName, newName}), message);
+    return TakeStatus(
+        RunRenameProject(Core(),
+                         {.project = parentProject, .oldName = oldName, .newName = newName}),
+        message);
 }
 
 int CQSTPluginEngine::RenameFile(const std::string& projectPath, const std::string& oldName,
                                  const std::string& newName, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunRenameFile(Core(), {projectPath, oldName, newName}), message);
+    return TakeStatus(
+        RunRenameFile(Core(), {.project = projectPath, .oldName = oldName, .newName = newName}),
+        message);
 }
 
 int CQSTPluginEngine::MoveProject(const std::string& projectPath, const std::string& newParent,
                                   bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunMoveProject(Core(), {projectPath, newParent}), cancelled, message, none);
+    return TakeResult(RunMoveProject(Core(), {.itemPath = projectPath, .newParent = newParent}),
+                      cancelled, message, none);
 }
 
 }  // namespace qst

@@ -167,14 +167,16 @@ int CQSTPluginEngine::LabelItems(const std::string& itemPath, const std::string&
                                  std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunLabel(Core(), {itemPath, label, comment}), cancelled, message, none);
+    return TakeResult(RunLabel(Core(), {.itemPath = itemPath, .label = label, .comment = comment}),
+                      cancelled, message, none);
 }
 
 int CQSTPluginEngine::MoveItem(const std::string& itemPath, const std::string& newParentProject,
                                bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunMoveItem(Core(), {itemPath, newParentProject}), cancelled, message, none);
+    return TakeResult(RunMoveItem(Core(), {.itemPath = itemPath, .newParent = newParentProject}),
+                      cancelled, message, none);
 }
 
 }  // namespace qst

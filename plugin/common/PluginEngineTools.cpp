@@ -26,7 +26,7 @@ int CQSTPluginEngine::ShowLocalFileDifference(const std::string& firstFile,
     CLocalDifferenceOptions options;
     options.firstFile = firstFile;
     options.secondFile = secondFile;
-    options.tool = {program, argumentTemplate};
+    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunLocalDifference(Core(), options);
     message = std::move(result.message);
     return result.status;
@@ -43,7 +43,7 @@ int CQSTPluginEngine::ShowFileDifference(const std::string& localFile,
     options.serverPath = serverPath;
     options.version = version;
     options.endOfLine = endOfLine;
-    options.tool = {program, argumentTemplate};
+    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunFileDifference(Core(), options);
     message = std::move(result.message);
     return result.status;
@@ -61,7 +61,7 @@ int CQSTPluginEngine::ShowVersionDifference(const std::string& firstPath, int fi
     options.secondPath = secondPath;
     options.secondVersion = secondVersion;
     options.endOfLine = endOfLine;
-    options.tool = {program, argumentTemplate};
+    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunVersionDifference(Core(), options);
     message = std::move(result.message);
     return result.status;

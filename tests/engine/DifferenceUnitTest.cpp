@@ -34,7 +34,7 @@ TEST(DifferenceUnit, ALocalComparisonWithoutTheTemporaryFolderIsRefusedOnlyByThe
         CLocalDifferenceOptions options;
         options.firstFile = bed.folder.WriteFile("a.txt", "one");
         options.secondFile = bed.folder.WriteFile("b.txt", "two");
-        options.tool = {kQuietProgram, "%FIRST_FILE% %SECOND_FILE%"};
+        options.tool = {.program = kQuietProgram, .argumentTemplate = "%FIRST_FILE% %SECOND_FILE%"};
         const COperationResult result = RunLocalDifference(bed.Core(c.policy), options);
         EXPECT_EQ(result.status, expected.status) << result.message;
         EXPECT_EQ(bed.sink.LineTexts(), expected.lines);
@@ -60,7 +60,7 @@ TEST(DifferenceUnit, AMissingProgramIsReportedBeforeAnythingIsFetched) {
             CFileDifferenceOptions file;
             file.localFile = bed.folder.WriteFile("a.txt", "one");
             file.serverPath = "$/P/a.txt";
-            file.tool = {tc.program, "%FIRST_FILE% %SECOND_FILE%"};
+            file.tool = {.program = tc.program, .argumentTemplate = "%FIRST_FILE% %SECOND_FILE%"};
             CVersionDifferenceOptions versions;
             versions.firstPath = "$/P/a.txt";
             versions.firstVersion = 1;

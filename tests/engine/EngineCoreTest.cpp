@@ -566,7 +566,10 @@ TEST_F(EngineCoreTest, ASelectionPutsSubProjectsBelowItsFolderOrInTheirWorkingFo
         CScriptedAnswer<CSubItemInfoArray> answer;
         answer.reply = [reply](CSubItemInfoArray& items) { items = reply; };
         requests.subItemAnswers.push_back(answer);
-        CProjectSelection selection{"$/P", "/work/p", true, below};
+        CProjectSelection selection{.projectPath = "$/P",
+                                    .localFolder = "/work/p",
+                                    .recursive = true,
+                                    .localFoldersBelow = below};
         std::vector<std::string> servers;
         std::vector<std::string> locals;
         bool cancelled = false;
@@ -592,8 +595,9 @@ TEST_F(EngineCoreTest, AFolderASelectionCannotMakeFailsItWithTheReason) {
     std::vector<std::string> locals;
     bool cancelled = false;
     std::string message;
-    EXPECT_EQ(Core().ResolveSelection({"$/P", blocked + "/sub", false}, kOperationGetting, true,
-                                      servers, locals, cancelled, message),
+    EXPECT_EQ(Core().ResolveSelection(
+                  {.projectPath = "$/P", .localFolder = blocked + "/sub", .recursive = false},
+                  kOperationGetting, true, servers, locals, cancelled, message),
               kStatusCreateFolderFailed);
     EXPECT_EQ(message, "Error creating folder " + blocked + "/sub");
     EXPECT_TRUE(servers.empty());

@@ -59,9 +59,9 @@ TEST(GetVersionUnit, AnAnswerForAllReachesOtherWritableCopiesOnlyWhereThePolicyS
         if (c.otherAsked) {
             bed.prompts.Reply(Answer::yes);
         }
-        const COperationResult result =
-            RunGetProjectAtDate(bed.Core(c.policy), {"$/P", work, false},
-                                platform::COleDateTime(2024, 2, 1, 0, 0, 0), CGetOptions{});
+        const COperationResult result = RunGetProjectAtDate(
+            bed.Core(c.policy), {.projectPath = "$/P", .localFolder = work, .recursive = false},
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0), CGetOptions{});
         EXPECT_EQ(result.status, kStatusSuccess) << result.message;
         std::vector<std::string> questions = {"writable+merge: " + mine +
                                               " is checked out, replace?"};

@@ -82,53 +82,59 @@ TEST(ItemUnits, ExplorerRefusesItemsTheCacheDoesNotHoldBeforeAnyRequest) {
     };
     const Case cases[] = {
         {"rename project",
-         Bind(RunRenameProject, {"$/", "P", "Q"}),
+         Bind(RunRenameProject, {.project = "$/", .oldName = "P", .newName = "Q"}),
          {"6"},
          kStatusProjectNotFound,
          "Project $/P not found"},
         {"rename file",
-         Bind(RunRenameFile, {"$/P", "a.txt", "b.txt"}),
+         Bind(RunRenameFile, {.project = "$/P", .oldName = "a.txt", .newName = "b.txt"}),
          {"6"},
          kStatusProjectNotFound,
          "a.txt not found"},
         {"move project",
-         Bind(RunMoveProject, {"$/P", "$/T"}),
+         Bind(RunMoveProject, {.itemPath = "$/P", .newParent = "$/T"}),
          {"19", "59"},
          kStatusProjectNotFound,
          "$/P not found"},
         {"move item",
-         Bind(RunMoveItem, {"$/P/a.txt", "$/T"}),
+         Bind(RunMoveItem, {.itemPath = "$/P/a.txt", .newParent = "$/T"}),
          {"19"},
          kStatusProjectNotFound,
          "$/P/a.txt not found"},
         {"branch",
-         Bind(RunBranch, {"$/P/a.txt", "c"}),
+         Bind(RunBranch, {.itemPath = "$/P/a.txt", .comment = "c"}),
          {"18"},
          kStatusProjectNotFound,
          "Item $/P/a.txt not found"},
         {"pin",
-         Bind(RunPin, {"$/P/a.txt", 2}),
+         Bind(RunPin, {.filePath = "$/P/a.txt", .version = 2}),
          {"16"},
          kStatusProjectNotFound,
          "File $/P/a.txt not found"},
         {"unpin",
-         Bind(RunUnpin, {"$/P/a.txt"}),
+         Bind(RunUnpin, {.filePath = "$/P/a.txt"}),
          {"17", "67"},
          kStatusProjectNotFound,
          "File $/P/a.txt not found"},
         {"share files into an uncached target",
-         Bind(RunShareFiles, {"$/T", {"$/P/a.txt"}, false, ""}),
+         Bind(RunShareFiles,
+              {.targetProject = "$/T", .filePaths = {"$/P/a.txt"}, .branch = false, .comment = ""}),
          {"8"},
          kStatusProjectNotFound,
          "Project $/T not found"},
         {"share an uncached file into $/",
-         Bind(RunShareFiles, {"$/", {"$/P/a.txt"}, false, ""}),
+         Bind(RunShareFiles,
+              {.targetProject = "$/", .filePaths = {"$/P/a.txt"}, .branch = false, .comment = ""}),
          {"8"},
          kStatusSuccess,
          "File $/P/a.txt not found",
          true},
         {"share project",
-         Bind(RunShareProject, {"$/P", "$/T", false, false, ""}),
+         Bind(RunShareProject, {.projectToShare = "$/P",
+                                .targetProject = "$/T",
+                                .branchAfterShare = false,
+                                .recursive = false,
+                                .comment = ""}),
          {"9"},
          kStatusProjectNotFound,
          "Project $/P not found"},
@@ -172,43 +178,43 @@ TEST(ItemUnits, ExplorerRefusesNamesTheCacheAlreadyHoldsBeforeAnyRequest) {
     };
     const Case cases[] = {
         {"rename a project to a sibling's name",
-         Bind(RunRenameProject, {"$/P", "Sub", "other"}),
+         Bind(RunRenameProject, {.project = "$/P", .oldName = "Sub", .newName = "other"}),
          {"6"},
          "Project $/P/other already exists"},
         {"rename a project to its own name",
-         Bind(RunRenameProject, {"$/P", "Sub", "Sub"}),
+         Bind(RunRenameProject, {.project = "$/P", .oldName = "Sub", .newName = "Sub"}),
          {"6"},
          "Project $/P/Sub already exists"},
         {"rename a project in letter case only",
-         Bind(RunRenameProject, {"$/P", "Sub", "SUB"}),
+         Bind(RunRenameProject, {.project = "$/P", .oldName = "Sub", .newName = "SUB"}),
          {"6"},
          ""},
         {"rename a file to a sibling's name",
-         Bind(RunRenameFile, {"$/P", "a.txt", "B.txt"}),
+         Bind(RunRenameFile, {.project = "$/P", .oldName = "a.txt", .newName = "B.txt"}),
          {"6"},
          "B.txt already exists"},
         {"rename a file to its own name",
-         Bind(RunRenameFile, {"$/P", "a.txt", "a.txt"}),
+         Bind(RunRenameFile, {.project = "$/P", .oldName = "a.txt", .newName = "a.txt"}),
          {"6"},
          "a.txt already exists"},
         {"rename a file in letter case only",
-         Bind(RunRenameFile, {"$/P", "a.txt", "A.TXT"}),
+         Bind(RunRenameFile, {.project = "$/P", .oldName = "a.txt", .newName = "A.TXT"}),
          {"6"},
          ""},
         {"move a project onto a namesake",
-         Bind(RunMoveProject, {"$/P/Sub", "$/T"}),
+         Bind(RunMoveProject, {.itemPath = "$/P/Sub", .newParent = "$/T"}),
          {"19", "59"},
          "Project $/T/Sub already exists"},
         {"move a project to a free name",
-         Bind(RunMoveProject, {"$/P/Other", "$/T"}),
+         Bind(RunMoveProject, {.itemPath = "$/P/Other", .newParent = "$/T"}),
          {"19", "59"},
          ""},
         {"move a file onto a namesake",
-         Bind(RunMoveItem, {"$/P/a.txt", "$/T"}),
+         Bind(RunMoveItem, {.itemPath = "$/P/a.txt", .newParent = "$/T"}),
          {"19"},
          "File $/T/a.txt already exists"},
         {"move a file into its own project",
-         Bind(RunMoveItem, {"$/P/b.txt", "$/P"}),
+         Bind(RunMoveItem, {.itemPath = "$/P/b.txt", .newParent = "$/P"}),
          {"19"},
          "File $/P/b.txt already exists"},
     };
@@ -256,7 +262,8 @@ TEST(ItemUnits, RenamingTheRootIsRefusedByEachEngineInItsOwnWay) {
         SCOPED_TRACE(c.engine);
         CUnitTestBed bed;
         AnswerEverything(bed);
-        const COperationResult result = RunRenameProject(bed.Core(c.policy), {"", "$/", "Top"});
+        const COperationResult result = RunRenameProject(
+            bed.Core(c.policy), {.project = "", .oldName = "$/", .newName = "Top"});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
         EXPECT_TRUE(bed.requests.calls.empty());
@@ -312,7 +319,8 @@ TEST(ItemUnits, ExplorerBranchStoresTheServerStateInTheCache) {
                                                      : c.versionStatus;
         };
         CacheFile(bed.cache, "$/P/a.txt", kIconShared, 1);
-        const COperationResult result = RunBranch(bed.Core(c.policy), {"$/P/a.txt", "own copy"});
+        const COperationResult result =
+            RunBranch(bed.Core(c.policy), {.itemPath = "$/P/a.txt", .comment = "own copy"});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(bed.requests.Codes(), c.codes);
         EXPECT_EQ(bed.sink.LineTexts(), c.lines);
@@ -356,7 +364,7 @@ TEST(ItemUnits, UnpinCancelledAfterTheServerActedEndsCancelledUnderBothPolicies)
         AnswerEverything(bed);
         bed.requests.cancelOn = "17";
         CacheFile(bed.cache, "$/P/a.txt", kIconPinned, 3);
-        const COperationResult result = RunUnpin(bed.Core(c.policy), {"$/P/a.txt"});
+        const COperationResult result = RunUnpin(bed.Core(c.policy), {.filePath = "$/P/a.txt"});
         EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(result.cancelled);
         EXPECT_EQ(bed.requests.Codes(), c.codes);
@@ -386,8 +394,12 @@ TEST(ItemUnits, OnlyThePlugInRefusesToShareAProjectUnderItself) {
             EnsureProjectInCache("$/A/x", bed.cache);
             const bool refused =
                 c.pluginRefuses && engine.policy.items.shareProjectRefusesDescendant;
-            const COperationResult result = RunShareProject(
-                bed.Core(engine.policy), {c.project, c.target, false, c.recursive, ""});
+            const COperationResult result =
+                RunShareProject(bed.Core(engine.policy), {.projectToShare = c.project,
+                                                          .targetProject = c.target,
+                                                          .branchAfterShare = false,
+                                                          .recursive = c.recursive,
+                                                          .comment = ""});
             if (refused) {
                 EXPECT_EQ(result.status, kStatusShareUnderDescendant);
                 EXPECT_EQ(result.message, "A project cannot be shared under a descendant");
@@ -423,7 +435,10 @@ TEST(ItemUnits, ASharedCopyAlwaysShowsAsShared) {
             EnsureProjectInCache("$/T", bed.cache);
             CacheFile(bed.cache, "$/P/f.txt", c.source, 2);
             const COperationResult result =
-                RunShareFiles(bed.Core(engine.policy), {"$/T", {"$/P/f.txt"}, false, ""});
+                RunShareFiles(bed.Core(engine.policy), {.targetProject = "$/T",
+                                                        .filePaths = {"$/P/f.txt"},
+                                                        .branch = false,
+                                                        .comment = ""});
             EXPECT_EQ(result.status, kStatusSuccess) << result.message;
             ASSERT_EQ(bed.cache.HasItemByPath("$/T/f.txt"), 1);
             const CFileItemInfo copy = bed.cache.GetItemByPath("$/T/f.txt");
@@ -444,16 +459,22 @@ TEST(ItemUnits, ProjectPathsAreJoinedWithOneSlash) {
     };
     const Case cases[] = {
         {"rename a file",
-         Bind(RunRenameFile, {"$/x/", "f.txt", "g.txt"}),
+         Bind(RunRenameFile, {.project = "$/x/", .oldName = "f.txt", .newName = "g.txt"}),
          {"6 $/x/f.txt"},
          "$/x/g.txt"},
-        {"rename a project", Bind(RunRenameProject, {"$/x/", "a", "b"}), {"6 $/x/a"}, "$/x/b"},
+        {"rename a project",
+         Bind(RunRenameProject, {.project = "$/x/", .oldName = "a", .newName = "b"}),
+         {"6 $/x/a"},
+         "$/x/b"},
         {"share a file",
-         Bind(RunShareFiles, {"$/x/", {"$/P/h.txt"}, false, ""}),
+         Bind(
+             RunShareFiles,
+             {.targetProject = "$/x/", .filePaths = {"$/P/h.txt"}, .branch = false, .comment = ""}),
          {"8 $/P/h.txt"},
          "$/x/h.txt"},
         {"share and branch a file",
-         Bind(RunShareFiles, {"$/x/", {"$/P/h.txt"}, true, ""}),
+         Bind(RunShareFiles,
+              {.targetProject = "$/x/", .filePaths = {"$/P/h.txt"}, .branch = true, .comment = ""}),
          {"8 $/P/h.txt", "67 n=1"},
          "$/x/h.txt"},
     };
@@ -490,19 +511,23 @@ TEST(ItemUnits, EachEngineShowsItsOwnLines) {
     };
     const Case cases[] = {
         {"pin",
-         Bind(RunPin, CPinOptions{"$/P/a.txt", 2}),
+         Bind(RunPin, CPinOptions{.filePath = "$/P/a.txt", .version = 2}),
          {"1 Pinning the file $/P/a.txt ... : Completed"},
          {"1 Pining $/P/a.txt...", "1 Completed"}},
         {"unpin",
-         Bind(RunUnpin, CUnpinOptions{"$/P/a.txt"}),
+         Bind(RunUnpin, CUnpinOptions{.filePath = "$/P/a.txt"}),
          {"1 Unpinning the file $/P/a.txt...", "1 Completed"},
          {"1 Unpining $/P/a.txt...", "1 Completed"}},
         {"share a file",
-         Bind(RunShareFiles, CShareFilesOptions{"$/T", {"$/P/a.txt"}, false, ""}),
+         Bind(RunShareFiles, CShareFilesOptions{.targetProject = "$/T",
+                                                .filePaths = {"$/P/a.txt"},
+                                                .branch = false,
+                                                .comment = ""}),
          {"1 Sharing file $/P/a.txt...", "1 Completed"},
          {"1 Sharing $/P/a.txt...", "1 Completed"}},
         {"rename a project",
-         Bind(RunRenameProject, CRenameOptions{"$/P", "Sub", "Lib"}),
+         Bind(RunRenameProject,
+              CRenameOptions{.project = "$/P", .oldName = "Sub", .newName = "Lib"}),
          {"1 Renaming Sub to Lib...", "1 Completed"},
          {"1 Renaming project $/P/Sub to Lib...", "1 Completed"}},
     };
@@ -530,7 +555,8 @@ TEST(ItemUnits, AFailedUnpinRequestLine) {
         AnswerEverything(bed);
         bed.requests.unpin = [](const std::string&, platform::COleDateTime&, int&) { return 1; };
         CacheFile(bed.cache, "$/P/a.txt", kIconPinned);
-        const COperationResult result = RunUnpin(bed.Core(engine.policy), {"$/P/a.txt"});
+        const COperationResult result =
+            RunUnpin(bed.Core(engine.policy), {.filePath = "$/P/a.txt"});
         EXPECT_EQ(result.status, 1);
         const std::string action = std::string(engine.engine) == "explorer"
                                        ? "1 Unpinning $/P/a.txt..."
@@ -576,7 +602,9 @@ TEST(ItemUnits, LabellingAListStopsAtTheFirstFailure) {
                 CacheFile(bed.cache, path, kIconNotCheckedOut, 1);
             }
             const COperationResult result = RunLabelItems(
-                bed.Core(engine.policy), {{"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"}, "R1", "c"});
+                bed.Core(engine.policy), {.itemPaths = {"$/P/a.txt", "$/P/b.txt", "$/P/c.txt"},
+                                          .label = "R1",
+                                          .comment = "c"});
             EXPECT_EQ(result.status, c.status) << result.message;
             EXPECT_EQ(bed.requests.Codes(), c.codes);
             for (const char* path : {"$/P/a.txt", "$/P/c.txt"}) {

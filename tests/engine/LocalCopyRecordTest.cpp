@@ -95,8 +95,9 @@ COperationResult RunOneGet(Get get, CUnitTestBed& bed, const CEnginePolicy& poli
             return RunGetFileVersion(bed.Core(policy), options);
         }
         case Get::projectAtDate:
-            return RunGetProjectAtDate(bed.Core(policy), {"$/P", work, false},
-                                       platform::COleDateTime(2024, 2, 1, 0, 0, 0), common);
+            return RunGetProjectAtDate(
+                bed.Core(policy), {.projectPath = "$/P", .localFolder = work, .recursive = false},
+                platform::COleDateTime(2024, 2, 1, 0, 0, 0), common);
     }
     return {};
 }

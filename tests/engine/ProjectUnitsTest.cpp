@@ -99,7 +99,7 @@ TEST(ProjectUnits, AnItemTheCacheLacksIsRefusedBeforeAnyRequestByTheExplorer) {
     const std::vector<Case> cases{
         {"create below an uncached parent",
          [](CUnitTestBed&, const CEngineCore& core) {
-             return RunCreateProject(core, {"$/Missing", "New"}, {});
+             return RunCreateProject(core, {.parentProject = "$/Missing", .name = "New"}, {});
          },
          {kStatusSuccess, {"4"}, {"1 Creating project $/Missing/New...", "1 Completed"}},
          {kStatusCreateProjectFailed, {}, {"0 Project not found"}}},
@@ -114,7 +114,8 @@ TEST(ProjectUnits, AnItemTheCacheLacksIsRefusedBeforeAnyRequestByTheExplorer) {
          {kStatusProjectNotFound, {}, {"0 Adding Folder ... : File or project not found"}}},
         {"delete a cached and an uncached file",
          [](CUnitTestBed&, const CEngineCore& core) {
-             return RunDeleteItems(core, {{"$/P/a.txt", "$/P/gone.txt"}, false});
+             return RunDeleteItems(
+                 core, {.serverPaths = {"$/P/a.txt", "$/P/gone.txt"}, .destroyPermanently = false});
          },
          {kStatusSuccess,
           {"5"},
@@ -127,7 +128,8 @@ TEST(ProjectUnits, AnItemTheCacheLacksIsRefusedBeforeAnyRequestByTheExplorer) {
           {0, kStatusProjectNotFound}}},
         {"delete only uncached files",
          [](CUnitTestBed&, const CEngineCore& core) {
-             return RunDeleteItems(core, {{"$/P/gone.txt"}, false});
+             return RunDeleteItems(core,
+                                   {.serverPaths = {"$/P/gone.txt"}, .destroyPermanently = false});
          },
          {kStatusSuccess, {"5"}, {"1 Deleting $/P/gone.txt ...", "1 Deleted"}, {0}},
          {kStatusSuccess,
@@ -136,7 +138,7 @@ TEST(ProjectUnits, AnItemTheCacheLacksIsRefusedBeforeAnyRequestByTheExplorer) {
           {kStatusProjectNotFound}}},
         {"delete an uncached project",
          [](CUnitTestBed&, const CEngineCore& core) {
-             return RunDeleteProject(core, {"$/Gone", false});
+             return RunDeleteProject(core, {.projectPath = "$/Gone", .destroyPermanently = false});
          },
          {kStatusSuccess,
           {"5"},
@@ -183,7 +185,7 @@ TEST(ProjectUnits, AProjectTheCacheHoldsIsNotCreatedAgainByTheExplorer) {
             return kStatusSuccess;
         };
         const COperationResult result =
-            RunCreateProject(bed.Core(engine.policy), {"$/P", "Sub"}, {});
+            RunCreateProject(bed.Core(engine.policy), {.parentProject = "$/P", .name = "Sub"}, {});
         EXPECT_EQ(result.status, explorer ? kStatusNameTaken : kStatusSuccess);
         EXPECT_EQ(bed.requests.Codes(),
                   explorer ? std::vector<std::string>{} : std::vector<std::string>{"4"});
@@ -202,8 +204,8 @@ TEST(ProjectUnits, EveryPathToCreateIsCheckedByTheExplorerBeforeTheRequest) {
         const bool explorer = IsExplorer(engine);
         CUnitTestBed bed;
         CreateEveryProject(bed);
-        const COperationResult result =
-            RunCreateProjects(bed.Core(engine.policy), {{"$/A", "$/A/B%", "$/A/C"}, ""});
+        const COperationResult result = RunCreateProjects(
+            bed.Core(engine.policy), {.projectPaths = {"$/A", "$/A/B%", "$/A/C"}, .comment = ""});
         EXPECT_EQ(result.status, explorer ? kStatusInvalidProjectName : kStatusSuccess);
         EXPECT_EQ(bed.requests.Codes(),
                   explorer ? std::vector<std::string>{} : std::vector<std::string>{"4"});
@@ -225,8 +227,8 @@ TEST(ProjectUnits, ACreatedProjectWhoseParentIsNotCached) {
         const bool addsParents = !IsExplorer(engine);
         CUnitTestBed bed;
         CreateEveryProject(bed);
-        const COperationResult result =
-            RunCreateProjects(bed.Core(engine.policy), {{"$/x/y", "$/z"}, ""});
+        const COperationResult result = RunCreateProjects(
+            bed.Core(engine.policy), {.projectPaths = {"$/x/y", "$/z"}, .comment = ""});
         EXPECT_EQ(result.status, addsParents ? kStatusSuccess : kStatusProjectNotFound);
         EXPECT_EQ(bed.requests.Codes(), std::vector<std::string>{"4"});
         EXPECT_EQ(bed.cache.HasProject("$/x"), addsParents ? 1 : 0);
@@ -253,8 +255,8 @@ TEST(ProjectUnits, AProjectTheServerDidNotConfirmIsNeverCached) {
                 records[2].message = kTextCompleted;
                 return kStatusSuccess;
             };
-            const COperationResult result =
-                RunCreateProjects(bed.Core(engine.policy), {{"$/a", "$/b", "$/c"}, ""});
+            const COperationResult result = RunCreateProjects(
+                bed.Core(engine.policy), {.projectPaths = {"$/a", "$/b", "$/c"}, .comment = ""});
             EXPECT_EQ(result.status, kStatusCreateProjectFailed);
             EXPECT_EQ(result.message, "not made");
             EXPECT_EQ(bed.cache.HasProject("$/a"), 1);
@@ -287,8 +289,8 @@ TEST(ProjectUnits, AProjectDeleteWithoutReplyRecordsTheFailure) {
             ASSERT_EQ(EnsureProjectInCache("$/p", bed.cache), 1);
             bed.requests.cancelOn = c.cancelOn;
             bed.requests.remove = [status = c.status](CItemResultArray&, bool) { return status; };
-            const COperationResult result =
-                RunDeleteProject(bed.Core(engine.policy), {"$/p", false});
+            const COperationResult result = RunDeleteProject(
+                bed.Core(engine.policy), {.projectPath = "$/p", .destroyPermanently = false});
             EXPECT_EQ(result.status, c.expected);
             ASSERT_EQ(result.files.size(), 1U);
             EXPECT_EQ(result.files[0], (COperationResultItem{"$/p", c.expected, result.message}));
@@ -358,8 +360,9 @@ TEST(ProjectUnits, ProjectsAreDeletedWithOneRequest) {
         };
         EnsureProjectInCache("$/A/Deep", bed.cache);
         EnsureProjectInCache("$/B", bed.cache);
-        const COperationResult result =
-            RunDeleteProjects(bed.Core(engine.policy), {{"$/A", "$/Ghost", "$/B"}, true});
+        const COperationResult result = RunDeleteProjects(
+            bed.Core(engine.policy),
+            {.projectPaths = {"$/A", "$/Ghost", "$/B"}, .destroyPermanently = true});
         EXPECT_EQ(result.status, kStatusSuccess) << result.message;
         ASSERT_EQ(result.files.size(), 3U);
         EXPECT_EQ(result.files[0].status, 0);
@@ -382,8 +385,8 @@ TEST(ProjectUnits, AFailedProjectDeleteLeavesNoProjectReadingAsDeleted) {
     CUnitTestBed bed;
     bed.requests.remove = [](CItemResultArray&, bool) { return 12006; };
     EnsureProjectInCache("$/A", bed.cache);
-    const COperationResult result =
-        RunDeleteProjects(bed.Core(ExplorerEnginePolicy()), {{"$/A"}, false});
+    const COperationResult result = RunDeleteProjects(
+        bed.Core(ExplorerEnginePolicy()), {.projectPaths = {"$/A"}, .destroyPermanently = false});
     EXPECT_EQ(result.status, 12006);
     ASSERT_EQ(result.files.size(), 1U);
     EXPECT_EQ(result.files[0].status, 12006);

@@ -119,7 +119,8 @@ TEST(OperationCommands, SkippedDialogsHandTheEngineTheDefaults) {
     undo.changedFile = Answer::yes;
     undo.makeReadOnly = true;
     undo.endOfLine = EndOfLine::unixLf;
-    const CProjectSelection project{"$/P", work, true, false};
+    const CProjectSelection project{
+        .projectPath = "$/P", .localFolder = work, .recursive = true, .localFoldersBelow = false};
     const auto listed = [](auto options, Strings serverPaths, Strings localPaths) {
         options.serverPaths = std::move(serverPaths);
         options.localPaths = std::move(localPaths);
@@ -197,7 +198,10 @@ TEST(OperationCommands, DialogValuesReachTheEngineCall) {
     const EverydayCall get = AssembleEverydayCall(EverydayCommand::getLatest, Tree("$/P"),
                                                   chosen(getOptions), "/w", settings, NoFolder)
                                  .call;
-    EXPECT_EQ(get.project, (CProjectSelection{"$/P", "/data/out", true, true}));
+    EXPECT_EQ(get.project, (CProjectSelection{.projectPath = "$/P",
+                                              .localFolder = "/data/out",
+                                              .recursive = true,
+                                              .localFoldersBelow = true}));
     EXPECT_EQ(get.options, EverydayOptions{getOptions});
 
     // Check Out of several files makes the target whatever "Don't get local copy" says;

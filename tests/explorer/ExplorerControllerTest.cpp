@@ -889,7 +889,10 @@ TEST_F(ExplorerControllerTest, TheHostRunsCallRecordsWithTheEngine) {
     EXPECT_FALSE(controller->Cache().HasItem("$/P", "a.txt"));
 
     const EverydayCall get{.byFieldName = ByFieldName{},
-                           .project = CProjectSelection{"$/P", work.Path() + "/got", false, false},
+                           .project = CProjectSelection{.projectPath = "$/P",
+                                                        .localFolder = work.Path() + "/got",
+                                                        .recursive = false,
+                                                        .localFoldersBelow = false},
                            .options = CGetLatestOptions{}};
     CallOutput got;
     ASSERT_EQ(host.Run([&](IEngineCalls& calls) { return calls.Call(get, got); }), 0)

@@ -20,7 +20,11 @@ set(cases
   "tagThenPositional|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::RenameItemCall>'"
   "emptyParentheses|use of deleted function 'qst::RenameItemCall::RenameItemCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
   "declaredOnly|use of deleted function 'qst::DeleteItemsCall::DeleteItemsCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
-  "positionalDialogTag|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::OptionDialogInput>'")
+  "positionalDialogTag|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::OptionDialogInput>'"
+  "positionalDeleteOptions|could not convert '[^']*' from '<brace-enclosed initializer list>' to 'qst::NotByPosition<qst::CDeleteItemsOptions>'"
+  "swappedRenameOptions|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CRenameOptions>'"
+  "swappedSelectionFlags|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CProjectSelection>'"
+  "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

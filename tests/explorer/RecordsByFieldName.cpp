@@ -1,10 +1,13 @@
-// Builds of the explorer's records that must not compile, one case at a time (RECORD_CASE),
-// and a control that must; RecordsByFieldName.cmake compiles each and reads the compiler's
-// reason.
+// Builds of the explorer's records and the engine units' options that must not compile, one
+// case at a time (RECORD_CASE), and a control that must; RecordsByFieldName.cmake compiles
+// each and reads the compiler's reason.
 
 #include <string>
 #include <type_traits>
 
+#include "client/engine/GetVersionUnit.h"
+#include "client/engine/ItemUnits.h"
+#include "client/engine/ProjectUnits.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 #include "explorer/shell/rules/ItemCommands.h"
 
@@ -28,6 +31,10 @@ namespace qst {
 #define RECORD_CASE_emptyParentheses 14
 #define RECORD_CASE_declaredOnly 15
 #define RECORD_CASE_positionalDialogTag 16
+#define RECORD_CASE_positionalDeleteOptions 17
+#define RECORD_CASE_swappedRenameOptions 18
+#define RECORD_CASE_swappedSelectionFlags 19
+#define RECORD_CASE_positionalAfterBase 20
 
 #if RECORD_CASE_IS(control)
 // RenameDialog's fields without the lead ones.
@@ -65,6 +72,7 @@ const OptionDialogControls controls{.pathText = "/w",
                                     .endOfLine = EndOfLine::unixLf,
                                     .keepCheckedOut = true,
                                     .localCopy = UndoLocalCopy::remove};
+const CRenameOptions renameOptions{.project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
 // Records whose every field has a default value are built empty and filled in step by step.
 inline CreateProjectDialog EmptyDialog() {
     return CreateProjectDialog{};
@@ -78,14 +86,31 @@ inline OptionDialogInput StepByStepDialogInput() {
     input.listMode = true;
     return input;
 }
+inline CDeleteItemsOptions StepByStepDeleteOptions() {
+    CDeleteItemsOptions options;
+    options.serverPaths.push_back("$/P/a.txt");
+    options.destroyPermanently = true;
+    return options;
+}
+inline CGetFileOptions StepByStepGetOptions() {
+    CGetFileOptions options;
+    options.makeWritable = true;
+    options.serverPath = "$/P/a.txt";
+    return options;
+}
+const CProjectSelection emptySelection{};
+const CGetLatestOptions emptyGet = CGetLatestOptions();
 // The lead fields take no room; the records stay aggregates that copy, assign and compare.
 static_assert(sizeof(RenameItemCall) == 3 * sizeof(std::string));
 static_assert(sizeof(RenameDialog) == sizeof(OldRenameDialog));
-static_assert(std::is_aggregate_v<DeleteItemsCall>);
+static_assert(sizeof(CRenameOptions) == 3 * sizeof(std::string));
+static_assert(std::is_aggregate_v<DeleteItemsCall> && std::is_aggregate_v<CDeleteItemsOptions>);
 inline bool CopiedAndAssigned() {
     DeleteItemsCall copy = erase;
     copy = erase;
-    return copy == erase;
+    CProjectSelection selection = emptySelection;
+    selection = CProjectSelection{.projectPath = "$/P", .localFolder = "/w"};
+    return copy == erase && !(selection == emptySelection);
 }
 #elif RECORD_CASE_IS(swappedNames)
 // New name and old name swapped, both strings.
@@ -144,6 +169,16 @@ inline void Declare() {
 #elif RECORD_CASE_IS(positionalDialogTag)
 // A dialog's record whose tag has its default value.
 const OptionDialogInput input{ByFieldName{}, "$/P", true};
+#elif RECORD_CASE_IS(positionalDeleteOptions)
+const CDeleteItemsOptions deleteOptions{{"$/P/a.txt"}, true};
+#elif RECORD_CASE_IS(swappedRenameOptions)
+const CRenameOptions renameOptions{"$/P", "new.txt", "old.txt"};
+#elif RECORD_CASE_IS(swappedSelectionFlags)
+// Recursive and folders below swapped.
+const CProjectSelection selection{"$/P", "/w", false, true};
+#elif RECORD_CASE_IS(positionalAfterBase)
+// The base's options by name, the record's own by position.
+const CGetFileOptions getOptions{{.makeWritable = true}, "$/P/a.txt", 3, "/w/a.txt"};
 #endif
 
 }  // namespace qst

@@ -215,8 +215,10 @@ EverydayCallPlan AssembleEverydayCall(EverydayCommand command, const CommandSele
     // Tree mode: the project into (or from) a folder, below it when recursive, its
     // sub-projects into folders of their names with the second box.
     const auto project = [&](const std::string& folder) {
-        call.project =
-            CProjectSelection{selection.project, folder, result.recursive, result.secondBox};
+        call.project = CProjectSelection{.projectPath = selection.project,
+                                         .localFolder = folder,
+                                         .recursive = result.recursive,
+                                         .localFoldersBelow = result.secondBox};
     };
     const auto oneListedFile = [&] {
         ServerPathsOf(call.options)

@@ -396,10 +396,12 @@ int GetStep(ReconcileRun& run, const ReconcileWork& work) {
             break;
         }
         // A project missing from the folder is fetched with its tree.
-        const EverydayCall folder{
-            .byFieldName = ByFieldName{},
-            .project = CProjectSelection{server, local, settings.recursive, true},
-            .options = options};
+        const EverydayCall folder{.byFieldName = ByFieldName{},
+                                  .project = CProjectSelection{.projectPath = server,
+                                                               .localFolder = local,
+                                                               .recursive = settings.recursive,
+                                                               .localFoldersBelow = true},
+                                  .options = options};
         const int status = run.host.Explorer().Call(folder);
         result = result != 0 ? result : status;
     }
