@@ -756,7 +756,7 @@ TEST_F(ExplorerControllerTest, GoingToALocationAddsTheProjectsTheCacheLacks) {
 
     window.treeFilledAt.clear();
     RunGoToLocation("$/Nowhere", *controller, commands);
-    EXPECT_EQ(window.boxes.size(), 1U);
+    ASSERT_EQ(window.boxes.size(), 1U);
     EXPECT_NE(window.boxes.front().find("$/Nowhere"), std::string::npos);
     EXPECT_EQ(controller->CurrentProject(), "$/P/Deep/Er");
 
