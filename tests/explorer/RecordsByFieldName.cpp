@@ -167,8 +167,8 @@ inline void Declare() {
     static_cast<void>(erase);
 }
 #elif RECORD_CASE_IS(positionalDialogTag)
-// A dialog's record whose tag has its default value.
-const OptionDialogInput input{ByFieldName{}, "$/P", true};
+// A dialog's record whose tag has its default value; recursive and the second box swapped.
+const OptionDialogResult result{ByFieldName{}, "/w", false, true, CGetLatestOptions{}};
 #elif RECORD_CASE_IS(positionalDeleteOptions)
 const CDeleteItemsOptions deleteOptions{{"$/P/a.txt"}, true};
 #elif RECORD_CASE_IS(swappedRenameOptions)
@@ -177,8 +177,8 @@ const CRenameOptions renameOptions{"$/P", "new.txt", "old.txt"};
 // Recursive and folders below swapped.
 const CProjectSelection selection{"$/P", "/w", false, true};
 #elif RECORD_CASE_IS(positionalAfterBase)
-// The base's options by name, the record's own by position.
-const CGetFileOptions getOptions{{.makeWritable = true}, "$/P/a.txt", 3, "/w/a.txt"};
+// The base's options left as they are, the record's own by position.
+const CGetFileOptions getOptions{{}, "$/P/a.txt", 3, "/w/a.txt"};
 #endif
 
 }  // namespace qst
