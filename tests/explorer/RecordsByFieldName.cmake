@@ -24,7 +24,8 @@ set(cases
   "positionalDeleteOptions|could not convert '[^']*' from '<brace-enclosed initializer list>' to 'qst::NotByPosition<qst::CDeleteItemsOptions>'"
   "swappedRenameOptions|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CRenameOptions>'"
   "swappedSelectionFlags|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CProjectSelection>'"
-  "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'")
+  "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'"
+  "positionalArgument|invalid initialization of reference of type 'const qst::CRenameOptions&' from expression of type '<brace-enclosed initializer list>'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

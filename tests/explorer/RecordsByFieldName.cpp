@@ -35,6 +35,7 @@ namespace qst {
 #define RECORD_CASE_swappedRenameOptions 18
 #define RECORD_CASE_swappedSelectionFlags 19
 #define RECORD_CASE_positionalAfterBase 20
+#define RECORD_CASE_positionalArgument 21
 
 #if RECORD_CASE_IS(control)
 // RenameDialog's fields without the lead ones.
@@ -179,6 +180,11 @@ const CProjectSelection selection{"$/P", "/w", false, true};
 #elif RECORD_CASE_IS(positionalAfterBase)
 // The base's options left as they are, the record's own by position.
 const CGetFileOptions getOptions{{}, "$/P/a.txt", 3, "/w/a.txt"};
+#elif RECORD_CASE_IS(positionalArgument)
+// The options given to an engine entry as a list in order, new and old name swapped.
+inline COperationResult Rename(const CEngineCore& core) {
+    return RunRenameFile(core, {"$/P", "new.txt", "old.txt"});
+}
 #endif
 
 }  // namespace qst
