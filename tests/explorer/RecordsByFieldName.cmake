@@ -20,11 +20,12 @@ set(cases
   "tagThenPositional|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::RenameItemCall>'"
   "emptyParentheses|use of deleted function 'qst::RenameItemCall::RenameItemCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
   "declaredOnly|use of deleted function 'qst::DeleteItemsCall::DeleteItemsCall\\(\\)'.*no matching function for call to 'qst::ByFieldName::Required::Required\\(\\)'"
-  "positionalDialogTag|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::OptionDialogInput>'"
+  "positionalDialogTag|could not convert 'qst::ByFieldName\\(\\)' from 'qst::ByFieldName' to 'qst::NotByPosition<qst::OptionDialogResult>'"
   "positionalDeleteOptions|could not convert '[^']*' from '<brace-enclosed initializer list>' to 'qst::NotByPosition<qst::CDeleteItemsOptions>'"
   "swappedRenameOptions|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CRenameOptions>'"
   "swappedSelectionFlags|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CProjectSelection>'"
-  "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'")
+  "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'"
+  "positionalArgument|invalid initialization of reference of type 'const qst::CRenameOptions&' from expression of type '<brace-enclosed initializer list>'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

@@ -35,6 +35,7 @@ namespace qst {
 #define RECORD_CASE_swappedRenameOptions 18
 #define RECORD_CASE_swappedSelectionFlags 19
 #define RECORD_CASE_positionalAfterBase 20
+#define RECORD_CASE_positionalArgument 21
 
 #if RECORD_CASE_IS(control)
 // RenameDialog's fields without the lead ones.
@@ -167,8 +168,8 @@ inline void Declare() {
     static_cast<void>(erase);
 }
 #elif RECORD_CASE_IS(positionalDialogTag)
-// A dialog's record whose tag has its default value.
-const OptionDialogInput input{ByFieldName{}, "$/P", true};
+// A dialog's record whose tag has its default value; recursive and the second box swapped.
+const OptionDialogResult result{ByFieldName{}, "/w", false, true, CGetLatestOptions{}};
 #elif RECORD_CASE_IS(positionalDeleteOptions)
 const CDeleteItemsOptions deleteOptions{{"$/P/a.txt"}, true};
 #elif RECORD_CASE_IS(swappedRenameOptions)
@@ -177,8 +178,13 @@ const CRenameOptions renameOptions{"$/P", "new.txt", "old.txt"};
 // Recursive and folders below swapped.
 const CProjectSelection selection{"$/P", "/w", false, true};
 #elif RECORD_CASE_IS(positionalAfterBase)
-// The base's options by name, the record's own by position.
-const CGetFileOptions getOptions{{.makeWritable = true}, "$/P/a.txt", 3, "/w/a.txt"};
+// The base's options left as they are, the record's own by position.
+const CGetFileOptions getOptions{{}, "$/P/a.txt", 3, "/w/a.txt"};
+#elif RECORD_CASE_IS(positionalArgument)
+// The options given to an engine entry as a list in order, new and old name swapped.
+inline COperationResult Rename(const CEngineCore& core) {
+    return RunRenameFile(core, {"$/P", "new.txt", "old.txt"});
+}
 #endif
 
 }  // namespace qst
