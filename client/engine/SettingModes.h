@@ -17,6 +17,10 @@ inline EndOfLine EndOfLineOf(const CClientSettings& settings) {
 inline FileTimeMode FileTimeModeOf(const CClientSettings& settings) {
     return static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
 }
+// "Writable File": the preset answer to a writable local copy a get would replace.
+inline Answer WritableFileAnswerOf(const CClientSettings& settings) {
+    return static_cast<Answer>(settings.GetWritableFileAnswer());
+}
 // "Check In Unchanged Files": the preset answer to an unchanged file at check-in.
 inline Answer CheckInUnchangedOf(const CClientSettings& settings) {
     return static_cast<Answer>(settings.GetCheckInUnchangedFiles());

@@ -125,7 +125,9 @@ wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int
 void CAddCommentDialog::ReadValues() {
     m_comment = Comment(m_commentEdit);
     m_storeOnlyLatest = m_latestBox->GetValue();
-    m_fileType = std::max(0, m_typeBox->GetSelection());
+    const int row = m_typeBox->GetSelection();
+    m_fileType = row >= 0 && row < static_cast<int>(std::size(kFileTypeRows)) ? kFileTypeRows[row]
+                                                                          : kFileTypeRows[0];
 }
 
 CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,
@@ -380,7 +382,7 @@ std::optional<AddFilesChoices> AskAddFilesChoices(wxWindow* parent, const std::s
     return AddFilesChoices{.byFieldName = ByFieldName{},
                            .comment = dialog.GetComment(),
                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
-                           .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
+                           .fileType = dialog.GetFileType()};
 }
 
 std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std::string& folder,
@@ -393,7 +395,7 @@ std::optional<AddFolderChoices> AskAddFolderChoices(wxWindow* parent, const std:
                             .comment = dialog.GetComment(),
                             .recursive = dialog.GetRecursive(),
                             .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
-                            .fileType = static_cast<AddedFileType>(dialog.GetFileType()),
+                            .fileType = dialog.GetFileType(),
                             .targetProject = dialog.GetTargetProject()};
 }
 

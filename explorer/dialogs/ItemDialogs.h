@@ -47,7 +47,7 @@ public:
     // After OK.
     const std::string& GetComment() const { return m_comment; }
     bool GetStoreOnlyLatest() const { return m_storeOnlyLatest; }
-    int GetFileType() const { return m_fileType; }
+    AddedFileType GetFileType() const { return m_fileType; }
 
     wxTextCtrl* CommentEdit() const { return m_commentEdit; }
     wxCheckBox* StoreOnlyLatestBox() const { return m_latestBox; }
@@ -66,7 +66,7 @@ protected:
 private:
     std::string m_comment;
     bool m_storeOnlyLatest = false;
-    int m_fileType = 0;
+    AddedFileType m_fileType = AddedFileType::autoDetect;
     wxStaticText* m_label = nullptr;
     wxTextCtrl* m_commentEdit = nullptr;
     wxCheckBox* m_latestBox = nullptr;

@@ -1,5 +1,8 @@
 #include "explorer/dialogs/OperationDialogs.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -23,38 +26,24 @@
 namespace qst {
 namespace {
 
-// The rows of the choices: the writable-file answers from Ask to Merge (none for a stored
-// Cancel), the end of line and the file time in their enums' order, the local copy Replace,
-// Leave, Delete.
-int RowOf(Answer writable) {
-    return writable >= Answer::ask && writable <= Answer::merge
-               ? static_cast<int>(writable) - kAnswerAsk
-               : wxNOT_FOUND;
+// The values of the choices' rows, in their order on screen: a stored Cancel has no
+// writable-file row, and a row outside a choice reads as its first value but for the
+// writable-file answer, which reads as Cancel.
+constexpr Answer kWritableRows[] = {Answer::ask, Answer::yes, Answer::no, Answer::merge};
+constexpr EndOfLine kEndOfLineRows[] = {EndOfLine::mac, EndOfLine::unixLf, EndOfLine::windows};
+constexpr FileTimeMode kFileTimeRows[] = {FileTimeMode::current, FileTimeMode::modification,
+                                          FileTimeMode::checkIn};
+constexpr UndoLocalCopy kLocalCopyRows[] = {UndoLocalCopy::replace, UndoLocalCopy::leave,
+                                            UndoLocalCopy::remove};
+
+template <typename Value, std::size_t kRows>
+int RowOf(const Value (&rows)[kRows], Value value) {
+    const auto found = std::find(std::begin(rows), std::end(rows), value);
+    return found != std::end(rows) ? static_cast<int>(found - std::begin(rows)) : wxNOT_FOUND;
 }
-Answer WritableAnswerAt(int row) {
-    return row >= 0 && row <= kAnswerMerge - kAnswerAsk ? static_cast<Answer>(row + kAnswerAsk)
-                                                        : Answer::cancel;
-}
-int RowOf(UndoLocalCopy localCopy) {
-    switch (localCopy) {
-        case UndoLocalCopy::leave:
-            return 1;
-        case UndoLocalCopy::remove:
-            return 2;
-        case UndoLocalCopy::replace:
-            break;
-    }
-    return 0;
-}
-UndoLocalCopy LocalCopyAt(int row) {
-    switch (row) {
-        case 1:
-            return UndoLocalCopy::leave;
-        case 2:
-            return UndoLocalCopy::remove;
-        default:
-            return UndoLocalCopy::replace;
-    }
+template <typename Value, std::size_t kRows>
+Value ValueAt(const Value (&rows)[kRows], int row, Value outside) {
+    return row >= 0 && row < static_cast<int>(kRows) ? rows[row] : outside;
 }
 
 const char* TemplateCaption(OptionDialogKind kind) {
@@ -233,12 +222,12 @@ void COperationOptionsDialog::SetOptions(const OptionDialogInput& input) {
         m_remove->SetValue(view.removeLocalCopy);
     }
     if (m_replace != nullptr) {
-        m_replace->SetSelection(RowOf(view.replaceWritable));
-        m_endOfLine->SetSelection(static_cast<int>(view.endOfLine));
-        m_fileTime->SetSelection(static_cast<int>(view.fileTime));
+        m_replace->SetSelection(RowOf(kWritableRows, view.replaceWritable));
+        m_endOfLine->SetSelection(RowOf(kEndOfLineRows, view.endOfLine));
+        m_fileTime->SetSelection(RowOf(kFileTimeRows, view.fileTime));
     }
     if (m_localCopy != nullptr) {
-        m_localCopy->SetSelection(RowOf(view.localCopy));
+        m_localCopy->SetSelection(RowOf(kLocalCopyRows, view.localCopy));
     }
     if (m_shiftOnly != nullptr) {
         m_shiftOnly->SetValue(view.shiftOnly);
@@ -263,12 +252,15 @@ bool COperationOptionsDialog::OnOk() {
     controls.keepCheckedOut = m_keep != nullptr && m_keep->GetValue();
     controls.removeLocalCopy = m_remove != nullptr && m_remove->GetValue();
     if (m_replace != nullptr) {
-        controls.replaceWritable = WritableAnswerAt(m_replace->GetSelection());
-        controls.endOfLine = static_cast<EndOfLine>(m_endOfLine->GetSelection());
-        controls.fileTime = static_cast<FileTimeMode>(m_fileTime->GetSelection());
+        controls.replaceWritable =
+            ValueAt(kWritableRows, m_replace->GetSelection(), Answer::cancel);
+        controls.endOfLine =
+            ValueAt(kEndOfLineRows, m_endOfLine->GetSelection(), kEndOfLineRows[0]);
+        controls.fileTime = ValueAt(kFileTimeRows, m_fileTime->GetSelection(), kFileTimeRows[0]);
     }
     if (m_localCopy != nullptr) {
-        controls.localCopy = LocalCopyAt(m_localCopy->GetSelection());
+        controls.localCopy =
+            ValueAt(kLocalCopyRows, m_localCopy->GetSelection(), kLocalCopyRows[0]);
     }
     controls.shiftOnly = m_shiftOnly != nullptr && m_shiftOnly->GetValue();
     std::string refusal;

@@ -49,17 +49,22 @@ std::string DiffArgumentTemplate(const std::string& compareTool,
 
 std::string MergeArgumentTemplate(const std::string& compareTool,
                                   const std::string& argumentTemplate, bool ignoreEol,
-                                  bool ignoreCase, bool showIdentical, int mergeMode) {
+                                  bool ignoreCase, bool showIdentical, MergeMode mergeMode) {
     if (!UsesSeamwrightSwitches(compareTool)) {
         return argumentTemplate;
     }
     // Without a mode switch Seamwright merges by itself and shows its window only for a
     // conflict.
     std::string mode;
-    if (mergeMode == static_cast<int>(MergeMode::visual)) {
-        mode = "-VisualMerge ";
-    } else if (mergeMode == static_cast<int>(MergeMode::manual)) {
-        mode = "-ManualMerge ";
+    switch (mergeMode) {
+        case MergeMode::visual:
+            mode = "-VisualMerge ";
+            break;
+        case MergeMode::manual:
+            mode = "-ManualMerge ";
+            break;
+        case MergeMode::visualOnConflict:
+            break;
     }
     return mode + LabelsAndSwitches(ignoreEol, ignoreCase, showIdentical) + " -Merge" +
            Quoted(kPlaceholderBaseFile) + Quoted(kPlaceholderTheirsFile) +
@@ -67,6 +72,19 @@ std::string MergeArgumentTemplate(const std::string& compareTool,
 }
 
 namespace {
+
+// "Use Visual Merge" as stored; a value no mode has lets Seamwright decide, as the setting's
+// default does.
+MergeMode MergeModeOf(const CClientSettings& settings) {
+    switch (settings.GetMergeMode()) {
+        case 0:
+            return MergeMode::visual;
+        case 1:
+            return MergeMode::manual;
+        default:
+            return MergeMode::visualOnConflict;
+    }
+}
 
 CExplorerTool ExplorerToolOf(const CClientSettings& settings, const std::string& toolPath) {
     const std::string compareTool = TrimBlanks(toolPath);
@@ -79,7 +97,7 @@ CExplorerTool ExplorerToolOf(const CClientSettings& settings, const std::string&
                                               ignoreEol, ignoreCase, showIdentical);
     tool.mergeArguments =
         MergeArgumentTemplate(compareTool, settings.GetMergeThreeFileArguments(), ignoreEol,
-                              ignoreCase, showIdentical, settings.GetMergeMode());
+                              ignoreCase, showIdentical, MergeModeOf(settings));
     return tool;
 }
 
@@ -112,7 +130,7 @@ std::vector<std::string> BuildMergeCommandLine(
     const std::string& toolPath, const std::string& argumentTemplate, bool ignoreEol,
     bool ignoreCase, bool showIdentical, const std::string& baseFile, const std::string& theirsFile,
     const std::string& yoursFile, const std::string& resultFile, const std::string& leftLabel,
-    const std::string& rightLabel, int mergeMode) {
+    const std::string& rightLabel, MergeMode mergeMode) {
     return ExpandToolPlaceholders(MergeArgumentTemplate(toolPath, argumentTemplate, ignoreEol,
                                                         ignoreCase, showIdentical, mergeMode),
                                   baseFile, theirsFile, yoursFile, resultFile, leftLabel,

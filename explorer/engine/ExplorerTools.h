@@ -56,7 +56,7 @@ std::string DiffArgumentTemplate(const std::string& compareTool,
                                  bool ignoreCase, bool showIdentical);
 std::string MergeArgumentTemplate(const std::string& compareTool,
                                   const std::string& argumentTemplate, bool ignoreEol,
-                                  bool ignoreCase, bool showIdentical, int mergeMode);
+                                  bool ignoreCase, bool showIdentical, MergeMode mergeMode);
 
 // The argument vectors themselves. toolPath chooses the form as compareTool does above;
 // the labels are the texts the tool shows over the first (left) and second (right) file.
@@ -68,6 +68,6 @@ std::vector<std::string> BuildMergeCommandLine(
     const std::string& toolPath, const std::string& argumentTemplate, bool ignoreEol,
     bool ignoreCase, bool showIdentical, const std::string& baseFile, const std::string& theirsFile,
     const std::string& yoursFile, const std::string& resultFile, const std::string& leftLabel,
-    const std::string& rightLabel, int mergeMode);
+    const std::string& rightLabel, MergeMode mergeMode);
 
 }  // namespace qst

@@ -66,11 +66,21 @@ public:
     // (undo).
     CPromptReply AskContinueCheckedOutFile(ContinueQuestion kind,
                                            const std::string& question) override {
-        return Ask(QuestionDialog::yesNoAllWithTopic, question,
-                   static_cast<std::uint16_t>(static_cast<int>(kind) & 0xFFFF));
+        return Ask(QuestionDialog::yesNoAllWithTopic, question, HelpTopicOf(kind));
     }
 
 private:
+    static std::uint16_t HelpTopicOf(ContinueQuestion kind) {
+        switch (kind) {
+            case ContinueQuestion::checkIn:
+                return 0;
+            case ContinueQuestion::checkOut:
+                return 1;
+            case ContinueQuestion::undoCheckOut:
+                return 2;
+        }
+        return 0;
+    }
     CPromptReply Ask(QuestionDialog dialog, const std::string& text,
                      std::uint16_t helpTopic = 0) const {
         CQuestion question;

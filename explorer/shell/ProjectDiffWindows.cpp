@@ -617,28 +617,12 @@ bool CDialogShowProjectDiff::AskOptions(EverydayCommand command, const OptionDia
 
 std::optional<AddFolderChoices> CDialogShowProjectDiff::AskAddFolder(const std::string& localFolder,
                                                                      const std::string& project) {
-    CDialogAddFolder dialog(this, localFolder, project);
-    if (dialog.ShowModal() != wxID_OK) {
-        return std::nullopt;
-    }
-    return AddFolderChoices{.byFieldName = ByFieldName{},
-                            .comment = dialog.GetComment(),
-                            .recursive = dialog.GetRecursive(),
-                            .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
-                            .fileType = static_cast<AddedFileType>(dialog.GetFileType()),
-                            .targetProject = dialog.GetTargetProject()};
+    return AskAddFolderChoices(this, localFolder, project);
 }
 
 std::optional<AddFilesChoices> CDialogShowProjectDiff::AskAddFiles(
     const std::string& lastName, const std::string& firstServerPath, bool singleFile) {
-    CDialogAddFileComment dialog(this, lastName, firstServerPath, singleFile);
-    if (dialog.ShowModal() != wxID_OK) {
-        return std::nullopt;
-    }
-    return AddFilesChoices{.byFieldName = ByFieldName{},
-                           .comment = dialog.GetComment(),
-                           .storeOnlyLatest = dialog.GetStoreOnlyLatest(),
-                           .fileType = static_cast<AddedFileType>(dialog.GetFileType())};
+    return AskAddFilesChoices(this, lastName, firstServerPath, singleFile);
 }
 
 bool CDialogShowProjectDiff::ChooseViewer(const std::string& path, std::string& program,

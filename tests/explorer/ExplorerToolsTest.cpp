@@ -104,19 +104,20 @@ TEST(ExplorerTools, GoldenMergeCommandLines) {
         std::string tool;
         bool ignoreEol;
         bool showIdentical;
-        int mergeMode;
+        MergeMode mergeMode;
         Args expected;
     };
     const Case cases[] = {
-        {"visual merge", "", false, false, 0, join({{"-VisualMerge"}, labels, files})},
-        {"manual merge with switches", "/x/SEAMWRIGHT", true, true, 1,
+        {"visual merge", "", false, false, MergeMode::visual, join({{"-VisualMerge"}, labels, files})},
+        {"manual merge with switches", "/x/SEAMWRIGHT", true, true, MergeMode::manual,
          join({{"-ManualMerge"}, labels, {"-ShowIdenticalFiles", "-IgnoreEOL"}, files})},
-        {"Seamwright decides when to show itself", "", false, false, 2, join({labels, files})},
+        {"Seamwright decides when to show itself", "", false, false, MergeMode::visualOnConflict,
+         join({labels, files})},
         {"another tool takes the template",
          "/x/merger",
          true,
          true,
-         0,
+         MergeMode::visual,
          {"/t/base", "/t/theirs", "/w/a b.txt", "--out=/w/result", "File : $/P/a b.txt Version : 7",
           "File : /w/a b.txt"}},
     };

@@ -278,7 +278,7 @@ TEST_F(CItemDialogsTest, AddCommentAndAddFolderCollectTheirValues) {
         EXPECT_EQ(dialog.GetComment().size(), 4096u);
         EXPECT_EQ(dialog.GetComment(), std::string(4096, 'c'));
         EXPECT_TRUE(dialog.GetStoreOnlyLatest());
-        EXPECT_EQ(dialog.GetFileType(), 2);
+        EXPECT_EQ(dialog.GetFileType(), AddedFileType::text);
     }
     {
         CClientSettings settings;

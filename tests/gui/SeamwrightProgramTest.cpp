@@ -249,7 +249,7 @@ TEST(SeamwrightProgram, CtrlSSavesAClientsMergeToTheResultItNamedWithoutAQuestio
     std::vector<std::string> arguments =
         BuildMergeCommandLine(SEAMWRIGHT_PATH, "", false, false, false, base, theirs, yours, result,
                               "File : $/Project/notes.txt Version : 3", "File : " + yours,
-                              static_cast<int>(MergeMode::visual));
+                              MergeMode::visual);
     arguments.insert(arguments.begin(), SEAMWRIGHT_PATH);
     SpawnedProgram program(arguments);
     const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");

@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 
 namespace qst {
 
 // ---- Add File comment and Add Folder ------------------------------------------------------
 
-// The file-type choice: 0 auto-detect, 1 binary, 2 text.
+// The file-type choice's rows and the type each stands for.
 inline constexpr const char* kFileTypeChoices[] = {"Auto-detect", "Binary", "Text"};
+inline constexpr AddedFileType kFileTypeRows[] = {AddedFileType::autoDetect,
+                                                  AddedFileType::binary, AddedFileType::text};
 
 // "Add File <name>" for one file, else "Add Files".
 std::string AddFileCommentCaption(const std::string& fileName, bool singleFile);

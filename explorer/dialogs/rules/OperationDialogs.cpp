@@ -93,10 +93,9 @@ OptionDialogView COperationOptionsRules::Open() {
     OptionDialogView view;
     view.recursive = settings.GetRecursive() != 0;
     view.fileTime = FileTimeModeOf(settings);
-    const int writable = settings.GetWritableFileAnswer();
-    view.replaceWritable = writable >= kAnswerAsk && writable <= kAnswerMerge
-                               ? static_cast<Answer>(writable)
-                               : Answer::cancel;
+    const Answer writable = WritableFileAnswerOf(settings);
+    view.replaceWritable =
+        writable >= Answer::ask && writable <= Answer::merge ? writable : Answer::cancel;
     view.endOfLine = m_input.defaultEndOfLine;
     view.makeWritable = settings.GetReadOnlyFlagForNotCheckout() == 0;
     view.keepCheckedOut = settings.GetAlwaysKeepCheckout() != 0;
