@@ -213,10 +213,12 @@ Answer MapDeletedCopyOption(const std::string& word) {
     return MapWord(word, kTable, Answer::no);
 }
 
-int MapFileTypeOption(const std::string& word) {
-    static constexpr std::array<WordCode<int>, 3> kTable{
-        {{"AutoDetect", 0}, {"BINARY", 1}, {"TEXT", 2}}};
-    return MapWord(word, kTable, 0);
+AddedFileType MapFileTypeOption(const std::string& word) {
+    static constexpr std::array<WordCode<AddedFileType>, 3> kTable{
+        {{"AutoDetect", AddedFileType::autoDetect},
+         {"BINARY", AddedFileType::binary},
+         {"TEXT", AddedFileType::text}}};
+    return MapWord(word, kTable, AddedFileType::autoDetect);
 }
 
 std::vector<std::string> SplitFileNames(const std::string& value) {

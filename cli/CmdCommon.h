@@ -30,7 +30,7 @@ UndoLocalCopy MapLocalFileOption(const std::string& word);     // Leave, Replace
 Answer MapUnchangedFileOption(const std::string& word);        // ...Canceled, Ask, Checkin, Undo
 Answer MapUndoCheckOutChangedOption(const std::string& word);  // Cancel, Ask, Undo, Not
 Answer MapDeletedCopyOption(const std::string& word);          // Cancel, Recover, Purge
-int MapFileTypeOption(const std::string& word);                // AutoDetect 0, BINARY 1, TEXT 2
+AddedFileType MapFileTypeOption(const std::string& word);      // AutoDetect, BINARY, TEXT
 
 // The names of a -file value: cut at each "/", blanks trimmed, empty pieces skipped; a
 // piece that begins with "." ends the list (it and the rest are dropped).

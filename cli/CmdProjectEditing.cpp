@@ -72,7 +72,9 @@ void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
         }
         RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
                                                        COperationResultItem& result) {
-            return m_engine.DeleteProject(project, v.permanent != 0, cancelled, message, result);
+            return m_engine.DeleteProject(
+                {.projectPath = project, .destroyPermanently = v.permanent != 0}, cancelled,
+                message, result);
         });
         return;
     }
@@ -81,7 +83,8 @@ void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
         return;
     }
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.DeleteItems(paths, v.permanent != 0, cancelled, message, results);
+        return m_engine.DeleteItems({.serverPaths = paths, .destroyPermanently = v.permanent != 0},
+                                    cancelled, message, results);
     });
 }
 
@@ -94,8 +97,12 @@ void CCmdDrivers::CmdShareProject(CCmdLineParams& params) {
         return;
     }
     RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.ShareProject(v.shareTo, ProjectWithoutSlash(v.project), v.branch != 0,
-                                     v.recursive != 0, v.comment, cancelled, message);
+        return m_engine.ShareProject({.projectToShare = ProjectWithoutSlash(v.project),
+                                      .targetProject = v.shareTo,
+                                      .branchAfterShare = v.branch != 0,
+                                      .recursive = v.recursive != 0,
+                                      .comment = v.comment},
+                                     cancelled, message);
     });
 }
 
@@ -127,9 +134,16 @@ void CCmdDrivers::CmdAddFolder(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.AddFolder(ProjectWithoutSlash(v.project), v.userWorkDir, v.comment,
-                                  v.recursive != 0, 0, v.readOnly != 0, MapEolOption(v.endOfLine),
-                                  MapFileTypeOption(v.fileType), cancelled, message, results);
+        return m_engine.AddFolder({.parentProject = ProjectWithoutSlash(v.project),
+                                   .localFolder = v.userWorkDir,
+                                   .recursive = v.recursive != 0,
+                                   .makeReadOnly = v.readOnly != 0,
+                                   .keptVersions = KeptVersions::every,
+                                   .endOfLine = MapEolOption(v.endOfLine),
+                                   .fileType = MapFileTypeOption(v.fileType),
+                                   .deletedCopy = Answer::ask,
+                                   .comment = v.comment},
+                                  cancelled, message, results);
     });
 }
 
@@ -148,11 +162,17 @@ void CCmdDrivers::CmdAddFile(CCmdLineParams& params) {
     if (SplitFileList(params, localPaths, serverPaths) == 0) {
         return;
     }
-    const std::vector<std::int32_t> typeCodes(localPaths.size(), MapFileTypeOption(v.fileType));
+    const std::vector<AddedFileType> fileTypes(localPaths.size(), MapFileTypeOption(v.fileType));
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.AddFiles(
-            localPaths, serverPaths, typeCodes, v.readOnly != 0, 0, MapEolOption(v.endOfLine),
-            MapDeletedCopyOption(v.deletedCopyHandling), v.comment, cancelled, message, results);
+        return m_engine.AddFiles({.localPaths = localPaths,
+                                  .serverPaths = serverPaths,
+                                  .fileTypes = fileTypes,
+                                  .makeReadOnly = v.readOnly != 0,
+                                  .keptVersions = KeptVersions::every,
+                                  .endOfLine = MapEolOption(v.endOfLine),
+                                  .deletedCopy = MapDeletedCopyOption(v.deletedCopyHandling),
+                                  .comment = v.comment},
+                                 cancelled, message, results);
     });
 }
 
@@ -175,8 +195,9 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             ServerNameOf(params, v.newName, newName) == 0) {
             return;
         }
-        status = m_engine.RenameFile(ProjectWithoutSlash(v.project), oldName, newName,
-                                     params.ResultMessage());
+        status = m_engine.RenameFile(
+            {.project = ProjectWithoutSlash(v.project), .oldName = oldName, .newName = newName},
+            params.ResultMessage());
     } else {
         if (CheckNewProjectName(params, v.newName) == 0 ||
             ServerNameOf(params, v.newName, newName) == 0) {
@@ -191,8 +212,10 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             RefuseName(params, message);
             return;
         }
-        status = m_engine.RenameProject(ProjectWithoutSlash(project.substr(0, slash + 1)), oldName,
-                                        newName, params.ResultMessage());
+        status = m_engine.RenameProject({.project = ProjectWithoutSlash(project.substr(0, slash + 1)),
+                                         .oldName = oldName,
+                                         .newName = newName},
+                                        params.ResultMessage());
     }
     PrintOutcome(params, status, params.ResultMessage());
 }
@@ -207,8 +230,11 @@ void CCmdDrivers::CmdShareFile(CCmdLineParams& params) {
         return;
     }
     RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.ShareFile(v.shareTo, paths, v.branch != 0, v.comment, cancelled, message,
-                                  results);
+        return m_engine.ShareFile({.targetProject = v.shareTo,
+                                   .filePaths = paths,
+                                   .branch = v.branch != 0,
+                                   .comment = v.comment},
+                                  cancelled, message, results);
     });
 }
 

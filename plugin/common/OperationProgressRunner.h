@@ -124,7 +124,6 @@ public:
         return Run(&entry, std::forward<Args>(args)...); \
     }
     QST_RUNNER_OPERATION(RunAddFiles, CQSTPluginEngine::AddFiles)
-    QST_RUNNER_OPERATION(RunAddFilesWithFlags, CQSTPluginEngine::AddFilesWithFlags)
     QST_RUNNER_OPERATION(RunAddFolder, CQSTPluginEngine::AddFolder)
     QST_RUNNER_OPERATION(RunBranchItem, CQSTPluginEngine::BranchItem)
     QST_RUNNER_OPERATION(RunChangePassword, CQSTClientSession::ChangePassword)

@@ -1,15 +1,14 @@
 #pragma once
 
 // The engine's modes and answers where they come in as ints from outside the plug-in
-// engine: the settings file's enumerations, the hosts' C calls and option records, and the
-// console's parameters. Each int becomes its enum here, by name, once at the edge; the
+// engine: the hosts' C calls and option records, and the console's parameters (the settings
+// file's are read by SettingModes.h). Each int becomes its enum here, by name, once at the edge; the
 // engine's entries take only the enums. The codes are the enumerators' values.
 
 #include <optional>
 
 #include "client/engine/OperationTypes.h"
 #include "client/engine/UndoCheckOutUnit.h"
-#include "client/foundation/ClientSettings.h"
 
 namespace qst {
 
@@ -53,22 +52,6 @@ inline std::optional<UndoLocalCopy> UndoLocalCopyOfCode(int code) {
 // The code of an answer where one goes out as a number (the test hosts' event record).
 inline int CodeOf(Answer answer) {
     return static_cast<int>(answer);
-}
-
-// The settings' enumerations as the entries take them. The settings file stores each as
-// its enumerator's code and reads only known texts; a stored value passes as it is, as the
-// explorer reads it.
-inline EndOfLine SettingEndOfLine(const CClientSettings& settings) {
-    return static_cast<EndOfLine>(settings.GetEndOfLine());
-}
-inline FileTimeMode SettingFileTime(const CClientSettings& settings) {
-    return static_cast<FileTimeMode>(settings.GetLocalFileTimeMode());
-}
-inline Answer SettingWritableFile(const CClientSettings& settings) {
-    return static_cast<Answer>(settings.GetWritableFileAnswer());
-}
-inline Answer SettingUnchangedFile(const CClientSettings& settings) {
-    return static_cast<Answer>(settings.GetCheckInUnchangedFiles());
 }
 
 }  // namespace qst

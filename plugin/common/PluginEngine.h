@@ -29,6 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/AddUnit.h"
+#include "client/engine/ItemUnits.h"
+#include "client/engine/ProjectUnits.h"
 #include "client/engine/CheckInUnit.h"
 #include "client/engine/CheckOutUnit.h"
 #include "client/engine/EngineCore.h"
@@ -203,12 +206,9 @@ public:
     int IsFileChanged(const std::string& localPath, const std::string& serverPath,
                       EndOfLine endOfLine, int& sameAsServer, bool& cancelled, std::string& message,
                       int requestWord);
-    // Shares projectToShare into targetProject. With secondOption set, sharing "$/", a
-    // project into itself or into one of its descendants is refused with 30023 before any
-    // request.
-    [[nodiscard]] int ShareProject(const std::string& targetProject,
-                                   const std::string& projectToShare, bool firstOption,
-                                   bool secondOption, const std::string& comment, bool& cancelled,
+    // Shares a project into the target project. Recursive, sharing "$/", a project into
+    // itself or into one of its descendants is refused with 30023 before any request.
+    [[nodiscard]] int ShareProject(const CShareProjectOptions& options, bool& cancelled,
                                    std::string& message);
     [[nodiscard]] int LabelItems(const std::string& itemPath, const std::string& label,
                                  const std::string& comment, bool& cancelled, std::string& message);
@@ -217,16 +217,9 @@ public:
 
     // ---- Project-tree cache refresh ----------------------------------------------------
 
-    // Modes (kRefresh... of EngineInterfaces.h) select what is asked and merged.
-    [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
-                                          std::string& message);
     [[nodiscard]] int RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
                                             std::string& message, bool topFilesOnly,
                                             bool allSubProjects, bool allFiles);
-    // Merges a reply of the project-tree request into the cache from the item at index.
-    // 0, or 12008 when the reply is not a well-formed tree (the cache is then unchanged).
-    [[nodiscard]] int MergeProjectTree(const std::string& projectPath, int index,
-                                       const CServerItemInfoArray& reply, int mode, bool nested);
     // Adds the project below its parent when the cache has no node for it; false when it
     // cannot be cached.
     bool AddProjectToCache(const std::string& projectPath);
@@ -294,12 +287,10 @@ public:
                                       const std::string& comment, bool& cancelled,
                                       std::string& message);
     // Deletes files; results receives one record per path, in order.
-    [[nodiscard]] int DeleteItems(const std::vector<std::string>& serverPaths,
-                                  bool destroyPermanently, bool& cancelled, std::string& message,
-                                  COperationResultItemArray& results);
-    [[nodiscard]] int DeleteProject(const std::string& projectPath, bool destroyPermanently,
-                                    bool& cancelled, std::string& message,
-                                    COperationResultItem& result);
+    [[nodiscard]] int DeleteItems(const CDeleteItemsOptions& options, bool& cancelled,
+                                  std::string& message, COperationResultItemArray& results);
+    [[nodiscard]] int DeleteProject(const CDeleteProjectOptions& options, bool& cancelled,
+                                    std::string& message, COperationResultItem& result);
 
     // ---- Diff and merge tools, gets and differences -----------------------------------
 
@@ -421,38 +412,19 @@ public:
                               bool& cancelled, std::string& message,
                               COperationResultItemArray& results);
 
-    // Adds local files as new files of server projects. typeCodes (parallel) and
-    // storeLatestOnly go to the server as they are. deletedCopyAnswer: Answer::ask, yes
-    // (recover the deleted copy) or no (purge it and add anew); any other answer ends the run
-    // as cancelled at the first deleted copy met.
-    [[nodiscard]] int AddFiles(const std::vector<std::string>& localPaths,
-                               const std::vector<std::string>& serverPaths,
-                               const std::vector<std::int32_t>& typeCodes, bool makeReadOnly,
-                               int storeLatestOnly, EndOfLine endOfLine, Answer deletedCopyAnswer,
-                               const std::string& comment, bool& cancelled, std::string& message,
-                               COperationResultItemArray& results);
-    // AddFiles with each file's own store-latest flag (parallel to the lists) in place of
-    // one flag for all.
-    [[nodiscard]] int AddFilesWithFlags(const std::vector<std::string>& localPaths,
-                                        const std::vector<std::string>& serverPaths,
-                                        const std::vector<std::int32_t>& typeCodes,
-                                        const std::vector<std::int32_t>& storeLatestFlags,
-                                        bool makeReadOnly, EndOfLine endOfLine,
-                                        Answer deletedCopyAnswer, const std::string& comment,
-                                        bool& cancelled, std::string& message,
-                                        COperationResultItemArray& results);
+    // Adds local files as new files of server projects. The options' deleted-copy answer:
+    // Answer::ask, yes (recover the deleted copy) or no (purge it and add anew); any other
+    // answer ends the run as cancelled at the first deleted copy met.
+    [[nodiscard]] int AddFiles(const CAddFilesOptions& options, bool& cancelled,
+                               std::string& message, COperationResultItemArray& results);
     // Adds a local folder tree as the project parentProject/<folder name> with its
     // sub-projects (recursive) and files; a deleted copy met is asked about as AddFiles asks.
-    [[nodiscard]] int AddFolder(const std::string& parentProject, const std::string& localFolder,
-                                const std::string& comment, bool recursive, int storeLatestOnly,
-                                bool makeReadOnly, EndOfLine endOfLine, std::int32_t typeCode,
-                                bool& cancelled, std::string& message,
-                                COperationResultItemArray& results);
+    [[nodiscard]] int AddFolder(const CAddFolderOptions& options, bool& cancelled,
+                                std::string& message, COperationResultItemArray& results);
     // sameFlags[i] becomes 1 when local file i equals the latest server version, else 0.
-    [[nodiscard]] int GetFilesCommonInfo(const std::vector<std::string>& localPaths,
-                                         const std::vector<std::string>& serverPaths,
-                                         EndOfLine endOfLine, std::vector<std::int32_t>& sameFlags,
-                                         bool& cancelled, std::string& message);
+    [[nodiscard]] int GetFilesCommonInfo(const CCommonInfoOptions& options,
+                                         std::vector<std::int32_t>& sameFlags, bool& cancelled,
+                                         std::string& message);
 
     // Deleted items: bring them back, or destroy them. Neither touches the cache.
     [[nodiscard]] int RecoverItems(const std::vector<std::string>& serverPaths, bool& cancelled,
@@ -461,10 +433,8 @@ public:
                                  std::string& message, COperationResultItemArray& results);
 
     // Renames parentProject/oldName (names are single path steps) and re-keys the cache.
-    [[nodiscard]] int RenameProject(const std::string& parentProject, const std::string& oldName,
-                                    const std::string& newName, std::string& message);
-    [[nodiscard]] int RenameFile(const std::string& projectPath, const std::string& oldName,
-                                 const std::string& newName, std::string& message);
+    [[nodiscard]] int RenameProject(const CRenameOptions& options, std::string& message);
+    [[nodiscard]] int RenameFile(const CRenameOptions& options, std::string& message);
     // Moves a project below newParent: 30014 for "$/"; the new parent's tree is reloaded.
     [[nodiscard]] int MoveProject(const std::string& projectPath, const std::string& newParent,
                                   bool& cancelled, std::string& message);
@@ -475,10 +445,8 @@ public:
                                  bool& cancelled, std::string& message);
     // Shares each file into targetProject (branching it at once with branch); a file the
     // server refuses is recorded and the next one goes on.
-    [[nodiscard]] int ShareFile(const std::string& targetProject,
-                                const std::vector<std::string>& filePaths, bool branch,
-                                const std::string& comment, bool& cancelled, std::string& message,
-                                COperationResultItemArray& results);
+    [[nodiscard]] int ShareFile(const CShareFilesOptions& options, bool& cancelled,
+                                std::string& message, COperationResultItemArray& results);
 
     // ---- end of the operations that change the server ----------------------------------
 

@@ -36,24 +36,18 @@ int CQSTPluginEngine::DoCreateProject(const std::vector<std::string>& projectPat
                       cancelled, message, records);
 }
 
-int CQSTPluginEngine::DeleteItems(const std::vector<std::string>& serverPaths,
-                                  bool destroyPermanently, bool& cancelled, std::string& message,
-                                  COperationResultItemArray& results) {
+int CQSTPluginEngine::DeleteItems(const CDeleteItemsOptions& options, bool& cancelled,
+                                  std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    return TakeResult(RunDeleteItems(Core(), {.serverPaths = serverPaths,
-                                              .destroyPermanently = destroyPermanently}),
-                      cancelled, message, results);
+    return TakeResult(RunDeleteItems(Core(), options), cancelled, message, results);
 }
 
-int CQSTPluginEngine::DeleteProject(const std::string& projectPath, bool destroyPermanently,
-                                    bool& cancelled, std::string& message,
-                                    COperationResultItem& result) {
+int CQSTPluginEngine::DeleteProject(const CDeleteProjectOptions& options, bool& cancelled,
+                                    std::string& message, COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray records;
-    const int status = TakeResult(
-        RunDeleteProject(Core(),
-                         {.projectPath = projectPath, .destroyPermanently = destroyPermanently}),
-        cancelled, message, records);
+    const int status =
+        TakeResult(RunDeleteProject(Core(), options), cancelled, message, records);
     if (!records.empty()) {
         result = std::move(records.front());
     }

@@ -37,16 +37,9 @@ int CQSTPluginEngine::BranchItem(const std::string& itemPath, const std::string&
                       message, none);
 }
 
-int CQSTPluginEngine::ShareFile(const std::string& targetProject,
-                                const std::vector<std::string>& filePaths, bool branch,
-                                const std::string& comment, bool& cancelled, std::string& message,
-                                COperationResultItemArray& results) {
+int CQSTPluginEngine::ShareFile(const CShareFilesOptions& options, bool& cancelled,
+                                std::string& message, COperationResultItemArray& results) {
     const CEntryFrame frame(*this, Core());
-    CShareFilesOptions options;
-    options.targetProject = targetProject;
-    options.filePaths = filePaths;
-    options.branch = branch;
-    options.comment = comment;
     return TakeResult(RunShareFiles(Core(), options), cancelled, message, results);
 }
 

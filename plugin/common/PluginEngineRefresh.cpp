@@ -14,28 +14,11 @@ namespace qst {
 
 // ---- Cores ------------------------------------------------------------------------------
 
-int CQSTPluginEngine::RefreshProjectCache(const std::string& projectPath, int mode, bool& cancelled,
-                                          std::string& message) {
-    return Core().RefreshProjectCache(projectPath, static_cast<RefreshMode>(mode), cancelled,
-                                      message);
-}
-
 int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
                                             std::string& message, bool topFilesOnly,
                                             bool allSubProjects, bool allFiles) {
     return Core().RefreshWithFlags(projectPath, topFilesOnly, allSubProjects, allFiles, cancelled,
                                    message);
-}
-
-int CQSTPluginEngine::MergeProjectTree(const std::string& projectPath, int index,
-                                       const CServerItemInfoArray& reply, int mode, bool nested) {
-    std::string message;
-    const int status = Core().MergeProjectTree(projectPath, index, reply,
-                                               static_cast<RefreshMode>(mode), nested, message);
-    if (status != kStatusSuccess) {
-        ReportStatus({}, message, kLineFailure);
-    }
-    return status;
 }
 
 bool CQSTPluginEngine::AddProjectToCache(const std::string& projectPath) {

@@ -18,21 +18,14 @@ int TakeStatus(COperationResult result, std::string& message) {
 
 }  // namespace
 
-int CQSTPluginEngine::RenameProject(const std::string& parentProject, const std::string& oldName,
-                                    const std::string& newName, std::string& message) {
+int CQSTPluginEngine::RenameProject(const CRenameOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(
-        RunRenameProject(Core(),
-                         {.project = parentProject, .oldName = oldName, .newName = newName}),
-        message);
+    return TakeStatus(RunRenameProject(Core(), options), message);
 }
 
-int CQSTPluginEngine::RenameFile(const std::string& projectPath, const std::string& oldName,
-                                 const std::string& newName, std::string& message) {
+int CQSTPluginEngine::RenameFile(const CRenameOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(
-        RunRenameFile(Core(), {.project = projectPath, .oldName = oldName, .newName = newName}),
-        message);
+    return TakeStatus(RunRenameFile(Core(), options), message);
 }
 
 int CQSTPluginEngine::MoveProject(const std::string& projectPath, const std::string& newParent,

@@ -147,17 +147,9 @@ int CQSTPluginEngine::IsFileChanged(const std::string& localPath, const std::str
     return answer.status;
 }
 
-int CQSTPluginEngine::ShareProject(const std::string& targetProject,
-                                   const std::string& projectToShare, bool firstOption,
-                                   bool secondOption, const std::string& comment, bool& cancelled,
+int CQSTPluginEngine::ShareProject(const CShareProjectOptions& options, bool& cancelled,
                                    std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CShareProjectOptions options;
-    options.projectToShare = projectToShare;
-    options.targetProject = targetProject;
-    options.branchAfterShare = firstOption;
-    options.recursive = secondOption;
-    options.comment = comment;
     COperationResultItemArray none;
     return TakeResult(RunShareProject(Core(), options), cancelled, message, none);
 }

@@ -11,6 +11,7 @@
 #include "client/net/ListingRecords.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/FileOperations.h"
@@ -132,9 +133,9 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     m_engine.SetParentWindow(window);
     if (m_engine.RunGetFiles(project, name, m_entries[row].version, m_localPath,
                              CGetOptions{.makeWritable = false,
-                                         .writableFile = SettingWritableFile(settings),
-                                         .endOfLine = SettingEndOfLine(settings),
-                                         .fileTime = SettingFileTime(settings),
+                                         .writableFile = WritableFileAnswerOf(settings),
+                                         .endOfLine = EndOfLineOf(settings),
+                                         .fileTime = FileTimeModeOf(settings),
                                          .mergeTool = tool,
                                          .mergeArguments = BuildMergeToolArguments()},
                              cancelled, message, result) != kStatusSuccess ||
@@ -189,12 +190,12 @@ void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWind
     m_engine.SetParentWindow(window);
     if (rows.size() == 2) {
         m_engine.RunShowVersionDifference(m_serverPath, versionOf(rows[0]), m_serverPath,
-                                          versionOf(rows[1]), SettingEndOfLine(settings), program,
+                                          versionOf(rows[1]), EndOfLineOf(settings), program,
                                           arguments, message);
         return;
     }
     m_engine.RunShowFileDifference(m_localPath, m_serverPath, rows.empty() ? 0 : versionOf(rows[0]),
-                                   SettingEndOfLine(settings), program, arguments, message);
+                                   EndOfLineOf(settings), program, arguments, message);
 }
 
 bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {
@@ -235,8 +236,8 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     if (m_engine.RunGetFiles(project, name, m_entries[row].version, copy,
                              CGetOptions{.makeWritable = false,
                                          .writableFile = Answer::yes,
-                                         .endOfLine = SettingEndOfLine(settings),
-                                         .fileTime = SettingFileTime(settings)},
+                                         .endOfLine = EndOfLineOf(settings),
+                                         .fileTime = FileTimeModeOf(settings)},
                              cancelled, message, result) != kStatusSuccess ||
         cancelled) {
         return false;

@@ -7,6 +7,7 @@
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/SccFile.h"
 #include "platform/LocalNames.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
@@ -149,9 +150,9 @@ MergeTool ConfiguredMergeTool() {
 // A get of the IDE's: copies become read-only, the settings answer the rest.
 CGetOptions GetOptionsOf(const CClientSettings& settings, const MergeTool& tool) {
     return {.makeWritable = false,
-            .writableFile = SettingWritableFile(settings),
-            .endOfLine = SettingEndOfLine(settings),
-            .fileTime = SettingFileTime(settings),
+            .writableFile = WritableFileAnswerOf(settings),
+            .endOfLine = EndOfLineOf(settings),
+            .fileTime = FileTimeModeOf(settings),
             .mergeTool = tool.path,
             .mergeArguments = tool.arguments};
 }
@@ -250,11 +251,12 @@ void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProvider
 SccAddFlags AddFlagsOfOption(std::int32_t option) {
     SccAddFlags flags;
     if ((option & SCC_FILETYPE_TEXT) != 0) {
-        flags.typeCode = 2;
+        flags.fileType = AddedFileType::text;
     } else if ((option & SCC_FILETYPE_BINARY) != 0) {
-        flags.typeCode = 1;
+        flags.fileType = AddedFileType::binary;
     }
-    flags.storeLatest = (option & SCC_ADD_STORELATEST) != 0 ? 1 : 0;
+    flags.keptVersions =
+        (option & SCC_ADD_STORELATEST) != 0 ? KeptVersions::latestOnly : KeptVersions::every;
     flags.keepCheckedOut = (option & SCC_KEEP_CHECKEDOUT) != 0;
     return flags;
 }
@@ -336,8 +338,8 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
     if (optionRecord != nullptr) {
         options = ReadCheckOutRecord(optionRecord);
     } else {
-        options = {.writableFile = SettingWritableFile(settings),
-                   .fileTime = SettingFileTime(settings),
+        options = {.writableFile = WritableFileAnswerOf(settings),
+                   .fileTime = FileTimeModeOf(settings),
                    .getLocalCopy = true};
     }
     // The project was just got into its folder: this check-out reserves only.
@@ -355,7 +357,7 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
                          .comment = std::string(comment != nullptr ? comment : ""),
                          .getLocalCopy = options.getLocalCopy,
                          .writableFile = options.writableFile,
-                         .endOfLine = SettingEndOfLine(settings),
+                         .endOfLine = EndOfLineOf(settings),
                          .fileTime = options.fileTime},
         cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
@@ -387,8 +389,8 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_
                                                          .localCopy = UndoLocalCopy::replace,
                                                          .changedFile = changedFileAnswer,
                                                          .makeReadOnly = true,
-                                                         .endOfLine = SettingEndOfLine(settings),
-                                                         .fileTime = SettingFileTime(settings)},
+                                                         .endOfLine = EndOfLineOf(settings),
+                                                         .fileTime = FileTimeModeOf(settings)},
                                     cancelled, message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
@@ -418,11 +420,11 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
                         .localPaths = mapped.localPaths,
                         .comment = std::string(comment != nullptr ? comment : ""),
                         .keepCheckedOut = keepCheckedOut,
-                        .unchangedFile = SettingUnchangedFile(settings),
+                        .unchangedFile = CheckInUnchangedOf(settings),
                         .makeReadOnly = true,
                         .removeLocalCopy = false,
-                        .endOfLine = SettingEndOfLine(settings),
-                        .fileTime = SettingFileTime(settings),
+                        .endOfLine = EndOfLineOf(settings),
+                        .fileTime = FileTimeModeOf(settings),
                         .mergeTool = tool.path,
                         .mergeToolArguments = tool.arguments},
         cancelled, message, results);
@@ -439,8 +441,8 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     const CClientSettings settings = CClientSettings::Loaded();
     const std::string addComment = comment != nullptr ? comment : "";
     MappedFiles mapped;
-    std::vector<std::int32_t> typeCodes;
-    std::vector<std::int32_t> storeLatest;
+    std::vector<AddedFileType> fileTypes;
+    std::vector<KeptVersions> keptVersions;
     std::vector<bool> keepCheckedOut;
     const std::vector<std::string> names = IdeFileList(count, files);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -452,8 +454,8 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
         }
         const SccAddFlags flags = AddFlagsOfOption(options != nullptr ? options[i] : 0);
         mapped.Add(serverPath, file);
-        typeCodes.push_back(flags.typeCode);
-        storeLatest.push_back(flags.storeLatest);
+        fileTypes.push_back(flags.fileType);
+        keptVersions.push_back(flags.keptVersions);
         keepCheckedOut.push_back(flags.keepCheckedOut);
         if (context.m_projectFile != 0) {
             RecordProjectFileEntry(context, *state, file);
@@ -467,9 +469,15 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     std::string message;
     COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunAddFilesWithFlags(
-        mapped.localPaths, mapped.serverPaths, typeCodes, storeLatest, true,
-        SettingEndOfLine(settings), Answer::ask, addComment, cancelled, message, results);
+    const int status = engine.RunAddFiles(CAddFilesOptions{.localPaths = mapped.localPaths,
+                                                           .serverPaths = mapped.serverPaths,
+                                                           .fileTypes = fileTypes,
+                                                           .makeReadOnly = true,
+                                                           .keptVersionsEach = keptVersions,
+                                                           .endOfLine = EndOfLineOf(settings),
+                                                           .deletedCopy = Answer::ask,
+                                                           .comment = addComment},
+                                          cancelled, message, results);
     if (status != kStatusSuccess) {
         return SccResultOfRun(status, cancelled);
     }
@@ -499,8 +507,8 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
                                                  .comment = std::string(),
                                                  .getLocalCopy = true,
                                                  .writableFile = Answer::no,
-                                                 .endOfLine = SettingEndOfLine(settings),
-                                                 .fileTime = SettingFileTime(settings)},
+                                                 .endOfLine = EndOfLineOf(settings),
+                                                 .fileTime = FileTimeModeOf(settings)},
                                 checkOutCancelled, checkOutMessage, checkOutResults);
     }
     return SCC_OK;
@@ -528,7 +536,9 @@ SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t co
     std::string message;
     COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunDeleteItems(serverPaths, false, cancelled, message, results);
+    const int status = engine.RunDeleteItems(
+        CDeleteItemsOptions{.serverPaths = serverPaths, .destroyPermanently = false}, cancelled,
+        message, results);
     return SccResultOfFiles(status, cancelled, results);
 }
 
@@ -557,7 +567,10 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
     if (SameFolder(FolderOfFile(oldPath), FolderOfFile(newPath))) {
         engine.SetParentWindow(window);
         const int status =
-            engine.RunRenameFile(ProjectOfServerFile(oldServerPath), oldName, newName, message);
+            engine.RunRenameFile(CRenameOptions{.project = ProjectOfServerFile(oldServerPath),
+                                                .oldName = oldName,
+                                                .newName = newName},
+                                 message);
         if (status != kStatusSuccess) {
             return SccResultOfRun(status, false);
         }
@@ -588,7 +601,8 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
     }
     if (oldName != newName) {
         engine.SetParentWindow(window);
-        status = engine.RunRenameFile(target, oldName, newName, message);
+        status = engine.RunRenameFile(
+            CRenameOptions{.project = target, .oldName = oldName, .newName = newName}, message);
         if (status != kStatusSuccess) {
             // The file moved but kept its old name: what was known of it no longer holds.
             context.m_statusCache.RemoveEntry(oldPath);
@@ -617,7 +631,7 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
         // Every quick form is answered by the digests of the contents.
         int sameAsServer = 0;
         bool cancelled = false;
-        const int status = engine.IsFileChanged(file, serverPath, SettingEndOfLine(settings),
+        const int status = engine.IsFileChanged(file, serverPath, EndOfLineOf(settings),
                                                 sameAsServer, cancelled, message, 0);
         if (status != kStatusSuccess || cancelled) {
             return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser,
@@ -628,7 +642,7 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
     std::string program;
     GetExternalDiffToolPath(program);
     engine.SetParentWindow(window);
-    const int status = engine.RunShowFileDifference(file, serverPath, 0, SettingEndOfLine(settings),
+    const int status = engine.RunShowFileDifference(file, serverPath, 0, EndOfLineOf(settings),
                                                     program, BuildDiffToolArguments(), message);
     return SccResultOfRun(status, false);
 }
@@ -666,8 +680,10 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::
     std::string message;
     engine.SetParentWindow(window);
     const int status =
-        engine.RunGetFilesCommonInfo(mapped.localPaths, mapped.serverPaths,
-                                     SettingEndOfLine(settings), sameFlags, cancelled, message);
+        engine.RunGetFilesCommonInfo(CCommonInfoOptions{.localPaths = mapped.localPaths,
+                                                        .serverPaths = mapped.serverPaths,
+                                                        .endOfLine = EndOfLineOf(settings)},
+                                     sameFlags, cancelled, message);
     if (status != kStatusSuccess || cancelled) {
         return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "plugin/scc/ProviderCore.h"
 
@@ -43,8 +44,8 @@ void RecordProjectFileEntry(const CQSTSccContext& context, const CQSTSccProvider
 
 // What one word of SccAdd's per-file options asks for.
 struct SccAddFlags {
-    std::int32_t typeCode = 0;     // 0 by content, 1 binary, 2 text
-    std::int32_t storeLatest = 0;  // keep only the latest version's body
+    AddedFileType fileType = AddedFileType::autoDetect;
+    KeptVersions keptVersions = KeptVersions::every;
     bool keepCheckedOut = false;   // check the file out once it is added
 };
 SccAddFlags AddFlagsOfOption(std::int32_t option);

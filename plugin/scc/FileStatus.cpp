@@ -5,6 +5,7 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/ProjectBinding.h"
@@ -299,9 +300,10 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
             bool infoCancelled = false;
             std::string infoMessage;
             // Without the latest versions' digests nothing is known to be out of date.
-            if (engine.GetFilesCommonInfo(localPaths, comparedServerPaths,
-                                          SettingEndOfLine(settings), same, infoCancelled,
-                                          infoMessage) == kStatusSuccess &&
+            if (engine.GetFilesCommonInfo({.localPaths = localPaths,
+                                           .serverPaths = comparedServerPaths,
+                                           .endOfLine = EndOfLineOf(settings)},
+                                          same, infoCancelled, infoMessage) == kStatusSuccess &&
                 !infoCancelled && same.size() == compared.size()) {
                 for (std::size_t k = 0; k < compared.size(); ++k) {
                     if (same[k] == 0) {

@@ -12,6 +12,7 @@
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"
@@ -241,9 +242,9 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
     std::string toolPath;
     GetExternalDiffToolPath(toolPath);
     const CGetOptions getOptions{.makeWritable = false,
-                                 .writableFile = SettingWritableFile(settings),
-                                 .endOfLine = SettingEndOfLine(settings),
-                                 .fileTime = SettingFileTime(settings),
+                                 .writableFile = WritableFileAnswerOf(settings),
+                                 .endOfLine = EndOfLineOf(settings),
+                                 .fileTime = FileTimeModeOf(settings),
                                  .mergeTool = toolPath,
                                  .mergeArguments = BuildMergeToolArguments()};
     std::vector<std::string> added;

@@ -123,7 +123,11 @@ bool CShareDialogRules::OnShareFiles(const std::vector<std::string>& names, bool
     COperationResultItemArray results;
     m_engine.SetParentWindow(m_window);
     const int status =
-        m_engine.RunShareFile(m_target, paths, branch, std::string(), cancelled, message, results);
+        m_engine.RunShareFile(CShareFilesOptions{.targetProject = m_target,
+                                                 .filePaths = paths,
+                                                 .branch = branch,
+                                                 .comment = std::string()},
+                              cancelled, message, results);
     if (status != kStatusSuccess && !cancelled) {
         SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
@@ -154,8 +158,12 @@ bool CShareDialogRules::OnShareProject(const std::string& name, const std::strin
     bool cancelled = false;
     std::string message;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunShareProject(newPath, m_browsed, branch, recursive, comment, cancelled,
-                                 message) != kStatusSuccess) {
+    if (m_engine.RunShareProject(CShareProjectOptions{.projectToShare = m_browsed,
+                                                      .targetProject = newPath,
+                                                      .branchAfterShare = branch,
+                                                      .recursive = recursive,
+                                                      .comment = comment},
+                                 cancelled, message) != kStatusSuccess) {
         return false;
     }
     m_sharedProjects.push_back(newPath);

@@ -5,6 +5,7 @@
 #include "client/engine/OperationTypes.h"
 #include "client/foundation/ClientSettings.h"
 #include "platform/AsciiCase.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/WebToolUi.h"
 
@@ -27,8 +28,8 @@ void CQSTIDEShowLevel::LoadPromptDefaults() {
         m_lastMessage = message;
     }
     m_deletedCopyAnswer = Answer::ask;
-    m_writableFileAnswer = SettingWritableFile(settings);
-    m_unchangedFileAnswer = SettingUnchangedFile(settings);
+    m_writableFileAnswer = WritableFileAnswerOf(settings);
+    m_unchangedFileAnswer = CheckInUnchangedOf(settings);
 }
 
 void CQSTIDEShowLevel::SetStatusText(HostWindow parent, const std::string& text) {

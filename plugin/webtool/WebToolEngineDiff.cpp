@@ -13,6 +13,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -181,13 +182,13 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
         status = RunShowLocalFileDifference(firstPath, secondPath, tool, arguments, message);
     } else if (!firstLocal && !secondLocal) {
         status = RunShowVersionDifference(firstPath, firstVersion, secondPath, secondVersion,
-                                          SettingEndOfLine(settings), tool, arguments, message);
+                                          EndOfLineOf(settings), tool, arguments, message);
     } else if (firstLocal) {
         status = RunShowFileDifference(firstPath, secondPath, secondVersion,
-                                       SettingEndOfLine(settings), tool, arguments, message);
+                                       EndOfLineOf(settings), tool, arguments, message);
     } else {
         status = RunShowFileDifference(secondPath, firstPath, firstVersion,
-                                       SettingEndOfLine(settings), tool, arguments, message);
+                                       EndOfLineOf(settings), tool, arguments, message);
     }
     return status == kStatusSuccess;
 }
@@ -234,9 +235,9 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
                 CProjectSelection{
                     .projectPath = serverPath, .localFolder = folder, .recursive = recursive},
                 CGetOptions{.makeWritable = true,
-                            .writableFile = SettingWritableFile(settings),
-                            .endOfLine = SettingEndOfLine(settings),
-                            .fileTime = SettingFileTime(settings),
+                            .writableFile = WritableFileAnswerOf(settings),
+                            .endOfLine = EndOfLineOf(settings),
+                            .fileTime = FileTimeModeOf(settings),
                             .mergeTool = mergeTool,
                             .mergeArguments = BuildMergeToolArguments()},
                 cancelled, message, results) != kStatusSuccess) {

@@ -8,6 +8,7 @@
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectPaths.h"
 #include "platform/AsciiCase.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -33,8 +34,8 @@ COperationSettings ReadOperationSettings(std::string& message) {
         message = loadMessage;
     }
     COperationSettings values;
-    values.endOfLine = SettingEndOfLine(settings);
-    values.fileTimeMode = SettingFileTime(settings);
+    values.endOfLine = EndOfLineOf(settings);
+    values.fileTimeMode = FileTimeModeOf(settings);
     values.readOnly = settings.GetReadOnlyFlagForNotCheckout() != 0;
     values.removeLocal = settings.GetRemoveLocalAfterCheckin() != 0;
     GetExternalDiffToolPath(values.mergeTool);
@@ -287,11 +288,18 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
                            bool keepCheckedOut, std::size_t& added, std::string& message) {
     added = 0;
     const COperationSettings settings = ReadOperationSettings(message);
-    const std::vector<std::int32_t> typeCodes(serverPaths.size(), 0);
     bool cancelled = false;
     COperationResultItemArray results;
-    if (RunAddFiles(localPaths, serverPaths, typeCodes, settings.readOnly, 0, settings.endOfLine,
-                    m_deletedCopyAnswer, comment, cancelled, message, results) != kStatusSuccess) {
+    if (RunAddFiles(CAddFilesOptions{.localPaths = localPaths,
+                                     .serverPaths = serverPaths,
+                                     .fileTypes = std::vector<AddedFileType>(
+                                         serverPaths.size(), AddedFileType::autoDetect),
+                                     .makeReadOnly = settings.readOnly,
+                                     .keptVersions = KeptVersions::every,
+                                     .endOfLine = settings.endOfLine,
+                                     .deletedCopy = m_deletedCopyAnswer,
+                                     .comment = comment},
+                    cancelled, message, results) != kStatusSuccess) {
         return false;
     }
     std::vector<std::string> addedServer;

@@ -14,6 +14,7 @@
 #include "client/foundation/StatusCodes.h"
 #include "client/net/CommentLimit.h"
 #include "platform/AsciiCase.h"
+#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -330,9 +331,9 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     const CClientSettings settings = LoadedSettings(false);
     std::string target = m_data.localPath;
     CGetOptions get{.makeWritable = false,
-                    .writableFile = SettingWritableFile(settings),
-                    .endOfLine = SettingEndOfLine(settings),
-                    .fileTime = SettingFileTime(settings)};
+                    .writableFile = WritableFileAnswerOf(settings),
+                    .endOfLine = EndOfLineOf(settings),
+                    .fileTime = FileTimeModeOf(settings)};
     if (options != nullptr) {
         const CGetOptionsForm& form = options->Result();
         if (!form.to.empty()) {

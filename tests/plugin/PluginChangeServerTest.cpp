@@ -234,8 +234,14 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     const std::string a = work.WriteFile("a.txt", "taken");
     engine.answers = {test::kYes};
     ASSERT_EQ(
-        engine.AddFiles({n, g, a}, {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"}, {0, 0, 0},
-                        true, 0, EndOfLine::mac, Answer::ask, "added", cancelled, message, results),
+        engine.AddFiles({.localPaths = {n, g, a},
+                         .serverPaths = {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"},
+                         .fileTypes = std::vector<AddedFileType>(3),
+                         .makeReadOnly = true,
+                         .endOfLine = EndOfLine::mac,
+                         .deletedCopy = Answer::ask,
+                         .comment = "added"},
+                        cancelled, message, results),
         0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
@@ -253,7 +259,10 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     work.WriteFile("tree/t.txt", "t");
     work.WriteFile("tree/inner/i.txt", "i");
     results.clear();
-    ASSERT_EQ(engine.AddFolder("$/Other", work / "tree", "", true, 0, false, EndOfLine::mac, 0,
+    ASSERT_EQ(engine.AddFolder({.parentProject = "$/Other",
+                                .localFolder = work / "tree",
+                                .recursive = true,
+                                .endOfLine = EndOfLine::mac},
                                cancelled, message, results),
               0)
         << message;
@@ -269,12 +278,15 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
 
     bool exists = false;
     std::string text;
-    ASSERT_EQ(engine.RenameFile("$/Proj", "a.txt", "renamed.txt", message), 0) << message;
+    ASSERT_EQ(engine.RenameFile(
+                  {.project = "$/Proj", .oldName = "a.txt", .newName = "renamed.txt"}, message), 0) << message;
     EXPECT_EQ(ServerDigest("$/Proj/renamed.txt"), Md5Of("alpha\n"));
     EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/Proj/renamed.txt"), 1);
-    EXPECT_EQ(engine.RenameFile("$/Proj", "b.txt", "../x", message), kStatusInvalidProjectName);
+    EXPECT_EQ(engine.RenameFile({.project = "$/Proj", .oldName = "b.txt", .newName = "../x"},
+                                message), kStatusInvalidProjectName);
 
-    ASSERT_EQ(engine.RenameProject("$/", "Other", "Moved", message), 0) << message;
+    ASSERT_EQ(engine.RenameProject({.project = "$/", .oldName = "Other", .newName = "Moved"},
+                                   message), 0) << message;
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Moved"), 1);
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Other"), 0);
     ASSERT_EQ(engine.CheckProjectExists("$/Moved", exists, cancelled, text), 0);
@@ -294,8 +306,10 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_EQ(unpinned.remoteVersion, 2);
 
     results.clear();
-    ASSERT_EQ(engine.ShareFile("$/Moved", {"$/Proj/b.txt", "$/Proj/none.txt"}, false, "", cancelled,
-                               message, results),
+    ASSERT_EQ(engine.ShareFile({.targetProject = "$/Moved",
+                                .filePaths = {"$/Proj/b.txt", "$/Proj/none.txt"},
+                                .branch = false},
+                               cancelled, message, results),
               0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     EXPECT_NE(results[1].status, 0);
@@ -304,7 +318,9 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     ASSERT_EQ(engine.BranchItem("$/Moved/b.txt", "own copy", cancelled, message), 0) << message;
     // Shared and branched at once: the new copy starts unshared, at the server's version.
     results.clear();
-    ASSERT_EQ(engine.ShareFile("$/", {"$/Proj/b.txt"}, true, "", cancelled, message, results), 0)
+    ASSERT_EQ(engine.ShareFile({.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true},
+                               cancelled, message, results),
+              0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     const CFileItemInfo branched = engine.GetProjectTreeCache().GetItemByPath("$/b.txt");
@@ -312,7 +328,9 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_EQ(branched.remoteVersion, State("$/b.txt").value2);
 
     results.clear();
-    ASSERT_EQ(engine.DeleteItems({"$/Proj/renamed.txt"}, false, cancelled, message, results), 0);
+    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/Proj/renamed.txt"}}, cancelled, message,
+                                 results),
+              0);
     results.clear();
     ASSERT_EQ(engine.PurgeItems({"$/Proj/renamed.txt"}, cancelled, message, results), 0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;

@@ -916,8 +916,12 @@ TEST_F(PluginChangeTest, AddDeletedCopyQuestion) {
         COperationResultItemArray out;
         std::string text;
         const std::string local = Local("x", "x");
-        EXPECT_EQ(run.AddFiles({local, Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0}, false, 0,
-                               EndOfLine::mac, c.preset, "", cancelled, text, out),
+        EXPECT_EQ(run.AddFiles({.localPaths = {local, Local("y", "y")},
+                                .serverPaths = {"$/P/x", "$/P/y"},
+                                .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
+                                .endOfLine = EndOfLine::mac,
+                                .deletedCopy = c.preset},
+                               cancelled, text, out),
                   c.status);
         EXPECT_EQ(fresh.calls, c.calls);
         EXPECT_TRUE(run.answers.empty());
@@ -960,8 +964,13 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
                                           Local("ok", "k")};
     const std::vector<std::string> servers{"$/P/long",  "$/P/259",     "$/P/dir", "$/P/taken",
                                            "$/P/x.obj", "$/P/refused", "$/P/ok"};
-    EXPECT_EQ(engine.AddFiles(locals, servers, std::vector<std::int32_t>(7, 0), true, 0,
-                              EndOfLine::mac, Answer::ask, "", cancelled, message, results),
+    EXPECT_EQ(engine.AddFiles({.localPaths = locals,
+                               .serverPaths = servers,
+                               .fileTypes = std::vector<AddedFileType>(7),
+                               .makeReadOnly = true,
+                               .endOfLine = EndOfLine::mac,
+                               .deletedCopy = Answer::ask},
+                              cancelled, message, results),
               0);
     std::vector<int> statuses;
     for (const COperationResultItem& record : results) {
@@ -979,8 +988,12 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
     // Every file refused here: the name check still goes out, the add does not.
     requests.calls.clear();
     results.clear();
-    EXPECT_EQ(engine.AddFiles({folder / "none"}, {"$/P/none"}, {0}, false, 0, EndOfLine::mac,
-                              Answer::ask, "", cancelled, message, results),
+    EXPECT_EQ(engine.AddFiles({.localPaths = {folder / "none"},
+                               .serverPaths = {"$/P/none"},
+                               .fileTypes = {AddedFileType::autoDetect},
+                               .endOfLine = EndOfLine::mac,
+                               .deletedCopy = Answer::ask},
+                              cancelled, message, results),
               0);
     EXPECT_EQ(requests.calls, std::vector<std::string>{"66 n=0"});
 }
@@ -999,14 +1012,20 @@ TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
         return kStatusSuccess;
     };
     engine.answers = {kCancel};
-    EXPECT_EQ(engine.AddFolder("$/P", tree / "src", "", true, 0, false, EndOfLine::mac, 0,
+    EXPECT_EQ(engine.AddFolder({.parentProject = "$/P",
+                                .localFolder = tree / "src",
+                                .recursive = true,
+                                .endOfLine = EndOfLine::mac},
                                cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(engine.Questions().size(), 1u);
     EXPECT_EQ(requests.calls, (std::vector<std::string>{"4 n=1", "66 n=1"}));
 
     results.clear();
-    EXPECT_EQ(engine.AddFolder("$/P", tree / "src/a.txt", "", true, 0, false, EndOfLine::mac, 0,
+    EXPECT_EQ(engine.AddFolder({.parentProject = "$/P",
+                                .localFolder = tree / "src/a.txt",
+                                .recursive = true,
+                                .endOfLine = EndOfLine::mac},
                                cancelled, message, results),
               kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
@@ -1065,8 +1084,12 @@ TEST_F(PluginChangeTest, AFailureBeforeTheAddLeavesNoFileReadingAsAdded) {
         };
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.AddFiles({Local("x", "x"), Local("y", "y")}, {"$/P/x", "$/P/y"}, {0, 0},
-                               false, 0, EndOfLine::mac, c.answer, "", cancelled, text, out),
+        EXPECT_EQ(run.AddFiles({.localPaths = {Local("x", "x"), Local("y", "y")},
+                                .serverPaths = {"$/P/x", "$/P/y"},
+                                .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
+                                .endOfLine = EndOfLine::mac,
+                                .deletedCopy = c.answer},
+                               cancelled, text, out),
                   kStatusSocketClosed);
         EXPECT_EQ(fresh.calls, c.calls);
         ASSERT_EQ(out.size(), 2u);
@@ -1080,10 +1103,14 @@ TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
     ServerFile("$/P/other", "server");
     AnswerInfoAndStatus();
     std::vector<std::int32_t> same{7};
-    ASSERT_EQ(engine.GetFilesCommonInfo({Local("same", "same"), Local("other", "local"),
-                                         Local("unknown", "same"), folder / "missing"},
-                                        {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"},
-                                        EndOfLine::mac, same, cancelled, message),
+    ASSERT_EQ(engine.GetFilesCommonInfo({.localPaths = {Local("same", "same"),
+                                                        Local("other", "local"),
+                                                        Local("unknown", "same"),
+                                                        folder / "missing"},
+                                         .serverPaths = {"$/P/same", "$/P/other", "$/P/unknown",
+                                                         "$/P/same"},
+                                         .endOfLine = EndOfLine::mac},
+                                        same, cancelled, message),
               0);
     // A file the server reports with an error, or a local file that cannot be read, is not
     // the same, whatever its content.

@@ -234,7 +234,8 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
     ASSERT_EQ(engine.RefreshFileList("$/Proj", cancelled, message), 0);
     COperationResultItemArray results;
     ASSERT_EQ(
-        engine.DeleteItems({"$/Proj/a.txt", "$/Proj/none.txt"}, false, cancelled, message, results),
+        engine.DeleteItems({.serverPaths = {"$/Proj/a.txt", "$/Proj/none.txt"}}, cancelled, message,
+                           results),
         0);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].status, 0);
@@ -248,7 +249,7 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
     // A project with everything below it.
     engine.ClearLines();
     COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject("$/Proj/Other", false, cancelled, message, result), 0);
+    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/Proj/Other"}, cancelled, message, result), 0);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(engine.IsProjectCached("$/Proj/Other"));
     ASSERT_EQ(engine.CheckProjectExists("$/Proj/Other", exists, cancelled, message), 0);
@@ -263,7 +264,7 @@ TEST_F(PluginEngineServerTest, AProjectDeleteRefusedWholeRecordsTheFailure) {
     ASSERT_EQ(engine.RefreshProjectTree("$/", message, false, true), 0);
     bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.DeleteProject("$/Proj/Other", false, cancelled, message, result), 1);
+    EXPECT_EQ(engine.DeleteProject({.projectPath = "$/Proj/Other"}, cancelled, message, result), 1);
     EXPECT_EQ(result, (COperationResultItem{"$/Proj/Other", 1, "Refused by a test"}));
     EXPECT_EQ(engine.Lines().back(), "0 Refused by a test");
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/Other"));
@@ -308,13 +309,17 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     EXPECT_EQ(engine.Lines(), std::vector<std::string>{"1 Labeling $/Proj...: Completed"});
 
     engine.ClearLines();
-    ASSERT_EQ(engine.ShareProject("$/Empty", "$/Proj/Sub", false, true, "", cancelled, message), 0)
+    ASSERT_EQ(engine.ShareProject(
+                  {.projectToShare = "$/Proj/Sub", .targetProject = "$/Empty", .recursive = true},
+                  cancelled, message), 0)
         << message;
     bool exists = false;
     ASSERT_EQ(engine.CheckProjectExists("$/Empty/Sub", exists, cancelled, message), 0);
     EXPECT_TRUE(exists);
     EXPECT_EQ(
-        engine.ShareProject("$/Proj/Sub/Deep", "$/Proj/Sub", false, true, "", cancelled, message),
+        engine.ShareProject(
+            {.projectToShare = "$/Proj/Sub", .targetProject = "$/Proj/Sub/Deep", .recursive = true},
+            cancelled, message),
         kStatusShareUnderDescendant);
     EXPECT_EQ(test::RequestLines(*server, 9).size(), 1u) << "the refused share sent nothing";
 

@@ -286,8 +286,9 @@ TEST_F(PluginWorkerTest, DeletingFilesRecordsEachOutcomeAndDropsOnlyDeletedCache
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
-    ASSERT_EQ(engine.DeleteItems({"$/p/a.txt", "$/p/b.txt", "$/p/uncached.txt"}, true, cancelled,
-                                 message, results),
+    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/p/a.txt", "$/p/b.txt", "$/p/uncached.txt"},
+                                  .destroyPermanently = true},
+                                 cancelled, message, results),
               0);
     EXPECT_EQ(requests.calls, std::vector<std::string>{"5 n=3 destroy=1"});
     ASSERT_EQ(results.size(), 3u);
@@ -306,7 +307,7 @@ TEST_F(PluginWorkerTest, DeletingNothingSendsNothing) {
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(engine.DeleteItems({}, false, cancelled, message, results), 0);
+    EXPECT_EQ(engine.DeleteItems({.serverPaths = {}}, cancelled, message, results), 0);
     EXPECT_EQ(message, "Completed");
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(requests.calls.empty());
@@ -323,7 +324,7 @@ TEST_F(PluginWorkerTest, ACancelAfterTheDeleteRecordsWhatTheServerDidAndEndsCanc
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
-    EXPECT_EQ(engine.DeleteItems({"$/p/a.txt"}, false, cancelled, message, results),
+    EXPECT_EQ(engine.DeleteItems({.serverPaths = {"$/p/a.txt"}}, cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(results[0].status, 0);
@@ -338,7 +339,7 @@ TEST_F(PluginWorkerTest, ACancelAfterTheDeleteRecordsWhatTheServerDidAndEndsCanc
     broken.cancel = true;
     requests.deleteAnswers.push_back(broken);
     results.clear();
-    EXPECT_EQ(engine.DeleteItems({"$/p/b.txt"}, false, cancelled, message, results),
+    EXPECT_EQ(engine.DeleteItems({.serverPaths = {"$/p/b.txt"}}, cancelled, message, results),
               kStatusCanceledByUser);
     EXPECT_EQ(results[0], (COperationResultItem{"$/p/b.txt", 0, "Completed"}));
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Deleting files ...:", "0 Canceled"}));
@@ -353,7 +354,7 @@ TEST_F(PluginWorkerTest, DeletingAProjectShowsItTwiceAndDropsItsSubtree) {
     bool cancelled = false;
     std::string message;
     COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject("$/p/q", false, cancelled, message, result), 0);
+    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/p/q"}, cancelled, message, result), 0);
     EXPECT_EQ(result, (COperationResultItem{"$/p/q", 0, "Deleted"}));
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Deleting $/p/q...", "1 Deleted",
                                                         "1 Deleting $/p/q...", "1 Deleted"}));
@@ -363,7 +364,7 @@ TEST_F(PluginWorkerTest, DeletingAProjectShowsItTwiceAndDropsItsSubtree) {
 
     // A project the cache does not hold: deleted on the server, the cache unchanged.
     requests.deleteAnswers.push_back(answer);
-    ASSERT_EQ(engine.DeleteProject("$/elsewhere", false, cancelled, message, result), 0);
+    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/elsewhere"}, cancelled, message, result), 0);
     EXPECT_TRUE(engine.IsProjectCached("$/p"));
 }
 
@@ -375,7 +376,7 @@ TEST_F(PluginWorkerTest, ARefusedProjectDeleteShowsTheServersTextAndKeepsTheCach
     bool cancelled = false;
     std::string message;
     COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject("$/p", false, cancelled, message, result), 0);
+    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result), 0);
     EXPECT_EQ(result, (COperationResultItem{"$/p", 1, "holds a checked-out file"}));
     EXPECT_TRUE(engine.IsProjectCached("$/p"));
     EXPECT_EQ(engine.Lines().back(), "0 holds a checked-out file");
@@ -404,7 +405,7 @@ TEST_F(PluginWorkerTest, AProjectDeleteThatGotNoReplyRecordsTheFailure) {
         bool cancelled = false;
         std::string message;
         COperationResultItem result;
-        EXPECT_EQ(engine.DeleteProject("$/p", false, cancelled, message, result), c.expected);
+        EXPECT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result), c.expected);
         EXPECT_EQ(result, (COperationResultItem{"$/p", c.expected, c.message}));
         EXPECT_EQ(engine.Lines(),
                   (std::vector<std::string>{"1 Deleting $/p...", "0 " + c.message}));
@@ -488,7 +489,11 @@ TEST(PluginEngine, SharingAProjectUnderItselfIsRefusedBeforeAnyRequest) {
         std::string message;
         // With no server, a request that goes out fails to connect: anything but 30023.
         const int status =
-            engine.ShareProject(c.target, c.project, false, c.secondOption, "", cancelled, message);
+            engine.ShareProject({.projectToShare = c.project,
+                                 .targetProject = c.target,
+                                 .branchAfterShare = false,
+                                 .recursive = c.secondOption},
+                                cancelled, message);
         if (c.refused) {
             EXPECT_EQ(status, kStatusShareUnderDescendant);
             EXPECT_EQ(message, "A project cannot be shared under a descendant");

@@ -171,21 +171,27 @@ TEST(FileOperations, LocalFilesMapToServerPathsThroughTheirFolders) {
 TEST(FileOperations, AddOptionsGiveTypeStoreLatestAndKeepPerFile) {
     struct Case {
         std::int32_t option;
-        std::int32_t typeCode;
-        std::int32_t storeLatest;
+        AddedFileType type;
+        KeptVersions kept;
         bool keep;
     };
+    constexpr auto kAuto = AddedFileType::autoDetect;
+    constexpr auto kEvery = KeptVersions::every;
+    constexpr auto kLatest = KeptVersions::latestOnly;
     for (const Case c :
-         {Case{SCC_FILETYPE_AUTO, 0, 0, false}, Case{SCC_FILETYPE_TEXT, 2, 0, false},
-          Case{SCC_FILETYPE_BINARY, 1, 0, false},
-          Case{SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY, 2, 0, false},
-          Case{SCC_ADD_STORELATEST, 0, 1, false}, Case{SCC_KEEP_CHECKEDOUT, 0, 0, true},
-          Case{SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST | SCC_KEEP_CHECKEDOUT, 1, 1, true},
+         {Case{SCC_FILETYPE_AUTO, kAuto, kEvery, false},
+          Case{SCC_FILETYPE_TEXT, AddedFileType::text, kEvery, false},
+          Case{SCC_FILETYPE_BINARY, AddedFileType::binary, kEvery, false},
+          Case{SCC_FILETYPE_TEXT | SCC_FILETYPE_BINARY, AddedFileType::text, kEvery, false},
+          Case{SCC_ADD_STORELATEST, kAuto, kLatest, false},
+          Case{SCC_KEEP_CHECKEDOUT, kAuto, kEvery, true},
+          Case{SCC_FILETYPE_BINARY | SCC_ADD_STORELATEST | SCC_KEEP_CHECKEDOUT,
+               AddedFileType::binary, kLatest, true},
           // Bits the provider does not know change nothing.
-          Case{0x00F00000L, 0, 0, false}}) {
+          Case{0x00F00000L, kAuto, kEvery, false}}) {
         const SccAddFlags flags = AddFlagsOfOption(c.option);
-        EXPECT_EQ(flags.typeCode, c.typeCode) << c.option;
-        EXPECT_EQ(flags.storeLatest, c.storeLatest) << c.option;
+        EXPECT_EQ(flags.fileType, c.type) << c.option;
+        EXPECT_EQ(flags.keptVersions, c.kept) << c.option;
         EXPECT_EQ(flags.keepCheckedOut, c.keep) << c.option;
     }
 }
