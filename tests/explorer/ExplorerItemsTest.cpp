@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,11 +21,11 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/StatusCodes.h"
+#include "explorer/engine/ExplorerTools.h"
+#include "explorer/shell/rules/EngineCalls.h"
 #include "tests/engine/LocalCopyChecks.h"
 #include "tests/engine/ServerFixture.h"
 #include "tests/engine/UnitTestBed.h"
-#include "explorer/engine/ExplorerTools.h"
-#include "explorer/shell/rules/EngineCalls.h"
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 
@@ -156,7 +156,17 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
          0,
          "old1\n",
          "old2\n"},
-        {"recover for all", Answer::ask, {{QuestionButton::ok, 0}}, true, 1, 0, 1, 0, 0, "old1\n", "old2\n"},
+        {"recover for all",
+         Answer::ask,
+         {{QuestionButton::ok, 0}},
+         true,
+         1,
+         0,
+         1,
+         0,
+         0,
+         "old1\n",
+         "old2\n"},
         {"purge, asked twice",
          Answer::ask,
          {{QuestionButton::ok, 1}, {QuestionButton::ok, 1}},
@@ -168,7 +178,17 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
          1,
          "new1\n",
          "new2\n"},
-        {"purge for all", Answer::ask, {{QuestionButton::ok, 1}}, true, 1, 0, 0, 1, 1, "new1\n", "new2\n"},
+        {"purge for all",
+         Answer::ask,
+         {{QuestionButton::ok, 1}},
+         true,
+         1,
+         0,
+         0,
+         1,
+         1,
+         "new1\n",
+         "new2\n"},
         {"recover preset", Answer::yes, {}, false, 0, 0, 1, 0, 0, "old1\n", "old2\n"},
         {"purge preset", Answer::no, {}, false, 0, 0, 0, 1, 1, "new1\n", "new2\n"},
         {"cancel at the question",
@@ -292,15 +312,15 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
         fs::create_directory_symlink(outside.Path(), top + "/link");
         bool cancelled = false;
         ASSERT_EQ(engine->AddFolder({.parentProject = "$/Add",
-                                .localFolder = top,
-                                .recursive = c.recursive,
-                                .makeReadOnly = false,
-                                .keptVersions = KeptVersions::every,
-                                .endOfLine = EndOfLine::windows,
-                                .fileType = AddedFileType::autoDetect,
-                                .deletedCopy = Answer::ask,
-                                .comment = "tree"},
-                               cancelled, message),
+                                     .localFolder = top,
+                                     .recursive = c.recursive,
+                                     .makeReadOnly = false,
+                                     .keptVersions = KeptVersions::every,
+                                     .endOfLine = EndOfLine::windows,
+                                     .fileType = AddedFileType::autoDetect,
+                                     .deletedCopy = Answer::ask,
+                                     .comment = "tree"},
+                                    cancelled, message),
                   0)
             << message;
         EXPECT_EQ(Cache().HasProject("$/Add/top"), 1);
@@ -316,27 +336,27 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
     // A project the cache lacks, and a local path that is a file.
     bool cancelled = false;
     EXPECT_EQ(engine->AddFolder({.parentProject = "$/Nowhere",
-                                .localFolder = work.Path(),
-                                .recursive = false,
-                                .makeReadOnly = false,
-                                .keptVersions = KeptVersions::every,
-                                .endOfLine = EndOfLine::windows,
-                                .fileType = AddedFileType::autoDetect,
-                                .deletedCopy = Answer::ask,
-                                .comment = ""},
-                               cancelled, message),
+                                 .localFolder = work.Path(),
+                                 .recursive = false,
+                                 .makeReadOnly = false,
+                                 .keptVersions = KeptVersions::every,
+                                 .endOfLine = EndOfLine::windows,
+                                 .fileType = AddedFileType::autoDetect,
+                                 .deletedCopy = Answer::ask,
+                                 .comment = ""},
+                                cancelled, message),
               kStatusProjectNotFound);
     WriteFileAt(Local("plain.txt"), "x");
     EXPECT_EQ(engine->AddFolder({.parentProject = "$/Add",
-                                .localFolder = Local("plain.txt"),
-                                .recursive = false,
-                                .makeReadOnly = false,
-                                .keptVersions = KeptVersions::every,
-                                .endOfLine = EndOfLine::windows,
-                                .fileType = AddedFileType::autoDetect,
-                                .deletedCopy = Answer::ask,
-                                .comment = ""},
-                               cancelled, message),
+                                 .localFolder = Local("plain.txt"),
+                                 .recursive = false,
+                                 .makeReadOnly = false,
+                                 .keptVersions = KeptVersions::every,
+                                 .endOfLine = EndOfLine::windows,
+                                 .fileType = AddedFileType::autoDetect,
+                                 .deletedCopy = Answer::ask,
+                                 .comment = ""},
+                                cancelled, message),
               kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
 }
@@ -345,28 +365,44 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
 
 TEST_F(ExplorerItemsTest, CreateRenameDeleteAndRecoverAProject) {
     bool cancelled = false;
-    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "New"}, "made", cancelled, message), 0) << message;
+    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "New"}, "made", cancelled,
+                                    message),
+              0)
+        << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/New"), 1);
-    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "new"}, "", cancelled, message), kStatusNameTaken);
-    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "a/b"}, "", cancelled, message),
-              kStatusInvalidProjectName);
-    EXPECT_EQ(engine->CreateProject({.parentProject = "$/Nowhere", .name = "x"}, "", cancelled, message),
-              kStatusCreateProjectFailed);
+    EXPECT_EQ(
+        engine->CreateProject({.parentProject = "$/Proj", .name = "new"}, "", cancelled, message),
+        kStatusNameTaken);
+    EXPECT_EQ(
+        engine->CreateProject({.parentProject = "$/Proj", .name = "a/b"}, "", cancelled, message),
+        kStatusInvalidProjectName);
+    EXPECT_EQ(
+        engine->CreateProject({.parentProject = "$/Nowhere", .name = "x"}, "", cancelled, message),
+        kStatusCreateProjectFailed);
     EXPECT_EQ(Count(4), 1U);
 
     // Renaming checks the new name as one step and allows a change of case.
-    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "../Evil"}, message),
+    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "../Evil"},
+                                    message),
               kStatusInvalidProjectName);
-    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "Sub", .newName = "New"}, message), kStatusNameTaken);
-    EXPECT_EQ(engine->RenameProject({.project = "$/", .oldName = "$/", .newName = "Top"}, message), kStatusRenameRootProject);
-    ASSERT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "NEW"}, message), 0) << message;
+    EXPECT_EQ(
+        engine->RenameProject({.project = "$/Proj", .oldName = "Sub", .newName = "New"}, message),
+        kStatusNameTaken);
+    EXPECT_EQ(engine->RenameProject({.project = "$/", .oldName = "$/", .newName = "Top"}, message),
+              kStatusRenameRootProject);
+    ASSERT_EQ(
+        engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "NEW"}, message),
+        0)
+        << message;
     EXPECT_EQ(Cache().GetProjectInfo("$/Proj/NEW").name, "NEW");
     EXPECT_EQ(Count(6), 1U);
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->DeleteProject(
-                  {.projectPaths = {"$/Proj/NEW", "$/Proj/Ghost"}, .destroyPermanently = false},
-                  message), 0) << message;
+    ASSERT_EQ(
+        engine->DeleteProject(
+            {.projectPaths = {"$/Proj/NEW", "$/Proj/Ghost"}, .destroyPermanently = false}, message),
+        0)
+        << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 0);
     EXPECT_EQ(engine->Lines(),
               (Lines{"1 Deleting $/Proj/Ghost...", "0 $/Proj/Ghost project not found",
@@ -393,10 +429,10 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
     // $/Lab has no working folder anywhere up its path: no copy to offer, nothing deleted.
     WriteFileAt(Local("l1.txt"), "1\n");
     ASSERT_EQ(engine->DeleteItems({.items = {.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
-                                                           "$/Lab/l1.txt", "$/Proj/none"},
-                                           .destroyPermanently = false},
-                                 .offerLocalCopies = true},
-                                message),
+                                                             "$/Lab/l1.txt", "$/Proj/none"},
+                                             .destroyPermanently = false},
+                                   .offerLocalCopies = true},
+                                  message),
               0)
         << message;
     EXPECT_EQ(windows.questions,
@@ -419,27 +455,38 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
     ASSERT_EQ(engine->DeleteItems(
                   {.items = {.serverPaths = {"$/Lab/l2.txt"}, .destroyPermanently = false},
                    .offerLocalCopies = false},
-                  message), 0) << message;
+                  message),
+              0)
+        << message;
     EXPECT_TRUE(windows.questions.empty());
     engine->ClearWindow();
-    ASSERT_EQ(engine->DeleteItems(
-                  {.items = {.serverPaths = {}, .destroyPermanently = false},
-                   .offerLocalCopies = true},
-                  message), 0);
+    ASSERT_EQ(engine->DeleteItems({.items = {.serverPaths = {}, .destroyPermanently = false},
+                                   .offerLocalCopies = true},
+                                  message),
+              0);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Deleting files... : Completed"}));
 }
 
 TEST_F(ExplorerItemsTest, MovingAProjectRefreshesItsNewParent) {
     bool cancelled = false;
-    EXPECT_EQ(engine->MoveProject({.itemPath = "$/", .newParent = "$/Target"}, cancelled, message), kStatusMoveRootProject);
-    ASSERT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled, message), 0) << message;
+    EXPECT_EQ(engine->MoveProject({.itemPath = "$/", .newParent = "$/Target"}, cancelled, message),
+              kStatusMoveRootProject);
+    ASSERT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled,
+                                  message),
+              0)
+        << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/Sub"), 0);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub"), 1);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub/Deep"), 1);
     // The same name below the target now: refused before any request.
     const std::size_t moves = Count(19);
-    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "Sub"}, "", cancelled, message), 0) << message;
-    EXPECT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled, message), kStatusNameTaken);
+    ASSERT_EQ(
+        engine->CreateProject({.parentProject = "$/Proj", .name = "Sub"}, "", cancelled, message),
+        0)
+        << message;
+    EXPECT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled,
+                                  message),
+              kStatusNameTaken);
     EXPECT_EQ(Count(19), moves);
 }
 
@@ -447,21 +494,23 @@ TEST_F(ExplorerItemsTest, MovingAProjectRefreshesItsNewParent) {
 
 TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) {
     ASSERT_EQ(engine->ShareItems({.targetProject = "$/Target",
-                                   .filePaths = {"$/Proj/a.txt"},
-                                   .branch = false,
-                                   .comment = ""},
-                                  message), 0) << message;
+                                  .filePaths = {"$/Proj/a.txt"},
+                                  .branch = false,
+                                  .comment = ""},
+                                 message),
+              0)
+        << message;
     ASSERT_EQ(Cache().HasItemByPath("$/Target/a.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/Target/a.txt").iconCode, kIconShared);
 
     // The second share of the same name fails on the server; the uncached file fails here.
     engine->ClearWindow();
-    const int status = engine->ShareItems(
-        {.targetProject = "$/Target",
-         .filePaths = {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"},
-         .branch = false,
-         .comment = ""},
-        message);
+    const int status =
+        engine->ShareItems({.targetProject = "$/Target",
+                            .filePaths = {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"},
+                            .branch = false,
+                            .comment = ""},
+                           message);
     EXPECT_NE(status, 0);
     EXPECT_NE(message, kTextCompleted);
     EXPECT_EQ(Cache().HasItemByPath("$/Target/b.txt"), 1);
@@ -471,9 +520,12 @@ TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) 
               lines.end());
 
     // Into the root, branched at once: not shared, with the server's version.
-    ASSERT_EQ(engine->ShareItems(
-                  {.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true, .comment = ""},
-                  message), 0) << message;
+    ASSERT_EQ(
+        engine->ShareItems(
+            {.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true, .comment = ""},
+            message),
+        0)
+        << message;
     ASSERT_EQ(Cache().HasItemByPath("$/b.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/b.txt").iconCode, kIconNotCheckedOut);
 }
@@ -492,7 +544,8 @@ TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
 
     ASSERT_EQ(engine->LabelItems(
                   {.itemPaths = {"$/Lab/l1.txt", "$/Lab/l3.txt"}, .label = "R2", .comment = ""},
-                  cancelled, message), 0)
+                  cancelled, message),
+              0)
         << message;
     EXPECT_EQ(Count(33), 4U);
     EXPECT_EQ(Count(67), 1U);
@@ -503,7 +556,8 @@ TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServe
     ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/p.txt", .version = 1}, message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconPinned);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 1);
-    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/shared.txt", .version = 1}, message), 0) << message;
+    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/shared.txt", .version = 1}, message), 0)
+        << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconSharedPinned);
 
     engine->ClearWindow();
@@ -514,7 +568,8 @@ TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServe
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconNotCheckedOut);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 2);
 
-    EXPECT_EQ(engine->PinItem({.filePath = "$/Pins/ghost.txt", .version = 1}, message), kStatusProjectNotFound);
+    EXPECT_EQ(engine->PinItem({.filePath = "$/Pins/ghost.txt", .version = 1}, message),
+              kStatusProjectNotFound);
     EXPECT_EQ(message, "File $/Pins/ghost.txt not found");
 }
 
@@ -523,19 +578,21 @@ TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServe
 TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
     const platform::COleDateTime date(2024, 2, 1, 0, 0, 0);
     const std::string folder = Local("hist");
-    ASSERT_EQ(engine->GetProjectAtDate({.projectPath = "$/Hist",
-                                        .localFolder = folder,
-                                        .recursive = true,
-                                        .localFoldersBelow = true},
-                                       date,
-                                       {.makeWritable = false,
-                                        .writableFile = Answer::ask,
-                                        .endOfLine = EndOfLine::unixLf,
-                                        .fileTime = FileTimeMode::current,
-                                        .mergeTool = {},
-                                        .mergeArguments = {}},
-                                       message), 0)
-        << message;
+    const auto GetAtDate = [&] {
+        return engine->GetProjectAtDate({.projectPath = "$/Hist",
+                                         .localFolder = folder,
+                                         .recursive = true,
+                                         .localFoldersBelow = true},
+                                        date,
+                                        {.makeWritable = false,
+                                         .writableFile = Answer::ask,
+                                         .endOfLine = EndOfLine::unixLf,
+                                         .fileTime = FileTimeMode::current,
+                                         .mergeTool = {},
+                                         .mergeArguments = {}},
+                                        message);
+    };
+    ASSERT_EQ(GetAtDate(), 0) << message;
     EXPECT_EQ(ReadFile(folder + "/h.txt"), "one\n");
     EXPECT_EQ(ReadFile(folder + "/Deep/d.txt"), "deep\n");
     EXPECT_EQ(Count(62), 1U);
@@ -543,19 +600,7 @@ TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
     // Everything equal: nothing fetched, one line, and the copies made read-only.
     fs::permissions(folder + "/h.txt", fs::perms::owner_write, fs::perm_options::add);
     engine->ClearWindow();
-    ASSERT_EQ(engine->GetProjectAtDate({.projectPath = "$/Hist",
-                                        .localFolder = folder,
-                                        .recursive = true,
-                                        .localFoldersBelow = true},
-                                       date,
-                                       {.makeWritable = false,
-                                        .writableFile = Answer::ask,
-                                        .endOfLine = EndOfLine::unixLf,
-                                        .fileTime = FileTimeMode::current,
-                                        .mergeTool = {},
-                                        .mergeArguments = {}},
-                                       message), 0)
-        << message;
+    ASSERT_EQ(GetAtDate(), 0) << message;
     EXPECT_EQ(Count(62), 1U);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Getting $/Hist... : Completed"}));
     EXPECT_FALSE(test::IsWritable(folder + "/h.txt"));
@@ -579,15 +624,18 @@ protected:
         ASSERT_EQ(settings.SaveToRegistry(text), 1) << text;
     }
     void TearDown() override { unsetenv("QST_ARGV_RECORD"); }
-    // The tool starts without the engine waiting: the record appears when it has run (its
-    // arguments, then "--").
+    // The tool starts without the engine waiting: the record is whole once it ends with the
+    // "--" line after the arguments (at most 5 s).
     Lines Recorded() {
-        for (int k = 0; k < 500 && !fs::exists(record); ++k) {
+        std::string text;
+        for (int k = 0; k < 500; ++k) {
+            text = fs::exists(record) ? ReadFile(record) : std::string();
+            if (text.ends_with("\n--\n")) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Lines lines;
-        const std::string text = ReadFile(record);
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1) {
             lines.push_back(text.substr(start, end - start));
@@ -653,7 +701,8 @@ TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
                                                   .endOfLine = EndOfLine::unixLf,
                                                   .fileTime = FileTimeMode::current,
                                                   .tool = ExplorerDifferenceTool(tool)},
-                                                 message), 0)
+                                                 message),
+              0)
         << message;
     const Lines argv = Recorded();
     ASSERT_EQ(argv.size(), 6U);
@@ -685,38 +734,42 @@ TEST_F(ExplorerDifferenceTest, BinaryFilesAreComparedByDigestThroughTheWindows) 
     EXPECT_TRUE(binary);
     EXPECT_TRUE(engine->ShowFileDifference("$/Bin/b.bin", 0, message)) << message;
     WriteFileAt(local, "changed");
-    EXPECT_TRUE(engine->ShowLocalFileDifference({.localFile = local, .serverPath = "$/Bin/b.bin"},
-                                                message)) << message;
+    EXPECT_TRUE(
+        engine->ShowLocalFileDifference({.localFile = local, .serverPath = "$/Bin/b.bin"}, message))
+        << message;
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files are identical", "The binary files differ"}));
 
     // Two server versions of a file: the first and the last differ.
     windows.messages.clear();
     ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                           .firstVersion = 1,
-                                           .secondPath = "$/Bin/t.txt",
-                                           .secondVersion = 5,
-                                           .localFile = {},
-                                           .endOfLine = EndOfLine::unixLf},
-                                          message), 0);
+                                          .firstVersion = 1,
+                                          .secondPath = "$/Bin/t.txt",
+                                          .secondVersion = 5,
+                                          .localFile = {},
+                                          .endOfLine = EndOfLine::unixLf},
+                                         message),
+              0);
     ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                           .firstVersion = 5,
-                                           .secondPath = "$/Bin/t.txt",
-                                           .secondVersion = 0,
-                                           .localFile = {},
-                                           .endOfLine = EndOfLine::unixLf},
-                                          message), 0);
+                                          .firstVersion = 5,
+                                          .secondPath = "$/Bin/t.txt",
+                                          .secondVersion = 0,
+                                          .localFile = {},
+                                          .endOfLine = EndOfLine::unixLf},
+                                         message),
+              0);
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files differ", "The binary files are identical"}));
     // A version the server does not have is a failure, not a verdict.
     windows.messages.clear();
     EXPECT_NE(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                           .firstVersion = 9,
-                                           .secondPath = "$/Bin/t.txt",
-                                           .secondVersion = 0,
-                                           .localFile = {},
-                                           .endOfLine = EndOfLine::unixLf},
-                                          message), 0);
+                                          .firstVersion = 9,
+                                          .secondPath = "$/Bin/t.txt",
+                                          .secondVersion = 0,
+                                          .localFile = {},
+                                          .endOfLine = EndOfLine::unixLf},
+                                         message),
+              0);
     EXPECT_TRUE(windows.messages.empty());
 
     // No local copy of a binary file: nothing to compare, and no digest asked for.
@@ -774,8 +827,8 @@ protected:
     }
     // Every get request of the case asked for these line ends and this file time.
     void ExpectGets(int eol, int timeMode) const {
-        const std::string asked = "\"eol\": " + std::to_string(eol) +
-                                  ", \"time_mode\": " + std::to_string(timeMode);
+        const std::string asked =
+            "\"eol\": " + std::to_string(eol) + ", \"time_mode\": " + std::to_string(timeMode);
         std::size_t gets = 0;
         for (int code : {38, 61, 62}) {
             for (const std::string& line : Since(code)) {
@@ -821,15 +874,15 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
     };
     const auto added = [&](const char* name, int type, int eol, bool latest, bool readOnly) {
         return [=, this] {
-            ExpectRequest(40, {std::string("\"path\": \"$/Add/") + name + "\", \"type\": " +
-                                   std::to_string(type) + ", \"latest_only\": " +
-                                   (latest ? "true" : "false"),
+            ExpectRequest(40, {std::string("\"path\": \"$/Add/") + name +
+                                   "\", \"type\": " + std::to_string(type) +
+                                   ", \"latest_only\": " + (latest ? "true" : "false"),
                                "\"option\": " + std::to_string(eol)});
             EXPECT_EQ(test::IsWritable(copyOf(name)), !readOnly);
         };
     };
-    const auto addFolder = [&](const char* name, bool recursive, AddedFileType type,
-                               EndOfLine eol, bool latest, bool readOnly) {
+    const auto addFolder = [&](const char* name, bool recursive, AddedFileType type, EndOfLine eol,
+                               bool latest, bool readOnly) {
         return [=, this](IEngineCalls& calls, CallOutput& out) {
             WriteFileAt(Local(std::string(name) + "/f.txt"), "f\n");
             WriteFileAt(Local(std::string(name) + "/sub/g.txt"), "g\n");
@@ -849,10 +902,10 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
                                  bool readOnly) {
         return [=, this] {
             const std::string project = std::string("$/Add/") + name;
-            ExpectRequest(40, {"\"path\": \"" + project + "/f.txt\", \"type\": " +
-                                   std::to_string(type) + ", \"latest_only\": " +
-                                   (latest ? "true" : "false"),
-                               "\"option\": " + std::to_string(eol)});
+            ExpectRequest(
+                40, {"\"path\": \"" + project + "/f.txt\", \"type\": " + std::to_string(type) +
+                         ", \"latest_only\": " + (latest ? "true" : "false"),
+                     "\"option\": " + std::to_string(eol)});
             EXPECT_EQ(Since(40)[0].find("g.txt") != std::string::npos, recursive);
             EXPECT_EQ(Cache().HasProject(project + "/sub"), recursive ? 1 : 0);
             EXPECT_EQ(test::IsWritable(Local(std::string(name) + "/f.txt")), !readOnly);
@@ -889,17 +942,17 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
     };
     const auto getProject = [&](bool recursive, bool writable, EndOfLine eol, FileTimeMode time) {
         return [=, this](IEngineCalls& calls, CallOutput& out) {
-            return calls.Call(GetProjectVersionCall{.byFieldName = ByFieldName{},
-                                                    .project = "$/Hist",
-                                                    .target = Local("hist"),
-                                                    .date = platform::COleDateTime(2024, 2, 1,
-                                                                                   0, 0, 0),
-                                                    .recursive = recursive,
-                                                    .makeWritable = writable,
-                                                    .replaceWritable = Answer::ask,
-                                                    .endOfLine = eol,
-                                                    .fileTimeMode = time},
-                              out);
+            return calls.Call(
+                GetProjectVersionCall{.byFieldName = ByFieldName{},
+                                      .project = "$/Hist",
+                                      .target = Local("hist"),
+                                      .date = platform::COleDateTime(2024, 2, 1, 0, 0, 0),
+                                      .recursive = recursive,
+                                      .makeWritable = writable,
+                                      .replaceWritable = Answer::ask,
+                                      .endOfLine = eol,
+                                      .fileTimeMode = time},
+                out);
         };
     };
     const auto gotProject = [&](bool recursive, bool writable, int eol, int time) {
@@ -933,17 +986,17 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
     };
     const auto shareAsOf = [](bool byVersion, bool branch, bool recursive) {
         return [=](IEngineCalls& calls, CallOutput& out) {
-            return calls.Call(ShareProjectByVersionCall{
-                                  .byFieldName = ByFieldName{},
-                                  .newProject = "$/Target",
-                                  .source = "$/Proj/Sub",
-                                  .byVersion = byVersion,
-                                  .version = byVersion ? 1 : 0,
-                                  .date = platform::COleDateTime(2024, 5, 1, 0, 0, 0),
-                                  .branch = branch,
-                                  .recursive = recursive,
-                                  .comment = "shared"},
-                              out);
+            return calls.Call(
+                ShareProjectByVersionCall{.byFieldName = ByFieldName{},
+                                          .newProject = "$/Target",
+                                          .source = "$/Proj/Sub",
+                                          .byVersion = byVersion,
+                                          .version = byVersion ? 1 : 0,
+                                          .date = platform::COleDateTime(2024, 5, 1, 0, 0, 0),
+                                          .branch = branch,
+                                          .recursive = recursive,
+                                          .comment = "shared"},
+                out);
         };
     };
     const auto versions = [&](EndOfLine eol, FileTimeMode time) {
@@ -985,10 +1038,10 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
     };
     const auto refresh = [](bool everyLevel) {
         return [=](IEngineCalls& calls, CallOutput& out) {
-            return calls.Call(RefreshProjectTreeCall{
-                                  .byFieldName = ByFieldName{}, .project = "$/Proj",
-                                  .everyLevel = everyLevel},
-                              out);
+            return calls.Call(
+                RefreshProjectTreeCall{
+                    .byFieldName = ByFieldName{}, .project = "$/Proj", .everyLevel = everyLevel},
+                out);
         };
     };
     const auto compare = [&](int first, int second, EndOfLine eol) {
@@ -1048,14 +1101,14 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
              EXPECT_EQ(windows.questions, Lines{"Delete local file " + a + "?"});
              EXPECT_FALSE(fs::exists(a));
          }},
-        {"add a binary file", addFiles("bin.txt", AddedFileType::binary, EndOfLine::windows,
-                                       false, false),
+        {"add a binary file",
+         addFiles("bin.txt", AddedFileType::binary, EndOfLine::windows, false, false),
          added("bin.txt", 1, 2, false, false)},
-        {"add with LF line ends", addFiles("lf.txt", AddedFileType::autoDetect,
-                                           EndOfLine::unixLf, false, false),
+        {"add with LF line ends",
+         addFiles("lf.txt", AddedFileType::autoDetect, EndOfLine::unixLf, false, false),
          added("lf.txt", 0, 1, false, false)},
-        {"add a text file with CR line ends", addFiles("cr.txt", AddedFileType::text,
-                                                       EndOfLine::mac, false, false),
+        {"add a text file with CR line ends",
+         addFiles("cr.txt", AddedFileType::text, EndOfLine::mac, false, false),
          added("cr.txt", 2, 0, false, false)},
         {"add keeping only the latest version",
          addFiles("latest.txt", AddedFileType::autoDetect, EndOfLine::windows, true, false),
@@ -1106,14 +1159,14 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
         {"share a project as it was at a date, with its sub-projects",
          shareAsOf(false, false, true),
          shared(99, false, true, {"\"by_version\": false, \"version\": 0"})},
-        {"get a file writable", getFile(true, Answer::ask, EndOfLine::windows,
-                                        FileTimeMode::current),
+        {"get a file writable",
+         getFile(true, Answer::ask, EndOfLine::windows, FileTimeMode::current),
          gotFile("alpha\n", true, 2, 0)},
-        {"get a file with LF line ends", getFile(false, Answer::ask, EndOfLine::unixLf,
-                                                 FileTimeMode::current),
+        {"get a file with LF line ends",
+         getFile(false, Answer::ask, EndOfLine::unixLf, FileTimeMode::current),
          gotFile("alpha\n", false, 1, 0)},
-        {"get a file with its check-in time", getFile(false, Answer::ask, EndOfLine::windows,
-                                                      FileTimeMode::checkIn),
+        {"get a file with its check-in time",
+         getFile(false, Answer::ask, EndOfLine::windows, FileTimeMode::checkIn),
          gotFile("alpha\n", false, 2, 2)},
         {"get a file over a writable copy, replacing it",
          getFile(false, Answer::yes, EndOfLine::windows, FileTimeMode::current),
@@ -1140,11 +1193,12 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
         {"fetch for viewing with LF line ends and check-in time",
          [&](IEngineCalls& calls, CallOutput& out) {
              ViewingCopyOutput viewing;
-             const int status = calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
-                                                               .file = "$/Proj/b.txt",
-                                                               .endOfLine = EndOfLine::unixLf,
-                                                               .fileTimeMode = FileTimeMode::checkIn},
-                                           viewing);
+             const int status =
+                 calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
+                                                .file = "$/Proj/b.txt",
+                                                .endOfLine = EndOfLine::unixLf,
+                                                .fileTimeMode = FileTimeMode::checkIn},
+                            viewing);
              out.message = viewing.message;
              EXPECT_EQ(ReadFile(viewing.path), "beta\n");
              EXPECT_TRUE(HasCheckInTime(viewing.path));
@@ -1154,11 +1208,12 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
         {"fetch for viewing with CR line ends and the current time",
          [&](IEngineCalls& calls, CallOutput& out) {
              ViewingCopyOutput viewing;
-             const int status = calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
-                                                               .file = "$/Proj/b.txt",
-                                                               .endOfLine = EndOfLine::mac,
-                                                               .fileTimeMode = FileTimeMode::current},
-                                           viewing);
+             const int status =
+                 calls.Call(FetchForViewingCall{.byFieldName = ByFieldName{},
+                                                .file = "$/Proj/b.txt",
+                                                .endOfLine = EndOfLine::mac,
+                                                .fileTimeMode = FileTimeMode::current},
+                            viewing);
              out.message = viewing.message;
              EXPECT_FALSE(HasCheckInTime(viewing.path));
              return status;
@@ -1171,8 +1226,7 @@ TEST_F(EngineCallOptionsTest, EachOptionOfEachCallReachesItsRequestFieldOrFile) 
         {"a version against a local file with CR line ends",
          againstVersion(EndOfLine::mac, FileTimeMode::current), shown("3\n", "mine\n", 0, 0)},
         {"a version against a local file with its check-in time",
-         againstVersion(EndOfLine::windows, FileTimeMode::checkIn),
-         shown("3\n", "mine\n", 2, 2)},
+         againstVersion(EndOfLine::windows, FileTimeMode::checkIn), shown("3\n", "mine\n", 2, 2)},
         {"binary versions compared with LF line ends", compare(2, 1, EndOfLine::unixLf),
          compared(2, 1, 1)},
         {"binary versions compared with CR line ends", compare(1, 0, EndOfLine::mac),
