@@ -112,14 +112,16 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
     platform::AdoptEarlierLocalName(v.workDir, serverName);
     const std::string localPath = JoinLocalPath(v.workDir, name);
     get.mergeArguments = BuildCmdTwoWayMergeArguments();
+    CGetFileOptions file = OneFileGet(get);
+    file.serverPath = JoinProjectPath(project, serverName);
+    file.version = version;
+    file.localPath = localPath;
     RunOperation<COperationResultItem>(
         params, [&](bool& cancelled, std::string& message, COperationResultItem& result) {
             if (!v.revision.empty()) {
-                return m_engine.GetFiles(project, serverName, version, localPath, get, cancelled,
-                                         message, result);
+                return m_engine.GetFileVersion(file, cancelled, message, result);
             }
-            return m_engine.GetFileByLabel(project, serverName, v.label, localPath, get, cancelled,
-                                           message, result);
+            return m_engine.GetFileByLabel(v.label, file, cancelled, message, result);
         });
 }
 

@@ -34,6 +34,14 @@ struct CGetFileOptions : CGetOptions {
     bool recordsCopy = true;
 };
 
+// A one-file get's options holding the get's common options; the caller names the file's
+// own fields after.
+inline CGetFileOptions OneFileGet(const CGetOptions& common) {
+    CGetFileOptions options{};
+    static_cast<CGetOptions&>(options) = common;
+    return options;
+}
+
 // Gets one file at the options' version into its local path. The result holds one record
 // {server path, status, message}. Status: 0; 30005 for a local path of 260 characters or
 // more; 30007 when its folder cannot be made; 30012 when a folder takes the local path;

@@ -145,7 +145,7 @@ public:
     QST_RUNNER_OPERATION(RunGetFileHistory, CQSTPluginEngine::GetFileHistory)
     QST_RUNNER_OPERATION(RunGetFileList, CQSTPluginEngine::GetFileList)
     QST_RUNNER_OPERATION(RunGetFileShareLinks, CQSTPluginEngine::GetFileShareLinks)
-    QST_RUNNER_OPERATION(RunGetFiles, CQSTPluginEngine::GetFiles)
+    QST_RUNNER_OPERATION(RunGetFileVersion, CQSTPluginEngine::GetFileVersion)
     QST_RUNNER_OPERATION(RunGetFilesCommonInfo, CQSTPluginEngine::GetFilesCommonInfo)
     QST_RUNNER_OPERATION(RunGetLatestVersion, CQSTPluginEngine::GetLatestVersion)
     QST_RUNNER_OPERATION(RunGetLatestVersionOfItems, CQSTPluginEngine::GetLatestVersionOfItems)

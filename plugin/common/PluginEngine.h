@@ -40,6 +40,7 @@
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/EntryFrame.h"
 #include "client/engine/GetLatestUnit.h"
+#include "client/engine/GetVersionUnit.h"
 #include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
@@ -306,7 +307,7 @@ public:
 
     // Differences in the program (path and template from ToolLaunch.h), started without
     // waiting. Server versions are fetched into the private temporary folder first (by
-    // GetFiles). 0; 30005 for a path of 260 characters or more; 30004 when a local file or
+    // GetFileVersion). 0; 30005 for a path of 260 characters or more; 30004 when a local file or
     // the program is missing or the program cannot start; 30015 without a temporary folder;
     // or the fetch's status.
     [[nodiscard]] int ShowLocalFileDifference(const std::string& firstFile,
@@ -344,15 +345,13 @@ public:
                                           const CGetOptions& options, bool& cancelled,
                                           std::string& message, COperationResultItemArray& results);
 
-    // One file at a version (0: the latest) into a local path.
-    [[nodiscard]] int GetFiles(const std::string& project, const std::string& fileName, int version,
-                               const std::string& localPath, const CGetOptions& options,
-                               bool& cancelled, std::string& message, COperationResultItem& result);
-    // The file at the version that carries the label.
-    [[nodiscard]] int GetFileByLabel(const std::string& project, const std::string& fileName,
-                                     const std::string& label, const std::string& localPath,
-                                     const CGetOptions& options, bool& cancelled,
+    // One file at the options' version (0: the latest) into their local path.
+    [[nodiscard]] int GetFileVersion(const CGetFileOptions& options, bool& cancelled,
                                      std::string& message, COperationResultItem& result);
+    // The file at the version that carries the label (the options' version is not read).
+    [[nodiscard]] int GetFileByLabel(const std::string& label, const CGetFileOptions& options,
+                                     bool& cancelled, std::string& message,
+                                     COperationResultItem& result);
 
     // A project as of a date, a project version or a label into its working folder; the
     // files the user has checked out are never made read-only.

@@ -11,16 +11,6 @@
 namespace qst {
 namespace {
 
-CGetFileOptions FileOptions(const std::string& project, const std::string& fileName, int version,
-                            const std::string& localPath, const CGetOptions& common) {
-    CGetFileOptions options;
-    static_cast<CGetOptions&>(options) = common;
-    options.serverPath = JoinProjectPath(project, fileName);
-    options.version = version;
-    options.localPath = localPath;
-    return options;
-}
-
 // A one-file get's outcome into the entry's outputs; the record stays as the caller set it
 // when the get ended before the file was tried.
 int TakeFileResult(COperationResult outcome, bool& cancelled, std::string& message,
@@ -62,24 +52,17 @@ int CQSTPluginEngine::GetProjectRecursive(const CProjectFolders& projects,
                       results);
 }
 
-int CQSTPluginEngine::GetFiles(const std::string& project, const std::string& fileName, int version,
-                               const std::string& localPath, const CGetOptions& options,
-                               bool& cancelled, std::string& message,
-                               COperationResultItem& result) {
-    const CEntryFrame frame(*this, Core());
-    return TakeFileResult(
-        RunGetFileVersion(Core(), FileOptions(project, fileName, version, localPath, options)),
-        cancelled, message, result);
-}
-
-int CQSTPluginEngine::GetFileByLabel(const std::string& project, const std::string& fileName,
-                                     const std::string& label, const std::string& localPath,
-                                     const CGetOptions& options, bool& cancelled,
+int CQSTPluginEngine::GetFileVersion(const CGetFileOptions& options, bool& cancelled,
                                      std::string& message, COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
-    return TakeFileResult(
-        RunGetFileByLabel(Core(), label, FileOptions(project, fileName, 0, localPath, options)),
-        cancelled, message, result);
+    return TakeFileResult(RunGetFileVersion(Core(), options), cancelled, message, result);
+}
+
+int CQSTPluginEngine::GetFileByLabel(const std::string& label, const CGetFileOptions& options,
+                                     bool& cancelled, std::string& message,
+                                     COperationResultItem& result) {
+    const CEntryFrame frame(*this, Core());
+    return TakeFileResult(RunGetFileByLabel(Core(), label, options), cancelled, message, result);
 }
 
 int CQSTPluginEngine::GetVersion(const CProjectSelection& selection,

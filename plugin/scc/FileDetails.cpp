@@ -131,14 +131,16 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     std::string message;
     COperationResultItem result;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunGetFiles(project, name, m_entries[row].version, m_localPath,
-                             CGetOptions{.makeWritable = false,
-                                         .writableFile = WritableFileAnswerOf(settings),
-                                         .endOfLine = EndOfLineOf(settings),
-                                         .fileTime = FileTimeModeOf(settings),
-                                         .mergeTool = tool,
-                                         .mergeArguments = BuildMergeToolArguments()},
-                             cancelled, message, result) != kStatusSuccess ||
+    CGetFileOptions file = OneFileGet(CGetOptions{.makeWritable = false,
+                                                  .writableFile = WritableFileAnswerOf(settings),
+                                                  .endOfLine = EndOfLineOf(settings),
+                                                  .fileTime = FileTimeModeOf(settings),
+                                                  .mergeTool = tool,
+                                                  .mergeArguments = BuildMergeToolArguments()});
+    file.serverPath = JoinProjectPath(project, name);
+    file.version = m_entries[row].version;
+    file.localPath = m_localPath;
+    if (m_engine.RunGetFileVersion(file, cancelled, message, result) != kStatusSuccess ||
         cancelled) {
         return false;
     }
@@ -233,12 +235,16 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     bool cancelled = false;
     COperationResultItem result;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunGetFiles(project, name, m_entries[row].version, copy,
-                             CGetOptions{.makeWritable = false,
-                                         .writableFile = Answer::yes,
-                                         .endOfLine = EndOfLineOf(settings),
-                                         .fileTime = FileTimeModeOf(settings)},
-                             cancelled, message, result) != kStatusSuccess ||
+    CGetFileOptions file = OneFileGet(CGetOptions{.makeWritable = false,
+                                                  .writableFile = Answer::yes,
+                                                  .endOfLine = EndOfLineOf(settings),
+                                                  .fileTime = FileTimeModeOf(settings)});
+    file.serverPath = JoinProjectPath(project, name);
+    file.version = m_entries[row].version;
+    file.localPath = copy;
+    // Only a copy to look at: no record says the client left a file there.
+    file.recordsCopy = false;
+    if (m_engine.RunGetFileVersion(file, cancelled, message, result) != kStatusSuccess ||
         cancelled) {
         return false;
     }

@@ -354,8 +354,11 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     COperationResultItem result;
     get.mergeTool = tool;
     get.mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments();
-    const int status = m_engine.RunGetFiles(project, name, m_data.entries[row].version, target, get,
-                                            cancelled, message, result);
+    CGetFileOptions file = OneFileGet(get);
+    file.serverPath = JoinProjectPath(project, name);
+    file.version = m_data.entries[row].version;
+    file.localPath = target;
+    const int status = m_engine.RunGetFileVersion(file, cancelled, message, result);
     if (status != kStatusSuccess) {
         ShowError(message);
         return false;

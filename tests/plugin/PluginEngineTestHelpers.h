@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/GetVersionUnit.h"
 #include "plugin/common/PluginEngine.h"
 #include "tests/engine/LocalCopyChecks.h"
 
@@ -24,6 +25,31 @@ inline bool IsReadOnly(const std::string& path) {
 }
 
 // Scripted replies: an answer for this file, or for this file and every later one.
+// A get that asks about writable copies, keeps fetched copies read-only, and gives text
+// files Mac line ends (which the scripted bodies show) and the current time.
+inline CGetOptions AskingGet() {
+    return CGetOptions{.makeWritable = false,
+                       .writableFile = Answer::ask,
+                       .endOfLine = EndOfLine::mac,
+                       .fileTime = FileTimeMode::current,
+                       .mergeTool = {},
+                       .mergeArguments = {}};
+}
+
+// A one-file get of the file at a version into a local path, with the common options.
+struct FileAt {
+    std::string serverPath;
+    int version = 0;
+    std::string localPath;
+};
+inline CGetFileOptions FileGet(const FileAt& file, const CGetOptions& common = AskingGet()) {
+    CGetFileOptions options = OneFileGet(common);
+    options.serverPath = file.serverPath;
+    options.version = file.version;
+    options.localPath = file.localPath;
+    return options;
+}
+
 inline constexpr CPromptReply kYes{Answer::yes, false};
 inline constexpr CPromptReply kYesAll{Answer::yes, true};
 inline constexpr CPromptReply kNo{Answer::no, false};

@@ -29,6 +29,8 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AskingGet;
+using test::FileGet;
 using test::IsReadOnly;
 using test::TempDir;
 using test::TestServer;
@@ -85,13 +87,7 @@ TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWri
     ASSERT_EQ(
         engine.GetLatestVersion(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a3\n");
@@ -108,13 +104,7 @@ TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWri
     ASSERT_EQ(
         engine.GetLatestVersion(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusSuccess);
     EXPECT_EQ(Sent(38), gets);
 }
@@ -124,13 +114,7 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     ASSERT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Proj", "$/Other"},
                                                          .localFolders = {work, other},
                                                          .recursive = true},
-                                         CGetOptions{.makeWritable = false,
-                                                     .writableFile = Answer::ask,
-                                                     .endOfLine = EndOfLine::mac,
-                                                     .fileTime = FileTimeMode::current,
-                                                     .mergeTool = {},
-                                                     .mergeArguments = {}},
-                                         cancelled, message, results),
+                                         AskingGet(), cancelled, message, results),
               kStatusSuccess)
         << message;
     EXPECT_TRUE(fs::is_directory(Local("Empty"))) << "an empty sub-project gets its folder";
@@ -146,13 +130,7 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     EXPECT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Other"},
                                                          .localFolders = {m_work / "blocked"},
                                                          .recursive = false},
-                                         CGetOptions{.makeWritable = false,
-                                                     .writableFile = Answer::ask,
-                                                     .endOfLine = EndOfLine::mac,
-                                                     .fileTime = FileTimeMode::current,
-                                                     .mergeTool = {},
-                                                     .mergeArguments = {}},
-                                         cancelled, message, results),
+                                         AskingGet(), cancelled, message, results),
               kStatusCreateFolderFailed);
     EXPECT_EQ(message, "Error creating folder " + (m_work / "blocked"));
     EXPECT_EQ(Sent(38), 1u);
@@ -161,68 +139,53 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
 
 TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
     COperationResultItem result;
-    ASSERT_EQ(engine.GetFiles("$/Proj", "a.txt", 1, Local("a.txt"),
-                              CGetOptions{.makeWritable = false,
-                                          .writableFile = Answer::ask,
-                                          .endOfLine = EndOfLine::mac,
-                                          .fileTime = FileTimeMode::current,
-                                          .mergeTool = {},
-                                          .mergeArguments = {}},
-                              cancelled, message, result),
+    ASSERT_EQ(engine.GetFileVersion(
+                  FileGet({.serverPath = "$/Proj/a.txt", .version = 1, .localPath = Local("a.txt")},
+                          AskingGet()),
+                  cancelled, message, result),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     EXPECT_EQ(result.itemName, "$/Proj/a.txt");
     EXPECT_TRUE(IsReadOnly(Local("a.txt")));
 
-    ASSERT_EQ(engine.GetFileByLabel("$/Proj", "a.txt", "Release 1", Local("a.txt"),
-                                    CGetOptions{.makeWritable = false,
-                                                .writableFile = Answer::ask,
-                                                .endOfLine = EndOfLine::mac,
-                                                .fileTime = FileTimeMode::current,
-                                                .mergeTool = {},
-                                                .mergeArguments = {}},
-                                    cancelled, message, result),
+    ASSERT_EQ(engine.GetFileByLabel(
+                  "Release 1",
+                  FileGet({.serverPath = "$/Proj/a.txt", .localPath = Local("a.txt")}, AskingGet()),
+                  cancelled, message, result),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
 
     // The root project joins without a second "/".
-    ASSERT_EQ(engine.GetFiles("$/", "top.txt", 0, Local("top.txt"),
-                              CGetOptions{.makeWritable = true,
-                                          .writableFile = Answer::ask,
-                                          .endOfLine = EndOfLine::mac,
-                                          .fileTime = FileTimeMode::current,
-                                          .mergeTool = {},
-                                          .mergeArguments = {}},
-                              cancelled, message, result),
+    ASSERT_EQ(engine.GetFileVersion(
+                  FileGet({.serverPath = "$/top.txt", .version = 0, .localPath = Local("top.txt")},
+                          CGetOptions{.makeWritable = true,
+                                      .writableFile = Answer::ask,
+                                      .endOfLine = EndOfLine::mac,
+                                      .fileTime = FileTimeMode::current,
+                                      .mergeTool = {},
+                                      .mergeArguments = {}}),
+                  cancelled, message, result),
               kStatusSuccess);
     EXPECT_EQ(result.itemName, "$/top.txt");
     EXPECT_EQ(test::ReadFile(Local("top.txt")), "top\n");
 
     // A label the file does not carry, and an overlong path, change nothing.
     result = {"as the caller set it", 5, "x"};
-    EXPECT_NE(engine.GetFileByLabel("$/Proj", "a.txt", "No such label", Local("a.txt"),
-                                    CGetOptions{.makeWritable = false,
-                                                .writableFile = Answer::ask,
-                                                .endOfLine = EndOfLine::mac,
-                                                .fileTime = FileTimeMode::current,
-                                                .mergeTool = {},
-                                                .mergeArguments = {}},
-                                    cancelled, message, result),
+    EXPECT_NE(engine.GetFileByLabel(
+                  "No such label",
+                  FileGet({.serverPath = "$/Proj/a.txt", .localPath = Local("a.txt")}, AskingGet()),
+                  cancelled, message, result),
               kStatusSuccess);
     EXPECT_EQ(result, (COperationResultItem{"as the caller set it", 5, "x"}));
     const std::size_t before = Sent(67);
     const std::string overlong = work + "/" + std::string(260 - work.size() - 1, 'x');
     ASSERT_EQ(overlong.size(), 260u);
-    EXPECT_EQ(engine.GetFiles("$/Proj", "a.txt", 0, overlong,
-                              CGetOptions{.makeWritable = false,
-                                          .writableFile = Answer::ask,
-                                          .endOfLine = EndOfLine::mac,
-                                          .fileTime = FileTimeMode::current,
-                                          .mergeTool = {},
-                                          .mergeArguments = {}},
-                              cancelled, message, result),
+    EXPECT_EQ(engine.GetFileVersion(
+                  FileGet({.serverPath = "$/Proj/a.txt", .version = 0, .localPath = overlong},
+                          AskingGet()),
+                  cancelled, message, result),
               kStatusLocalPathTooLong);
     EXPECT_EQ(Sent(67), before);
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
@@ -233,14 +196,7 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     ASSERT_EQ(
         engine.GetVersion(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            platform::COleDateTime(2024, 2, 1, 0, 0, 0),
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet(), cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
@@ -336,14 +292,7 @@ TEST_F(PluginGetServer, EachFolderGetsAnSccFileWithOnlyItsOwnEntries) {
     ASSERT_EQ(
         engine.GetVersion(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            platform::COleDateTime(2024, 2, 1, 0, 0, 0),
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet(), cancelled, message, results),
         kStatusSuccess)
         << message;
     CSccFile top;

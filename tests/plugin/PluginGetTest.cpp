@@ -31,6 +31,8 @@ namespace qst {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AskingGet;
+using test::FileGet;
 using test::IsReadOnly;
 using test::Md5Of;
 
@@ -399,14 +401,15 @@ TEST_F(PluginGet, AFailedMergeOfOneFileGetIsNotReportedAsDone) {
     setenv("QST_ARGV_EXIT", "1", 1);
     bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFiles("$/P", "f.txt", 0, Local("f.txt"),
-                              CGetOptions{.makeWritable = false,
-                                          .writableFile = Answer::merge,
-                                          .endOfLine = EndOfLine::mac,
-                                          .fileTime = FileTimeMode::current,
-                                          .mergeTool = tool,
-                                          .mergeArguments = "%BASE_FILE% %RESULT_FILE%"},
-                              cancelled, message, result),
+    EXPECT_EQ(engine.GetFileVersion(
+                  FileGet({.serverPath = "$/P/f.txt", .version = 0, .localPath = Local("f.txt")},
+                          CGetOptions{.makeWritable = false,
+                                      .writableFile = Answer::merge,
+                                      .endOfLine = EndOfLine::mac,
+                                      .fileTime = FileTimeMode::current,
+                                      .mergeTool = tool,
+                                      .mergeArguments = "%BASE_FILE% %RESULT_FILE%"}),
+                  cancelled, message, result),
               kStatusMergeFailed);
     unsetenv("QST_ARGV_EXIT");
     EXPECT_EQ(message, kTextMergeFailed);
@@ -453,13 +456,7 @@ TEST_F(PluginGet, PerFileDecisions) {
         Local("gone.txt"),    m_work + "/../evil.txt",   ""};
     bool cancelled = false;
     ASSERT_EQ(engine.GetLatestVersionOfItems(
-                  CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
-                  CGetOptions{.makeWritable = false,
-                              .writableFile = Answer::ask,
-                              .endOfLine = EndOfLine::mac,
-                              .fileTime = FileTimeMode::current,
-                              .mergeTool = {},
-                              .mergeArguments = {}},
+                  CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, AskingGet(),
                   cancelled, message, results),
               kStatusSuccess);
     EXPECT_TRUE(engine.Questions().empty()) << "no writable copy was in the way";
@@ -613,13 +610,7 @@ TEST_F(PluginGet, AProjectVersionGetCancelledDuringItsBodiesRecordsTheFilesItWro
     EXPECT_EQ(
         engine.GetProjectByVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a.txt\n");
@@ -637,14 +628,10 @@ TEST_F(PluginGet, AOneFileGetCancelledDuringItsBodyEndsCancelled) {
     server.cancelGetCall = 1;
     bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFiles("$/P", "a.txt", 0, Local("a.txt"),
-                              CGetOptions{.makeWritable = false,
-                                          .writableFile = Answer::ask,
-                                          .endOfLine = EndOfLine::mac,
-                                          .fileTime = FileTimeMode::current,
-                                          .mergeTool = {},
-                                          .mergeArguments = {}},
-                              cancelled, message, result),
+    EXPECT_EQ(engine.GetFileVersion(
+                  FileGet({.serverPath = "$/P/a.txt", .version = 0, .localPath = Local("a.txt")},
+                          AskingGet()),
+                  cancelled, message, result),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(result.status, kStatusCanceledByUser);
@@ -688,13 +675,7 @@ TEST_F(PluginGet, ACancelledQuestionLeavesNoFileReadingAsGot) {
     EXPECT_EQ(
         engine.GetProjectByVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusCanceledByUser);
     EXPECT_FALSE(fs::exists(Local("b.txt")));
     ASSERT_EQ(results.size(), 2u);
@@ -714,13 +695,7 @@ TEST_F(PluginGet, AFailedStatusRequestOfAVersionGetLeavesNoFileReadingAsGot) {
     EXPECT_EQ(
         engine.GetProjectByVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusSocketError);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, kStatusSocketError);
@@ -744,13 +719,7 @@ TEST_F(PluginGet, AVersionGetWithNothingToFetchRecordsTheEqualCopies) {
     ASSERT_EQ(
         engine.GetProjectByVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, std::vector<std::string>{"70 $/P 1 0"});
@@ -771,13 +740,7 @@ TEST_F(PluginGet, AListedNameThatLeavesTheFolderFailsThatItemOnly) {
     ASSERT_EQ(
         engine.GetProjectByVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::ask,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+            AskingGet(), cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, (std::vector<std::string>{"70 $/P 1 0", "61 $/P 1 n=1"}));

@@ -185,9 +185,7 @@ int CEngineCalls::Call(const PurgeItemsCall& call, PathsOutput& out) {
 }
 
 int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
-    CGetFileOptions options{};
-    CGetOptions& copies = options;
-    copies = CopyOptionsOf(call);
+    CGetFileOptions options = OneFileGet(CopyOptionsOf(call));
     options.serverPath = JoinProjectPath(call.project, call.name);
     options.version = call.version;
     options.localPath = call.target;
