@@ -256,8 +256,9 @@ void CCmdDrivers::CmdGetFileHistory(CCmdLineParams& params) {
     bool filtered = false;
     std::string& message = params.ResultMessage();
     CFileHistoryEntryArray entries;
-    const int status = m_engine.GetFileHistory(path, filtered, entries, cancelled, message,
-                                               v.userFilter, from, to);
+    const int status =
+        m_engine.GetFileHistory({.filePath = path, .user = v.userFilter, .from = from, .to = to},
+                                filtered, entries, cancelled, message);
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
@@ -289,9 +290,13 @@ void CCmdDrivers::CmdGetProjectHistory(CCmdLineParams& params) {
     bool cancelled = false;
     std::string& message = params.ResultMessage();
     CProjectHistoryEntryArray entries;
-    const int status = m_engine.GetProjectHistory(
-        ProjectWithoutSlash(v.project), v.includeFileHistory != 0, v.recursive != 0, entries,
-        cancelled, message, v.userFilter, from, to);
+    const int status = m_engine.GetProjectHistory({.projectPath = ProjectWithoutSlash(v.project),
+                                                   .recursive = v.recursive != 0,
+                                                   .withFileHistory = v.includeFileHistory != 0,
+                                                   .user = v.userFilter,
+                                                   .from = from,
+                                                   .to = to},
+                                                  entries, cancelled, message);
     if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }

@@ -124,7 +124,8 @@ void CCmdDrivers::CmdAddLabel(CCmdLineParams& params) {
     const std::string item =
         v.file.empty() ? ProjectWithoutSlash(v.project) : JoinServerPath(v.project, name);
     RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.LabelItems(item, label, v.comment, cancelled, message);
+        return m_engine.LabelItems({.itemPath = item, .label = label, .comment = v.comment},
+                                   cancelled, message);
     });
 }
 
@@ -248,7 +249,9 @@ void CCmdDrivers::CmdBranchFile(CCmdLineParams& params) {
         return;
     }
     RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.BranchItem(JoinServerPath(v.project, name), v.comment, cancelled, message);
+        return m_engine.BranchItem(
+            {.itemPath = JoinServerPath(v.project, name), .comment = v.comment}, cancelled,
+            message);
     });
 }
 

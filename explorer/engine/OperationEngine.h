@@ -34,10 +34,11 @@
 // it, and clears a cancel left over from an earlier operation. A cancel raised during an
 // entry ends it with 30016 "Canceled" and a failure line, never with success.
 //
-// Each operation entry takes the options record of its unit of client/engine, or a record of
-// the explorer's holding it where the explorer adds to the unit (the offer to delete deleted
-// files' local copies, CExplorerDeleteOptions; a share as of a version or date; the history
-// queries), and the explorer's calls build each by field name (shell/rules/EngineCalls.cpp):
+// Each operation entry takes the options record of its unit of client/engine (the history
+// reads their queries of HistoryQueries.h), or a record of the explorer's holding it where
+// the explorer adds to the unit (the offer to delete deleted files' local copies,
+// CExplorerDeleteOptions; a share as of a version or date), and the explorer's calls build
+// each by field name (shell/rules/EngineCalls.cpp):
 // modes and answers are their enums throughout, never ints. The refreshes and reads keep
 // short signatures of distinct types.
 //
@@ -64,6 +65,7 @@
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/GetVersionUnit.h"
+#include "client/engine/HistoryQueries.h"
 #include "client/engine/ItemUnits.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/ProjectUnits.h"
@@ -102,25 +104,6 @@ struct CShareProjectAsOfOptions {
     bool byVersion = false;
     int version = 0;
     platform::COleDateTime date;
-};
-
-// A file's changes by user (empty: everyone's) from a date to a date.
-struct CFileHistoryQuery {
-    [[no_unique_address]] ByFieldName byFieldName{};
-    std::string filePath;
-    std::string user;
-    platform::COleDateTime from;
-    platform::COleDateTime to;
-};
-// A project's changes, below it when recursive, with its files' changes when asked.
-struct CProjectHistoryQuery {
-    [[no_unique_address]] ByFieldName byFieldName{};
-    std::string projectPath;
-    bool recursive = false;
-    bool withFileHistory = false;
-    std::string user;
-    platform::COleDateTime from;
-    platform::COleDateTime to;
 };
 
 // A local file (empty or missing: none) against the latest version of a server file.

@@ -30,8 +30,6 @@
 #include <vector>
 
 #include "client/engine/AddUnit.h"
-#include "client/engine/ItemUnits.h"
-#include "client/engine/ProjectUnits.h"
 #include "client/engine/CheckInUnit.h"
 #include "client/engine/CheckOutUnit.h"
 #include "client/engine/EngineCore.h"
@@ -41,6 +39,9 @@
 #include "client/engine/EntryFrame.h"
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/GetVersionUnit.h"
+#include "client/engine/HistoryQueries.h"
+#include "client/engine/ItemUnits.h"
+#include "client/engine/ProjectUnits.h"
 #include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
@@ -173,17 +174,13 @@ public:
                                     bool& cancelled, std::string& message);
     [[nodiscard]] int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
                                        std::string& message);
-    [[nodiscard]] int GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
-                                        bool recursive, CProjectHistoryEntryArray& entries,
-                                        bool& cancelled, std::string& message,
-                                        const std::string& userFilter,
-                                        const platform::COleDateTime& dateFrom,
-                                        const platform::COleDateTime& dateTo);
-    [[nodiscard]] int GetFileHistory(const std::string& filePath, bool& filtered,
+    [[nodiscard]] int GetProjectHistory(const CProjectHistoryQuery& query,
+                                        CProjectHistoryEntryArray& entries, bool& cancelled,
+                                        std::string& message);
+    // filtered: the file is pinned, and its history reads up to the pinned version.
+    [[nodiscard]] int GetFileHistory(const CFileHistoryQuery& query, bool& filtered,
                                      CFileHistoryEntryArray& entries, bool& cancelled,
-                                     std::string& message, const std::string& userFilter,
-                                     const platform::COleDateTime& dateFrom,
-                                     const platform::COleDateTime& dateTo);
+                                     std::string& message);
     [[nodiscard]] int GetProjectGeneralInfos(const std::string& projectPath,
                                              CProjectProperties& properties, bool& cancelled,
                                              std::string& message);
@@ -211,10 +208,9 @@ public:
     // itself or into one of its descendants is refused with 30023 before any request.
     [[nodiscard]] int ShareProject(const CShareProjectOptions& options, bool& cancelled,
                                    std::string& message);
-    [[nodiscard]] int LabelItems(const std::string& itemPath, const std::string& label,
-                                 const std::string& comment, bool& cancelled, std::string& message);
-    [[nodiscard]] int MoveItem(const std::string& itemPath, const std::string& newParentProject,
-                               bool& cancelled, std::string& message);
+    [[nodiscard]] int LabelItems(const CLabelOptions& options, bool& cancelled,
+                                 std::string& message);
+    [[nodiscard]] int MoveItem(const CMoveOptions& options, bool& cancelled, std::string& message);
 
     // ---- Project-tree cache refresh ----------------------------------------------------
 
@@ -435,13 +431,13 @@ public:
     [[nodiscard]] int RenameProject(const CRenameOptions& options, std::string& message);
     [[nodiscard]] int RenameFile(const CRenameOptions& options, std::string& message);
     // Moves a project below newParent: 30014 for "$/"; the new parent's tree is reloaded.
-    [[nodiscard]] int MoveProject(const std::string& projectPath, const std::string& newParent,
-                                  bool& cancelled, std::string& message);
+    [[nodiscard]] int MoveProject(const CMoveOptions& options, bool& cancelled,
+                                  std::string& message);
 
-    [[nodiscard]] int PinFile(const std::string& filePath, int version, std::string& message);
-    [[nodiscard]] int UnpinFile(const std::string& filePath, std::string& message);
-    [[nodiscard]] int BranchItem(const std::string& itemPath, const std::string& comment,
-                                 bool& cancelled, std::string& message);
+    [[nodiscard]] int PinFile(const CPinOptions& options, std::string& message);
+    [[nodiscard]] int UnpinFile(const CUnpinOptions& options, std::string& message);
+    [[nodiscard]] int BranchItem(const CBranchOptions& options, bool& cancelled,
+                                 std::string& message);
     // Shares each file into targetProject (branching it at once with branch); a file the
     // server refuses is recorded and the next one goes on.
     [[nodiscard]] int ShareFile(const CShareFilesOptions& options, bool& cancelled,

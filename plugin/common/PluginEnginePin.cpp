@@ -19,22 +19,21 @@ int TakeStatus(COperationResult result, std::string& message) {
 
 }  // namespace
 
-int CQSTPluginEngine::PinFile(const std::string& filePath, int version, std::string& message) {
+int CQSTPluginEngine::PinFile(const CPinOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunPin(Core(), {.filePath = filePath, .version = version}), message);
+    return TakeStatus(RunPin(Core(), options), message);
 }
 
-int CQSTPluginEngine::UnpinFile(const std::string& filePath, std::string& message) {
+int CQSTPluginEngine::UnpinFile(const CUnpinOptions& options, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    return TakeStatus(RunUnpin(Core(), {.filePath = filePath}), message);
+    return TakeStatus(RunUnpin(Core(), options), message);
 }
 
-int CQSTPluginEngine::BranchItem(const std::string& itemPath, const std::string& comment,
-                                 bool& cancelled, std::string& message) {
+int CQSTPluginEngine::BranchItem(const CBranchOptions& options, bool& cancelled,
+                                 std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunBranch(Core(), {.itemPath = itemPath, .comment = comment}), cancelled,
-                      message, none);
+    return TakeResult(RunBranch(Core(), options), cancelled, message, none);
 }
 
 int CQSTPluginEngine::ShareFile(const CShareFilesOptions& options, bool& cancelled,

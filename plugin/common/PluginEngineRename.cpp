@@ -28,12 +28,11 @@ int CQSTPluginEngine::RenameFile(const CRenameOptions& options, std::string& mes
     return TakeStatus(RunRenameFile(Core(), options), message);
 }
 
-int CQSTPluginEngine::MoveProject(const std::string& projectPath, const std::string& newParent,
-                                  bool& cancelled, std::string& message) {
+int CQSTPluginEngine::MoveProject(const CMoveOptions& options, bool& cancelled,
+                                  std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunMoveProject(Core(), {.itemPath = projectPath, .newParent = newParent}),
-                      cancelled, message, none);
+    return TakeResult(RunMoveProject(Core(), options), cancelled, message, none);
 }
 
 }  // namespace qst

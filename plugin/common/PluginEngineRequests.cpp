@@ -42,31 +42,26 @@ int CQSTPluginEngine::GetDatabaseAlias(std::vector<std::string>& aliases, bool& 
         [&](std::vector<std::string>& got) { return GetDatabaseAliases(got, cancelled, message); });
 }
 
-int CQSTPluginEngine::GetProjectHistory(const std::string& projectPath, bool includeFileHistory,
-                                        bool recursive, CProjectHistoryEntryArray& entries,
-                                        bool& cancelled, std::string& message,
-                                        const std::string& userFilter,
-                                        const platform::COleDateTime& dateFrom,
-                                        const platform::COleDateTime& dateTo) {
-    return RunRequestEntry("Get " + projectPath + " history...", entries, cancelled, message,
+int CQSTPluginEngine::GetProjectHistory(const CProjectHistoryQuery& query,
+                                        CProjectHistoryEntryArray& entries, bool& cancelled,
+                                        std::string& message) {
+    return RunRequestEntry("Get " + query.projectPath + " history...", entries, cancelled, message,
                            [&](CProjectHistoryEntryArray& got) {
                                return CQSTClientSession::GetProjectHistory(
-                                   projectPath, includeFileHistory, recursive, got, cancelled,
-                                   message, userFilter, dateFrom, dateTo);
+                                   query.projectPath, query.withFileHistory, query.recursive, got,
+                                   cancelled, message, query.user, query.from, query.to);
                            });
 }
 
-int CQSTPluginEngine::GetFileHistory(const std::string& filePath, bool& filtered,
+int CQSTPluginEngine::GetFileHistory(const CFileHistoryQuery& query, bool& filtered,
                                      CFileHistoryEntryArray& entries, bool& cancelled,
-                                     std::string& message, const std::string& userFilter,
-                                     const platform::COleDateTime& dateFrom,
-                                     const platform::COleDateTime& dateTo) {
+                                     std::string& message) {
     std::pair<bool, CFileHistoryEntryArray> outputs;
-    const int status = RunRequestEntry("Get " + filePath + " history...", outputs, cancelled,
+    const int status = RunRequestEntry("Get " + query.filePath + " history...", outputs, cancelled,
                                        message, [&](std::pair<bool, CFileHistoryEntryArray>& got) {
                                            return CQSTClientSession::GetFileHistory(
-                                               filePath, got.first, got.second, cancelled, message,
-                                               userFilter, dateFrom, dateTo);
+                                               query.filePath, got.first, got.second, cancelled,
+                                               message, query.user, query.from, query.to);
                                        });
     if (status == kStatusSuccess) {
         filtered = outputs.first;
@@ -154,21 +149,17 @@ int CQSTPluginEngine::ShareProject(const CShareProjectOptions& options, bool& ca
     return TakeResult(RunShareProject(Core(), options), cancelled, message, none);
 }
 
-int CQSTPluginEngine::LabelItems(const std::string& itemPath, const std::string& label,
-                                 const std::string& comment, bool& cancelled,
+int CQSTPluginEngine::LabelItems(const CLabelOptions& options, bool& cancelled,
                                  std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunLabel(Core(), {.itemPath = itemPath, .label = label, .comment = comment}),
-                      cancelled, message, none);
+    return TakeResult(RunLabel(Core(), options), cancelled, message, none);
 }
 
-int CQSTPluginEngine::MoveItem(const std::string& itemPath, const std::string& newParentProject,
-                               bool& cancelled, std::string& message) {
+int CQSTPluginEngine::MoveItem(const CMoveOptions& options, bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray none;
-    return TakeResult(RunMoveItem(Core(), {.itemPath = itemPath, .newParent = newParentProject}),
-                      cancelled, message, none);
+    return TakeResult(RunMoveItem(Core(), options), cancelled, message, none);
 }
 
 }  // namespace qst

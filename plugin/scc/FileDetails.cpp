@@ -155,7 +155,8 @@ bool CSccFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
     const int version = m_entries[row].version;
     std::string message;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunPinFile(m_serverPath, version, message) != kStatusSuccess) {
+    if (m_engine.RunPinFile(CPinOptions{.filePath = m_serverPath, .version = version}, message) !=
+        kStatusSuccess) {
         return false;
     }
     for (CFileHistoryEntry& entry : m_entries) {
@@ -170,7 +171,7 @@ bool CSccFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
 bool CSccFileHistoryRules::OnUnpin(HostWindow window) {
     std::string message;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunUnpinFile(m_serverPath, message) != kStatusSuccess) {
+    if (m_engine.RunUnpinFile(CUnpinOptions{.filePath = m_serverPath}, message) != kStatusSuccess) {
         return false;
     }
     for (CFileHistoryEntry& entry : m_entries) {
@@ -395,8 +396,12 @@ SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
     bool cancelled = false;
     std::string message;
     engine.SetParentWindow(window);
-    const int status = engine.RunGetFileHistory(serverPath, pinned, entries, cancelled, message,
-                                                options.m_user, options.m_from, options.m_to);
+    const int status = engine.RunGetFileHistory(CFileHistoryQuery{.byFieldName = ByFieldName{},
+                                                                  .filePath = serverPath,
+                                                                  .user = options.m_user,
+                                                                  .from = options.m_from,
+                                                                  .to = options.m_to},
+                                                pinned, entries, cancelled, message);
     if (status != kStatusSuccess || cancelled) {
         return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
     }

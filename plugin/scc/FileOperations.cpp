@@ -594,7 +594,8 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
     }
     bool cancelled = false;
     engine.SetParentWindow(window);
-    int status = engine.RunMoveItem(oldServerPath, target, cancelled, message);
+    int status = engine.RunMoveItem(CMoveOptions{.itemPath = oldServerPath, .newParent = target},
+                                    cancelled, message);
     if (status != kStatusSuccess || cancelled) {
         // A cancelled move may not have happened: the cache keeps what it knew.
         return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);

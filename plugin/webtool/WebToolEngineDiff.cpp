@@ -323,10 +323,15 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             data.serverPath = entry.key;
             data.localFolder = localPath;
             SetStatusText(owner, kTextProjectHistory);
-            if (RunGetProjectHistory(entry.key, options.includeFileHistories != 0,
-                                     options.recursive != 0, data.entries, cancelled, message,
-                                     options.userFilter, options.from,
-                                     options.to + 1.0) == kStatusSuccess) {
+            if (RunGetProjectHistory(
+                    CProjectHistoryQuery{.byFieldName = ByFieldName{},
+                                         .projectPath = entry.key,
+                                         .recursive = options.recursive != 0,
+                                         .withFileHistory = options.includeFileHistories != 0,
+                                         .user = options.userFilter,
+                                         .from = options.from,
+                                         .to = options.to + 1.0},
+                    data.entries, cancelled, message) == kStatusSuccess) {
                 CProjectHistoryRules rules(*this, std::move(data));
                 WebToolUi().ShowProjectHistory(rules, owner);
             }
@@ -340,9 +345,12 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             data.checkedOut = entry.checkOuts.empty() ? 0 : 1;
             SetStatusText(owner, kTextFileHistory);
             bool filtered = false;
-            if (RunGetFileHistory(entry.key, filtered, data.entries, cancelled, message,
-                                  options.userFilter, options.from,
-                                  options.to + 1.0) == kStatusSuccess) {
+            if (RunGetFileHistory(CFileHistoryQuery{.byFieldName = ByFieldName{},
+                                                    .filePath = entry.key,
+                                                    .user = options.userFilter,
+                                                    .from = options.from,
+                                                    .to = options.to + 1.0},
+                                  filtered, data.entries, cancelled, message) == kStatusSuccess) {
                 CFileHistoryRules rules(*this, std::move(data));
                 WebToolUi().ShowFileHistory(rules, owner);
             }

@@ -376,13 +376,14 @@ bool CFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
     const std::string path = NormalizeServerPath(m_data.serverPath);
     if (m_pinned) {
         m_engine.SetStatusText(window, "UnPinning ...");
-        status = m_engine.RunUnpinFile(path, message);
+        status = m_engine.RunUnpinFile(CUnpinOptions{.filePath = path}, message);
     } else {
         if (row >= m_data.entries.size()) {
             return false;
         }
         m_engine.SetStatusText(window, "Pinning ...");
-        status = m_engine.RunPinFile(path, m_data.entries[row].version, message);
+        status = m_engine.RunPinFile(
+            CPinOptions{.filePath = path, .version = m_data.entries[row].version}, message);
     }
     if (status != kStatusSuccess) {
         ShowError(message);

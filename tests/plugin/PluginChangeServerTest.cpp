@@ -291,16 +291,20 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Other"), 0);
     ASSERT_EQ(engine.CheckProjectExists("$/Moved", exists, cancelled, text), 0);
     EXPECT_TRUE(exists);
-    ASSERT_EQ(engine.MoveProject("$/Proj/Sub", "$/Moved", cancelled, message), 0) << message;
+    ASSERT_EQ(
+        engine.MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Moved"}, cancelled, message),
+        0)
+        << message;
     ASSERT_EQ(engine.CheckProjectExists("$/Moved/Sub", exists, cancelled, text), 0);
     EXPECT_TRUE(exists);
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Proj/Sub"), 0);
-    EXPECT_EQ(engine.MoveProject("$/", "$/Moved", cancelled, message), kStatusMoveRootProject);
+    EXPECT_EQ(engine.MoveProject({.itemPath = "$/", .newParent = "$/Moved"}, cancelled, message),
+              kStatusMoveRootProject);
 
-    ASSERT_EQ(engine.PinFile("$/Proj/b.txt", 1, message), 0) << message;
+    ASSERT_EQ(engine.PinFile({.filePath = "$/Proj/b.txt", .version = 1}, message), 0) << message;
     EXPECT_EQ(ServerDigest("$/Proj/b.txt"), Md5Of("b1"));
     EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt").iconCode, 1);
-    ASSERT_EQ(engine.UnpinFile("$/Proj/b.txt", message), 0) << message;
+    ASSERT_EQ(engine.UnpinFile({.filePath = "$/Proj/b.txt"}, message), 0) << message;
     const CFileItemInfo unpinned = engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt");
     EXPECT_EQ(unpinned.iconCode, 0);
     EXPECT_EQ(unpinned.remoteVersion, 2);
@@ -315,7 +319,10 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_NE(results[1].status, 0);
     EXPECT_EQ(ServerDigest("$/Moved/b.txt"), Md5Of("b2"));
     EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Moved/b.txt").iconCode, 2);
-    ASSERT_EQ(engine.BranchItem("$/Moved/b.txt", "own copy", cancelled, message), 0) << message;
+    ASSERT_EQ(
+        engine.BranchItem({.itemPath = "$/Moved/b.txt", .comment = "own copy"}, cancelled, message),
+        0)
+        << message;
     // Shared and branched at once: the new copy starts unshared, at the server's version.
     results.clear();
     ASSERT_EQ(engine.ShareFile({.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true},

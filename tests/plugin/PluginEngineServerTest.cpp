@@ -289,12 +289,13 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     bool filtered = true;
     CFileHistoryEntryArray history;
     ASSERT_EQ(
-        engine.GetFileHistory("$/Proj/b.txt", filtered, history, cancelled, message, "", {}, {}),
+        engine.GetFileHistory({.filePath = "$/Proj/b.txt"}, filtered, history, cancelled, message),
         0);
     EXPECT_EQ(history.size(), 2u);
     CProjectHistoryEntryArray projectHistory;
-    ASSERT_EQ(engine.GetProjectHistory("$/Proj", true, true, projectHistory, cancelled, message, "",
-                                       {}, {}),
+    ASSERT_EQ(engine.GetProjectHistory(
+                  {.projectPath = "$/Proj", .recursive = true, .withFileHistory = true},
+                  projectHistory, cancelled, message),
               0);
     EXPECT_FALSE(projectHistory.empty());
 
@@ -305,7 +306,7 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     EXPECT_EQ(word, 2);
 
     engine.ClearLines();
-    ASSERT_EQ(engine.LabelItems("$/Proj", "Beta", "", cancelled, message), 0);
+    ASSERT_EQ(engine.LabelItems({.itemPath = "$/Proj", .label = "Beta"}, cancelled, message), 0);
     EXPECT_EQ(engine.Lines(), std::vector<std::string>{"1 Labeling $/Proj...: Completed"});
 
     engine.ClearLines();
@@ -323,7 +324,10 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
         kStatusShareUnderDescendant);
     EXPECT_EQ(test::RequestLines(*server, 9).size(), 1u) << "the refused share sent nothing";
 
-    ASSERT_EQ(engine.MoveItem("$/Proj/Other", "$/Empty", cancelled, message), 0) << message;
+    ASSERT_EQ(
+        engine.MoveItem({.itemPath = "$/Proj/Other", .newParent = "$/Empty"}, cancelled, message),
+        0)
+        << message;
     ASSERT_EQ(engine.CheckProjectExists("$/Empty/Other", exists, cancelled, message), 0);
     EXPECT_TRUE(exists);
 

@@ -375,9 +375,11 @@ TEST_F(WindowsOnServer, FileHistoryGetPinAndExportThroughTheScriptedWindow) {
     data.localPath = work / "a.txt";
     bool filtered = false;
     bool cancelled = false;
-    ASSERT_EQ(engine.RunGetFileHistory("$/Site/a.txt", filtered, data.entries, cancelled, message,
-                                       std::string(), platform::COleDateTime(),
-                                       platform::COleDateTime::GetCurrentTime() + 1.0),
+    ASSERT_EQ(engine.RunGetFileHistory(
+                  CFileHistoryQuery{.byFieldName = ByFieldName{},
+                                    .filePath = "$/Site/a.txt",
+                                    .to = platform::COleDateTime::GetCurrentTime() + 1.0},
+                  filtered, data.entries, cancelled, message),
               0)
         << message;
     ASSERT_EQ(data.entries.size(), 2U);
