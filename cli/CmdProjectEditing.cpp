@@ -70,12 +70,12 @@ void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
             params.Out() << kTextRootCannotBeDestroyed << "\n";
             return;
         }
-        RunOperation<COperationResultItem>(params, [&](bool& cancelled, std::string& message,
-                                                       COperationResultItem& result) {
-            return m_engine.DeleteProject(
-                {.projectPath = project, .destroyPermanently = v.permanent != 0}, cancelled,
-                message, result);
-        });
+        RunOperation<COperationResultItem>(
+            params, [&](bool& cancelled, std::string& message, COperationResultItem& result) {
+                return m_engine.DeleteProject(
+                    {.projectPath = project, .destroyPermanently = v.permanent != 0}, cancelled,
+                    message, result);
+            });
         return;
     }
     std::vector<std::string> paths;
@@ -213,10 +213,11 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             RefuseName(params, message);
             return;
         }
-        status = m_engine.RenameProject({.project = ProjectWithoutSlash(project.substr(0, slash + 1)),
-                                         .oldName = oldName,
-                                         .newName = newName},
-                                        params.ResultMessage());
+        status =
+            m_engine.RenameProject({.project = ProjectWithoutSlash(project.substr(0, slash + 1)),
+                                    .oldName = oldName,
+                                    .newName = newName},
+                                   params.ResultMessage());
     }
     PrintOutcome(params, status, params.ResultMessage());
 }

@@ -127,7 +127,7 @@ void CAddCommentDialog::ReadValues() {
     m_storeOnlyLatest = m_latestBox->GetValue();
     const int row = m_typeBox->GetSelection();
     m_fileType = row >= 0 && row < static_cast<int>(std::size(kFileTypeRows)) ? kFileTypeRows[row]
-                                                                          : kFileTypeRows[0];
+                                                                              : kFileTypeRows[0];
 }
 
 CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,

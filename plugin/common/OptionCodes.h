@@ -2,8 +2,8 @@
 
 // The engine's modes and answers where they come in as ints from outside the plug-in
 // engine: the hosts' C calls and option records, and the console's parameters (the settings
-// file's are read by SettingModes.h). Each int becomes its enum here, by name, once at the edge; the
-// engine's entries take only the enums. The codes are the enumerators' values.
+// file's are read by SettingModes.h). Each int becomes its enum here, by name, once at the edge;
+// the engine's entries take only the enums. The codes are the enumerators' values.
 
 #include <optional>
 

@@ -46,8 +46,7 @@ int CQSTPluginEngine::DeleteProject(const CDeleteProjectOptions& options, bool& 
                                     std::string& message, COperationResultItem& result) {
     const CEntryFrame frame(*this, Core());
     COperationResultItemArray records;
-    const int status =
-        TakeResult(RunDeleteProject(Core(), options), cancelled, message, records);
+    const int status = TakeResult(RunDeleteProject(Core(), options), cancelled, message, records);
     if (!records.empty()) {
         result = std::move(records.front());
     }

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/SettingModes.h"
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/net/ListingRecords.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/scc/FileOperations.h"

@@ -4,10 +4,10 @@
 
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/OperationTypes.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/foundation/SccFile.h"
 #include "platform/LocalNames.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/SettingModes.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/AsciiCase.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/scc/FileOperations.h"
 #include "plugin/scc/ProjectBinding.h"

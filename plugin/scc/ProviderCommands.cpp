@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/SccFile.h"
 #include "client/net/ServerTreeWalk.h"
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
 #include "plugin/common/DialogSupport.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/PluginChecks.h"
 #include "plugin/common/ToolSettings.h"

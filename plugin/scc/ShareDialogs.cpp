@@ -122,12 +122,11 @@ bool CShareDialogRules::OnShareFiles(const std::vector<std::string>& names, bool
     std::string message;
     COperationResultItemArray results;
     m_engine.SetParentWindow(m_window);
-    const int status =
-        m_engine.RunShareFile(CShareFilesOptions{.targetProject = m_target,
-                                                 .filePaths = paths,
-                                                 .branch = branch,
-                                                 .comment = std::string()},
-                              cancelled, message, results);
+    const int status = m_engine.RunShareFile(CShareFilesOptions{.targetProject = m_target,
+                                                                .filePaths = paths,
+                                                                .branch = branch,
+                                                                .comment = std::string()},
+                                             cancelled, message, results);
     if (status != kStatusSuccess && !cancelled) {
         SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;

@@ -3,9 +3,9 @@
 #include "plugin/webtool/WebToolEngine.h"
 
 #include "client/engine/OperationTypes.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "platform/AsciiCase.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/WebToolUi.h"
 

@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "client/engine/OperationTypes.h"
+#include "client/engine/SettingModes.h"
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "platform/AsciiCase.h"
 #include "platform/LocalNames.h"
 #include "platform/Process.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"
@@ -184,11 +184,11 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
         status = RunShowVersionDifference(firstPath, firstVersion, secondPath, secondVersion,
                                           EndOfLineOf(settings), tool, arguments, message);
     } else if (firstLocal) {
-        status = RunShowFileDifference(firstPath, secondPath, secondVersion,
-                                       EndOfLineOf(settings), tool, arguments, message);
+        status = RunShowFileDifference(firstPath, secondPath, secondVersion, EndOfLineOf(settings),
+                                       tool, arguments, message);
     } else {
-        status = RunShowFileDifference(secondPath, firstPath, firstVersion,
-                                       EndOfLineOf(settings), tool, arguments, message);
+        status = RunShowFileDifference(secondPath, firstPath, firstVersion, EndOfLineOf(settings),
+                                       tool, arguments, message);
     }
     return status == kStatusSuccess;
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "client/engine/OperationTypes.h"
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectPaths.h"
 #include "platform/AsciiCase.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/common/ToolSettings.h"
 #include "plugin/webtool/WebToolEngine.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "client/engine/SettingModes.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ClientUiTools.h"
 #include "client/foundation/FileListView.h"
@@ -14,7 +15,6 @@
 #include "client/foundation/StatusCodes.h"
 #include "client/net/CommentLimit.h"
 #include "platform/AsciiCase.h"
-#include "client/engine/SettingModes.h"
 #include "plugin/common/OptionCodes.h"
 #include "plugin/webtool/ItemCache.h"
 #include "plugin/webtool/WebToolEngine.h"

@@ -108,7 +108,8 @@ TEST(ExplorerTools, GoldenMergeCommandLines) {
         Args expected;
     };
     const Case cases[] = {
-        {"visual merge", "", false, false, MergeMode::visual, join({{"-VisualMerge"}, labels, files})},
+        {"visual merge", "", false, false, MergeMode::visual,
+         join({{"-VisualMerge"}, labels, files})},
         {"manual merge with switches", "/x/SEAMWRIGHT", true, true, MergeMode::manual,
          join({{"-ManualMerge"}, labels, {"-ShowIdenticalFiles", "-IgnoreEOL"}, files})},
         {"Seamwright decides when to show itself", "", false, false, MergeMode::visualOnConflict,

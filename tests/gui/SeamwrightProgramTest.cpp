@@ -246,10 +246,9 @@ TEST(SeamwrightProgram, CtrlSSavesAClientsMergeToTheResultItNamedWithoutAQuestio
     std::string folder = dir / "work/~_~MergeResultXXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     const std::string result = folder + "/notes.txt";
-    std::vector<std::string> arguments =
-        BuildMergeCommandLine(SEAMWRIGHT_PATH, "", false, false, false, base, theirs, yours, result,
-                              "File : $/Project/notes.txt Version : 3", "File : " + yours,
-                              MergeMode::visual);
+    std::vector<std::string> arguments = BuildMergeCommandLine(
+        SEAMWRIGHT_PATH, "", false, false, false, base, theirs, yours, result,
+        "File : $/Project/notes.txt Version : 3", "File : " + yours, MergeMode::visual);
     arguments.insert(arguments.begin(), SEAMWRIGHT_PATH);
     SpawnedProgram program(arguments);
     const unsigned long window = WaitForWindow(program, "Seamwright -- Files Diff and Merge");

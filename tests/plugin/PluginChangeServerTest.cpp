@@ -233,16 +233,15 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     const std::string g = work.WriteFile("gone.txt", "local gone");
     const std::string a = work.WriteFile("a.txt", "taken");
     engine.answers = {test::kYes};
-    ASSERT_EQ(
-        engine.AddFiles({.localPaths = {n, g, a},
-                         .serverPaths = {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"},
-                         .fileTypes = std::vector<AddedFileType>(3),
-                         .makeReadOnly = true,
-                         .endOfLine = EndOfLine::mac,
-                         .deletedCopy = Answer::ask,
-                         .comment = "added"},
-                        cancelled, message, results),
-        0)
+    ASSERT_EQ(engine.AddFiles({.localPaths = {n, g, a},
+                               .serverPaths = {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"},
+                               .fileTypes = std::vector<AddedFileType>(3),
+                               .makeReadOnly = true,
+                               .endOfLine = EndOfLine::mac,
+                               .deletedCopy = Answer::ask,
+                               .comment = "added"},
+                              cancelled, message, results),
+              0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     EXPECT_EQ(results[1].status, 0) << results[1].message;
@@ -278,15 +277,19 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
 
     bool exists = false;
     std::string text;
-    ASSERT_EQ(engine.RenameFile(
-                  {.project = "$/Proj", .oldName = "a.txt", .newName = "renamed.txt"}, message), 0) << message;
+    ASSERT_EQ(engine.RenameFile({.project = "$/Proj", .oldName = "a.txt", .newName = "renamed.txt"},
+                                message),
+              0)
+        << message;
     EXPECT_EQ(ServerDigest("$/Proj/renamed.txt"), Md5Of("alpha\n"));
     EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/Proj/renamed.txt"), 1);
-    EXPECT_EQ(engine.RenameFile({.project = "$/Proj", .oldName = "b.txt", .newName = "../x"},
-                                message), kStatusInvalidProjectName);
+    EXPECT_EQ(
+        engine.RenameFile({.project = "$/Proj", .oldName = "b.txt", .newName = "../x"}, message),
+        kStatusInvalidProjectName);
 
-    ASSERT_EQ(engine.RenameProject({.project = "$/", .oldName = "Other", .newName = "Moved"},
-                                   message), 0) << message;
+    ASSERT_EQ(
+        engine.RenameProject({.project = "$/", .oldName = "Other", .newName = "Moved"}, message), 0)
+        << message;
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Moved"), 1);
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Other"), 0);
     ASSERT_EQ(engine.CheckProjectExists("$/Moved", exists, cancelled, text), 0);
@@ -325,9 +328,10 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
         << message;
     // Shared and branched at once: the new copy starts unshared, at the server's version.
     results.clear();
-    ASSERT_EQ(engine.ShareFile({.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true},
-                               cancelled, message, results),
-              0)
+    ASSERT_EQ(
+        engine.ShareFile({.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true},
+                         cancelled, message, results),
+        0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     const CFileItemInfo branched = engine.GetProjectTreeCache().GetItemByPath("$/b.txt");
@@ -335,9 +339,9 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_EQ(branched.remoteVersion, State("$/b.txt").value2);
 
     results.clear();
-    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/Proj/renamed.txt"}}, cancelled, message,
-                                 results),
-              0);
+    ASSERT_EQ(
+        engine.DeleteItems({.serverPaths = {"$/Proj/renamed.txt"}}, cancelled, message, results),
+        0);
     results.clear();
     ASSERT_EQ(engine.PurgeItems({"$/Proj/renamed.txt"}, cancelled, message, results), 0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;

@@ -1103,14 +1103,12 @@ TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
     ServerFile("$/P/other", "server");
     AnswerInfoAndStatus();
     std::vector<std::int32_t> same{7};
-    ASSERT_EQ(engine.GetFilesCommonInfo({.localPaths = {Local("same", "same"),
-                                                        Local("other", "local"),
-                                                        Local("unknown", "same"),
-                                                        folder / "missing"},
-                                         .serverPaths = {"$/P/same", "$/P/other", "$/P/unknown",
-                                                         "$/P/same"},
-                                         .endOfLine = EndOfLine::mac},
-                                        same, cancelled, message),
+    ASSERT_EQ(engine.GetFilesCommonInfo(
+                  {.localPaths = {Local("same", "same"), Local("other", "local"),
+                                  Local("unknown", "same"), folder / "missing"},
+                   .serverPaths = {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"},
+                   .endOfLine = EndOfLine::mac},
+                  same, cancelled, message),
               0);
     // A file the server reports with an error, or a local file that cannot be read, is not
     // the same, whatever its content.

@@ -233,10 +233,9 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
     // Files: one deleted and dropped from the cache, one the server does not have.
     ASSERT_EQ(engine.RefreshFileList("$/Proj", cancelled, message), 0);
     COperationResultItemArray results;
-    ASSERT_EQ(
-        engine.DeleteItems({.serverPaths = {"$/Proj/a.txt", "$/Proj/none.txt"}}, cancelled, message,
-                           results),
-        0);
+    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/Proj/a.txt", "$/Proj/none.txt"}}, cancelled,
+                                 message, results),
+              0);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].status, 0);
     EXPECT_NE(results[1].status, 0);
@@ -312,7 +311,8 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     engine.ClearLines();
     ASSERT_EQ(engine.ShareProject(
                   {.projectToShare = "$/Proj/Sub", .targetProject = "$/Empty", .recursive = true},
-                  cancelled, message), 0)
+                  cancelled, message),
+              0)
         << message;
     bool exists = false;
     ASSERT_EQ(engine.CheckProjectExists("$/Empty/Sub", exists, cancelled, message), 0);

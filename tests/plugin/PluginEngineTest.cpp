@@ -405,7 +405,8 @@ TEST_F(PluginWorkerTest, AProjectDeleteThatGotNoReplyRecordsTheFailure) {
         bool cancelled = false;
         std::string message;
         COperationResultItem result;
-        EXPECT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result), c.expected);
+        EXPECT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result),
+                  c.expected);
         EXPECT_EQ(result, (COperationResultItem{"$/p", c.expected, c.message}));
         EXPECT_EQ(engine.Lines(),
                   (std::vector<std::string>{"1 Deleting $/p...", "0 " + c.message}));
@@ -488,12 +489,11 @@ TEST(PluginEngine, SharingAProjectUnderItselfIsRefusedBeforeAnyRequest) {
         bool cancelled = false;
         std::string message;
         // With no server, a request that goes out fails to connect: anything but 30023.
-        const int status =
-            engine.ShareProject({.projectToShare = c.project,
-                                 .targetProject = c.target,
-                                 .branchAfterShare = false,
-                                 .recursive = c.secondOption},
-                                cancelled, message);
+        const int status = engine.ShareProject({.projectToShare = c.project,
+                                                .targetProject = c.target,
+                                                .branchAfterShare = false,
+                                                .recursive = c.secondOption},
+                                               cancelled, message);
         if (c.refused) {
             EXPECT_EQ(status, kStatusShareUnderDescendant);
             EXPECT_EQ(message, "A project cannot be shared under a descendant");

@@ -20,8 +20,8 @@ namespace qst {
 
 // The file-type choice's rows and the type each stands for.
 inline constexpr const char* kFileTypeChoices[] = {"Auto-detect", "Binary", "Text"};
-inline constexpr AddedFileType kFileTypeRows[] = {AddedFileType::autoDetect,
-                                                  AddedFileType::binary, AddedFileType::text};
+inline constexpr AddedFileType kFileTypeRows[] = {AddedFileType::autoDetect, AddedFileType::binary,
+                                                  AddedFileType::text};
 
 // "Add File <name>" for one file, else "Add Files".
 std::string AddFileCommentCaption(const std::string& fileName, bool singleFile);
