@@ -123,7 +123,7 @@ void CCmdDrivers::CmdGetProjectTree(CCmdLineParams& params) {
     const std::string path = ProjectWithoutSlash(v.project);
     BeginListing(params);
     std::string& message = params.ResultMessage();
-    const int status = m_engine.RefreshProjectTree(path, message, false, true);
+    const int status = m_engine.RefreshProjectTree(path, RefreshMode::allSubProjects, message);
     if (status != 0) {
         params.PrintResult(message);
         return;

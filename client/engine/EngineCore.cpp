@@ -395,14 +395,13 @@ int CEngineCore::RefreshForCompare(const std::string& projectPath, RefreshMode m
     return kStatusSuccess;
 }
 
-int CEngineCore::RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
-                                  bool allSubProjects, bool allFiles, bool& cancelled,
-                                  std::string& message) const {
+int CEngineCore::RefreshScope(const std::string& projectPath, const CRefreshScope& scope,
+                              bool& cancelled, std::string& message) const {
     CRefreshDepths depths;
-    depths.subProjects = allSubProjects ? -1 : 1;
-    depths.files = topFilesOnly ? 1 : (allFiles ? -1 : 1);
+    depths.subProjects = scope.allSubProjects ? -1 : 1;
+    depths.files = scope.topFilesOnly ? 1 : (scope.allFiles ? -1 : 1);
     const RefreshMode mergeMode =
-        allSubProjects && allFiles ? RefreshMode::full : RefreshMode::projectAndFiles;
+        scope.allSubProjects && scope.allFiles ? RefreshMode::full : RefreshMode::projectAndFiles;
     return RefreshWithDepths(projectPath, depths, mergeMode, false, cancelled, message);
 }
 

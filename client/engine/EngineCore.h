@@ -28,6 +28,7 @@
 
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EnginePolicy.h"
+#include "client/foundation/ByFieldName.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ListingRecords.h"
 #include "platform/OleDateTime.h"
@@ -38,6 +39,15 @@ namespace qst {
 struct CRefreshDepths {
     int subProjects = 0;
     int files = 0;
+};
+
+// What a refresh by levels asks for: every sub-project level or two, and the files of the
+// project only, of every level, or of the project (topFilesOnly wins).
+struct CRefreshScope {
+    [[no_unique_address]] NotByPosition<CRefreshScope> notByPosition{};
+    bool topFilesOnly = false;
+    bool allSubProjects = false;
+    bool allFiles = false;
 };
 
 // The depths a mode asks for.
@@ -157,13 +167,11 @@ public:
     [[nodiscard]] int RefreshWithDepths(const std::string& projectPath, CRefreshDepths depths,
                                         RefreshMode mergeMode, bool markFetchedFirst,
                                         bool& cancelled, std::string& message) const;
-    // A refresh asked by three flags: every sub-project level or two, and the files of the
-    // project only, of every level, or of the project (topFilesOnly wins). The whole tree
-    // may be asked for, yet only when every level of both is asked does the merge keep every
-    // level (else two levels and the project's files).
-    [[nodiscard]] int RefreshWithFlags(const std::string& projectPath, bool topFilesOnly,
-                                       bool allSubProjects, bool allFiles, bool& cancelled,
-                                       std::string& message) const;
+    // A refresh of the scope's levels (see CRefreshScope). The whole tree may be asked for,
+    // yet only when every level of both is asked does the merge keep every level (else two
+    // levels and the project's files).
+    [[nodiscard]] int RefreshScope(const std::string& projectPath, const CRefreshScope& scope,
+                                   bool& cancelled, std::string& message) const;
     // The checked-out items below the project (every level when includeSubProjects) asked
     // for with request 101 and merged in the checked-out mode: nothing is dropped, and a
     // cached file the reply lacks loses its check-out. The cache cycle as for a refresh.

@@ -170,6 +170,7 @@ public:
     QST_RUNNER_OPERATION(RunRecoverItems, CQSTPluginEngine::RecoverItems)
     QST_RUNNER_OPERATION(RunRefreshFileList, CQSTPluginEngine::RefreshFileList)
     QST_RUNNER_OPERATION(RunRefreshProject, CQSTPluginEngine::RefreshProject)
+    QST_RUNNER_OPERATION(RunRefreshProjectTree, CQSTPluginEngine::RefreshProjectTree)
     QST_RUNNER_OPERATION(RunRefreshProjectTreeEx, CQSTPluginEngine::RefreshProjectTreeEx)
     QST_RUNNER_OPERATION(RunRefreshProjectTreeRecursive,
                          CQSTPluginEngine::RefreshProjectTreeRecursive)
@@ -186,12 +187,6 @@ public:
     QST_RUNNER_OPERATION(RunUndoCheckOutItems, CQSTPluginEngine::UndoCheckOutItems)
     QST_RUNNER_OPERATION(RunUnpinFile, CQSTPluginEngine::UnpinFile)
 #undef QST_RUNNER_OPERATION
-
-    // The project tree without the recursive walk: RefreshProjectTree with recursive off.
-    [[nodiscard]] int RunRefreshProjectTree(const std::string& projectPath, std::string& message,
-                                            bool twoLevels) {
-        return Run(&CQSTPluginEngine::RefreshProjectTree, projectPath, message, twoLevels, false);
-    }
 
 protected:
     // The front end's view for the next operation, owned by the window given (null: none).

@@ -214,9 +214,6 @@ public:
 
     // ---- Project-tree cache refresh ----------------------------------------------------
 
-    [[nodiscard]] int RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
-                                            std::string& message, bool topFilesOnly,
-                                            bool allSubProjects, bool allFiles);
     // Adds the project below its parent when the cache has no node for it; false when it
     // cannot be cached.
     bool AddProjectToCache(const std::string& projectPath);
@@ -224,11 +221,11 @@ public:
     void CollectSubProjectPaths(const std::string& projectPath, std::vector<std::string>& paths,
                                 bool recursive);
 
-    // Entries. The two-levels flag 0 with the recursive flag set refreshes every level.
-    [[nodiscard]] int RefreshProjectTree(const std::string& projectPath, std::string& message,
-                                         bool twoLevels, bool recursive);
-    [[nodiscard]] int RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
-                                           bool topFilesOnly, bool allSubProjects, bool allFiles);
+    // Entries. The project's tree in the mode asked (allSubProjects: every level; twoLevels).
+    [[nodiscard]] int RefreshProjectTree(const std::string& projectPath, RefreshMode mode,
+                                         std::string& message);
+    [[nodiscard]] int RefreshProjectTreeEx(const std::string& projectPath,
+                                           const CRefreshScope& scope, std::string& message);
     [[nodiscard]] int RefreshFileList(const std::string& projectPath, bool& cancelled,
                                       std::string& message);
     [[nodiscard]] int RefreshProject(const std::string& projectPath, bool& cancelled,

@@ -14,13 +14,6 @@ namespace qst {
 
 // ---- Cores ------------------------------------------------------------------------------
 
-int CQSTPluginEngine::RefreshProjectCacheEx(const std::string& projectPath, bool& cancelled,
-                                            std::string& message, bool topFilesOnly,
-                                            bool allSubProjects, bool allFiles) {
-    return Core().RefreshWithFlags(projectPath, topFilesOnly, allSubProjects, allFiles, cancelled,
-                                   message);
-}
-
 bool CQSTPluginEngine::AddProjectToCache(const std::string& projectPath) {
     return Core().AddProjectToCache(projectPath);
 }
@@ -43,28 +36,24 @@ int CQSTPluginEngine::RunRefreshEntry(const std::string& actionLine, const std::
     return frame.Finish(Core().RefreshProjectCache(projectPath, mode, cancelled, message), message);
 }
 
-int CQSTPluginEngine::RefreshProjectTree(const std::string& projectPath, std::string& message,
-                                         bool twoLevels, bool recursive) {
+int CQSTPluginEngine::RefreshProjectTree(const std::string& projectPath, RefreshMode mode,
+                                         std::string& message) {
     const CEntryFrame frame(*this, Core(), "Updating project tree of " + projectPath + "...");
     if (!EnsureProjectCached(projectPath, message)) {
         return frame.Finish(kStatusCreateProjectFailed, message);
     }
-    const RefreshMode mode =
-        !twoLevels && recursive ? RefreshMode::allSubProjects : RefreshMode::twoLevels;
     bool cancelled = false;
     return frame.Finish(Core().RefreshProjectCache(projectPath, mode, cancelled, message), message);
 }
 
-int CQSTPluginEngine::RefreshProjectTreeEx(const std::string& projectPath, std::string& message,
-                                           bool topFilesOnly, bool allSubProjects, bool allFiles) {
+int CQSTPluginEngine::RefreshProjectTreeEx(const std::string& projectPath,
+                                           const CRefreshScope& scope, std::string& message) {
     const CEntryFrame frame(*this, Core(), "Updating project tree of " + projectPath + "...");
     if (!EnsureProjectCached(projectPath, message)) {
         return frame.Finish(kStatusCreateProjectFailed, message);
     }
     bool cancelled = false;
-    return frame.Finish(RefreshProjectCacheEx(projectPath, cancelled, message, topFilesOnly,
-                                              allSubProjects, allFiles),
-                        message);
+    return frame.Finish(Core().RefreshScope(projectPath, scope, cancelled, message), message);
 }
 
 int CQSTPluginEngine::RefreshFileList(const std::string& projectPath, bool& cancelled,
@@ -92,7 +81,7 @@ int CQSTPluginEngine::GetSubProjects(const std::string& projectPath,
     if (!EnsureProjectCached(projectPath, message)) {
         return kStatusCreateProjectFailed;
     }
-    const int status = RefreshProjectTree(projectPath, message, true, false);
+    const int status = RefreshProjectTree(projectPath, RefreshMode::twoLevels, message);
     cancelled = status == kStatusCanceledByUser;
     if (status == kStatusSuccess) {
         CProjectInfoArray subProjects;
@@ -126,7 +115,8 @@ int CQSTPluginEngine::GetSubProjectPaths(const std::string& projectPath, bool re
     if (!EnsureProjectCached(projectPath, message)) {
         return kStatusCreateProjectFailed;
     }
-    const int status = RefreshProjectTree(projectPath, message, false, recursive);
+    const int status = RefreshProjectTree(
+        projectPath, recursive ? RefreshMode::allSubProjects : RefreshMode::twoLevels, message);
     cancelled = status == kStatusCanceledByUser;
     if (status == kStatusSuccess) {
         CollectSubProjectPaths(projectPath, paths, recursive);

@@ -715,9 +715,10 @@ SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
         }
         engine.SetParentWindow(nullptr);
         std::string message;
-        if (engine.RunRefreshProjectTreeEx(project, message, flags == SCC_PDL_ONELEVEL,
-                                           (flags & SCC_PDL_RECURSIVE) != 0,
-                                           (flags & SCC_PDL_INCLUDEFILES) != 0) != kStatusSuccess) {
+        const CRefreshScope scope{.topFilesOnly = flags == SCC_PDL_ONELEVEL,
+                                  .allSubProjects = (flags & SCC_PDL_RECURSIVE) != 0,
+                                  .allFiles = (flags & SCC_PDL_INCLUDEFILES) != 0};
+        if (engine.RunRefreshProjectTreeEx(project, scope, message) != kStatusSuccess) {
             continue;
         }
         const std::string localFolder = StrippedOfTrailingSlashes(folder) + "/";

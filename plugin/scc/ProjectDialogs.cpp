@@ -21,7 +21,7 @@ bool CProjectTreeBrowser::LoadLevel(const std::string& path, bool forced,
     }
     std::string message;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunRefreshProjectTree(path, message, true) != kStatusSuccess) {
+    if (m_engine.RunRefreshProjectTree(path, RefreshMode::twoLevels, message) != kStatusSuccess) {
         return false;
     }
     Cache().SetProjectTreeLoaded(path);

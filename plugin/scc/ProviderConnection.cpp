@@ -109,7 +109,8 @@ bool AfterLogin(CQSTSccProviderState& state, HostWindow window, bool mustChangeP
     if (created == 1) {
         state.m_engine.SetParentWindow(window);
         // A failure shows its line in the progress view; the login stands.
-        static_cast<void>(state.m_engine.RunRefreshProjectTree("$/", message, true));
+        static_cast<void>(
+            state.m_engine.RunRefreshProjectTree("$/", RefreshMode::twoLevels, message));
     }
     return true;
 }

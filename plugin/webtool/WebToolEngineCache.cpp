@@ -258,7 +258,7 @@ int CQSTIDEShowLevel::RefreshProjectTreeOnce(const std::string& projectPath, boo
     }
     SetStatusText(parent, "Updating project tree of " + projectPath + "...");
     const CHiddenDialogScope hidden(*this);
-    const int status = RunRefreshProjectTree(projectPath, message, true);
+    const int status = RunRefreshProjectTree(projectPath, RefreshMode::twoLevels, message);
     // Busy or failed, the project's tree is still to be fetched.
     if (status == kStatusSuccess) {
         tree.SetProjectTreeLoaded(projectPath);

@@ -119,7 +119,7 @@ TEST_F(PluginEngineServerTest, ConnectAndLoginRememberTheIdentityAndBindTheCache
 TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
     Start();
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", message, false, true), 0) << message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0) << message;
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Updating project tree of $/...", "1 Completed"}));
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/Sub/Deep"));
@@ -183,7 +183,7 @@ TEST_F(PluginEngineServerTest, ARefreshOfAProjectTheCacheHasNotSeenAddsItFirst) 
 TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
     Start();
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", message, false, true), 0);
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0);
     ASSERT_EQ(engine.GetProjectTreeCache().CloakProject("$/Proj/Sub/Deep"), 1);
     engine.ClearLines();
 
@@ -260,7 +260,7 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
 TEST_F(PluginEngineServerTest, AProjectDeleteRefusedWholeRecordsTheFailure) {
     Start({"status=5:1:Refused by a test"});
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", message, false, true), 0);
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0);
     bool cancelled = false;
     COperationResultItem result;
     EXPECT_EQ(engine.DeleteProject({.projectPath = "$/Proj/Other"}, cancelled, message, result), 1);
@@ -470,8 +470,9 @@ private:
 TEST_F(PluginEngineServerTest, ARequestWhileAnotherRunsIsRefusedBusyAndChangesNothing) {
     Start({"delay=59:2"});
     std::string refreshMessage;
-    RequestInFlight refresh(
-        engine, [&] { return engine.RefreshProjectTree("$/", refreshMessage, false, true); });
+    RequestInFlight refresh(engine, [&] {
+        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, refreshMessage);
+    });
     ASSERT_TRUE(refresh.Running());
     int word = 42;
     bool cancelled = false;
@@ -486,8 +487,9 @@ TEST_F(PluginEngineServerTest, ACancelDuringARefreshEndsItCancelledNotCompleted)
     Start({"delay=59:5"});
     std::string message;
     const auto started = std::chrono::steady_clock::now();
-    RequestInFlight refresh(engine,
-                            [&] { return engine.RefreshProjectTree("$/", message, false, true); });
+    RequestInFlight refresh(engine, [&] {
+        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message);
+    });
     ASSERT_TRUE(refresh.Running());
     engine.RequestCancel();
     EXPECT_EQ(refresh.Finish(), kStatusCanceledByUser);
