@@ -288,7 +288,7 @@ int CAddRun::RecoverDeletedCopies() {
         infos.push_back(std::move(info));
     }
     status =
-        m_core.GetFilesInfoInBatches(infos, EndOfLineCode(), cancelled, message, 25, 35, false);
+        m_core.GetFilesInfoInBatches(infos, m_options.endOfLine, cancelled, message, 25, 35, false);
     if (cancelled || status != kStatusSuccess) {
         status = CanceledOr(status, cancelled, message);
         m_core.ReportStatus({}, "Recovering files... : " + message, kLineFailure);

@@ -164,7 +164,7 @@ bool CCheckInRun::CheckLocalCopies() {
 
 // The server's digest and version of each file (67), then its check-out state (68).
 int CCheckInRun::AskServer() {
-    int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), m_run.Cancelled(),
+    int status = m_core.GetFilesInfoInBatches(m_infos, m_options.endOfLine, m_run.Cancelled(),
                                               m_run.Message(), 5, 10, false);
     if (m_run.Cancelled()) {
         return m_run.AbortCanceled(Summary());

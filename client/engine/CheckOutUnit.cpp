@@ -206,7 +206,7 @@ int CCheckOutRun::PlanLocalCopies() {
         }
         return kStatusSuccess;
     }
-    const int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), m_run.Cancelled(),
+    const int status = m_core.GetFilesInfoInBatches(m_infos, m_options.endOfLine, m_run.Cancelled(),
                                                     m_run.Message(), 10, 20, false);
     if (m_run.Cancelled()) {
         return m_run.AbortCanceled(Summary());

@@ -340,8 +340,9 @@ int CEngineCore::RefreshCheckedOutItems(const std::string& projectPath, bool inc
     return MergeReply(projectPath, reply, RefreshMode::checkedOut, cancelled, message, nullptr);
 }
 
-int CEngineCore::RefreshForCompare(const std::string& projectPath, RefreshMode mode, int endOfLine,
-                                   bool& cancelled, std::string& message) const {
+int CEngineCore::RefreshForCompare(const std::string& projectPath, RefreshMode mode,
+                                   EndOfLine endOfLine, bool& cancelled,
+                                   std::string& message) const {
     if (m_cache.HasProject(projectPath) == 0) {
         message = kTextProjectNotFound;
         return kStatusProjectNotFound;
@@ -648,8 +649,8 @@ int CEngineCore::ResolveSelection(const CProjectSelection& selection, int operat
 
 // ---- Batched file information -----------------------------------------------------------
 
-int CEngineCore::GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine, bool& cancelled,
-                                       std::string& message, int low, int high,
+int CEngineCore::GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
+                                       bool& cancelled, std::string& message, int low, int high,
                                        bool extended) const {
     if (items.empty()) {
         return kStatusSuccess;
@@ -659,7 +660,8 @@ int CEngineCore::GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLin
         m_sink.SetSubRange(batch.low, batch.high);
         CServerFileInfoArray part(items.begin() + static_cast<std::ptrdiff_t>(batch.begin),
                                   items.begin() + static_cast<std::ptrdiff_t>(batch.end));
-        int status = m_requests->GetFilesInfo(part, endOfLine, cancelled, message, extended);
+        int status = m_requests->GetFilesInfo(part, static_cast<int>(endOfLine), cancelled, message,
+                                              extended);
         if (cancelled) {
             status = Canceled(message);
         }

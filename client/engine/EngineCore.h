@@ -28,6 +28,7 @@
 
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EnginePolicy.h"
+#include "client/engine/OperationTypes.h"
 #include "client/foundation/ByFieldName.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ListingRecords.h"
@@ -186,7 +187,8 @@ public:
     // held while the server is asked. A failed or cancelled information request ends the
     // refresh with its status and stores no digest.
     [[nodiscard]] int RefreshForCompare(const std::string& projectPath, RefreshMode mode,
-                                        int endOfLine, bool& cancelled, std::string& message) const;
+                                        EndOfLine endOfLine, bool& cancelled,
+                                        std::string& message) const;
     // Merges the reply from the item at index into the project's part of the cache. 0, or
     // 12008 with the reason when the reply is not a well-formed tree (nothing merged).
     // mergedFiles, when given, receives the full path of every file merged.
@@ -234,7 +236,7 @@ public:
     // records. 0 with a result line; a failed batch's status (progress 100, the progress
     // ended, no line; earlier batches keep their replies); 30016 after a cancel. An empty
     // list returns 0 at once.
-    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended) const;
 

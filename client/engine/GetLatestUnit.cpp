@@ -175,8 +175,8 @@ void CGetLatestRun::CheckLocalPaths() {
 
 // The server's version and digest of every file (67).
 int CGetLatestRun::AskServer() {
-    int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), Cancelled(), Message(), 5,
-                                              15, false);
+    int status = m_core.GetFilesInfoInBatches(m_infos, m_options.endOfLine, Cancelled(), Message(),
+                                              5, 15, false);
     status = CancelIfSucceeded(status, Cancelled(), Message());
     if (status != kStatusSuccess) {
         m_run.MarkUnsent(status);

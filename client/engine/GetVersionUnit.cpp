@@ -126,8 +126,8 @@ int CFileVersionRun::AskServer() {
     infos[0].version = m_options.version;
     infos[0].firstRequestFlag = !m_present;
     infos[0].secondRequestFlag = m_present;
-    int status =
-        m_core.GetFilesInfoInBatches(infos, EndOfLineCode(), Cancelled(), Message(), 5, 15, false);
+    int status = m_core.GetFilesInfoInBatches(infos, m_options.endOfLine, Cancelled(), Message(), 5,
+                                              15, false);
     status = CancelIfSucceeded(status, Cancelled(), Message());
     if (status != kStatusSuccess) {
         return EndFailedGet(m_core, status, kTextGettingFilesSpaced, Message());

@@ -165,15 +165,8 @@ void CProjectCompareResults::Classify(const CComparePairNode& pair, const COptio
 // ---- The comparison -----------------------------------------------------------------------
 
 CProjectCompare::CProjectCompare(const CCompareLocation& first, const CCompareLocation& second,
-                                 bool recursive, bool showOnlyInCompare, bool showOnlyInTo,
-                                 bool showDifferent, bool showSame)
-    : m_first(first), m_second(second) {
-    m_options.recursive = recursive;
-    m_options.showOnlyInCompare = showOnlyInCompare;
-    m_options.showOnlyInTo = showOnlyInTo;
-    m_options.showDifferent = showDifferent;
-    m_options.showSame = showSame;
-}
+                                 const CProjectCompareResults::COptions& options)
+    : m_first(first), m_second(second), m_options(options) {}
 
 int CProjectCompare::Compare(std::string& message) {
     m_firstTree.RemoveAll();

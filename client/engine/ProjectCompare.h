@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/ByFieldName.h"
 #include "client/foundation/CompareTree.h"
 #include "client/records/CompareRecords.h"
 
@@ -42,8 +43,9 @@ struct CCompareLocation {
 // The compared pairs of one comparison, each stored under its parent pair.
 class CProjectCompareResults {
 public:
-    // The filter of a collection.
+    // The filter of a collection, built by field name.
     struct COptions {
+        [[no_unique_address]] NotByPosition<COptions> notByPosition{};
         bool recursive = false;
         bool showOnlyInCompare = false;
         bool showOnlyInTo = false;
@@ -84,8 +86,8 @@ private:
 
 class CProjectCompare {
 public:
-    CProjectCompare(const CCompareLocation& first, const CCompareLocation& second, bool recursive,
-                    bool showOnlyInCompare, bool showOnlyInTo, bool showDifferent, bool showSame);
+    CProjectCompare(const CCompareLocation& first, const CCompareLocation& second,
+                    const CProjectCompareResults::COptions& options);
     virtual ~CProjectCompare() = default;
     CProjectCompare(const CProjectCompare&) = delete;
     CProjectCompare& operator=(const CProjectCompare&) = delete;

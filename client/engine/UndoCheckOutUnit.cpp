@@ -141,7 +141,7 @@ int CUndoCheckOutRun::AskServer() {
         m_infos.push_back(std::move(info));
         m_localExists.push_back(exists);
     }
-    int status = m_core.GetFilesInfoInBatches(m_infos, EndOfLineCode(), m_run.Cancelled(),
+    int status = m_core.GetFilesInfoInBatches(m_infos, m_options.endOfLine, m_run.Cancelled(),
                                               m_run.Message(), 5, 20, true);
     status = CanceledOr(status, m_run.Cancelled(), m_run.Message());
     if (status == kStatusSuccess) {

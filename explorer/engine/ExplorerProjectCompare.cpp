@@ -18,13 +18,10 @@ constexpr char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
 
 CExplorerProjectCompare::CExplorerProjectCompare(CQSTOperationEngine& engine,
                                                  const CCompareLocation& first,
-                                                 const CCompareLocation& second, bool recursive,
-                                                 bool showOnlyInCompare, bool showOnlyInTo,
-                                                 bool showDifferent, bool showSame, int endOfLine)
-    : CProjectCompare(first, second, recursive, showOnlyInCompare, showOnlyInTo, showDifferent,
-                      showSame),
-      m_engine(engine),
-      m_endOfLine(endOfLine) {}
+                                                 const CCompareLocation& second,
+                                                 const CProjectCompareResults::COptions& options,
+                                                 EndOfLine endOfLine)
+    : CProjectCompare(first, second, options), m_engine(engine), m_endOfLine(endOfLine) {}
 
 int CExplorerProjectCompare::LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
                                           std::string& message) {

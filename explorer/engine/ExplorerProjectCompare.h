@@ -22,8 +22,8 @@ inline constexpr char kHiddenTempProjectName[] = "^_^Orvan_Temp_Project^_^";
 class CExplorerProjectCompare : public CProjectCompare {
 public:
     CExplorerProjectCompare(CQSTOperationEngine& engine, const CCompareLocation& first,
-                            const CCompareLocation& second, bool recursive, bool showOnlyInCompare,
-                            bool showOnlyInTo, bool showDifferent, bool showSame, int endOfLine);
+                            const CCompareLocation& second,
+                            const CProjectCompareResults::COptions& options, EndOfLine endOfLine);
 
 protected:
     [[nodiscard]] int LoadLocation(const CCompareLocation& location, DirectoryStruct& tree,
@@ -37,7 +37,7 @@ private:
                                         std::string& message) const;
 
     CQSTOperationEngine& m_engine;
-    int m_endOfLine;
+    EndOfLine m_endOfLine;
 };
 
 }  // namespace qst

@@ -247,7 +247,7 @@ COperationResult CQSTOperationEngine::RunFileOperation(
 
 // ---- Batched file information -----------------------------------------------------------
 
-int CQSTOperationEngine::GetFilesInfoInBatches(CServerFileInfoArray& records, int endOfLine,
+int CQSTOperationEngine::GetFilesInfoInBatches(CServerFileInfoArray& records, EndOfLine endOfLine,
                                                bool& cancelled, std::string& message, int low,
                                                int high, bool extended) {
     return m_core->GetFilesInfoInBatches(records, endOfLine, cancelled, message, low, high,

@@ -262,7 +262,7 @@ public:
     // over the bar's low..high. Runs inside the caller's entry. 0 with a result line; a
     // failed batch's status (earlier batches keep their replies; the progress ends, no
     // line); 30016 after a cancel. An empty list returns 0 at once.
-    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& records, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& records, EndOfLine endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended);
 
@@ -292,13 +292,13 @@ public:
                                          bool& cancelled, std::string& message);
     // The full refresh that also stores the server's digest of every file (for comparing
     // the project with a folder); endOfLine is the mode the digests are made with.
-    [[nodiscard]] int GetSubItemsInfoForCompare(const std::string& projectPath, int endOfLine,
+    [[nodiscard]] int GetSubItemsInfoForCompare(const std::string& projectPath, EndOfLine endOfLine,
                                                 bool& cancelled, std::string& message);
 
     // The refreshes under the entries (no entry frame, no lines of their own).
     [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
                                           bool& cancelled, std::string& message);
-    [[nodiscard]] int RefreshProjectForCompare(const std::string& projectPath, int endOfLine,
+    [[nodiscard]] int RefreshProjectForCompare(const std::string& projectPath, EndOfLine endOfLine,
                                                RefreshMode mode, bool& cancelled,
                                                std::string& message);
     // Merges a reply into the cache from the item at index (the project). 0, or 12008 on a
@@ -515,7 +515,7 @@ public:
     [[nodiscard]] bool ShowFileDifference(const std::string& serverPath, int version,
                                           std::string& message);
     // The files' information (67) for the project difference window.
-    [[nodiscard]] int GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine,
+    [[nodiscard]] int GetFilesCommonInfo(CServerFileInfoArray& records, EndOfLine endOfLine,
                                          bool& cancelled, std::string& message);
 
 protected:

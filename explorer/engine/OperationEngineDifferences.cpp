@@ -178,12 +178,12 @@ bool CQSTOperationEngine::ShowFileDifference(const std::string& serverPath, int 
                               message) == kStatusSuccess;
 }
 
-int CQSTOperationEngine::GetFilesCommonInfo(CServerFileInfoArray& records, int endOfLine,
+int CQSTOperationEngine::GetFilesCommonInfo(CServerFileInfoArray& records, EndOfLine endOfLine,
                                             bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
     ReportStatus({}, "Getting files common info...", kLineInformation);
-    const int status =
-        Core().Requests().GetFilesInfo(records, endOfLine, cancelled, message, false);
+    const int status = Core().Requests().GetFilesInfo(records, static_cast<int>(endOfLine),
+                                                      cancelled, message, false);
     return frame.FinishRequest(status, cancelled, message);
 }
 

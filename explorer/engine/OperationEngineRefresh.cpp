@@ -59,8 +59,9 @@ int CQSTOperationEngine::GetCheckedOutItems(const std::string& projectPath, bool
     return frame.Finish(status, message);
 }
 
-int CQSTOperationEngine::GetSubItemsInfoForCompare(const std::string& projectPath, int endOfLine,
-                                                   bool& cancelled, std::string& message) {
+int CQSTOperationEngine::GetSubItemsInfoForCompare(const std::string& projectPath,
+                                                   EndOfLine endOfLine, bool& cancelled,
+                                                   std::string& message) {
     const CEntryFrame frame(*this, Core(), "Getting sub items info of " + projectPath + "...");
     const int status =
         Core().RefreshForCompare(projectPath, RefreshMode::full, endOfLine, cancelled, message);
@@ -83,9 +84,9 @@ int CQSTOperationEngine::RefreshProjectCache(const std::string& projectPath, Ref
     return Core().RefreshProjectCache(projectPath, mode, cancelled, message);
 }
 
-int CQSTOperationEngine::RefreshProjectForCompare(const std::string& projectPath, int endOfLine,
-                                                  RefreshMode mode, bool& cancelled,
-                                                  std::string& message) {
+int CQSTOperationEngine::RefreshProjectForCompare(const std::string& projectPath,
+                                                  EndOfLine endOfLine, RefreshMode mode,
+                                                  bool& cancelled, std::string& message) {
     return Core().RefreshForCompare(projectPath, mode, endOfLine, cancelled, message);
 }
 

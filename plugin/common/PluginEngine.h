@@ -268,7 +268,7 @@ public:
 
     // The file-information request (67, or 100 when extended) in batches of at most 500,
     // the progress spread over (low, high). 0, the failed batch's status, or 30016.
-    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
+    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended);
 

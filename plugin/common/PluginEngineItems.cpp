@@ -8,7 +8,7 @@
 
 namespace qst {
 
-int CQSTPluginEngine::GetFilesInfoInBatches(CServerFileInfoArray& items, int endOfLine,
+int CQSTPluginEngine::GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
                                             bool& cancelled, std::string& message, int low,
                                             int high, bool extended) {
     return Core().GetFilesInfoInBatches(items, endOfLine, cancelled, message, low, high, extended);

@@ -767,7 +767,9 @@ TEST_F(BatchTest, TwelveHundredRecordsGoOutInThreeBatchesOverTheSubRange) {
     }
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().GetFilesInfoInBatches(records, 2, cancelled, message, 10, 20, true), 0);
+    ASSERT_EQ(
+        Core().GetFilesInfoInBatches(records, EndOfLine::windows, cancelled, message, 10, 20, true),
+        0);
     EXPECT_EQ(requests.calls,
               (std::vector<std::string>{"100 n=500 eol=2", "100 n=500 eol=2", "100 n=200 eol=2"}));
     EXPECT_EQ(requests.filesInfoSent[1].front().path, "$/P/f500");
@@ -785,7 +787,8 @@ TEST_F(BatchTest, FiveHundredRecordsAreOneRequestAndNoneAreNothing) {
     ScriptBatch();
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(Core().GetFilesInfoInBatches(records, 0, cancelled, message, 5, 15, false), 0);
+    ASSERT_EQ(
+        Core().GetFilesInfoInBatches(records, EndOfLine::mac, cancelled, message, 5, 15, false), 0);
     EXPECT_EQ(requests.calls, std::vector<std::string>{"67 n=500 eol=0"});
     EXPECT_EQ(sink.events, (std::vector<std::string>{"1 Getting files common info...", "range 5 15",
                                                      "pos 15", "1 Completed"}));
@@ -793,7 +796,8 @@ TEST_F(BatchTest, FiveHundredRecordsAreOneRequestAndNoneAreNothing) {
     sink.events.clear();
     requests.calls.clear();
     CServerFileInfoArray none;
-    EXPECT_EQ(Core().GetFilesInfoInBatches(none, 0, cancelled, message, 5, 15, false), 0);
+    EXPECT_EQ(Core().GetFilesInfoInBatches(none, EndOfLine::mac, cancelled, message, 5, 15, false),
+              0);
     EXPECT_TRUE(requests.calls.empty());
     EXPECT_TRUE(sink.events.empty());
 }
@@ -804,8 +808,9 @@ TEST_F(BatchTest, AFailedSecondBatchKeepsTheFirstAndEndsTheProgress) {
     ScriptBatch(kStatusBusy, false, "The system is busy. Please try later.");
     bool cancelled = false;
     std::string message;
-    EXPECT_EQ(Core().GetFilesInfoInBatches(records, 0, cancelled, message, 10, 20, false),
-              kStatusBusy);
+    EXPECT_EQ(
+        Core().GetFilesInfoInBatches(records, EndOfLine::mac, cancelled, message, 10, 20, false),
+        kStatusBusy);
     EXPECT_EQ(message, "The system is busy. Please try later.");
     EXPECT_EQ(requests.calls.size(), 2u);
     EXPECT_EQ(records[499].version, 500);
@@ -820,8 +825,9 @@ TEST_F(BatchTest, ACancelEndsWith30016EvenWhenTheRequestSucceeded) {
     ScriptBatch(kStatusSuccess, true);
     bool cancelled = false;
     std::string message;
-    EXPECT_EQ(Core().GetFilesInfoInBatches(records, 0, cancelled, message, 10, 20, false),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        Core().GetFilesInfoInBatches(records, EndOfLine::mac, cancelled, message, 10, 20, false),
+        kStatusCanceledByUser);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(requests.calls.size(), 1u) << "no batch after the cancel";

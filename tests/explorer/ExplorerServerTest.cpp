@@ -358,7 +358,8 @@ TEST_F(ExplorerServerTest, TheRootsChildrenAndTheWebProjectsAfterATreeRefresh) {
 TEST_F(ExplorerServerTest, ARefreshForAComparisonKeepsTheServersDigests) {
     Start();
     cache().AddProject("$/", "Proj");
-    ASSERT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", 1, cancelled, message), 0) << message;
+    ASSERT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", EndOfLine::unixLf, cancelled, message), 0)
+        << message;
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Getting sub items info of $/Proj...", "1 Completed",
                                         "1 Getting files common info...", "1 Completed"}));
@@ -380,7 +381,8 @@ TEST_F(ExplorerServerTest, ARefreshForAComparisonKeepsTheServersDigests) {
 TEST_F(ExplorerServerTest, AFailedInformationRequestOfAComparisonStoresNoDigest) {
     Start({"status=67:1:No information"});
     cache().AddProject("$/", "Proj");
-    EXPECT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", 1, cancelled, message), 1);
+    EXPECT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", EndOfLine::unixLf, cancelled, message),
+              1);
     EXPECT_EQ(engine->Lines().back(), "0 No information");
     EXPECT_EQ(cache().GetItemByPath("$/Proj/a.txt").digest, Digest{});
     EXPECT_NE(cache().HasItemByPath("$/Proj/a.txt"), 0) << "the tree itself was merged";
@@ -511,7 +513,9 @@ TEST_F(ExplorerServerTest, TwelveHundredRecordsGoInBatchesOfFiveHundredOverTheSu
     }
     records[0].path = "$/Proj/a.txt";
     records[1199].path = "$/Proj/Sub/s.txt";
-    ASSERT_EQ(engine->GetFilesInfoInBatches(records, 1, cancelled, message, 10, 20, false), 0)
+    ASSERT_EQ(engine->GetFilesInfoInBatches(records, EndOfLine::unixLf, cancelled, message, 10, 20,
+                                            false),
+              0)
         << message;
     const std::vector<std::string> sent = test::RequestLines(*server, 67);
     ASSERT_EQ(sent.size(), 3u);

@@ -17,6 +17,13 @@
 namespace qst {
 namespace {
 
+// Every pair, below the roots too.
+const CProjectCompareResults::COptions kShowEverything{.recursive = true,
+                                                       .showOnlyInCompare = true,
+                                                       .showOnlyInTo = true,
+                                                       .showSame = true,
+                                                       .showDifferent = true};
+
 namespace fs = std::filesystem;
 using test::TempDir;
 using test::WriteFileAt;
@@ -135,7 +142,7 @@ TEST_F(ProjectCompareTest, TwoFoldersClassifiedUnderTheOptions) {
          8},
     };
     CExplorerProjectCompare compare(engine, {left, kLocationFolder}, {right, kLocationFolder},
-                                    false, false, false, false, false, 2);
+                                    CProjectCompareResults::COptions{}, EndOfLine::windows);
     std::string message;
     ASSERT_EQ(compare.Compare(message), 0) << message;
     for (const Case& c : cases) {
@@ -156,16 +163,16 @@ TEST_F(ProjectCompareTest, TwoFoldersClassifiedUnderTheOptions) {
 }
 
 TEST_F(ProjectCompareTest, NothingToCollectBeforeAComparison) {
-    CExplorerProjectCompare compare(engine, {left, kLocationFolder}, {right, kLocationFolder}, true,
-                                    true, true, true, true, 2);
+    CExplorerProjectCompare compare(engine, {left, kLocationFolder}, {right, kLocationFolder},
+                                    kShowEverything, EndOfLine::windows);
     CCompareResultList first;
     CCompareResultList second;
     EXPECT_EQ(compare.CollectDifferences(first, second), 1);
     EXPECT_TRUE(first.items.empty());
     EXPECT_TRUE(second.items.empty());
 
-    CExplorerProjectCompare wrongKind(engine, {left, 7}, {right, kLocationFolder}, true, true, true,
-                                      true, true, 2);
+    CExplorerProjectCompare wrongKind(engine, {left, 7}, {right, kLocationFolder}, kShowEverything,
+                                      EndOfLine::windows);
     std::string message;
     EXPECT_EQ(wrongKind.Compare(message), 1);
     EXPECT_EQ(message, "PathType Error!");
@@ -195,8 +202,8 @@ TEST_F(ProjectCompareTest, AServerProjectAgainstALocalFolder) {
     WriteFileAt(local / "Cloaked/c.txt", "c\n");
 
     CExplorerProjectCompare compare(engine, {"$/P", kLocationProject},
-                                    {local.Path(), kLocationFolder}, true, true, true, true, true,
-                                    1);
+                                    {local.Path(), kLocationFolder}, kShowEverything,
+                                    EndOfLine::unixLf);
     ASSERT_EQ(compare.Compare(message), 0) << message;
     CCompareResultList first;
     CCompareResultList second;
@@ -206,8 +213,8 @@ TEST_F(ProjectCompareTest, AServerProjectAgainstALocalFolder) {
     EXPECT_EQ(compare.GetResultCount(), 1);
 
     CExplorerProjectCompare missing(engine, {"$/Nowhere", kLocationProject},
-                                    {local.Path(), kLocationFolder}, true, true, true, true, true,
-                                    1);
+                                    {local.Path(), kLocationFolder}, kShowEverything,
+                                    EndOfLine::unixLf);
     EXPECT_EQ(missing.Compare(message), 1);
     EXPECT_EQ(message, "Project does not exsit!");
 }
@@ -233,8 +240,8 @@ TEST_F(ProjectCompareTest, ServerNamesPairWithTheirLocalForms) {
     WriteFileAt(local / "\xE6\xBC\xA2.txt", "kanji\n");
 
     CExplorerProjectCompare compare(engine, {"$/P", kLocationProject},
-                                    {local.Path(), kLocationFolder}, true, true, true, true, true,
-                                    1);
+                                    {local.Path(), kLocationFolder}, kShowEverything,
+                                    EndOfLine::unixLf);
     ASSERT_EQ(compare.Compare(message), 0) << message;
     CCompareResultList first;
     CCompareResultList second;

@@ -155,9 +155,9 @@ public:
     }
     std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                  const ProjectDiffOptions&,
-                                                 int endOfLine) override {
+                                                 EndOfLine endOfLine) override {
         log.push_back("compare " + locations.comparePath + " with " + locations.toPath +
-                      " eol=" + std::to_string(endOfLine));
+                      " eol=" + std::to_string(static_cast<int>(endOfLine)));
         return nullptr;
     }
     bool OpenInViewer(const std::string& file, const std::string& program,

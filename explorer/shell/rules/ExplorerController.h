@@ -144,7 +144,7 @@ public:
     // runs it.
     std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                  const ProjectDiffOptions& options,
-                                                 int endOfLine) override;
+                                                 EndOfLine endOfLine) override;
 
     // ---- The frame and its commands (FrameCommands.h) ---------------------------------------
     // Sets a project's working folder in the cache and its file (the cache cycle).

@@ -13,14 +13,19 @@ int CExplorerController::SaveSettings(const CClientSettings& settings, std::stri
 }
 
 std::unique_ptr<CProjectCompare> CExplorerController::MakeCompare(
-    const ProjectDiffLocations& locations, const ProjectDiffOptions& options, int endOfLine) {
+    const ProjectDiffLocations& locations, const ProjectDiffOptions& options, EndOfLine endOfLine) {
     const CCompareLocation first{locations.comparePath,
                                  locations.compareIsProject ? kLocationProject : kLocationFolder};
     const CCompareLocation second{locations.toPath,
                                   locations.toIsProject ? kLocationProject : kLocationFolder};
     return std::make_unique<CExplorerProjectCompare>(
-        *m_engine, first, second, options.recursive, options.showOnlyInCompare,
-        options.showOnlyInTo, options.showDifferent, options.showSame, endOfLine);
+        *m_engine, first, second,
+        CProjectCompareResults::COptions{.recursive = options.recursive,
+                                         .showOnlyInCompare = options.showOnlyInCompare,
+                                         .showOnlyInTo = options.showOnlyInTo,
+                                         .showSame = options.showSame,
+                                         .showDifferent = options.showDifferent},
+        endOfLine);
 }
 
 }  // namespace qst

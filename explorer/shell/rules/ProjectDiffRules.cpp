@@ -465,7 +465,7 @@ std::unique_ptr<CProjectCompare> MakeProjectDifference(IProjectDiffHost& host,
     if (locations.comparePath.empty() || locations.toPath.empty()) {
         return nullptr;
     }
-    return host.MakeCompare(locations, options, host.Explorer().Settings().GetEndOfLine());
+    return host.MakeCompare(locations, options, EndOfLineOf(host.Explorer().Settings()));
 }
 
 int CompareProjectDifference(IProjectDiffHost& host, CProjectCompare& compare,

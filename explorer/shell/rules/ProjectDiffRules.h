@@ -239,7 +239,7 @@ public:
     // A comparison of the two locations, not run yet.
     virtual std::unique_ptr<CProjectCompare> MakeCompare(const ProjectDiffLocations& locations,
                                                          const ProjectDiffOptions& options,
-                                                         int endOfLine) = 0;
+                                                         EndOfLine endOfLine) = 0;
 };
 
 // The comparison run (again) as one operation of the explorer, on its worker while the windows
