@@ -54,8 +54,8 @@ void CCmdDrivers::CmdCreateProject(CCmdLineParams& params) {
         return;
     }
     params.Cancelled() = 0;
-    const int status =
-        m_engine.CreateProject(parent, TrimText(name), v.comment, params.ResultMessage());
+    const int status = m_engine.CreateProject({.parentProject = parent, .name = TrimText(name)},
+                                              v.comment, params.ResultMessage());
     PrintOutcome(params, status, params.ResultMessage());
 }
 

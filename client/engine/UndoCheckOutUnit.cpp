@@ -80,13 +80,12 @@ int CUndoCheckOutRun::Run() {
         m_core.ReportStatus({}, "Undoing check out files ... : Completed", kLineInformation);
         return kStatusSuccess;
     }
-    const int mode = static_cast<int>(Mode());
+    const UndoLocalCopy mode = Mode();
     if (m_options.localPaths.size() != m_options.serverPaths.size() ||
-        mode < static_cast<int>(UndoLocalCopy::leave) ||
-        mode > static_cast<int>(UndoLocalCopy::remove)) {
+        mode < UndoLocalCopy::leave || mode > UndoLocalCopy::remove) {
         message = m_options.localPaths.size() != m_options.serverPaths.size()
                       ? kTextListsDiffer
-                      : "Unknown local-copy mode " + std::to_string(mode);
+                      : "Unknown local-copy mode " + std::to_string(static_cast<int>(mode));
         m_core.ReportStatus({}, kTextUndoSummary + message, kLineFailure);
         return kStatusGeneralError;
     }

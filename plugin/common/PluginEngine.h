@@ -37,6 +37,7 @@
 #include "client/engine/EngineProgress.h"
 #include "client/engine/EngineTempFolder.h"
 #include "client/engine/EntryFrame.h"
+#include "client/engine/FileQueryUnit.h"
 #include "client/engine/GetLatestUnit.h"
 #include "client/engine/GetVersionUnit.h"
 #include "client/engine/HistoryQueries.h"
@@ -197,13 +198,12 @@ public:
                                          std::string& message);
     [[nodiscard]] int QueryItemInfo(const std::string& path, int& word, bool& cancelled,
                                     std::string& message);
-    // Whether the local file equals the server's version (requestWord 0: the latest):
+    // Whether the local file equals the server's version (the query's version 0: the latest):
     // sameAsServer 1 when the MD5 digests agree, 0 when not. A failed request, or a local
     // file that cannot be read, gives its status with a failure line and leaves
     // sameAsServer as it was.
-    int IsFileChanged(const std::string& localPath, const std::string& serverPath,
-                      EndOfLine endOfLine, int& sameAsServer, bool& cancelled, std::string& message,
-                      int requestWord);
+    int IsFileChanged(const CFileChangeQuery& query, int& sameAsServer, bool& cancelled,
+                      std::string& message);
     // Shares a project into the target project. Recursive, sharing "$/", a project into
     // itself or into one of its descendants is refused with 30023 before any request.
     [[nodiscard]] int ShareProject(const CShareProjectOptions& options, bool& cancelled,
@@ -264,17 +264,11 @@ public:
                                   std::vector<std::string>& localPaths,
                                   const CProjectTreeCache& cache);
 
-    // ---- File information, create and delete -------------------------------------------
-
-    // The file-information request (67, or 100 when extended) in batches of at most 500,
-    // the progress spread over (low, high). 0, the failed batch's status, or 30016.
-    [[nodiscard]] int GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
-                                            bool& cancelled, std::string& message, int low,
-                                            int high, bool extended);
+    // ---- Create and delete ---------------------------------------------------------------
 
     // Creates parent/name.
-    [[nodiscard]] int CreateProject(const std::string& parentProject, const std::string& name,
-                                    const std::string& comment, std::string& message);
+    [[nodiscard]] int CreateProject(const CNewProject& project, const std::string& comment,
+                                    std::string& message);
     // Creates the projects (parents before children) with one request and caches them.
     // 0, 30006 for the first project the server refuses, the request's status, or 30016.
     [[nodiscard]] int DoCreateProject(const std::vector<std::string>& projectPaths,

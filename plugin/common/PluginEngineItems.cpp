@@ -1,5 +1,5 @@
-// The plug-in engine's batched file-information request, and the entries that create
-// projects and delete files and projects: the entry frame around the project units.
+// The plug-in engine's entries that create projects and delete files and projects: the
+// entry frame around the project units.
 
 #include "client/engine/EngineCore.h"
 #include "client/engine/EntryFrame.h"
@@ -8,23 +8,15 @@
 
 namespace qst {
 
-int CQSTPluginEngine::GetFilesInfoInBatches(CServerFileInfoArray& items, EndOfLine endOfLine,
-                                            bool& cancelled, std::string& message, int low,
-                                            int high, bool extended) {
-    return Core().GetFilesInfoInBatches(items, endOfLine, cancelled, message, low, high, extended);
-}
-
-int CQSTPluginEngine::CreateProject(const std::string& parentProject, const std::string& name,
-                                    const std::string& comment, std::string& message) {
+int CQSTPluginEngine::CreateProject(const CNewProject& project, const std::string& comment,
+                                    std::string& message) {
     const CEntryFrame frame(*this, Core());
     CCreateProjectsOptions options;
     options.comment = comment;
     // The caller has no cancel flag; a cancel shows in the status.
     bool cancelled = false;
     COperationResultItemArray records;
-    return TakeResult(
-        RunCreateProject(Core(), {.parentProject = parentProject, .name = name}, options),
-        cancelled, message, records);
+    return TakeResult(RunCreateProject(Core(), project, options), cancelled, message, records);
 }
 
 int CQSTPluginEngine::DoCreateProject(const std::vector<std::string>& projectPaths,

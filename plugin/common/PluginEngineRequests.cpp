@@ -124,15 +124,9 @@ int CQSTPluginEngine::QueryItemInfo(const std::string& path, int& word, bool& ca
                            [&](int& got) { return QueryItemWord(path, got, cancelled, message); });
 }
 
-int CQSTPluginEngine::IsFileChanged(const std::string& localPath, const std::string& serverPath,
-                                    EndOfLine endOfLine, int& sameAsServer, bool& cancelled,
-                                    std::string& message, int requestWord) {
+int CQSTPluginEngine::IsFileChanged(const CFileChangeQuery& query, int& sameAsServer,
+                                    bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CFileChangeQuery query;
-    query.localPath = localPath;
-    query.serverPath = serverPath;
-    query.version = requestWord;
-    query.endOfLine = endOfLine;
     const CFileChangeAnswer answer = RunFileChangeQuery(Core(), query);
     cancelled = answer.cancelled;
     message = answer.message;

@@ -632,8 +632,12 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
         // Every quick form is answered by the digests of the contents.
         int sameAsServer = 0;
         bool cancelled = false;
-        const int status = engine.IsFileChanged(file, serverPath, EndOfLineOf(settings),
-                                                sameAsServer, cancelled, message, 0);
+        const int status =
+            engine.IsFileChanged(CFileChangeQuery{.localPath = file,
+                                                  .serverPath = serverPath,
+                                                  .version = 0,
+                                                  .endOfLine = EndOfLineOf(settings)},
+                                 sameAsServer, cancelled, message);
         if (status != kStatusSuccess || cancelled) {
             return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser,
                                   cancelled);

@@ -215,8 +215,9 @@ bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
             if (!exists) {
                 const std::string parent =
                     current == "$/" ? current : StrippedOfTrailingSlashes(current);
-                if (engine.RunCreateProject(parent, projectPieces[i], comment, message) !=
-                    kStatusSuccess) {
+                if (engine.RunCreateProject(
+                        CNewProject{.parentProject = parent, .name = projectPieces[i]}, comment,
+                        message) != kStatusSuccess) {
                     return false;
                 }
             }
@@ -360,7 +361,8 @@ bool CAddToServerProjectRules::OnCreate(const std::string& projectPath, const st
     }
     const std::string path = StrippedOfTrailingSlashes(projectPath) + "/" + trimmed;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunCreateProject(projectPath, trimmed, std::string(), message) != kStatusSuccess) {
+    if (m_engine.RunCreateProject(CNewProject{.parentProject = projectPath, .name = trimmed},
+                                  std::string(), message) != kStatusSuccess) {
         SccUi().ShowMessageBox("Can't create project " + path, MessageBoxIcon::error,
                                MessageBoxButtons::ok);
         return false;
@@ -390,8 +392,9 @@ bool CAddToServerProjectRules::OnOk(const std::string& projectPath, const std::s
                 return false;
             }
             m_engine.SetParentWindow(m_window);
-            if (m_engine.RunCreateProject(projectPath, trimmed, std::string(), message) !=
-                kStatusSuccess) {
+            if (m_engine.RunCreateProject(
+                    CNewProject{.parentProject = projectPath, .name = trimmed}, std::string(),
+                    message) != kStatusSuccess) {
                 SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
                 return false;
             }

@@ -432,7 +432,8 @@ bool CQSTIDEShowLevel::NewFolder(const std::string& path, std::string& message) 
     if (!IsNotExistingFolder(path)) {
         return true;
     }
-    if (RunCreateProject(parent, name, std::string(), message) != kStatusSuccess) {
+    if (RunCreateProject(CNewProject{.parentProject = parent, .name = name}, std::string(),
+                         message) != kStatusSuccess) {
         return false;
     }
     RecordCreatedFolder(path);

@@ -170,7 +170,8 @@ bool CSelectSourceSafeProjectRules::OnCreate(const std::string& text) {
     const std::string parent = WithoutTrailing(m_currentPath, '/');
     std::string message;
     m_engine.SetStatusText(m_parent, "Creating project ...");
-    if (m_engine.RunCreateProject(m_currentPath, name, std::string(), message) != kStatusSuccess) {
+    if (m_engine.RunCreateProject(CNewProject{.parentProject = m_currentPath, .name = name},
+                                  std::string(), message) != kStatusSuccess) {
         ShowError("Can't create project " + parent + "/" + name + ". " + message);
         return false;
     }

@@ -213,7 +213,10 @@ TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
 TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServer) {
     Start();
     std::string message;
-    ASSERT_EQ(engine.CreateProject("$/Proj", "New", "made by a test", message), 0) << message;
+    ASSERT_EQ(
+        engine.CreateProject({.parentProject = "$/Proj", .name = "New"}, "made by a test", message),
+        0)
+        << message;
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Creating project $/Proj/New...", "1 Completed"}));
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/New"));
@@ -335,14 +338,18 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     TempDir work;
     const std::string local = work.WriteFile("a.txt", "alpha\n");
     int same = -1;
-    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", EndOfLine::windows, same, cancelled,
-                                   message, 0),
-              0);
+    ASSERT_EQ(
+        engine.IsFileChanged(
+            {.localPath = local, .serverPath = "$/Proj/a.txt", .endOfLine = EndOfLine::windows},
+            same, cancelled, message),
+        0);
     EXPECT_EQ(same, 1);
     std::ofstream(local, std::ios::app) << "changed\n";
-    ASSERT_EQ(engine.IsFileChanged(local, "$/Proj/a.txt", EndOfLine::windows, same, cancelled,
-                                   message, 0),
-              0);
+    ASSERT_EQ(
+        engine.IsFileChanged(
+            {.localPath = local, .serverPath = "$/Proj/a.txt", .endOfLine = EndOfLine::windows},
+            same, cancelled, message),
+        0);
     EXPECT_EQ(same, 0);
 }
 
@@ -359,7 +366,7 @@ TEST_F(PluginEngineServerTest, ThePlugInSessionsOwnRequests) {
     ASSERT_EQ(engine.RunCommand55("$/Proj/Sub/Deep/Nothing", items, cancelled, message), 1)
         << "a missing project is the server's refusal";
     EXPECT_EQ(items.size(), 3u) << "a failure leaves the list";
-    ASSERT_EQ(engine.CreateProject("$/Empty", "Void", "", message), 0);
+    ASSERT_EQ(engine.CreateProject({.parentProject = "$/Empty", .name = "Void"}, "", message), 0);
     ASSERT_EQ(engine.RunCommand55("$/Empty/Void", items, cancelled, message), 0);
     EXPECT_TRUE(items.empty()) << "no records empty the list";
 

@@ -190,7 +190,8 @@ TEST_F(PluginWorkerTest, CreatingAProjectJoinsParentAndNameWithOneSlash) {
         answer.reply = PerItem<COperationResultItemArray>({{0, "Completed"}});
         requests.createAnswers.push_back(answer);
         std::string message;
-        ASSERT_EQ(engine.CreateProject(c.parent, "a", "why", message), 0) << message;
+        ASSERT_EQ(engine.CreateProject({.parentProject = c.parent, .name = "a"}, "why", message), 0)
+            << message;
         ASSERT_EQ(requests.createSent.back().size(), 1u);
         EXPECT_EQ(requests.createSent.back()[0].itemName, c.expected);
         EXPECT_EQ(requests.createComments.back(), "why");
@@ -201,7 +202,8 @@ TEST_F(PluginWorkerTest, CreatingAProjectJoinsParentAndNameWithOneSlash) {
 TEST_F(PluginWorkerTest, ANameThatIsNoSingleStepIsRefusedBeforeAnyRequest) {
     for (const char* name : {"", "..", ".", "a/b", "a\\b", "a\nb"}) {
         std::string message;
-        EXPECT_EQ(engine.CreateProject("$/x", name, "", message), kStatusInvalidProjectName)
+        EXPECT_EQ(engine.CreateProject({.parentProject = "$/x", .name = name}, "", message),
+                  kStatusInvalidProjectName)
             << name;
         EXPECT_EQ(message, std::string("Invalid project name: ") + name);
     }
@@ -449,8 +451,11 @@ TEST_F(PluginWorkerTest, TheQuickChangedTestComparesTheLocalDigestWithTheServers
         int same = 7;
         bool cancelled = false;
         std::string message;
-        EXPECT_EQ(engine.IsFileChanged(c.localPath, "$/p/a.txt", EndOfLine::windows, same,
-                                       cancelled, message, 3),
+        EXPECT_EQ(engine.IsFileChanged({.localPath = c.localPath,
+                                        .serverPath = "$/p/a.txt",
+                                        .version = 3,
+                                        .endOfLine = EndOfLine::windows},
+                                       same, cancelled, message),
                   c.expectedStatus)
             << message;
         EXPECT_EQ(same, c.expectedSame);
