@@ -192,12 +192,15 @@ TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
 }
 
 TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
+    const CProjectSelection wholeProject{
+        .projectPath = "$/Proj", .localFolder = work, .recursive = true};
+    // Later gets replace what the earlier ones wrote.
+    CGetOptions replacing = AskingGet();
+    replacing.writableFile = Answer::yes;
     // As of February: the first versions.
-    ASSERT_EQ(
-        engine.GetVersion(
-            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet(), cancelled, message, results),
-        kStatusSuccess)
+    ASSERT_EQ(engine.GetVersion(wholeProject, platform::COleDateTime(2024, 2, 1, 0, 0, 0),
+                                AskingGet(), cancelled, message, results),
+              kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     EXPECT_EQ(test::ReadFile(Local("mine.txt")), "m1\n");
@@ -211,16 +214,7 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     // At the label: the second version of a.txt.
     results.clear();
     ASSERT_EQ(
-        engine.GetProjectByLabel(
-            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            "Release 1",
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::yes,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+        engine.GetProjectByLabel(wholeProject, "Release 1", replacing, cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
@@ -229,16 +223,7 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
 
     // An unknown label lists nothing.
     EXPECT_NE(
-        engine.GetProjectByLabel(
-            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            "Nope",
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::yes,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+        engine.GetProjectByLabel(wholeProject, "Nope", replacing, cancelled, message, results),
         kStatusSuccess);
     EXPECT_EQ(Sent(71), 2u);
 
@@ -249,16 +234,7 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     results.clear();
     engine.ClearLines();
     ASSERT_EQ(
-        engine.GetProjectByVersion(
-            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            latest,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::yes,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+        engine.GetProjectByVersion(wholeProject, latest, replacing, cancelled, message, results),
         kStatusSuccess)
         << message;
     EXPECT_EQ(Sent(70), 1u);
@@ -267,16 +243,7 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     results.clear();
     engine.ClearLines();
     ASSERT_EQ(
-        engine.GetProjectByVersion(
-            CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            latest,
-            CGetOptions{.makeWritable = false,
-                        .writableFile = Answer::yes,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = FileTimeMode::current,
-                        .mergeTool = {},
-                        .mergeArguments = {}},
-            cancelled, message, results),
+        engine.GetProjectByVersion(wholeProject, latest, replacing, cancelled, message, results),
         kStatusSuccess);
     EXPECT_EQ(Sent(61), 1u) << "nothing differed the second time";
     EXPECT_EQ(engine.Lines().back(), "1 Getting $/Proj... : Completed");
