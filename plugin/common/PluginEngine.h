@@ -32,6 +32,7 @@
 #include "client/engine/AddUnit.h"
 #include "client/engine/CheckInUnit.h"
 #include "client/engine/CheckOutUnit.h"
+#include "client/engine/DifferenceUnit.h"
 #include "client/engine/EngineCore.h"
 #include "client/engine/EngineInterfaces.h"
 #include "client/engine/EngineProgress.h"
@@ -297,21 +298,13 @@ public:
     // GetFileVersion). 0; 30005 for a path of 260 characters or more; 30004 when a local file or
     // the program is missing or the program cannot start; 30015 without a temporary folder;
     // or the fetch's status.
-    [[nodiscard]] int ShowLocalFileDifference(const std::string& firstFile,
-                                              const std::string& secondFile,
-                                              const std::string& program,
-                                              const std::string& argumentTemplate,
+    [[nodiscard]] int ShowLocalFileDifference(const CLocalDifferenceOptions& options,
                                               std::string& message);
     // The server version (0: the latest) on the left, the local file on the right.
-    [[nodiscard]] int ShowFileDifference(const std::string& localFile,
-                                         const std::string& serverPath, int version,
-                                         EndOfLine endOfLine, const std::string& program,
-                                         const std::string& argumentTemplate, std::string& message);
+    [[nodiscard]] int ShowFileDifference(const CFileDifferenceOptions& options,
+                                         std::string& message);
     // The lower version on the left; the latest (0) always on the right.
-    [[nodiscard]] int ShowVersionDifference(const std::string& firstPath, int firstVersion,
-                                            const std::string& secondPath, int secondVersion,
-                                            EndOfLine endOfLine, const std::string& program,
-                                            const std::string& argumentTemplate,
+    [[nodiscard]] int ShowVersionDifference(const CVersionDifferenceOptions& options,
                                             std::string& message);
 
     // Get latest version of files. results receives one record per file, in order. The

@@ -17,51 +17,25 @@ int CQSTPluginEngine::RunMergeTool(const std::string& program, const std::string
                                resultFile, message, firstLabel, secondLabel);
 }
 
-int CQSTPluginEngine::ShowLocalFileDifference(const std::string& firstFile,
-                                              const std::string& secondFile,
-                                              const std::string& program,
-                                              const std::string& argumentTemplate,
+int CQSTPluginEngine::ShowLocalFileDifference(const CLocalDifferenceOptions& options,
                                               std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CLocalDifferenceOptions options;
-    options.firstFile = firstFile;
-    options.secondFile = secondFile;
-    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunLocalDifference(Core(), options);
     message = std::move(result.message);
     return result.status;
 }
 
-int CQSTPluginEngine::ShowFileDifference(const std::string& localFile,
-                                         const std::string& serverPath, int version,
-                                         EndOfLine endOfLine, const std::string& program,
-                                         const std::string& argumentTemplate,
+int CQSTPluginEngine::ShowFileDifference(const CFileDifferenceOptions& options,
                                          std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CFileDifferenceOptions options;
-    options.localFile = localFile;
-    options.serverPath = serverPath;
-    options.version = version;
-    options.endOfLine = endOfLine;
-    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunFileDifference(Core(), options);
     message = std::move(result.message);
     return result.status;
 }
 
-int CQSTPluginEngine::ShowVersionDifference(const std::string& firstPath, int firstVersion,
-                                            const std::string& secondPath, int secondVersion,
-                                            EndOfLine endOfLine, const std::string& program,
-                                            const std::string& argumentTemplate,
+int CQSTPluginEngine::ShowVersionDifference(const CVersionDifferenceOptions& options,
                                             std::string& message) {
     const CEntryFrame frame(*this, Core());
-    CVersionDifferenceOptions options;
-    options.firstPath = firstPath;
-    options.firstVersion = firstVersion;
-    options.secondPath = secondPath;
-    options.secondVersion = secondVersion;
-    options.endOfLine = endOfLine;
-    options.tool = {.program = program, .argumentTemplate = argumentTemplate};
     COperationResult result = RunVersionDifference(Core(), options);
     message = std::move(result.message);
     return result.status;

@@ -192,13 +192,23 @@ void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWind
     };
     m_engine.SetParentWindow(window);
     if (rows.size() == 2) {
-        m_engine.RunShowVersionDifference(m_serverPath, versionOf(rows[0]), m_serverPath,
-                                          versionOf(rows[1]), EndOfLineOf(settings), program,
-                                          arguments, message);
+        m_engine.RunShowVersionDifference(
+            CVersionDifferenceOptions{.firstPath = m_serverPath,
+                                      .firstVersion = versionOf(rows[0]),
+                                      .secondPath = m_serverPath,
+                                      .secondVersion = versionOf(rows[1]),
+                                      .endOfLine = EndOfLineOf(settings),
+                                      .tool = {.program = program, .argumentTemplate = arguments}},
+            message);
         return;
     }
-    m_engine.RunShowFileDifference(m_localPath, m_serverPath, rows.empty() ? 0 : versionOf(rows[0]),
-                                   EndOfLineOf(settings), program, arguments, message);
+    m_engine.RunShowFileDifference(
+        CFileDifferenceOptions{.localFile = m_localPath,
+                               .serverPath = m_serverPath,
+                               .version = rows.empty() ? 0 : versionOf(rows[0]),
+                               .endOfLine = EndOfLineOf(settings),
+                               .tool = {.program = program, .argumentTemplate = arguments}},
+        message);
 }
 
 bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {

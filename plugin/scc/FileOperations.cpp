@@ -647,8 +647,14 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
     std::string program;
     GetExternalDiffToolPath(program);
     engine.SetParentWindow(window);
-    const int status = engine.RunShowFileDifference(file, serverPath, 0, EndOfLineOf(settings),
-                                                    program, BuildDiffToolArguments(), message);
+    const int status = engine.RunShowFileDifference(
+        CFileDifferenceOptions{
+            .localFile = file,
+            .serverPath = serverPath,
+            .version = 0,
+            .endOfLine = EndOfLineOf(settings),
+            .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}},
+        message);
     return SccResultOfRun(status, false);
 }
 

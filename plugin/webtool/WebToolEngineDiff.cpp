@@ -178,17 +178,30 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
     const bool firstLocal = IsLocalPath(firstPath);
     const bool secondLocal = IsLocalPath(secondPath);
     int status = kStatusSuccess;
+    const CDifferenceTool program{.program = tool, .argumentTemplate = arguments};
     if (firstLocal && secondLocal) {
-        status = RunShowLocalFileDifference(firstPath, secondPath, tool, arguments, message);
+        status = RunShowLocalFileDifference(
+            CLocalDifferenceOptions{
+                .firstFile = firstPath, .secondFile = secondPath, .tool = program},
+            message);
     } else if (!firstLocal && !secondLocal) {
-        status = RunShowVersionDifference(firstPath, firstVersion, secondPath, secondVersion,
-                                          EndOfLineOf(settings), tool, arguments, message);
-    } else if (firstLocal) {
-        status = RunShowFileDifference(firstPath, secondPath, secondVersion, EndOfLineOf(settings),
-                                       tool, arguments, message);
+        status =
+            RunShowVersionDifference(CVersionDifferenceOptions{.firstPath = firstPath,
+                                                               .firstVersion = firstVersion,
+                                                               .secondPath = secondPath,
+                                                               .secondVersion = secondVersion,
+                                                               .endOfLine = EndOfLineOf(settings),
+                                                               .tool = program},
+                                     message);
     } else {
-        status = RunShowFileDifference(secondPath, firstPath, firstVersion, EndOfLineOf(settings),
-                                       tool, arguments, message);
+        // The local file on the right, the server version on the left.
+        status = RunShowFileDifference(
+            CFileDifferenceOptions{.localFile = firstLocal ? firstPath : secondPath,
+                                   .serverPath = firstLocal ? secondPath : firstPath,
+                                   .version = firstLocal ? secondVersion : firstVersion,
+                                   .endOfLine = EndOfLineOf(settings),
+                                   .tool = program},
+            message);
     }
     return status == kStatusSuccess;
 }

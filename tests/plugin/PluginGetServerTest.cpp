@@ -333,8 +333,14 @@ TEST_F(PluginDiffServer, VersionsAreComparedLowerOnTheLeft) {
     int isOwnTool = 0;
     GetExternalDiffToolPath(program, &isOwnTool);
     ASSERT_EQ(isOwnTool, 1);
-    ASSERT_EQ(engine.ShowVersionDifference("$/Proj/a.txt", 3, "$/Proj/a.txt", 1, EndOfLine::mac,
-                                           program, BuildDiffToolArguments(), message),
+    ASSERT_EQ(engine.ShowVersionDifference(
+                  {.firstPath = "$/Proj/a.txt",
+                   .firstVersion = 3,
+                   .secondPath = "$/Proj/a.txt",
+                   .secondVersion = 1,
+                   .endOfLine = EndOfLine::mac,
+                   .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}},
+                  message),
               kStatusSuccess)
         << message;
     const std::vector<std::string> words = WaitForRecord();
@@ -356,8 +362,13 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
     std::ofstream(local) << "changed\n";
     std::string program;
     GetExternalDiffToolPath(program);
-    ASSERT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, EndOfLine::mac, program,
-                                        BuildDiffToolArguments(), message),
+    const CDifferenceTool diffTool{.program = program,
+                                   .argumentTemplate = BuildDiffToolArguments()};
+    ASSERT_EQ(engine.ShowFileDifference({.localFile = local,
+                                         .serverPath = "$/Proj/a.txt",
+                                         .endOfLine = EndOfLine::mac,
+                                         .tool = diffTool},
+                                        message),
               kStatusSuccess)
         << message;
     const std::vector<std::string> words = WaitForRecord();
@@ -369,16 +380,23 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
 
     // Missing pieces are reported before anything is fetched or started.
     const std::size_t gets = Sent(38);
-    EXPECT_EQ(engine.ShowFileDifference(Local("none.txt"), "$/Proj/a.txt", 0, EndOfLine::mac,
-                                        program, BuildDiffToolArguments(), message),
+    EXPECT_EQ(engine.ShowFileDifference({.localFile = Local("none.txt"),
+                                         .serverPath = "$/Proj/a.txt",
+                                         .endOfLine = EndOfLine::mac,
+                                         .tool = diffTool},
+                                        message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
-    EXPECT_EQ(engine.ShowLocalFileDifference(local, Local("none.txt"), program,
-                                             BuildDiffToolArguments(), message),
+    EXPECT_EQ(engine.ShowLocalFileDifference(
+                  {.firstFile = local, .secondFile = Local("none.txt"), .tool = diffTool}, message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
-    EXPECT_EQ(engine.ShowFileDifference(local, "$/Proj/a.txt", 0, EndOfLine::mac,
-                                        m_install / "nothing", BuildDiffToolArguments(), message),
+    EXPECT_EQ(engine.ShowFileDifference({.localFile = local,
+                                         .serverPath = "$/Proj/a.txt",
+                                         .endOfLine = EndOfLine::mac,
+                                         .tool = {.program = m_install / "nothing",
+                                                  .argumentTemplate = BuildDiffToolArguments()}},
+                                        message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Diff tool " + (m_install / "nothing") + " not found");
     EXPECT_EQ(Sent(38), gets);

@@ -791,11 +791,16 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
         SCOPED_TRACE(std::to_string(row.first) + " " + std::to_string(row.second));
         fs::remove(record);
         fs::remove(go + ".read");
-        ASSERT_EQ(engine.ShowVersionDifference("$/P/x.c", row.first, "$/P/x.c", row.second,
-                                               EndOfLine::mac, tool,
-                                               "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% "
-                                               "%SECOND_LABEL%",
-                                               message),
+        ASSERT_EQ(engine.ShowVersionDifference(
+                      {.firstPath = "$/P/x.c",
+                       .firstVersion = row.first,
+                       .secondPath = "$/P/x.c",
+                       .secondVersion = row.second,
+                       .endOfLine = EndOfLine::mac,
+                       .tool = {.program = tool,
+                                .argumentTemplate =
+                                    "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%"}},
+                      message),
                   kStatusSuccess)
             << message;
         for (int i = 0; i < 200 && !fs::exists(record); ++i) {
@@ -834,30 +839,43 @@ TEST_F(PluginGet, DifferencesCheckPathsBeforeFetching) {
     const Case cases[] = {
         {"second local file missing", kStatusLocalFileMissing,
          [&] {
-             return engine.ShowLocalFileDifference(Local("a.txt"), Local("b.txt"), tool, "",
+             return engine.ShowLocalFileDifference({.firstFile = Local("a.txt"),
+                                                    .secondFile = Local("b.txt"),
+                                                    .tool = {.program = tool}},
                                                    message);
          },
          "Local file \"" + Local("b.txt") + "\" not found"},
         {"overlong local file", kStatusLocalPathTooLong,
          [&] {
-             return engine.ShowLocalFileDifference(overlong, Local("b.txt"), tool, "", message);
+             return engine.ShowLocalFileDifference(
+                 {.firstFile = overlong, .secondFile = Local("b.txt"), .tool = {.program = tool}},
+                 message);
          },
          "The length of the local file name \"" + overlong + "\" is too long"},
         {"local file before the missing temporary folder", kStatusLocalFileMissing,
          [&] {
-             return noTemp.ShowFileDifference(Local("b.txt"), "$/P/x.c", 0, EndOfLine::mac, tool,
-                                              "", message);
+             return noTemp.ShowFileDifference({.localFile = Local("b.txt"),
+                                               .serverPath = "$/P/x.c",
+                                               .endOfLine = EndOfLine::mac,
+                                               .tool = {.program = tool}},
+                                              message);
          },
          "Local file \"" + Local("b.txt") + "\" not found"},
         {"no temporary folder", kStatusTempFolderUnavailable,
          [&] {
-             return noTemp.ShowFileDifference(Local("a.txt"), "$/P/x.c", 0, EndOfLine::mac, tool,
-                                              "", message);
+             return noTemp.ShowFileDifference({.localFile = Local("a.txt"),
+                                               .serverPath = "$/P/x.c",
+                                               .endOfLine = EndOfLine::mac,
+                                               .tool = {.program = tool}},
+                                              message);
          },
          "Temp directory is not availabel"},
         {"a server name that cannot be a file name", kStatusPathNotFound,
          [&] {
-             return engine.ShowFileDifference(Local("a.txt"), "$/P/..", 0, EndOfLine::mac, tool, "",
+             return engine.ShowFileDifference({.localFile = Local("a.txt"),
+                                               .serverPath = "$/P/..",
+                                               .endOfLine = EndOfLine::mac,
+                                               .tool = {.program = tool}},
                                               message);
          },
          ""},
