@@ -236,9 +236,9 @@ int CCmdDrivers::ConnectAndLogin(CCmdLineParams& params) {
     bool mustChangePassword = false;
     int passwordDaysLeft = 0;
     bool cancelled = false;
-    const int status =
-        m_engine.LoginDatabase(v.userName, v.password, v.alias, key, mustChangePassword,
-                               passwordDaysLeft, cancelled, params.ResultMessage());
+    const int status = m_engine.LoginDatabase(
+        {.user = v.userName, .password = v.password, .database = v.alias}, key, mustChangePassword,
+        passwordDaysLeft, cancelled, params.ResultMessage());
     key.fill(0);
     NoteCancel(params, cancelled);
     params.PrintResult(params.ResultMessage());

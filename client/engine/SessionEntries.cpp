@@ -32,15 +32,16 @@ int ConnectEngineSession(CQSTClientSession& session, const CEngineCore& core,
 }
 
 int LoginEngineSession(CQSTClientSession& session, const CEngineCore& core,
-                       CEngineIdentity& identity, std::string& userName, const std::string& user,
-                       const std::string& password, const std::string& database,
+                       CEngineIdentity& identity, std::string& userName, const CLoginRequest& login,
                        const UserKey& userKey, bool& mustChangePassword, int& passwordDaysLeft,
                        bool& cancelled, std::string& message) {
+    const std::string& user = login.user;
+    const std::string& database = login.database;
     const CEntryFrame frame(session, core, "Logging in database...");
     bool mustChange = false;
     int daysLeft = 0;
-    int status = session.ConnectAndLogin(user, password, database, userKey, mustChange, daysLeft,
-                                         cancelled, message);
+    int status = session.ConnectAndLogin(user, login.password, database, userKey, mustChange,
+                                         daysLeft, cancelled, message);
     if (cancelled) {
         session.CloseConnections();
     }

@@ -15,9 +15,19 @@
 #include <string>
 
 #include "client/engine/EngineCore.h"
+#include "client/foundation/ByFieldName.h"
 #include "client/net/ClientSession.h"
 
 namespace qst {
+
+// Who logs in to which database, named where it is built (three strings a swap would mix
+// up). The user's key travels apart, as the secret it is.
+struct CLoginRequest {
+    [[no_unique_address]] NotByPosition<CLoginRequest> notByPosition{};
+    std::string user;
+    std::string password;
+    std::string database;
+};
 
 // Connects (asking a TLS server for its CA): "Connecting to server..." and the result
 // line. On success the server's host and port (16 bits) go to identity, and the handshake's
@@ -33,8 +43,7 @@ namespace qst {
 // succeeds).
 [[nodiscard]] int LoginEngineSession(CQSTClientSession& session, const CEngineCore& core,
                                      CEngineIdentity& identity, std::string& userName,
-                                     const std::string& user, const std::string& password,
-                                     const std::string& database, const UserKey& userKey,
+                                     const CLoginRequest& login, const UserKey& userKey,
                                      bool& mustChangePassword, int& passwordDaysLeft,
                                      bool& cancelled, std::string& message);
 

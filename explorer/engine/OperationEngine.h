@@ -69,6 +69,7 @@
 #include "client/engine/ItemUnits.h"
 #include "client/engine/OperationTypes.h"
 #include "client/engine/ProjectUnits.h"
+#include "client/engine/SessionEntries.h"
 #include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ByFieldName.h"
 #include "client/foundation/ProjectTreeCache.h"
@@ -221,8 +222,7 @@ public:
                                        std::string& message);
     // Logs in; on success remembers user and database and binds the cache to the cache file
     // of (host, database, user), read at once. A failure changes none of them.
-    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
-                                    const std::string& database, const UserKey& userKey,
+    [[nodiscard]] int LoginDatabase(const CLoginRequest& login, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message);
     // Later reconnects log in with the new password.

@@ -30,12 +30,11 @@ int CQSTOperationEngine::GetDatabaseAlias(std::vector<std::string>& aliases, boo
     return status;
 }
 
-int CQSTOperationEngine::LoginDatabase(const std::string& user, const std::string& password,
-                                       const std::string& database, const UserKey& userKey,
+int CQSTOperationEngine::LoginDatabase(const CLoginRequest& login, const UserKey& userKey,
                                        bool& mustChangePassword, int& passwordDaysLeft,
                                        bool& cancelled, std::string& message) {
-    return LoginEngineSession(*this, Core(), m_identity, m_userName, user, password, database,
-                              userKey, mustChangePassword, passwordDaysLeft, cancelled, message);
+    return LoginEngineSession(*this, Core(), m_identity, m_userName, login, userKey,
+                              mustChangePassword, passwordDaysLeft, cancelled, message);
 }
 
 int CQSTOperationEngine::ChangePassword(const std::string& newPassword, bool& cancelled,

@@ -44,6 +44,7 @@
 #include "client/engine/HistoryQueries.h"
 #include "client/engine/ItemUnits.h"
 #include "client/engine/ProjectUnits.h"
+#include "client/engine/SessionEntries.h"
 #include "client/engine/UndoCheckOutUnit.h"
 #include "client/foundation/ProjectTreeCache.h"
 #include "client/net/ItemRecords.h"
@@ -170,8 +171,7 @@ public:
                                       std::string& message);
     // Logs in; on success remembers user and database and binds the cache to the cache file
     // of (server, database, user). A failure changes none of them.
-    [[nodiscard]] int LoginDatabase(const std::string& user, const std::string& password,
-                                    const std::string& database, const UserKey& userKey,
+    [[nodiscard]] int LoginDatabase(const CLoginRequest& login, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message);
     [[nodiscard]] int GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
@@ -282,16 +282,6 @@ public:
                                     std::string& message, COperationResultItem& result);
 
     // ---- Diff and merge tools, gets and differences -----------------------------------
-
-    // The three-way merge with an external tool (RunMergeToolProcess of ToolLaunch.h): the
-    // tool writes a temporary result, which replaces resultFile only when the tool exited
-    // 0 and wrote it; otherwise resultFile is untouched. 0, 30004, 30005, 30008 or the
-    // file layer's code, with the text in message.
-    [[nodiscard]] int RunMergeTool(const std::string& program, const std::string& argumentTemplate,
-                                   const std::string& baseFile, const std::string& theirsFile,
-                                   const std::string& yoursFile, const std::string& resultFile,
-                                   std::string& message, const std::string& firstLabel,
-                                   const std::string& secondLabel);
 
     // Differences in the program (path and template from ToolLaunch.h), started without
     // waiting. Server versions are fetched into the private temporary folder first (by

@@ -27,12 +27,11 @@ int CQSTPluginEngine::ConnectToServer(const ServerAddress& server, int& encrypti
                                 cancelled, message);
 }
 
-int CQSTPluginEngine::LoginDatabase(const std::string& user, const std::string& password,
-                                    const std::string& database, const UserKey& userKey,
+int CQSTPluginEngine::LoginDatabase(const CLoginRequest& login, const UserKey& userKey,
                                     bool& mustChangePassword, int& passwordDaysLeft,
                                     bool& cancelled, std::string& message) {
-    return LoginEngineSession(*this, Core(), m_identity, m_userName, user, password, database,
-                              userKey, mustChangePassword, passwordDaysLeft, cancelled, message);
+    return LoginEngineSession(*this, Core(), m_identity, m_userName, login, userKey,
+                              mustChangePassword, passwordDaysLeft, cancelled, message);
 }
 
 int CQSTPluginEngine::GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,

@@ -265,8 +265,9 @@ bool CSccLoginRules::OnLogin(const LoginForm& form) {
     int daysLeft = -1;
     bool cancelled = false;
     m_state.m_engine.SetParentWindow(m_window);
-    const int status = m_state.m_engine.RunLoginDatabase(user, form.password, database, key,
-                                                         mustChange, daysLeft, cancelled, message);
+    const int status = m_state.m_engine.RunLoginDatabase(
+        CLoginRequest{.user = user, .password = form.password, .database = database}, key,
+        mustChange, daysLeft, cancelled, message);
     if (status != kStatusSuccess) {
         if (!cancelled) {
             ShowLoginFailure(status, message);
@@ -391,8 +392,10 @@ bool CheckUserKeyAndPassword(HostWindow window, const std::string& database,
     bool cancelled = false;
     state.m_engine.SetParentWindow(window);
     const int status =
-        state.m_engine.RunLoginDatabase(remembered.m_lastUserName, remembered.m_lastPassword,
-                                        database, key, mustChange, daysLeft, cancelled, message);
+        state.m_engine.RunLoginDatabase(CLoginRequest{.user = remembered.m_lastUserName,
+                                                      .password = remembered.m_lastPassword,
+                                                      .database = database},
+                                        key, mustChange, daysLeft, cancelled, message);
     if (status != kStatusSuccess) {
         if (!cancelled) {
             ShowLoginFailure(status, message);

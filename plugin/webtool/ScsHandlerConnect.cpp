@@ -179,9 +179,11 @@ bool CSCSHandler::LoginToDatabase() {
     bool mustChangePassword = false;
     int passwordDaysLeft = -1;
     bool cancelled = false;
-    const int status = m_engine->RunLoginDatabase(m_record->userName, m_record->password,
-                                                  m_record->databaseAlias, key, mustChangePassword,
-                                                  passwordDaysLeft, cancelled, m_errorText);
+    const int status = m_engine->RunLoginDatabase(
+        CLoginRequest{.user = m_record->userName,
+                      .password = m_record->password,
+                      .database = m_record->databaseAlias},
+        key, mustChangePassword, passwordDaysLeft, cancelled, m_errorText);
     // The engine has reported the login's outcome to the status window.
     if (status != kStatusSuccess) {
         if (status == kStatusLoginHelpLink) {

@@ -40,8 +40,8 @@ void ConnectAndLogIn(Engine& engine, const TestServer& server) {
         << message;
     bool mustChange = false;
     int daysLeft = 0;
-    ASSERT_EQ(engine.LoginDatabase("admin", "admin", "Main", DefaultTestUserKey(), mustChange,
-                                   daysLeft, cancelled, message),
+    ASSERT_EQ(engine.LoginDatabase({.user = "admin", .password = "admin", .database = "Main"},
+                                   DefaultTestUserKey(), mustChange, daysLeft, cancelled, message),
               0)
         << message;
 }

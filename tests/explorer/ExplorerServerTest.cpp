@@ -113,8 +113,9 @@ TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsServerDatabaseAndUser) {
     bool mustChange = false;
     int daysLeft = 0;
     const auto login = [&](const std::string& user, const std::string& password) {
-        return engine->LoginDatabase(user, password, "Main", test::DefaultTestUserKey(), mustChange,
-                                     daysLeft, cancelled, message);
+        return engine->LoginDatabase({.user = user, .password = password, .database = "Main"},
+                                     test::DefaultTestUserKey(), mustChange, daysLeft, cancelled,
+                                     message);
     };
     // A failed login keeps the connection's host and port and shows its two lines.
     engine->ClearWindow();

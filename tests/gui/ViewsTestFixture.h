@@ -127,8 +127,9 @@ protected:
             if (result == 0) {
                 bool mustChange = false;
                 int daysLeft = 0;
-                result = engine.LoginDatabase("admin", "admin", "Main", DefaultTestUserKey(),
-                                              mustChange, daysLeft, cancelled, message);
+                result = engine.LoginDatabase(
+                    {.user = "admin", .password = "admin", .database = "Main"},
+                    DefaultTestUserKey(), mustChange, daysLeft, cancelled, message);
             }
             return result;
         });

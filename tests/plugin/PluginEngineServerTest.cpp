@@ -60,8 +60,9 @@ protected:
         int daysLeft = 0;
         bool cancelled = false;
         std::string message;
-        return engine.LoginDatabase("admin", password, "Main", test::DefaultTestUserKey(),
-                                    mustChange, daysLeft, cancelled, message);
+        return engine.LoginDatabase({.user = "admin", .password = password, .database = "Main"},
+                                    test::DefaultTestUserKey(), mustChange, daysLeft, cancelled,
+                                    message);
     }
 
     std::vector<std::string> CachedFiles(const std::string& project) {

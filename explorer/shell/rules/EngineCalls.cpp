@@ -360,8 +360,9 @@ int CEngineCalls::Call(const DatabaseAliasesCall&, DatabaseAliasesOutput& out) {
 }
 
 int CEngineCalls::Call(const LoginDatabaseCall& call, LoginOutput& out) {
-    return m_engine.LoginDatabase(call.user, call.password, call.database, call.key, out.mustChange,
-                                  out.daysLeft, out.cancelled, out.message);
+    return m_engine.LoginDatabase(
+        {.user = call.user, .password = call.password, .database = call.database}, call.key,
+        out.mustChange, out.daysLeft, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const ChangePasswordCall& call, CallOutput& out) {
