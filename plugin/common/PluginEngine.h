@@ -249,22 +249,6 @@ public:
     [[nodiscard]] int GetFilePaths(const std::string& projectPath, std::vector<std::string>& paths,
                                    bool& cancelled, std::string& message);
 
-    // ---- Resolving a project selection into file lists ---------------------------------
-
-    // Asks for the project's sub-items and puts them into the target cache, carrying
-    // cloaks and working folders over from the engine's cache when carryOver is set.
-    [[nodiscard]] int LoadSubItemsInfo(const std::string& projectPath, bool recursive,
-                                       bool carryOver, CProjectTreeCache& target, bool& cancelled,
-                                       std::string& message);
-    // Appends the files of the project (and of its sub-projects when recursive) to two
-    // parallel lists of server and local paths. 0, or 30007 when a local folder cannot be
-    // made; an item whose name cannot be a local name is reported and left out.
-    [[nodiscard]] int GetSubItems(const std::string& projectPath, const std::string& localFolder,
-                                  bool recursive, bool localBelow, int operationType,
-                                  bool createFolders, std::vector<std::string>& serverPaths,
-                                  std::vector<std::string>& localPaths,
-                                  const CProjectTreeCache& cache);
-
     // ---- Create and delete ---------------------------------------------------------------
 
     // Creates parent/name.

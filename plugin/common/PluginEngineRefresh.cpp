@@ -1,7 +1,6 @@
-// The plug-in engine's project-tree refresh entries and the resolution of a project
-// selection into file lists. The refresh itself, the merge and the selection walk are the
-// shared core's; these entries add the entry frame, the action and result lines, and the
-// way each one hands its names or paths out.
+// The plug-in engine's project-tree refresh entries. The refresh itself and the merge are the
+// shared core's; these entries add the entry frame, the action and result lines, and the way
+// each one hands its names or paths out.
 
 #include <utility>
 
@@ -137,23 +136,6 @@ int CQSTPluginEngine::GetFilePaths(const std::string& projectPath, std::vector<s
         paths = CachedFilePaths(projectPath, m_cache);
     }
     return status;
-}
-
-// ---- Selection --------------------------------------------------------------------------
-
-int CQSTPluginEngine::LoadSubItemsInfo(const std::string& projectPath, bool recursive,
-                                       bool carryOver, CProjectTreeCache& target, bool& cancelled,
-                                       std::string& message) {
-    return Core().LoadSubItemsInfo(projectPath, recursive, carryOver, target, cancelled, message);
-}
-
-int CQSTPluginEngine::GetSubItems(const std::string& projectPath, const std::string& localFolder,
-                                  bool recursive, bool localBelow, int operationType,
-                                  bool createFolders, std::vector<std::string>& serverPaths,
-                                  std::vector<std::string>& localPaths,
-                                  const CProjectTreeCache& cache) {
-    return Core().GetSubItems(projectPath, localFolder, recursive, localBelow, operationType,
-                              createFolders, serverPaths, localPaths, cache);
 }
 
 }  // namespace qst

@@ -188,17 +188,19 @@ TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
     ASSERT_EQ(engine.GetProjectTreeCache().CloakProject("$/Proj/Sub/Deep"), 1);
     engine.ClearLines();
 
-    CProjectTreeCache scratch;
-    ASSERT_EQ(EnsureProjectInCache("$/Proj", scratch), 1);
-    bool cancelled = false;
-    ASSERT_EQ(engine.LoadSubItemsInfo("$/Proj", true, true, scratch, cancelled, message), 0);
     TempDir work;
     const std::string folder = work / "get";
     std::vector<std::string> servers;
     std::vector<std::string> locals;
-    ASSERT_EQ(engine.GetSubItems("$/Proj", folder, true, true, kOperationGetting, true, servers,
-                                 locals, scratch),
-              0);
+    bool cancelled = false;
+    ASSERT_EQ(engine.Core().ResolveSelection({.projectPath = "$/Proj",
+                                              .localFolder = folder,
+                                              .recursive = true,
+                                              .localFoldersBelow = true},
+                                             kOperationGetting, true, servers, locals, cancelled,
+                                             message),
+              0)
+        << message;
     EXPECT_EQ(servers, (std::vector<std::string>{"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/mine.txt",
                                                  "$/Proj/Other/o.txt", "$/Proj/Sub/s.txt"}));
     EXPECT_EQ(locals,

@@ -59,6 +59,7 @@ inline constexpr CPromptReply kCancel{Answer::cancel, false};
 
 class CScriptedPluginEngine : public CQSTPluginEngine {
 public:
+    using CQSTPluginEngine::Core;
     using CQSTPluginEngine::UseRequestLayer;
 
     void ShowStatusMessages(const CRequestResultArray& lines) override {
