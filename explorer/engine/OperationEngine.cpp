@@ -197,21 +197,6 @@ void CQSTOperationEngine::UpdateCachedFileItems(const CFileResultRecordArray& re
     qst::UpdateCachedFileItems(records, m_cache);
 }
 
-bool CQSTOperationEngine::UpdateCachedItem(const std::string& itemPath, int checkOutCode,
-                                           const platform::COleDateTime& date,
-                                           const std::string& computer,
-                                           const std::string& checkOutFolder,
-                                           const std::string& users, int version,
-                                           bool useExtended) {
-    return m_core->UpdateCachedItem(itemPath, checkOutCode, date, computer, checkOutFolder, users,
-                                    version, useExtended);
-}
-
-bool CQSTOperationEngine::UpdateCachedItemFromRecord(const std::string& itemPath,
-                                                     const CServerItemInfo& record) {
-    return m_core->UpdateCachedItemFromRecord(itemPath, record);
-}
-
 bool CQSTOperationEngine::UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
                                                 const platform::COleDateTime& date,
                                                 const std::string& users, int version) {

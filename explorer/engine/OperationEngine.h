@@ -127,7 +127,6 @@ public:
     // Where progress and status lines go from now on; null sends them nowhere. Nothing is
     // sent by the call itself.
     void SetProgressWindow(IOperationSink* window) { m_progressWindow = window; }
-    IOperationSink* GetProgressWindow() const { return m_progressWindow; }
 
     // Maps a step's percent into the current sub-range (low + percent * (high - low) / 100,
     // truncated toward zero), keeps it as the last progress and shows it. The session's
@@ -195,15 +194,6 @@ public:
     // record's map and the remembered time.
     void UpdateCachedFileItem(const CFileResultRecord& record);
     void UpdateCachedFileItems(const CFileResultRecordArray& records);
-    // Stores a file's check-out state (and the server version unless 0), adding the item
-    // when missing; the check-out folder goes when the file is not checked out or not by
-    // the logged-in user alone, and with useExtended on a server with the extension the
-    // folder and computer texts are taken. False when the item cannot be cached.
-    bool UpdateCachedItem(const std::string& itemPath, int checkOutCode,
-                          const platform::COleDateTime& date, const std::string& computer,
-                          const std::string& checkOutFolder, const std::string& users, int version,
-                          bool useExtended);
-    bool UpdateCachedItemFromRecord(const std::string& itemPath, const CServerItemInfo& record);
     bool UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
                                const platform::COleDateTime& date, const std::string& users,
                                int version);
@@ -294,23 +284,6 @@ public:
     // the project with a folder); endOfLine is the mode the digests are made with.
     [[nodiscard]] int GetSubItemsInfoForCompare(const std::string& projectPath, EndOfLine endOfLine,
                                                 bool& cancelled, std::string& message);
-
-    // The refreshes under the entries (no entry frame, no lines of their own).
-    [[nodiscard]] int RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
-                                          bool& cancelled, std::string& message);
-    [[nodiscard]] int RefreshProjectForCompare(const std::string& projectPath, EndOfLine endOfLine,
-                                               RefreshMode mode, bool& cancelled,
-                                               std::string& message);
-    // Merges a reply into the cache from the item at index (the project). 0, or 12008 on a
-    // failure line when the reply is no well-formed tree (the cache is then unchanged).
-    [[nodiscard]] int MergeProjectTree(const std::string& projectPath, int index,
-                                       const CServerItemInfoArray& reply, RefreshMode mode,
-                                       bool nested);
-    // The same, appending for every file merged a record that asks for its latest version
-    // with the digest compared (path, second request flag 1, version 0).
-    [[nodiscard]] int MergeProjectTreeWithInfo(const std::string& projectPath, int index,
-                                               const CServerItemInfoArray& reply, RefreshMode mode,
-                                               bool nested, CServerFileInfoArray& infos);
 
     // ---- Selection resolution ------------------------------------------------------------
 

@@ -79,49 +79,6 @@ int CQSTOperationEngine::GetSubItemsInfoForCompare(const std::string& projectPat
 
 // ---- Refreshes and merges under the entries ---------------------------------------------
 
-int CQSTOperationEngine::RefreshProjectCache(const std::string& projectPath, RefreshMode mode,
-                                             bool& cancelled, std::string& message) {
-    return Core().RefreshProjectCache(projectPath, mode, cancelled, message);
-}
-
-int CQSTOperationEngine::RefreshProjectForCompare(const std::string& projectPath,
-                                                  EndOfLine endOfLine, RefreshMode mode,
-                                                  bool& cancelled, std::string& message) {
-    return Core().RefreshForCompare(projectPath, mode, endOfLine, cancelled, message);
-}
-
-int CQSTOperationEngine::MergeProjectTree(const std::string& projectPath, int index,
-                                          const CServerItemInfoArray& reply, RefreshMode mode,
-                                          bool nested) {
-    std::string message;
-    const int status = Core().MergeProjectTree(projectPath, index, reply, mode, nested, message);
-    if (status != kStatusSuccess) {
-        ReportStatus({}, message, kLineFailure);
-    }
-    return status;
-}
-
-int CQSTOperationEngine::MergeProjectTreeWithInfo(const std::string& projectPath, int index,
-                                                  const CServerItemInfoArray& reply,
-                                                  RefreshMode mode, bool nested,
-                                                  CServerFileInfoArray& infos) {
-    std::string message;
-    std::vector<std::string> files;
-    const int status =
-        Core().MergeProjectTree(projectPath, index, reply, mode, nested, message, &files);
-    if (status != kStatusSuccess) {
-        ReportStatus({}, message, kLineFailure);
-        return status;
-    }
-    for (const std::string& file : files) {
-        CServerFileInfo info;
-        info.path = file;
-        info.secondRequestFlag = true;
-        infos.push_back(info);
-    }
-    return status;
-}
-
 // ---- Selection resolution ---------------------------------------------------------------
 
 int CQSTOperationEngine::RefreshSubItems(const std::string& projectPath, bool recursive,

@@ -120,10 +120,6 @@ int CQSTPluginEngine::SaveAndCloseCache(std::string& message) {
     return m_core->SaveAndCloseCache(message);
 }
 
-int CQSTPluginEngine::CreateLocalFolderPath(const std::string& path) {
-    return CQSTClientSession::CreateLocalFolder(path);
-}
-
 bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
     return qst::IsProjectCached(m_cache, projectPath);
 }
@@ -131,19 +127,6 @@ bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
 bool CQSTPluginEngine::IsPathCheckedOutByCurrentUser(const std::string& filePath) const {
     const CFileItemInfo item = m_cache.GetItemByPath(filePath);
     return IsCheckedOutByCurrentUser(item.iconCode, item.checkedOutUsers);
-}
-
-void CQSTPluginEngine::CollectNamesUnderProject(const std::string& projectPath,
-                                                const std::vector<std::string>& serverPaths,
-                                                std::vector<std::string>& names) {
-    for (const std::string& path : serverPaths) {
-        std::string parent;
-        std::string name;
-        SplitProjectPath(path, parent, name);
-        if (platform::EqualsNoCaseAscii(parent, projectPath)) {
-            names.push_back(name);
-        }
-    }
 }
 
 bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const {

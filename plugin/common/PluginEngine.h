@@ -135,9 +135,6 @@ public:
     // failure line. Always 0.
     [[nodiscard]] int SaveAndCloseCache(std::string& message);
 
-    // 0 when the folder exists afterwards (made with its missing parents), 30007 when it
-    // does not (also when a file of that name is in the way).
-    [[nodiscard]] static int CreateLocalFolderPath(const std::string& path);
     // True for "$/" and for every project the cache holds below its parent.
     bool IsProjectCached(const std::string& projectPath) const;
     // Whether the logged-in user holds the check-out described by the code and the users
@@ -146,11 +143,6 @@ public:
     bool IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const;
     // Whether the logged-in user holds the check-out of the cached file at the full path.
     bool IsPathCheckedOutByCurrentUser(const std::string& filePath) const;
-    // Appends the names of the listed paths whose parent is the project (ASCII case
-    // ignored), in list order.
-    static void CollectNamesUnderProject(const std::string& projectPath,
-                                         const std::vector<std::string>& serverPaths,
-                                         std::vector<std::string>& names);
     // Adds an empty item for the file (and its project) to the cache when it has none.
     void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
     // Stores a server item's state in its cached record, adding the item when missing:
@@ -215,9 +207,6 @@ public:
 
     // ---- Project-tree cache refresh ----------------------------------------------------
 
-    // Adds the project below its parent when the cache has no node for it; false when it
-    // cannot be cached.
-    bool AddProjectToCache(const std::string& projectPath);
     // Appends the full paths of the cached sub-projects, depth first when recursive.
     void CollectSubProjectPaths(const std::string& projectPath, std::vector<std::string>& paths,
                                 bool recursive);

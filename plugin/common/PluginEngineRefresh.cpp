@@ -13,10 +13,6 @@ namespace qst {
 
 // ---- Cores ------------------------------------------------------------------------------
 
-bool CQSTPluginEngine::AddProjectToCache(const std::string& projectPath) {
-    return Core().AddProjectToCache(projectPath);
-}
-
 void CQSTPluginEngine::CollectSubProjectPaths(const std::string& projectPath,
                                               std::vector<std::string>& paths, bool recursive) {
     qst::CollectSubProjectPaths(projectPath, recursive, m_cache, paths);

@@ -440,11 +440,6 @@ TEST_F(PluginEngineServerTest, ChangedItemsSinceADateAndTheUsersOwnCheckOuts) {
     EXPECT_TRUE(engine.IsPathCheckedOutByCurrentUser("$/Proj/mine.txt"));
     EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/a.txt"));
     EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/none.txt"));
-
-    std::vector<std::string> under{"first"};
-    CQSTPluginEngine::CollectNamesUnderProject(
-        "$/proj", {"$/Proj/a.txt", "$/Proj/Sub/s.txt", "$/Other/a.txt", "$/PROJ/b.txt"}, under);
-    EXPECT_EQ(under, (std::vector<std::string>{"first", "a.txt", "b.txt"}));
 }
 
 // Runs an entry on another thread and waits (boundedly) until its request holds the

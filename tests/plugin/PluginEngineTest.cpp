@@ -123,16 +123,16 @@ TEST(PluginEngine, ThePrivateTemporaryFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
 }
 
-TEST(PluginEngine, CreatingALocalFolderPath) {
+TEST(ClientSession, CreatingALocalFolderPath) {
     test::TempDir base;
     const std::string deep = base / "a/b/c";
-    EXPECT_EQ(CQSTPluginEngine::CreateLocalFolderPath(deep), 0);
+    EXPECT_EQ(CQSTClientSession::CreateLocalFolder(deep), 0);
     EXPECT_TRUE(fs::is_directory(deep));
-    EXPECT_EQ(CQSTPluginEngine::CreateLocalFolderPath(deep), 0) << "an existing folder";
+    EXPECT_EQ(CQSTClientSession::CreateLocalFolder(deep), 0) << "an existing folder";
     const std::string file = base.WriteFile("file", "x");
-    EXPECT_EQ(CQSTPluginEngine::CreateLocalFolderPath(file), kStatusCreateFolderFailed);
-    EXPECT_EQ(CQSTPluginEngine::CreateLocalFolderPath(file + "/below"), kStatusCreateFolderFailed);
-    EXPECT_EQ(CQSTPluginEngine::CreateLocalFolderPath(""), kStatusCreateFolderFailed);
+    EXPECT_EQ(CQSTClientSession::CreateLocalFolder(file), kStatusCreateFolderFailed);
+    EXPECT_EQ(CQSTClientSession::CreateLocalFolder(file + "/below"), kStatusCreateFolderFailed);
+    EXPECT_EQ(CQSTClientSession::CreateLocalFolder(""), kStatusCreateFolderFailed);
 }
 
 TEST(PluginEngine, CachedItemHelpers) {
