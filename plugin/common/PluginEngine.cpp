@@ -124,31 +124,6 @@ bool CQSTPluginEngine::IsProjectCached(const std::string& projectPath) const {
     return qst::IsProjectCached(m_cache, projectPath);
 }
 
-bool CQSTPluginEngine::IsPathCheckedOutByCurrentUser(const std::string& filePath) const {
-    const CFileItemInfo item = m_cache.GetItemByPath(filePath);
-    return IsCheckedOutByCurrentUser(item.iconCode, item.checkedOutUsers);
-}
-
-bool CQSTPluginEngine::IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const {
-    CFileItemInfo item;
-    item.iconCode = checkOutCode;
-    item.checkedOutUsers = users;
-    return HoldsCheckOut(item, m_userName);
-}
-
-void CQSTPluginEngine::EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache) {
-    qst::EnsureItemInCache(filePath, cache);
-}
-
-void CQSTPluginEngine::UpdateCachedItemByPath(const std::string& filePath, int checkOutCode,
-                                              const platform::COleDateTime& date,
-                                              const std::string& project, const std::string& folder,
-                                              const std::string& users, int version,
-                                              bool withExtension) {
-    m_core->UpdateCachedItem(filePath, checkOutCode, date, project, folder, users, version,
-                             withExtension);
-}
-
 bool CQSTPluginEngine::EnsureProjectCached(const std::string& projectPath, std::string& message) {
     if (EnsureProjectInCache(projectPath, m_cache) != 0) {
         return true;

@@ -137,22 +137,6 @@ public:
 
     // True for "$/" and for every project the cache holds below its parent.
     bool IsProjectCached(const std::string& projectPath) const;
-    // Whether the logged-in user holds the check-out described by the code and the users
-    // text (a single-user code: the text is the user; a several-users code: one of the
-    // comma-separated names is). Never true before a login.
-    bool IsCheckedOutByCurrentUser(int checkOutCode, const std::string& users) const;
-    // Whether the logged-in user holds the check-out of the cached file at the full path.
-    bool IsPathCheckedOutByCurrentUser(const std::string& filePath) const;
-    // Adds an empty item for the file (and its project) to the cache when it has none.
-    void EnsureItemInCache(const std::string& filePath, CProjectTreeCache& cache);
-    // Stores a server item's state in its cached record, adding the item when missing:
-    // date, code, users and server version; the check-out folder is cleared for the
-    // not-checked-out codes, and with withExtension on a server with the extension the
-    // folder and project texts are taken.
-    void UpdateCachedItemByPath(const std::string& filePath, int checkOutCode,
-                                const platform::COleDateTime& date, const std::string& project,
-                                const std::string& folder, const std::string& users, int version,
-                                bool withExtension);
 
     // ---- Connection, query and small request entries -----------------------------------
 

@@ -140,9 +140,9 @@ TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
     const CFileItemInfo b = engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt");
     EXPECT_EQ(b.remoteVersion, 2);
     const CFileItemInfo mine = engine.GetProjectTreeCache().GetItemByPath("$/Proj/mine.txt");
-    EXPECT_TRUE(engine.IsCheckedOutByCurrentUser(mine.iconCode, mine.checkedOutUsers))
+    EXPECT_TRUE(HoldsCheckOut(mine, engine.GetUserName()))
         << mine.iconCode << " " << mine.checkedOutUsers;
-    EXPECT_FALSE(engine.IsCheckedOutByCurrentUser(b.iconCode, b.checkedOutUsers));
+    EXPECT_FALSE(HoldsCheckOut(b, engine.GetUserName()));
 
     names.clear();
     ASSERT_EQ(engine.GetSubProjects("$/Proj", names, cancelled, message), 0);
@@ -437,9 +437,13 @@ TEST_F(PluginEngineServerTest, ChangedItemsSinceADateAndTheUsersOwnCheckOuts) {
     EXPECT_EQ(kept.size(), 1u);
 
     ASSERT_EQ(engine.RefreshFileList("$/Proj", cancelled, message), 0) << message;
-    EXPECT_TRUE(engine.IsPathCheckedOutByCurrentUser("$/Proj/mine.txt"));
-    EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/a.txt"));
-    EXPECT_FALSE(engine.IsPathCheckedOutByCurrentUser("$/Proj/none.txt"));
+    const auto holds = [&](const std::string& path) {
+        return HoldsCheckOut(engine.GetProjectTreeCache().GetItemByPath(path),
+                             engine.GetUserName());
+    };
+    EXPECT_TRUE(holds("$/Proj/mine.txt"));
+    EXPECT_FALSE(holds("$/Proj/a.txt"));
+    EXPECT_FALSE(holds("$/Proj/none.txt"));
 }
 
 // Runs an entry on another thread and waits (boundedly) until its request holds the

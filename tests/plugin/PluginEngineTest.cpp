@@ -63,7 +63,9 @@ TEST(PluginEngine, AFreshEngineHasNoIdentityAndOnlyTheRoot) {
     EXPECT_FALSE(engine.IsProjectCached("$/a"));
     // Not logged in, nobody's check-out is the user's; not even an empty users text.
     for (const int code : {0, 3, 4, 5, 6}) {
-        EXPECT_FALSE(engine.IsCheckedOutByCurrentUser(code, "")) << code;
+        CFileItemInfo item;
+        item.iconCode = code;
+        EXPECT_FALSE(HoldsCheckOut(item, engine.GetUserName())) << code;
     }
 }
 
@@ -138,20 +140,20 @@ TEST(ClientSession, CreatingALocalFolderPath) {
 TEST(PluginEngine, CachedItemHelpers) {
     CScriptedPluginEngine engine;
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
-    engine.EnsureItemInCache("$/a/b/f.txt", cache);
+    EnsureItemInCache("$/a/b/f.txt", cache);
     EXPECT_TRUE(engine.IsProjectCached("$/a/b"));
     EXPECT_EQ(cache.HasItemByPath("$/a/b/f.txt"), 1);
 
     // A path that is not cached is added first; a not-checked-out code empties the folder.
     ASSERT_EQ(EnsureProjectInCache("$/p", cache), 1);
-    engine.UpdateCachedItemByPath("$/p/g.txt", 3, platform::COleDateTime(2024, 2, 3, 4, 5, 6), "",
-                                  "/w", "alice", 4, false);
+    engine.Core().UpdateCachedItem("$/p/g.txt", 3, platform::COleDateTime(2024, 2, 3, 4, 5, 6), "",
+                                   "/w", "alice", 4, false);
     CFileItemInfo item = cache.GetItemByPath("$/p/g.txt");
     EXPECT_EQ(item.remoteVersion, 4);
     EXPECT_EQ(item.checkedOutUsers, "alice");
     item.checkOutFolder = "/w";
     ASSERT_EQ(cache.UpdateItemByPath("$/p/g.txt", item), 1);
-    engine.UpdateCachedItemByPath("$/p/g.txt", 1, {}, "", "", "", 5, false);
+    engine.Core().UpdateCachedItem("$/p/g.txt", 1, {}, "", "", "", 5, false);
     EXPECT_EQ(cache.GetItemByPath("$/p/g.txt").checkOutFolder, "");
     EXPECT_EQ(cache.GetItemByPath("$/p/g.txt").iconCode, 1);
 }
