@@ -9,7 +9,6 @@
 #include "client/engine/EngineHelpers.h"
 #include "client/engine/EnginePolicy.h"
 #include "client/net/IdleTimer.h"
-#include "platform/AsciiCase.h"
 
 namespace qst {
 // The engine's slots seen as the sink of the shared core. A step's percent is mapped into
