@@ -688,8 +688,16 @@ TEST_F(WebToolWindows, Gallery) {
         sheet.GetBookCtrl()->SetSelection(0);
         sheet.Show();
         ASSERT_TRUE(test::WaitUntilReady(sheet));
-        // Within the pixel a group box's frame line may take.
-        const std::vector<int> starts = test::FieldStarts(*sheet.GetBookCtrl()->GetPage(0));
+        // Within the pixel a group box's frame line may take, read once the fields have
+        // stopped moving (a loaded display may still be placing the page's children).
+        std::vector<int> starts;
+        test::RunEventsUntil([&] {
+            const std::vector<int> now = test::FieldStarts(*sheet.GetBookCtrl()->GetPage(0));
+            const bool settled = !now.empty() && now == starts;
+            starts = now;
+            return settled;
+        });
+        ASSERT_FALSE(starts.empty());
         EXPECT_LE(starts.back() - starts.front(), 1)
             << "the name's field and the groups' fields line up";
         sheet.Hide();
