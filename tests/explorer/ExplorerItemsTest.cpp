@@ -335,29 +335,21 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
     }
     // A project the cache lacks, and a local path that is a file.
     bool cancelled = false;
-    EXPECT_EQ(engine->AddFolder({.parentProject = "$/Nowhere",
-                                 .localFolder = work.Path(),
-                                 .recursive = false,
-                                 .makeReadOnly = false,
-                                 .keptVersions = KeptVersions::every,
-                                 .endOfLine = EndOfLine::windows,
-                                 .fileType = AddedFileType::autoDetect,
-                                 .deletedCopy = Answer::ask,
-                                 .comment = ""},
-                                cancelled, message),
-              kStatusProjectNotFound);
+    const auto addFolder = [&](const std::string& parent, const std::string& folder) {
+        return engine->AddFolder({.parentProject = parent,
+                                  .localFolder = folder,
+                                  .recursive = false,
+                                  .makeReadOnly = false,
+                                  .keptVersions = KeptVersions::every,
+                                  .endOfLine = EndOfLine::windows,
+                                  .fileType = AddedFileType::autoDetect,
+                                  .deletedCopy = Answer::ask,
+                                  .comment = ""},
+                                 cancelled, message);
+    };
+    EXPECT_EQ(addFolder("$/Nowhere", work.Path()), kStatusProjectNotFound);
     WriteFileAt(Local("plain.txt"), "x");
-    EXPECT_EQ(engine->AddFolder({.parentProject = "$/Add",
-                                 .localFolder = Local("plain.txt"),
-                                 .recursive = false,
-                                 .makeReadOnly = false,
-                                 .keptVersions = KeptVersions::every,
-                                 .endOfLine = EndOfLine::windows,
-                                 .fileType = AddedFileType::autoDetect,
-                                 .deletedCopy = Answer::ask,
-                                 .comment = ""},
-                                cancelled, message),
-              kStatusLocalFolderNotFound);
+    EXPECT_EQ(addFolder("$/Add", Local("plain.txt")), kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
 }
 
