@@ -1,7 +1,7 @@
 #pragma once
 
-// What a history read asks of the server, as every front end names it: whose changes (empty:
-// everyone's) between two dates, of one file or of a project.
+// What a history read asks of the server, built by field name in every front end: whose
+// changes (empty: everyone's) between two dates, of one file or of a project.
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace qst {
 
 // A file's changes by user from a date to a date.
 struct CFileHistoryQuery {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<CFileHistoryQuery> notByPosition{};
     std::string filePath;
     std::string user;
     platform::COleDateTime from;
@@ -21,7 +21,7 @@ struct CFileHistoryQuery {
 
 // A project's changes, below it when recursive, with its files' changes when asked.
 struct CProjectHistoryQuery {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<CProjectHistoryQuery> notByPosition{};
     std::string projectPath;
     bool recursive = false;
     bool withFileHistory = false;

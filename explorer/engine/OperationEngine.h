@@ -92,7 +92,7 @@ inline constexpr char kTextNoFolderForViewing[] =
 // through the engine's windows). The offer is the explorer's own: the unit never reaches a
 // window, and the other clients leave local copies alone.
 struct CExplorerDeleteOptions {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<CExplorerDeleteOptions> notByPosition{};
     CDeleteItemsOptions items;
     bool offerLocalCopies = false;
 };
@@ -100,7 +100,7 @@ struct CExplorerDeleteOptions {
 // A project shared as it was at a version (byVersion) or at a date: the share's options
 // (project to share, target, branch, recursive, comment) and the point in its history.
 struct CShareProjectAsOfOptions {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<CShareProjectAsOfOptions> notByPosition{};
     CShareProjectOptions share;
     bool byVersion = false;
     int version = 0;
@@ -109,7 +109,7 @@ struct CShareProjectAsOfOptions {
 
 // A local file (empty or missing: none) against the latest version of a server file.
 struct CLocalAgainstServer {
-    [[no_unique_address]] ByFieldName byFieldName{};
+    [[no_unique_address]] NotByPosition<CLocalAgainstServer> notByPosition{};
     std::string localFile;
     std::string serverPath;
 };

@@ -406,8 +406,7 @@ SCCRTN SccHistoryImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
     bool cancelled = false;
     std::string message;
     engine.SetParentWindow(window);
-    const int status = engine.RunGetFileHistory(CFileHistoryQuery{.byFieldName = ByFieldName{},
-                                                                  .filePath = serverPath,
+    const int status = engine.RunGetFileHistory(CFileHistoryQuery{.filePath = serverPath,
                                                                   .user = options.m_user,
                                                                   .from = options.m_from,
                                                                   .to = options.m_to},

@@ -337,8 +337,7 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             data.localFolder = localPath;
             SetStatusText(owner, kTextProjectHistory);
             if (RunGetProjectHistory(
-                    CProjectHistoryQuery{.byFieldName = ByFieldName{},
-                                         .projectPath = entry.key,
+                    CProjectHistoryQuery{.projectPath = entry.key,
                                          .recursive = options.recursive != 0,
                                          .withFileHistory = options.includeFileHistories != 0,
                                          .user = options.userFilter,
@@ -358,8 +357,7 @@ bool CQSTIDEShowLevel::ShowHistory(const std::vector<std::string>& serverPaths,
             data.checkedOut = entry.checkOuts.empty() ? 0 : 1;
             SetStatusText(owner, kTextFileHistory);
             bool filtered = false;
-            if (RunGetFileHistory(CFileHistoryQuery{.byFieldName = ByFieldName{},
-                                                    .filePath = entry.key,
+            if (RunGetFileHistory(CFileHistoryQuery{.filePath = entry.key,
                                                     .user = options.userFilter,
                                                     .from = options.from,
                                                     .to = options.to + 1.0},

@@ -25,7 +25,8 @@ set(cases
   "swappedRenameOptions|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CRenameOptions>'"
   "swappedSelectionFlags|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CProjectSelection>'"
   "positionalAfterBase|could not convert '[^']*' from 'const char \\[10\\]' to 'qst::NotByPosition<qst::CGetFileOptions>'"
-  "positionalArgument|invalid initialization of reference of type 'const qst::CRenameOptions&' from expression of type '<brace-enclosed initializer list>'")
+  "positionalArgument|invalid initialization of reference of type 'const qst::CRenameOptions&' from expression of type '<brace-enclosed initializer list>'"
+  "swappedHistoryFlags|could not convert '\"\\$/P\"' from 'const char \\[4\\]' to 'qst::NotByPosition<qst::CProjectHistoryQuery>'")
 
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 

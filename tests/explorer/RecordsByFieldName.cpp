@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "client/engine/GetVersionUnit.h"
+#include "client/engine/HistoryQueries.h"
 #include "client/engine/ItemUnits.h"
 #include "client/engine/ProjectUnits.h"
 #include "explorer/dialogs/rules/ExplorerCalls.h"
@@ -36,6 +37,7 @@ namespace qst {
 #define RECORD_CASE_swappedSelectionFlags 19
 #define RECORD_CASE_positionalAfterBase 20
 #define RECORD_CASE_positionalArgument 21
+#define RECORD_CASE_swappedHistoryFlags 22
 
 #if RECORD_CASE_IS(control)
 // RenameDialog's fields without the lead ones.
@@ -74,6 +76,12 @@ const OptionDialogControls controls{.pathText = "/w",
                                     .keepCheckedOut = true,
                                     .localCopy = UndoLocalCopy::remove};
 const CRenameOptions renameOptions{.project = "$/P", .oldName = "old.txt", .newName = "new.txt"};
+const CProjectHistoryQuery historyQuery{.projectPath = "$/P",
+                                        .recursive = true,
+                                        .withFileHistory = false,
+                                        .user = "ann",
+                                        .from = {},
+                                        .to = {}};
 // Records whose every field has a default value are built empty and filled in step by step.
 inline CreateProjectDialog EmptyDialog() {
     return CreateProjectDialog{};
@@ -185,6 +193,9 @@ const CGetFileOptions getOptions{{}, "$/P/a.txt", 3, "/w/a.txt"};
 inline COperationResult Rename(const CEngineCore& core) {
     return RunRenameFile(core, {"$/P", "new.txt", "old.txt"});
 }
+#elif RECORD_CASE_IS(swappedHistoryFlags)
+// A history query by position: with files' history and recursive swapped.
+const CProjectHistoryQuery historyQuery{"$/P", false, true, "ann", {}, {}};
 #endif
 
 }  // namespace qst

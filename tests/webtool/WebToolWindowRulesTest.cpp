@@ -376,8 +376,7 @@ TEST_F(WindowsOnServer, FileHistoryGetPinAndExportThroughTheScriptedWindow) {
     bool filtered = false;
     bool cancelled = false;
     ASSERT_EQ(engine.RunGetFileHistory(
-                  CFileHistoryQuery{.byFieldName = ByFieldName{},
-                                    .filePath = "$/Site/a.txt",
+                  CFileHistoryQuery{.filePath = "$/Site/a.txt",
                                     .to = platform::COleDateTime::GetCurrentTime() + 1.0},
                   filtered, data.entries, cancelled, message),
               0)
