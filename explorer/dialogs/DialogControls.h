@@ -15,14 +15,30 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "client/foundation/ui/DialogBase.h"
 
 namespace qst {
+
+// The row of a choice whose rows stand for the values in order; wxNOT_FOUND for a value no
+// row stands for.
+template <typename Value, std::size_t kRows>
+int RowOf(const Value (&rows)[kRows], Value value) {
+    const auto found = std::find(std::begin(rows), std::end(rows), value);
+    return found != std::end(rows) ? static_cast<int>(found - std::begin(rows)) : wxNOT_FOUND;
+}
+// The value a choice's row stands for; outside for no row (wxNOT_FOUND) or one past them.
+template <typename Value, std::size_t kRows>
+Value ValueAt(const Value (&rows)[kRows], int row, Value outside) {
+    return row >= 0 && row < static_cast<int>(kRows) ? rows[row] : outside;
+}
 
 class CLocalFolderTree;
 class CProjectTreeCache;

@@ -125,9 +125,7 @@ wxCheckBox* CAddCommentDialog::LayOut(const std::string& label, int labelId, int
 void CAddCommentDialog::ReadValues() {
     m_comment = Comment(m_commentEdit);
     m_storeOnlyLatest = m_latestBox->GetValue();
-    const int row = m_typeBox->GetSelection();
-    m_fileType = row >= 0 && row < static_cast<int>(std::size(kFileTypeRows)) ? kFileTypeRows[row]
-                                                                              : kFileTypeRows[0];
+    m_fileType = ValueAt(kFileTypeRows, m_typeBox->GetSelection(), kFileTypeRows[0]);
 }
 
 CDialogAddFileComment::CDialogAddFileComment(wxWindow* parent, const std::string& fileName,

@@ -1,8 +1,5 @@
 #include "explorer/dialogs/OperationDialogs.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -35,16 +32,6 @@ constexpr FileTimeMode kFileTimeRows[] = {FileTimeMode::current, FileTimeMode::m
                                           FileTimeMode::checkIn};
 constexpr UndoLocalCopy kLocalCopyRows[] = {UndoLocalCopy::replace, UndoLocalCopy::leave,
                                             UndoLocalCopy::remove};
-
-template <typename Value, std::size_t kRows>
-int RowOf(const Value (&rows)[kRows], Value value) {
-    const auto found = std::find(std::begin(rows), std::end(rows), value);
-    return found != std::end(rows) ? static_cast<int>(found - std::begin(rows)) : wxNOT_FOUND;
-}
-template <typename Value, std::size_t kRows>
-Value ValueAt(const Value (&rows)[kRows], int row, Value outside) {
-    return row >= 0 && row < static_cast<int>(kRows) ? rows[row] : outside;
-}
 
 const char* TemplateCaption(OptionDialogKind kind) {
     switch (kind) {
