@@ -10,7 +10,7 @@
 // the engine.
 
 #include <string>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cli/CmdLineParams.h"
@@ -119,25 +119,34 @@ inline constexpr int kExitCacheNotSaved = 2;
 // Carries an engine call's cancel into the parameter object.
 void NoteCancel(CCmdLineParams& params, bool cancelled);
 
+// Which of an operation's file records its outcome is printed with: all of them, the one
+// file it was given (an empty record when the engine returned none), or none (operations on
+// one item whose text already says how it went).
+enum class OutcomeFiles { all, one, none };
+
 // Runs one engine operation that the user may cancel and prints its outcome. The cancel
-// mark and the reports are cleared first; operation(cancelled, message) is called with the
-// parameters' result message, and with a Result (an item array or one item) when it reports items.
-template <typename Result = void, typename Operation>
-void RunOperation(CCmdLineParams& params, Operation&& operation) {
+// mark and the reports are cleared first; operation() returns the engine's outcome, whose
+// text becomes the parameters' result message.
+template <typename Operation>
+void RunOperation(CCmdLineParams& params, OutcomeFiles files, Operation&& operation) {
     params.Cancelled() = 0;
     params.FailureReports().clear();
     params.CacheSaveFailures().clear();
-    bool cancelled = false;
+    COperationResult outcome = operation();
     std::string& message = params.ResultMessage();
-    if constexpr (std::is_void_v<Result>) {
-        const int status = operation(cancelled, message);
-        NoteCancel(params, cancelled);
-        PrintOutcome(params, status, message);
-    } else {
-        Result result;
-        const int status = operation(cancelled, message, result);
-        NoteCancel(params, cancelled);
-        PrintOutcome(params, status, message, result);
+    message = std::move(outcome.message);
+    NoteCancel(params, outcome.cancelled);
+    switch (files) {
+        case OutcomeFiles::all:
+            PrintOutcome(params, outcome.status, message, outcome.files);
+            return;
+        case OutcomeFiles::one:
+            PrintOutcome(params, outcome.status, message,
+                         outcome.files.empty() ? COperationResultItem{} : outcome.files.front());
+            return;
+        case OutcomeFiles::none:
+            PrintOutcome(params, outcome.status, message);
+            return;
     }
 }
 

@@ -123,9 +123,10 @@ void CCmdDrivers::CmdGetProjectTree(CCmdLineParams& params) {
     const std::string path = ProjectWithoutSlash(v.project);
     BeginListing(params);
     std::string& message = params.ResultMessage();
-    const int status = m_engine.RefreshProjectTree(path, RefreshMode::allSubProjects, message);
-    if (status != 0) {
-        params.PrintResult(message);
+    bool cancelled = false;
+    const int status =
+        m_engine.RefreshProjectTree(path, RefreshMode::allSubProjects, cancelled, message);
+    if (!ReadSucceeded(params, status, cancelled)) {
         return;
     }
     std::ostream& out = params.Out();

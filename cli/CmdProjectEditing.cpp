@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <utility>
 
 #include "cli/CmdCommon.h"
 #include "cli/CmdDrivers.h"
@@ -39,8 +40,6 @@ int CheckNewProjectName(CCmdLineParams& params, const std::string& name) {
     return ValidateNewProjectName(name, message) == 0 ? RefuseName(params, message) : 1;
 }
 
-using Items = COperationResultItemArray;
-
 }  // namespace
 
 void CCmdDrivers::CmdCreateProject(CCmdLineParams& params) {
@@ -54,9 +53,10 @@ void CCmdDrivers::CmdCreateProject(CCmdLineParams& params) {
         return;
     }
     params.Cancelled() = 0;
-    const int status = m_engine.CreateProject({.parentProject = parent, .name = TrimText(name)},
-                                              v.comment, params.ResultMessage());
-    PrintOutcome(params, status, params.ResultMessage());
+    COperationResult outcome =
+        m_engine.CreateProject({.parentProject = parent, .name = TrimText(name)}, v.comment);
+    params.ResultMessage() = std::move(outcome.message);
+    PrintOutcome(params, outcome.status, params.ResultMessage());
 }
 
 void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
@@ -70,21 +70,18 @@ void CCmdDrivers::CmdDelete(CCmdLineParams& params) {
             params.Out() << kTextRootCannotBeDestroyed << "\n";
             return;
         }
-        RunOperation<COperationResultItem>(
-            params, [&](bool& cancelled, std::string& message, COperationResultItem& result) {
-                return m_engine.DeleteProject(
-                    {.projectPath = project, .destroyPermanently = v.permanent != 0}, cancelled,
-                    message, result);
-            });
+        RunOperation(params, OutcomeFiles::one, [&] {
+            return m_engine.DeleteProject(
+                {.projectPath = project, .destroyPermanently = v.permanent != 0});
+        });
         return;
     }
     std::vector<std::string> paths;
     if (FilePaths(params, paths) == 0) {
         return;
     }
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.DeleteItems({.serverPaths = paths, .destroyPermanently = v.permanent != 0},
-                                    cancelled, message, results);
+    RunOperation(params, OutcomeFiles::all, [&] {
+        return m_engine.DeleteItems({.serverPaths = paths, .destroyPermanently = v.permanent != 0});
     });
 }
 
@@ -96,13 +93,12 @@ void CCmdDrivers::CmdShareProject(CCmdLineParams& params) {
     if (CheckNewProjectName(params, LastPiece(v.shareTo)) == 0) {
         return;
     }
-    RunOperation(params, [&](bool& cancelled, std::string& message) {
+    RunOperation(params, OutcomeFiles::none, [&] {
         return m_engine.ShareProject({.projectToShare = ProjectWithoutSlash(v.project),
                                       .targetProject = v.shareTo,
                                       .branchAfterShare = v.branch != 0,
                                       .recursive = v.recursive != 0,
-                                      .comment = v.comment},
-                                     cancelled, message);
+                                      .comment = v.comment});
     });
 }
 
@@ -123,9 +119,8 @@ void CCmdDrivers::CmdAddLabel(CCmdLineParams& params) {
     }
     const std::string item =
         v.file.empty() ? ProjectWithoutSlash(v.project) : JoinServerPath(v.project, name);
-    RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.LabelItems({.itemPath = item, .label = label, .comment = v.comment},
-                                   cancelled, message);
+    RunOperation(params, OutcomeFiles::none, [&] {
+        return m_engine.Label({.itemPath = item, .label = label, .comment = v.comment});
     });
 }
 
@@ -134,7 +129,7 @@ void CCmdDrivers::CmdAddFolder(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+    RunOperation(params, OutcomeFiles::all, [&] {
         return m_engine.AddFolder({.parentProject = ProjectWithoutSlash(v.project),
                                    .localFolder = v.userWorkDir,
                                    .recursive = v.recursive != 0,
@@ -143,8 +138,7 @@ void CCmdDrivers::CmdAddFolder(CCmdLineParams& params) {
                                    .endOfLine = MapEolOption(v.endOfLine),
                                    .fileType = MapFileTypeOption(v.fileType),
                                    .deletedCopy = Answer::ask,
-                                   .comment = v.comment},
-                                  cancelled, message, results);
+                                   .comment = v.comment});
     });
 }
 
@@ -164,7 +158,7 @@ void CCmdDrivers::CmdAddFile(CCmdLineParams& params) {
         return;
     }
     const std::vector<AddedFileType> fileTypes(localPaths.size(), MapFileTypeOption(v.fileType));
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+    RunOperation(params, OutcomeFiles::all, [&] {
         return m_engine.AddFiles({.localPaths = localPaths,
                                   .serverPaths = serverPaths,
                                   .fileTypes = fileTypes,
@@ -172,8 +166,7 @@ void CCmdDrivers::CmdAddFile(CCmdLineParams& params) {
                                   .keptVersions = KeptVersions::every,
                                   .endOfLine = MapEolOption(v.endOfLine),
                                   .deletedCopy = MapDeletedCopyOption(v.deletedCopyHandling),
-                                  .comment = v.comment},
-                                 cancelled, message, results);
+                                  .comment = v.comment});
     });
 }
 
@@ -183,7 +176,7 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     std::string message;
-    int status = 0;
+    COperationResult outcome;
     // Both names are names as they stand on disk; the server is sent its own form of them.
     std::string newName;
     if (!v.file.empty()) {
@@ -196,9 +189,8 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             ServerNameOf(params, v.newName, newName) == 0) {
             return;
         }
-        status = m_engine.RenameFile(
-            {.project = ProjectWithoutSlash(v.project), .oldName = oldName, .newName = newName},
-            params.ResultMessage());
+        outcome = m_engine.RenameFile(
+            {.project = ProjectWithoutSlash(v.project), .oldName = oldName, .newName = newName});
     } else {
         if (CheckNewProjectName(params, v.newName) == 0 ||
             ServerNameOf(params, v.newName, newName) == 0) {
@@ -213,13 +205,13 @@ void CCmdDrivers::CmdRename(CCmdLineParams& params) {
             RefuseName(params, message);
             return;
         }
-        status =
+        outcome =
             m_engine.RenameProject({.project = ProjectWithoutSlash(project.substr(0, slash + 1)),
                                     .oldName = oldName,
-                                    .newName = newName},
-                                   params.ResultMessage());
+                                    .newName = newName});
     }
-    PrintOutcome(params, status, params.ResultMessage());
+    params.ResultMessage() = std::move(outcome.message);
+    PrintOutcome(params, outcome.status, params.ResultMessage());
 }
 
 void CCmdDrivers::CmdShareFile(CCmdLineParams& params) {
@@ -231,12 +223,11 @@ void CCmdDrivers::CmdShareFile(CCmdLineParams& params) {
     if (FilePaths(params, paths) == 0) {
         return;
     }
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.ShareFile({.targetProject = v.shareTo,
-                                   .filePaths = paths,
-                                   .branch = v.branch != 0,
-                                   .comment = v.comment},
-                                  cancelled, message, results);
+    RunOperation(params, OutcomeFiles::all, [&] {
+        return m_engine.ShareFiles({.targetProject = v.shareTo,
+                                    .filePaths = paths,
+                                    .branch = v.branch != 0,
+                                    .comment = v.comment});
     });
 }
 
@@ -249,10 +240,8 @@ void CCmdDrivers::CmdBranchFile(CCmdLineParams& params) {
     if (ServerNameOf(params, TrimText(v.file), name) == 0) {
         return;
     }
-    RunOperation(params, [&](bool& cancelled, std::string& message) {
-        return m_engine.BranchItem(
-            {.itemPath = JoinServerPath(v.project, name), .comment = v.comment}, cancelled,
-            message);
+    RunOperation(params, OutcomeFiles::none, [&] {
+        return m_engine.Branch({.itemPath = JoinServerPath(v.project, name), .comment = v.comment});
     });
 }
 

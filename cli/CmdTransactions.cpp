@@ -32,8 +32,6 @@ bool ReadRevision(CCmdLineParams& params, int& version) {
     return false;
 }
 
-using Items = COperationResultItemArray;
-
 // The project of -project (without its trailing slash) below -workdir, with -recursive.
 CProjectSelection ProjectSelection(const CmdLineValues& v) {
     return {.projectPath = ProjectWithoutSlash(v.project),
@@ -90,10 +88,9 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
             return;
         }
         get.mergeArguments = BuildCmdMergeArguments();
-        RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-            return m_engine.GetLatestVersionOfItems(
-                CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, get, cancelled,
-                message, results);
+        RunOperation(params, OutcomeFiles::all, [&] {
+            return m_engine.GetLatest(
+                CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, get);
         });
         return;
     }
@@ -116,13 +113,12 @@ void CCmdDrivers::CmdGetFile(CCmdLineParams& params) {
     file.serverPath = JoinProjectPath(project, serverName);
     file.version = version;
     file.localPath = localPath;
-    RunOperation<COperationResultItem>(
-        params, [&](bool& cancelled, std::string& message, COperationResultItem& result) {
-            if (!v.revision.empty()) {
-                return m_engine.GetFileVersion(file, cancelled, message, result);
-            }
-            return m_engine.GetFileByLabel(v.label, file, cancelled, message, result);
-        });
+    RunOperation(params, OutcomeFiles::one, [&] {
+        if (!v.revision.empty()) {
+            return m_engine.GetFileVersion(file);
+        }
+        return m_engine.GetFileByLabel(v.label, file);
+    });
 }
 
 void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
@@ -149,18 +145,17 @@ void CCmdDrivers::CmdGetProject(CCmdLineParams& params) {
         params.Out() << "the datetime parameter " << v.dateTimeFilter << " is invalid!\n";
         return;
     }
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+    RunOperation(params, OutcomeFiles::all, [&] {
         if (!v.label.empty()) {
-            return m_engine.GetProjectByLabel(selection, v.label, get, cancelled, message, results);
+            return m_engine.GetProjectAtLabel(selection, v.label, get);
         }
         if (!v.revision.empty()) {
-            return m_engine.GetProjectByVersion(selection, version, get, cancelled, message,
-                                                results);
+            return m_engine.GetProjectAtVersion(selection, version, get);
         }
         if (!v.dateTimeFilter.empty()) {
-            return m_engine.GetVersion(selection, v.dateTime, get, cancelled, message, results);
+            return m_engine.GetProjectAtDate(selection, v.dateTime, get);
         }
-        return m_engine.GetLatestVersion(selection, get, cancelled, message, results);
+        return m_engine.GetLatest(selection, get);
     });
 }
 
@@ -169,10 +164,8 @@ void CCmdDrivers::CmdCheckOutProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckOut(ProjectSelection(v), CheckOutOptions(v), cancelled, message,
-                                 results);
-    });
+    RunOperation(params, OutcomeFiles::all,
+                 [&] { return m_engine.CheckOut(ProjectSelection(v), CheckOutOptions(v)); });
 }
 
 void CCmdDrivers::CmdCheckOutFile(CCmdLineParams& params) {
@@ -185,11 +178,11 @@ void CCmdDrivers::CmdCheckOutFile(CCmdLineParams& params) {
     if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+    RunOperation(params, OutcomeFiles::all, [&] {
         CCheckOutOptions options = CheckOutOptions(v);
         options.serverPaths = serverPaths;
         options.localPaths = localPaths;
-        return m_engine.CheckOutItems(options, cancelled, message, results);
+        return m_engine.CheckOut(options);
     });
 }
 
@@ -199,9 +192,8 @@ void CCmdDrivers::CmdCheckInProject(CCmdLineParams& params) {
     }
     const CmdLineValues& v = params.Values();
     const CCheckInOptions options = CheckInOptions(v);
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckIn(ProjectSelection(v), options, cancelled, message, results);
-    });
+    RunOperation(params, OutcomeFiles::all,
+                 [&] { return m_engine.CheckIn(ProjectSelection(v), options); });
 }
 
 void CCmdDrivers::CmdCheckInFile(CCmdLineParams& params) {
@@ -217,9 +209,7 @@ void CCmdDrivers::CmdCheckInFile(CCmdLineParams& params) {
     CCheckInOptions options = CheckInOptions(v);
     options.serverPaths = serverPaths;
     options.localPaths = localPaths;
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.CheckInItems(options, cancelled, message, results);
-    });
+    RunOperation(params, OutcomeFiles::all, [&] { return m_engine.CheckIn(options); });
 }
 
 void CCmdDrivers::CmdUndoCheckOutProject(CCmdLineParams& params) {
@@ -227,10 +217,8 @@ void CCmdDrivers::CmdUndoCheckOutProject(CCmdLineParams& params) {
         return;
     }
     const CmdLineValues& v = params.Values();
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
-        return m_engine.UndoCheckOut(ProjectSelection(v), UndoOptions(v), cancelled, message,
-                                     results);
-    });
+    RunOperation(params, OutcomeFiles::all,
+                 [&] { return m_engine.UndoCheckOut(ProjectSelection(v), UndoOptions(v)); });
 }
 
 void CCmdDrivers::CmdUndoCheckOutFile(CCmdLineParams& params) {
@@ -243,11 +231,11 @@ void CCmdDrivers::CmdUndoCheckOutFile(CCmdLineParams& params) {
     if (FilePaths(params, serverPaths, &localPaths) == 0) {
         return;
     }
-    RunOperation<Items>(params, [&](bool& cancelled, std::string& message, Items& results) {
+    RunOperation(params, OutcomeFiles::all, [&] {
         CUndoCheckOutOptions options = UndoOptions(v);
         options.serverPaths = serverPaths;
         options.localPaths = localPaths;
-        return m_engine.UndoCheckOutItems(options, cancelled, message, results);
+        return m_engine.UndoCheckOut(options);
     });
 }
 

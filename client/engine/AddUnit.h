@@ -26,20 +26,20 @@ struct CAddFilesOptions {
     [[no_unique_address]] NotByPosition<CAddFilesOptions> notByPosition{};
     // Parallel lists: each file's local path, its new server path and how the server
     // decides its type.
-    std::vector<std::string> localPaths;
-    std::vector<std::string> serverPaths;
-    std::vector<AddedFileType> fileTypes;
+    std::vector<std::string> localPaths{};
+    std::vector<std::string> serverPaths{};
+    std::vector<AddedFileType> fileTypes{};
     // Make every added local copy read-only.
     bool makeReadOnly = false;
     // The versions the server keeps, for every file unless keptVersionsEach is given.
     KeptVersions keptVersions = KeptVersions::every;
     // Each file's own (parallel to the lists), when not empty.
-    std::vector<KeptVersions> keptVersionsEach;
+    std::vector<KeptVersions> keptVersionsEach{};
     EndOfLine endOfLine = EndOfLine::windows;
     // A deleted copy of a file's name: ask, recover it (yes), or purge it and add the file
     // anew (no).
     Answer deletedCopy = Answer::ask;
-    std::string comment;
+    std::string comment{};
 };
 
 // Adds the files of the options' lists; one result record per file, in order.
@@ -48,8 +48,8 @@ COperationResult RunAddFiles(const CEngineCore& core, const CAddFilesOptions& op
 struct CAddFolderOptions {
     [[no_unique_address]] NotByPosition<CAddFolderOptions> notByPosition{};
     // The existing project that receives the folder as its sub-project.
-    std::string parentProject;
-    std::string localFolder;
+    std::string parentProject{};
+    std::string localFolder{};
     // Sub-folders become sub-projects with their files.
     bool recursive = false;
     bool makeReadOnly = false;
@@ -58,7 +58,7 @@ struct CAddFolderOptions {
     // How the server decides the type of every file.
     AddedFileType fileType = AddedFileType::autoDetect;
     Answer deletedCopy = Answer::ask;
-    std::string comment;
+    std::string comment{};
 };
 
 // Adds a local folder tree as the project parentProject/<folder name>.
@@ -67,14 +67,14 @@ COperationResult RunAddFolder(const CEngineCore& core, const CAddFolderOptions& 
 struct CCommonInfoOptions {
     [[no_unique_address]] NotByPosition<CCommonInfoOptions> notByPosition{};
     // Parallel lists.
-    std::vector<std::string> localPaths;
-    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths{};
+    std::vector<std::string> serverPaths{};
     EndOfLine endOfLine = EndOfLine::windows;
 };
 
 struct [[nodiscard]] CCommonInfoResult : COperationResult {
     // Per file: its local copy equals the latest server version. Empty after a failure.
-    std::vector<bool> sameAsServer;
+    std::vector<bool> sameAsServer{};
 };
 
 // Asks for the files' latest versions (67) and compares their digests with the local

@@ -29,9 +29,9 @@ namespace qst {
 struct CCheckInOptions {
     [[no_unique_address]] NotByPosition<CCheckInOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    std::string comment;
+    std::vector<std::string> serverPaths{};
+    std::vector<std::string> localPaths{};
+    std::string comment{};
     // The files stay checked out after the check-in; an unchanged file that is not checked
     // in then stays checked out instead of having its check-out undone.
     bool keepCheckedOut = false;
@@ -46,8 +46,8 @@ struct CCheckInOptions {
     // The file-time mode of the merge copies.
     FileTimeMode fileTime = FileTimeMode::current;
     // The merge tool's program and argument template (ToolLaunch.h).
-    std::string mergeTool;
-    std::string mergeToolArguments;
+    std::string mergeTool{};
+    std::string mergeToolArguments{};
     bool operator==(const CCheckInOptions&) const = default;
 };
 

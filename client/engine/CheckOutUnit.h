@@ -27,9 +27,9 @@ namespace qst {
 struct CCheckOutOptions {
     [[no_unique_address]] NotByPosition<CCheckOutOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
-    std::string comment;
+    std::vector<std::string> serverPaths{};
+    std::vector<std::string> localPaths{};
+    std::string comment{};
     // Bring the server version of each file into its local path (else only reserve it).
     bool getLocalCopy = true;
     // A writable local copy that differs from the server version: ask, replace it (yes), or

@@ -22,22 +22,22 @@ namespace qst {
 // The comparison program and its argument template (placeholders of ToolLaunch.h).
 struct CDifferenceTool {
     [[no_unique_address]] NotByPosition<CDifferenceTool> notByPosition{};
-    std::string program;
-    std::string argumentTemplate;
+    std::string program{};
+    std::string argumentTemplate{};
 };
 
 struct CLocalDifferenceOptions {
     [[no_unique_address]] NotByPosition<CLocalDifferenceOptions> notByPosition{};
-    std::string firstFile;
-    std::string secondFile;
+    std::string firstFile{};
+    std::string secondFile{};
     CDifferenceTool tool;
 };
 
 // A local file (right) against a server version (left).
 struct CFileDifferenceOptions {
     [[no_unique_address]] NotByPosition<CFileDifferenceOptions> notByPosition{};
-    std::string localFile;
-    std::string serverPath;
+    std::string localFile{};
+    std::string serverPath{};
     // 0 the latest.
     int version = 0;
     EndOfLine endOfLine = EndOfLine::windows;
@@ -49,9 +49,9 @@ struct CFileDifferenceOptions {
 // Two server versions: the lower version on the left, the latest (0) always on the right.
 struct CVersionDifferenceOptions {
     [[no_unique_address]] NotByPosition<CVersionDifferenceOptions> notByPosition{};
-    std::string firstPath;
+    std::string firstPath{};
     int firstVersion = 0;
-    std::string secondPath;
+    std::string secondPath{};
     int secondVersion = 0;
     EndOfLine endOfLine = EndOfLine::windows;
     FileTimeMode fileTime = FileTimeMode::current;
@@ -72,13 +72,13 @@ COperationResult RunVersionDifference(const CEngineCore& core,
 // local file. Nothing is fetched and no program starts.
 struct CBinaryCompareOptions {
     [[no_unique_address]] NotByPosition<CBinaryCompareOptions> notByPosition{};
-    std::string firstPath;
+    std::string firstPath{};
     int firstVersion = 0;
     // The second server file; unused when localFile is given.
-    std::string secondPath;
+    std::string secondPath{};
     int secondVersion = 0;
     // The local file compared with the first server version, when not empty.
-    std::string localFile;
+    std::string localFile{};
     EndOfLine endOfLine = EndOfLine::windows;
 };
 

@@ -1,4 +1,4 @@
-// The shared work of the operation engines. Every reply that is followed by index links is
+// The engine's shared work. Every reply that is followed by index links is
 // checked whole (CheckTreeLinks) before the cache file is locked, so a malformed reply
 // costs nothing; names are checked as they enter the cache, and a name that cannot enter it
 // is reported and skipped with what lies below it. Recursion follows the cache's own

@@ -1,6 +1,6 @@
 #pragma once
 
-// The work both operation engines do the same way, written once against the request,
+// The engine's shared work, written once against the request,
 // progress and prompt interfaces of EngineInterfaces.h and the rules of EnginePolicy.h:
 //
 // - status lines (an action line and a result line per step);

@@ -1,4 +1,4 @@
-// The engines' path, file and cache helpers. Cache walks run with an explicit stack or a
+// The engine's path, file and cache helpers. Cache walks run with an explicit stack or a
 // loop rather than by recursion, so a deep tree cannot exhaust the stack; the cache itself
 // bounds the length of a project path, and with it the depth of any walk.
 

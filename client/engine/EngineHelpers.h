@@ -1,6 +1,6 @@
 #pragma once
 
-// Small routines both operation engines use around server paths, local files and the
+// Small routines the engine uses around server paths, local files and the
 // project-tree cache: the operation words of progress lines, adding a project with its
 // parents to a cache, marking a cached subtree as fetched, the MD5 digest of a local file,
 // mapping a server item below a project to its local path, scanning a local folder for an

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the shared operation work of the two engines (the explorer's and the plug-in
-// clients') stands on, each behind a small interface so that the work does not care which
-// engine runs it and tests can drive it without a server or a window:
+// What the engine's shared operation work stands on, each behind a small interface so that
+// the work does not care which front end runs it and tests can drive it without a server or
+// a window:
 //
 // - IEngineRequests: the server requests the work sends, records in and records out. The
 //   session answers them (CSessionRequests); a test answers them from a script.
@@ -12,8 +12,8 @@
 //   itself (ProgressSubRange.h), so a front end only ever shows positions of the whole bar.
 // - IEnginePrompts: the five questions an operation may ask.
 //
-// The few rules in which the engines differ are spelled out in CEnginePolicy
-// (EnginePolicy.h), not hidden in either engine.
+// The few rules in which the front ends differ are spelled out in CEnginePolicy
+// (EnginePolicy.h), not hidden in a front end.
 
 #include <cstdint>
 #include <string>

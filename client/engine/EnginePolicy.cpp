@@ -1,4 +1,4 @@
-// The two engines' values of the rules in which they differ.
+// The explorer's and the plug-in clients' values of the rules in which they differ.
 
 #include "client/engine/EnginePolicy.h"
 
@@ -55,6 +55,8 @@ CStatusTexts ExplorerStatusTexts() {
     texts.addRecoverSummary = "Recovering files... : {message}";
     texts.addRecoverItem = "Recovering {path}... : {message}";
     texts.differenceNoTempFolder = "Temp directory is not available";
+    texts.labelLine = "Labeling {path}...|{message}";
+    texts.refreshFullAction = "Getting sub items info of {path}...";
     return texts;
 }
 
@@ -71,6 +73,11 @@ CEnginePolicy PluginEnginePolicy() {
     policy.subItemsNeedCachedProject = false;
     policy.mergesCancelledRefreshReply = false;
     policy.writesSccBindings = false;
+    // Entries.
+    policy.entries.databaseAliasLines = true;
+    policy.entries.historyInEntryFrame = true;
+    policy.entries.refreshCachesProject = true;
+    policy.entries.refreshReadsWebProjects = false;
     // Gets.
     policy.get.statusRequestFailureEndsProgress = false;
     policy.get.getVersionSeparateAnswerPairs = true;
@@ -125,6 +132,11 @@ CEnginePolicy ExplorerEnginePolicy() {
     policy.subItemsNeedCachedProject = true;
     policy.mergesCancelledRefreshReply = true;
     policy.writesSccBindings = true;
+    // Entries.
+    policy.entries.databaseAliasLines = false;
+    policy.entries.historyInEntryFrame = false;
+    policy.entries.refreshCachesProject = false;
+    policy.entries.refreshReadsWebProjects = true;
     // Gets.
     policy.get.statusRequestFailureEndsProgress = true;
     policy.get.getVersionSeparateAnswerPairs = false;

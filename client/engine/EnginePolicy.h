@@ -1,8 +1,8 @@
 #pragma once
 
-// The rules in which the explorer's engine and the plug-in clients' engine differ while
-// doing the same work. The shared work reads them from here, so each difference is one
-// named field with both values side by side rather than a branch inside either engine.
+// The rules in which the explorer and the plug-in clients differ while doing the same work.
+// The engine reads them from here, so each difference is one named field with both values
+// side by side rather than a branch for one front end.
 
 #include <string>
 
@@ -10,7 +10,7 @@
 
 namespace qst {
 
-// The status lines whose wording differs between the engines while the work is the same.
+// The status lines whose wording differs between the front ends while the work is the same.
 // A summary is the text a failed or cancelled step's message follows on one failure line.
 // A line is a pattern for one file: "{path}" stands for the server path, "{local}" for the
 // local path and "{message}" for the step's text; a "|" ends an information line shown
@@ -78,6 +78,28 @@ struct CStatusTexts {
     std::string addRecoverItem = "Recovering {path}...|{message}";
     // A difference that needs the private temporary folder while the engine has none.
     std::string differenceNoTempFolder = "Temp directory is not availabel";
+    // Label of one item: its line.
+    std::string labelLine = "Labeling {path}...: {message}";
+    // The action line of a full refresh ("{path}" the project).
+    std::string refreshFullAction = "Updating {path}...";
+};
+
+// The rules of the entries around the work: which lines they show and what they do first or
+// after.
+struct CEntryPolicy {
+    // The database list shows its action line and result line (plug-in); the explorer's
+    // login dialog shows it silently and only a failure, on one line after "Getting database
+    // alias...: ".
+    bool databaseAliasLines = true;
+    // A history read runs in the entry frame with its action and result lines (plug-in); the
+    // explorer's history window reads it as a plain request of the session, lineless.
+    bool historyInEntryFrame = true;
+    // A refresh of a project the cache does not hold caches it (with its parents) first
+    // (plug-in); the explorer refuses it with 30002 "Project not found".
+    bool refreshCachesProject = true;
+    // A tree, project or full refresh that succeeded reads the web projects again, so the
+    // cache marks them (explorer); the plug-in clients show no such mark.
+    bool refreshReadsWebProjects = false;
 };
 
 // The rules of the gets: get latest, one file at a version or label, a project as of a
@@ -259,6 +281,7 @@ struct CEnginePolicy {
     // plug-in clients leave the bindings to their host IDE.
     bool writesSccBindings = false;
 
+    CEntryPolicy entries;
     CGetPolicy get;
     CCheckOutPolicy checkOut;
     CItemPolicy items;

@@ -13,8 +13,8 @@ namespace qst {
 
 struct CFileChangeQuery {
     [[no_unique_address]] NotByPosition<CFileChangeQuery> notByPosition{};
-    std::string localPath;
-    std::string serverPath;
+    std::string localPath{};
+    std::string serverPath{};
     // The server version to compare with; 0 the latest.
     int version = 0;
     EndOfLine endOfLine = EndOfLine::windows;
@@ -22,7 +22,7 @@ struct CFileChangeQuery {
 
 struct CFileChangeAnswer {
     int status = kStatusSuccess;
-    std::string message;
+    std::string message{};
     bool cancelled = false;
     // Valid on status 0.
     bool sameAsServer = false;

@@ -28,8 +28,8 @@ namespace qst {
 struct CGetLatestOptions : CGetOptions {
     [[no_unique_address]] NotByPosition<CGetLatestOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
+    std::vector<std::string> serverPaths{};
+    std::vector<std::string> localPaths{};
     bool operator==(const CGetLatestOptions&) const = default;
 };
 
@@ -37,8 +37,8 @@ struct CGetLatestOptions : CGetOptions {
 struct CProjectFolders {
     [[no_unique_address]] NotByPosition<CProjectFolders> notByPosition{};
     // Parallel lists: each project's server path and its working folder.
-    std::vector<std::string> projectPaths;
-    std::vector<std::string> localFolders;
+    std::vector<std::string> projectPaths{};
+    std::vector<std::string> localFolders{};
     // Every sub-project too, at all depths, each into its folder below the project's.
     bool recursive = false;
 };

@@ -36,8 +36,8 @@ struct CGetOptions {
     EndOfLine endOfLine = EndOfLine::windows;
     FileTimeMode fileTime = FileTimeMode::current;
     // The merge tool's program and argument template, for the merge answer.
-    std::string mergeTool;
-    std::string mergeArguments;
+    std::string mergeTool{};
+    std::string mergeArguments{};
     bool operator==(const CGetOptions&) const = default;
 };
 

@@ -534,7 +534,7 @@ int CProjectVersionRun::RecordFetched() {
     m_core.LockAndReloadCache(cacheMessage);
     UpdateCachedFileItems(m_cacheRecords, m_core.Cache());
     const CEngineIdentity& identity = m_core.Identity();
-    // Both engines bind the IDE project files a project get writes.
+    // The IDE project files a project get writes are bound where the policy says so.
     CSccBindingWriter bindings(identity.serverName, identity.serverPort, identity.databaseName);
     for (std::size_t k = 0; k < m_getList.size(); ++k) {
         const CGetFileItem& item = m_getList[k];

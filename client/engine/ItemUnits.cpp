@@ -660,9 +660,8 @@ COperationResult RunLabel(const CEngineCore& core, const CLabelOptions& options)
     int status = core.Requests().Label(options.itemPath, options.label, options.comment, date,
                                        result.cancelled, result.message);
     status = CanceledOr(status, result.cancelled, result.message);
-    // One line only: the action and its outcome together.
-    core.ReportStatus({}, "Labeling " + options.itemPath + "...: " + result.message,
-                      LineKind(status));
+    core.ReportLine(core.Policy().texts.labelLine, options.itemPath, {}, result.message,
+                    LineKind(status));
     return Ended(result, status);
 }
 

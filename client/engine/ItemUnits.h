@@ -27,9 +27,9 @@ namespace qst {
 struct CRenameOptions {
     [[no_unique_address]] NotByPosition<CRenameOptions> notByPosition{};
     // The project that holds the item (for a project rename: its parent project).
-    std::string project;
-    std::string oldName;
-    std::string newName;
+    std::string project{};
+    std::string oldName{};
+    std::string newName{};
 };
 
 // Renames project/oldName to newName and re-keys it with its sub-tree in the cache.
@@ -39,9 +39,9 @@ COperationResult RunRenameFile(const CEngineCore& core, const CRenameOptions& op
 
 struct CMoveOptions {
     [[no_unique_address]] NotByPosition<CMoveOptions> notByPosition{};
-    std::string itemPath;
+    std::string itemPath{};
     // The project the item goes into.
-    std::string newParent;
+    std::string newParent{};
 };
 
 // Moves a project below the new parent (30014 for "$/"), reloads the new parent's two levels
@@ -52,7 +52,7 @@ COperationResult RunMoveItem(const CEngineCore& core, const CMoveOptions& option
 
 struct CPinOptions {
     [[no_unique_address]] NotByPosition<CPinOptions> notByPosition{};
-    std::string filePath;
+    std::string filePath{};
     std::int32_t version = 0;
 };
 
@@ -61,7 +61,7 @@ COperationResult RunPin(const CEngineCore& core, const CPinOptions& options);
 
 struct CUnpinOptions {
     [[no_unique_address]] NotByPosition<CUnpinOptions> notByPosition{};
-    std::string filePath;
+    std::string filePath{};
 };
 
 // Removes the pin; the cached record takes the server's state and version.
@@ -69,8 +69,8 @@ COperationResult RunUnpin(const CEngineCore& core, const CUnpinOptions& options)
 
 struct CBranchOptions {
     [[no_unique_address]] NotByPosition<CBranchOptions> notByPosition{};
-    std::string itemPath;
-    std::string comment;
+    std::string itemPath{};
+    std::string comment{};
 };
 
 // Branches a shared item.
@@ -78,12 +78,12 @@ COperationResult RunBranch(const CEngineCore& core, const CBranchOptions& option
 
 struct CShareFilesOptions {
     [[no_unique_address]] NotByPosition<CShareFilesOptions> notByPosition{};
-    std::string targetProject;
+    std::string targetProject{};
     // Full server paths of the files to share, in order.
-    std::vector<std::string> filePaths;
+    std::vector<std::string> filePaths{};
     // Branch each shared copy at once.
     bool branch = false;
-    std::string comment;
+    std::string comment{};
 };
 
 // Shares each file into the target project and enters the copies of cached files under it.
@@ -93,11 +93,11 @@ COperationResult RunShareFiles(const CEngineCore& core, const CShareFilesOptions
 
 struct CShareProjectOptions {
     [[no_unique_address]] NotByPosition<CShareProjectOptions> notByPosition{};
-    std::string projectToShare;
-    std::string targetProject;
+    std::string projectToShare{};
+    std::string targetProject{};
     bool branchAfterShare = false;
     bool recursive = false;
-    std::string comment;
+    std::string comment{};
 };
 
 // Shares a project into the target project.
@@ -105,9 +105,9 @@ COperationResult RunShareProject(const CEngineCore& core, const CShareProjectOpt
 
 struct CLabelOptions {
     [[no_unique_address]] NotByPosition<CLabelOptions> notByPosition{};
-    std::string itemPath;
-    std::string label;
-    std::string comment;
+    std::string itemPath{};
+    std::string label{};
+    std::string comment{};
 };
 
 // Labels one item (a file or a project); the cache is not changed.
@@ -116,9 +116,9 @@ COperationResult RunLabel(const CEngineCore& core, const CLabelOptions& options)
 struct CLabelItemsOptions {
     [[no_unique_address]] NotByPosition<CLabelItemsOptions> notByPosition{};
     // Full server paths of the files, in order.
-    std::vector<std::string> itemPaths;
-    std::string label;
-    std::string comment;
+    std::vector<std::string> itemPaths{};
+    std::string label{};
+    std::string comment{};
 };
 
 // Labels the files one request each, in order, each under its own action and result line.

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the operation units share. A unit is one operation (get latest, check out, check
-// in, ...) run for either engine: it takes an options struct with named fields, reaches the
+// in, ...) run for every front end: it takes an options struct with named fields, reaches the
 // server, the user and the windows only through the core's request, prompt and sink
-// interfaces, reads every rule in which the engines differ from the core's policy, and
+// interfaces, reads every rule in which the front ends differ from the core's policy, and
 // returns a COperationResult. Its phases are named member functions of a class private to
 // its source file; the header shows only the options and the function that runs it.
 //

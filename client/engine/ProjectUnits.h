@@ -29,16 +29,16 @@ bool IsValidProjectPath(const std::string& path, std::string& message);
 struct CCreateProjectsOptions {
     [[no_unique_address]] NotByPosition<CCreateProjectsOptions> notByPosition{};
     // Full server paths, parents before children.
-    std::vector<std::string> projectPaths;
-    std::string comment;
+    std::vector<std::string> projectPaths{};
+    std::string comment{};
 };
 
 // One project below a parent.
 struct CNewProject {
     [[no_unique_address]] NotByPosition<CNewProject> notByPosition{};
-    std::string parentProject;
+    std::string parentProject{};
     // A single path step.
-    std::string name;
+    std::string name{};
 };
 
 // Creates the options' projects with one request and caches them. 0; 30006 for the first
@@ -51,7 +51,7 @@ COperationResult RunCreateProject(const CEngineCore& core, const CNewProject& pr
 
 struct CDeleteItemsOptions {
     [[no_unique_address]] NotByPosition<CDeleteItemsOptions> notByPosition{};
-    std::vector<std::string> serverPaths;
+    std::vector<std::string> serverPaths{};
     // Destroy the items for good, else leave deleted copies that can be recovered.
     bool destroyPermanently = false;
 };
@@ -62,7 +62,7 @@ COperationResult RunDeleteItems(const CEngineCore& core, const CDeleteItemsOptio
 
 struct CDeleteProjectOptions {
     [[no_unique_address]] NotByPosition<CDeleteProjectOptions> notByPosition{};
-    std::string projectPath;
+    std::string projectPath{};
     bool destroyPermanently = false;
 };
 
@@ -72,7 +72,7 @@ COperationResult RunDeleteProject(const CEngineCore& core, const CDeleteProjectO
 
 struct CDeleteProjectsOptions {
     [[no_unique_address]] NotByPosition<CDeleteProjectsOptions> notByPosition{};
-    std::vector<std::string> projectPaths;
+    std::vector<std::string> projectPaths{};
     bool destroyPermanently = false;
 };
 
@@ -83,9 +83,9 @@ COperationResult RunDeleteProjects(const CEngineCore& core, const CDeleteProject
 
 struct CRecoverOptions {
     [[no_unique_address]] NotByPosition<CRecoverOptions> notByPosition{};
-    std::vector<std::string> serverPaths;
+    std::vector<std::string> serverPaths{};
     // Parallel to the paths: true where the path names a project; missing entries are files.
-    std::vector<bool> projects;
+    std::vector<bool> projects{};
 };
 
 // Recovers deleted items; one result record per path, in order.
@@ -93,7 +93,7 @@ COperationResult RunRecoverItems(const CEngineCore& core, const CRecoverOptions&
 
 struct CPurgeOptions {
     [[no_unique_address]] NotByPosition<CPurgeOptions> notByPosition{};
-    std::vector<std::string> serverPaths;
+    std::vector<std::string> serverPaths{};
 };
 
 // Destroys deleted items for good; one result record per path, in order. The cache is not

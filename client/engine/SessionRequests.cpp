@@ -1,4 +1,4 @@
-// The engines' requests as the client session sends them: each call goes to the session's
+// The engine's requests as the client session sends them: each call goes to the session's
 // wrapper of the same request unchanged.
 
 #include "client/engine/EngineInterfaces.h"

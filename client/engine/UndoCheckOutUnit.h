@@ -30,8 +30,8 @@ enum class UndoLocalCopy : int {
 struct CUndoCheckOutOptions {
     [[no_unique_address]] NotByPosition<CUndoCheckOutOptions> notByPosition{};
     // Parallel lists: each file's server path and the local path of its copy.
-    std::vector<std::string> serverPaths;
-    std::vector<std::string> localPaths;
+    std::vector<std::string> serverPaths{};
+    std::vector<std::string> localPaths{};
     UndoLocalCopy localCopy = UndoLocalCopy::replace;
     // A local copy with changes: ask, undo and lose the changes (yes), or skip the file (no).
     Answer changedFile = Answer::ask;

@@ -43,8 +43,7 @@ int CExplorerProjectCompare::LoadProject(const std::string& project, DirectorySt
         return 1;
     }
     bool cancelled = false;
-    if (const int status =
-            m_engine.GetSubItemsInfoForCompare(project, m_endOfLine, cancelled, message);
+    if (const int status = m_engine.RefreshForCompare(project, m_endOfLine, cancelled, message);
         status != kStatusSuccess) {
         return status;
     }

@@ -1,15 +1,15 @@
-// The explorer engine's object: its bindings to the shared engine core, its progress and
-// status slots, its private temporary folder, the cache cycle and the cache updates its
-// windows and workers use.
+// The explorer engine's object: its progress window and question dialogs as the engine's
+// front end, and the cache updates its windows and workers use.
 
 #include "explorer/engine/OperationEngine.h"
 
 #include <cstdint>
 #include <utility>
 
+#include "client/engine/EngineHelpers.h"
 #include "client/engine/EnginePolicy.h"
-#include "client/engine/EntryFrame.h"
 #include "client/engine/OperationTypes.h"
+#include "explorer/engine/ExplorerTools.h"
 
 namespace qst {
 
@@ -29,20 +29,18 @@ public:
             window->ShowProgressPosition(position);
         }
     }
+    // The window's bar starts from empty with each operation.
     void BeginProgress() override {
-        m_ended = false;
         if (IOperationSink* window = m_engine.m_progressWindow) {
+            window->ShowProgressPosition(0);
             window->BeginProgress();
         }
     }
     void EndProgress() override {
-        m_ended = true;
         if (IOperationSink* window = m_engine.m_progressWindow) {
             window->EndProgress();
         }
     }
-    // Whether the progress begun last has been ended.
-    bool Ended() const { return m_ended; }
     void ShowStatusLines(const CRequestResultArray& lines) override {
         m_engine.ShowStatusMessages(lines);
     }
@@ -95,26 +93,20 @@ private:
     }
 
     CQSTOperationEngine& m_engine;
-    bool m_ended = true;
 };
 
 CQSTOperationEngine::CQSTOperationEngine(IQuestionDialogs* questions)
-    : m_questions(questions),
-      m_links(std::make_unique<CLinks>(*this)),
-      m_tempFolder(MakeEngineInstanceName("0918KX")),
-      m_sessionRequests(std::make_unique<CSessionRequests>(*this)),
-      m_core(std::make_unique<CEngineCore>(*m_sessionRequests, *m_links, *m_links, m_cache,
-                                           m_userName, ExplorerEnginePolicy())) {
-    m_identity.computerName = GetComputerName();
-    m_core->BindTempFolder(m_tempFolder.Path());
-    m_core->BindIdentity(m_identity);
+    : CQSTEngine(ExplorerEnginePolicy(), "0918KX"),
+      m_questions(questions),
+      m_links(std::make_unique<CLinks>(*this)) {
+    BindFront(*m_links, *m_links);
+    SetMergeToolSetting([] {
+        const CExplorerTool tool = LoadExplorerTool();
+        return CMergeToolSetting{.program = tool.program, .arguments = tool.mergeArguments};
+    });
 }
 
 CQSTOperationEngine::~CQSTOperationEngine() = default;
-
-void CQSTOperationEngine::UseRequestLayer(IEngineRequests* requests) {
-    m_core->SetRequests(requests != nullptr ? *requests : *m_sessionRequests);
-}
 
 // ---- Progress and status ----------------------------------------------------------------
 
@@ -137,106 +129,44 @@ void CQSTOperationEngine::ShowStatusMessages(const CRequestResultArray& lines) {
     }
 }
 
-void CQSTOperationEngine::SetSubRange(int low, int high) {
-    m_links->SetSubRange(low, high);
-}
-
-int CQSTOperationEngine::GetProgressLow() const {
-    return m_links->Range().Low();
-}
-
-int CQSTOperationEngine::GetProgressHigh() const {
-    return m_links->Range().High();
-}
-
-int CQSTOperationEngine::GetLastProgress() const {
-    return m_links->Range().Last();
-}
-
 void CQSTOperationEngine::SendProgressPosition(int position) {
     m_links->ShowProgressPosition(position);
 }
 
 void CQSTOperationEngine::BeginProgress() {
-    m_links->BeginProgress();
+    if (m_progressWindow != nullptr) {
+        m_progressWindow->BeginProgress();
+    }
 }
 
 void CQSTOperationEngine::EndProgress() {
     m_links->EndProgress();
 }
 
-void CQSTOperationEngine::ReportStatus(const std::string& first, const std::string& second,
-                                       int kind) {
-    m_core->ReportStatus(first, second, kind);
-}
-
 std::string CQSTOperationEngine::GetOperationName(int operationType) {
     return qst::GetOperationName(operationType);
 }
 
-void CQSTOperationEngine::SetTempFolder(const std::string& folder) {
-    m_tempFolder.Recreate(folder);
-    ApplyCompressionSettings(folder);
-}
-
-// ---- The cache cycle and cache updates --------------------------------------------------
-
-int CQSTOperationEngine::LockAndReloadCache(std::string& message) {
-    return m_core->LockAndReloadCache(message);
-}
-
-int CQSTOperationEngine::SaveAndCloseCacheFile(std::string& message) {
-    return m_core->SaveAndCloseCache(message);
-}
+// ---- Cache updates --------------------------------------------------
 
 void CQSTOperationEngine::UpdateCachedFileItem(const CFileResultRecord& record) {
-    qst::UpdateCachedFileItem(record, m_cache);
+    qst::UpdateCachedFileItem(record, GetProjectTreeCache());
 }
 
 void CQSTOperationEngine::UpdateCachedFileItems(const CFileResultRecordArray& records) {
-    qst::UpdateCachedFileItems(records, m_cache);
+    qst::UpdateCachedFileItems(records, GetProjectTreeCache());
 }
 
 bool CQSTOperationEngine::UpdateCachedItemState(const std::string& itemPath, int checkOutCode,
                                                 const platform::COleDateTime& date,
                                                 const std::string& users, int version) {
-    return m_core->UpdateCachedItemState(itemPath, checkOutCode, date, users, version);
+    return Core().UpdateCachedItemState(itemPath, checkOutCode, date, users, version);
 }
 
 void CQSTOperationEngine::SetCachedCheckOutFolder(const std::string& itemPath,
                                                   const std::string& folder) {
-    qst::SetCachedCheckOutFolder(itemPath, folder, m_identity.computerName, m_cache);
-}
-
-std::string CQSTOperationEngine::GetLocalCheckOutFolder(const std::string& filePath) const {
-    if (m_cache.HasItemByPath(filePath) == 0) {
-        return {};
-    }
-    return LocalCheckOutFolder(m_cache.GetItemByPath(filePath), m_identity.computerName);
-}
-
-// ---- File operations --------------------------------------------------------------------
-
-COperationResult CQSTOperationEngine::RunFileOperation(
-    const std::function<COperationResult()>& unit, std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    SendProgressPosition(0);
-    BeginProgress();
-    COperationResult result = unit();
-    if (!m_links->Ended()) {
-        EndProgress();
-    }
-    message = result.message;
-    return result;
-}
-
-// ---- Batched file information -----------------------------------------------------------
-
-int CQSTOperationEngine::GetFilesInfoInBatches(CServerFileInfoArray& records, EndOfLine endOfLine,
-                                               bool& cancelled, std::string& message, int low,
-                                               int high, bool extended) {
-    return m_core->GetFilesInfoInBatches(records, endOfLine, cancelled, message, low, high,
-                                         extended);
+    qst::SetCachedCheckOutFolder(itemPath, folder, Core().Identity().computerName,
+                                 GetProjectTreeCache());
 }
 
 }  // namespace qst

@@ -1,19 +1,15 @@
-// The explorer engine's differences: in the diff tool for text (the difference units of
-// client/engine with the explorer's tool and switches), by digest for binary files, told
-// through the engine's windows, and the files' information of the project difference
-// window.
+// The explorer's comparisons around the engine's: a local copy or a version against the
+// server's, in the diff tool for text with the explorer's tool and switches, by digest for
+// binary files with the outcome told through the engine's windows.
 
 #include "client/engine/DifferenceUnit.h"
 #include "client/engine/EngineHelpers.h"
-#include "client/engine/EntryFrame.h"
-#include "client/engine/OperationUnit.h"
-#include "client/engine/ToolLaunch.h"
 #include "client/engine/SettingModes.h"
+#include "client/engine/ToolLaunch.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/net/ServerTreeWalk.h"
 #include "explorer/engine/ExplorerTools.h"
 #include "explorer/engine/OperationEngine.h"
-#include "platform/AsciiCase.h"
 
 namespace qst {
 namespace {
@@ -63,47 +59,9 @@ CDifferenceSettings LoadDifferenceSettings() {
 
 }  // namespace
 
-int CQSTOperationEngine::CheckBinaryFile(const std::string& path, bool& isBinary,
-                                         std::string& message) {
-    const CEntryFrame frame(*this, Core(), "Getting file info of " + path + "...");
-    CFileProperties properties;
-    bool cancelled = false;
-    const int status = Core().Requests().GetFileProperties(path, properties, cancelled, message);
-    if (status != kStatusSuccess || cancelled) {
-        return frame.FinishRequest(status, cancelled, message);
-    }
-    isBinary = platform::CompareNoCaseAscii(properties.fileType, "Binary") == 0;
-    return frame.Finish(status, message);
-}
-
-int CQSTOperationEngine::ShowDifferences(const CLocalDifferenceOptions& options,
-                                         std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    const COperationResult result = RunLocalDifference(Core(), options);
-    message = result.message;
-    return result.status;
-}
-
-int CQSTOperationEngine::ShowDifferencesWithVersion(const CFileDifferenceOptions& options,
-                                                    std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    const COperationResult result = RunFileDifference(Core(), options);
-    message = result.message;
-    return result.status;
-}
-
-int CQSTOperationEngine::ShowVersionDifference(const CVersionDifferenceOptions& options,
-                                               std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    const COperationResult result = RunVersionDifference(Core(), options);
-    message = result.message;
-    return result.status;
-}
-
-int CQSTOperationEngine::CompareBinaryFiles(const CBinaryCompareOptions& options,
-                                            std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    const CBinaryCompareResult result = RunBinaryCompare(Core(), options);
+int CQSTOperationEngine::ShowBinaryComparison(const CBinaryCompareOptions& options,
+                                              std::string& message) {
+    const CBinaryCompareResult result = CompareBinaryFiles(options);
     message = result.message;
     if (result.status == kStatusSuccess && m_windows != nullptr) {
         m_windows->ShowMessageBox(result.identical ? kTextBinaryIdentical : kTextBinaryDiffer,
@@ -112,8 +70,8 @@ int CQSTOperationEngine::CompareBinaryFiles(const CBinaryCompareOptions& options
     return result.status;
 }
 
-bool CQSTOperationEngine::ShowLocalFileDifference(const CLocalAgainstServer& files,
-                                                  std::string& message) {
+bool CQSTOperationEngine::CompareWithLatest(const CLocalAgainstServer& files,
+                                            std::string& message) {
     const std::string& serverPath = files.serverPath;
     const std::string local = UsableLocalFile(files.localFile);
     bool binary = false;
@@ -126,32 +84,34 @@ bool CQSTOperationEngine::ShowLocalFileDifference(const CLocalAgainstServer& fil
             message = kTextLocalFileNotFound;
             return false;
         }
-        return CompareBinaryFiles({.firstPath = serverPath,
-                                   .firstVersion = 0,
-                                   .secondPath = {},
-                                   .secondVersion = 0,
-                                   .localFile = local,
-                                   .endOfLine = settings.endOfLine},
-                                  message) == kStatusSuccess;
+        return ShowBinaryComparison({.firstPath = serverPath,
+                                     .firstVersion = 0,
+                                     .secondPath = {},
+                                     .secondVersion = 0,
+                                     .localFile = local,
+                                     .endOfLine = settings.endOfLine},
+                                    message) == kStatusSuccess;
     }
-    return ShowDifferencesWithVersion({.localFile = local,
-                                       .serverPath = serverPath,
-                                       .version = 0,
-                                       .endOfLine = settings.endOfLine,
-                                       .fileTime = settings.fileTime,
-                                       .tool = ExplorerDifferenceTool(settings.compareTool)},
-                                      message) == kStatusSuccess;
+    const COperationResult shown =
+        ShowFileDifference({.localFile = local,
+                            .serverPath = serverPath,
+                            .version = 0,
+                            .endOfLine = settings.endOfLine,
+                            .fileTime = settings.fileTime,
+                            .tool = ExplorerDifferenceTool(settings.compareTool)});
+    message = shown.message;
+    return shown.status == kStatusSuccess;
 }
 
-bool CQSTOperationEngine::ShowFileDifference(const std::string& serverPath, int version,
-                                             std::string& message) {
+bool CQSTOperationEngine::CompareVersionWithLocalCopy(const std::string& serverPath, int version,
+                                                      std::string& message) {
     // The copy checked out here, else the one in the project's working folder.
     std::string local = CopyIn(GetLocalCheckOutFolder(serverPath), serverPath);
     if (local.empty()) {
         std::string project;
         std::string name;
         SplitProjectPath(serverPath, project, name);
-        local = CopyIn(m_cache.GetWorkingFolder(project), serverPath);
+        local = CopyIn(GetProjectTreeCache().GetWorkingFolder(project), serverPath);
     }
     bool binary = false;
     if (CheckBinaryFile(serverPath, binary, message) != kStatusSuccess) {
@@ -169,22 +129,13 @@ bool CQSTOperationEngine::ShowFileDifference(const std::string& serverPath, int 
         message = kTextLocalFileNotFound;
         return false;
     }
-    return CompareBinaryFiles({.firstPath = serverPath,
-                               .firstVersion = version,
-                               .secondPath = {},
-                               .secondVersion = 0,
-                               .localFile = local,
-                               .endOfLine = LoadDifferenceSettings().endOfLine},
-                              message) == kStatusSuccess;
-}
-
-int CQSTOperationEngine::GetFilesCommonInfo(CServerFileInfoArray& records, EndOfLine endOfLine,
-                                            bool& cancelled, std::string& message) {
-    const CEntryFrame frame(*this, Core());
-    ReportStatus({}, "Getting files common info...", kLineInformation);
-    const int status = Core().Requests().GetFilesInfo(records, static_cast<int>(endOfLine),
-                                                      cancelled, message, false);
-    return frame.FinishRequest(status, cancelled, message);
+    return ShowBinaryComparison({.firstPath = serverPath,
+                                 .firstVersion = version,
+                                 .secondPath = {},
+                                 .secondVersion = 0,
+                                 .localFile = local,
+                                 .endOfLine = LoadDifferenceSettings().endOfLine},
+                                message) == kStatusSuccess;
 }
 
 }  // namespace qst

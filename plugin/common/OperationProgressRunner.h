@@ -117,75 +117,100 @@ public:
         return status;
     }
 
-    // The named operations. Each takes the parameters of the entry it runs, in its order.
+    // Runs an operation entry of the engine (one that returns its outcome record) behind a
+    // progress view: entry() is called on the worker. Returns the entry's outcome; while
+    // another operation runs, or when none can start, an outcome with that status and the
+    // refusal's text.
+    template <typename Entry>
+    [[nodiscard]] auto RunForResult(Entry&& entry) {
+        using Result = std::remove_cvref_t<std::invoke_result_t<Entry&>>;
+        Result result{};
+        const char* refusal = nullptr;
+        const int status = RunOperation(
+            [&] {
+                result = entry();
+                return result.status;
+            },
+            refusal);
+        if (refusal != nullptr) {
+            result = Result{};
+            result.status = status;
+            result.message = refusal;
+        }
+        return result;
+    }
+
+    // The named operations. Each takes the parameters of the entry it runs, in its order;
+    // the operations' inputs are copied before the worker starts.
 #define QST_RUNNER_OPERATION(name, entry)                \
     template <typename... Args>                          \
     int name(Args&&... args) {                           \
         return Run(&entry, std::forward<Args>(args)...); \
     }
-    QST_RUNNER_OPERATION(RunAddFiles, CQSTPluginEngine::AddFiles)
-    QST_RUNNER_OPERATION(RunAddFolder, CQSTPluginEngine::AddFolder)
-    QST_RUNNER_OPERATION(RunBranchItem, CQSTPluginEngine::BranchItem)
-    QST_RUNNER_OPERATION(RunChangePassword, CQSTClientSession::ChangePassword)
-    QST_RUNNER_OPERATION(RunCheckIn, CQSTPluginEngine::CheckIn)
-    QST_RUNNER_OPERATION(RunCheckInItems, CQSTPluginEngine::CheckInItems)
+#define QST_RUNNER_RESULT(name, entry)                                           \
+    template <typename... Args>                                                  \
+    [[nodiscard]] auto name(const Args&... args) {                               \
+        return RunForResult([this, ... held = args] { return entry(held...); }); \
+    }
+    QST_RUNNER_RESULT(RunAddFiles, CQSTEngine::AddFiles)
+    QST_RUNNER_RESULT(RunAddFolder, CQSTEngine::AddFolder)
+    QST_RUNNER_RESULT(RunBranch, CQSTEngine::Branch)
+    QST_RUNNER_OPERATION(RunChangePassword, CQSTEngine::ChangePassword)
+    QST_RUNNER_RESULT(RunCheckIn, CQSTEngine::CheckIn)
     QST_RUNNER_OPERATION(RunCheckItemsExist, CQSTClientSession::CheckItemsExist)
-    QST_RUNNER_OPERATION(RunCheckOut, CQSTPluginEngine::CheckOut)
-    QST_RUNNER_OPERATION(RunCheckOutItems, CQSTPluginEngine::CheckOutItems)
-    QST_RUNNER_OPERATION(RunCheckProjectExists, CQSTPluginEngine::CheckProjectExists)
-    QST_RUNNER_OPERATION(RunConnectToServer, CQSTPluginEngine::ConnectToServer)
-    QST_RUNNER_OPERATION(RunCreateProject, CQSTPluginEngine::CreateProject)
+    QST_RUNNER_RESULT(RunCheckOut, CQSTEngine::CheckOut)
+    QST_RUNNER_OPERATION(RunCheckProjectExists, CQSTEngine::CheckProjectExists)
+    QST_RUNNER_OPERATION(RunConnectToServer, CQSTEngine::ConnectToServer)
+    QST_RUNNER_RESULT(RunCreateProject, CQSTEngine::CreateProject)
     QST_RUNNER_OPERATION(RunDelete, CQSTClientSession::Delete)
-    QST_RUNNER_OPERATION(RunDeleteItems, CQSTPluginEngine::DeleteItems)
-    QST_RUNNER_OPERATION(RunDeleteProject, CQSTPluginEngine::DeleteProject)
+    QST_RUNNER_RESULT(RunDeleteItems, CQSTEngine::DeleteItems)
+    QST_RUNNER_RESULT(RunDeleteProject, CQSTEngine::DeleteProject)
     QST_RUNNER_OPERATION(RunGetCheckOutStatus, CQSTClientSession::GetCheckOutStatus)
-    QST_RUNNER_OPERATION(RunGetDatabaseAlias, CQSTPluginEngine::GetDatabaseAlias)
-    QST_RUNNER_OPERATION(RunGetFileByLabel, CQSTPluginEngine::GetFileByLabel)
-    QST_RUNNER_OPERATION(RunGetFileGeneralInfos, CQSTPluginEngine::GetFileGeneralInfos)
-    QST_RUNNER_OPERATION(RunGetFileHistory, CQSTPluginEngine::GetFileHistory)
-    QST_RUNNER_OPERATION(RunGetFileList, CQSTPluginEngine::GetFileList)
-    QST_RUNNER_OPERATION(RunGetFileShareLinks, CQSTPluginEngine::GetFileShareLinks)
-    QST_RUNNER_OPERATION(RunGetFileVersion, CQSTPluginEngine::GetFileVersion)
-    QST_RUNNER_OPERATION(RunGetFilesCommonInfo, CQSTPluginEngine::GetFilesCommonInfo)
-    QST_RUNNER_OPERATION(RunGetLatestVersion, CQSTPluginEngine::GetLatestVersion)
-    QST_RUNNER_OPERATION(RunGetLatestVersionOfItems, CQSTPluginEngine::GetLatestVersionOfItems)
-    QST_RUNNER_OPERATION(RunGetProjectByLabel, CQSTPluginEngine::GetProjectByLabel)
-    QST_RUNNER_OPERATION(RunGetProjectByVersion, CQSTPluginEngine::GetProjectByVersion)
-    QST_RUNNER_OPERATION(RunGetProjectDeletedItems, CQSTPluginEngine::GetProjectDeletedItems)
-    QST_RUNNER_OPERATION(RunGetProjectGeneralInfos, CQSTPluginEngine::GetProjectGeneralInfos)
-    QST_RUNNER_OPERATION(RunGetProjectHistory, CQSTPluginEngine::GetProjectHistory)
-    QST_RUNNER_OPERATION(RunGetProjectRecursive, CQSTPluginEngine::GetProjectRecursive)
+    QST_RUNNER_OPERATION(RunGetDatabaseAlias, CQSTEngine::GetDatabaseAlias)
+    QST_RUNNER_RESULT(RunGetFileByLabel, CQSTEngine::GetFileByLabel)
+    QST_RUNNER_OPERATION(RunGetFileGeneralInfos, CQSTEngine::GetFileGeneralInfos)
+    QST_RUNNER_OPERATION(RunGetFileHistory, CQSTEngine::GetFileHistory)
+    QST_RUNNER_OPERATION(RunGetFileList, CQSTEngine::GetFileList)
+    QST_RUNNER_OPERATION(RunGetFileShareLinks, CQSTEngine::GetFileShareLinks)
+    QST_RUNNER_RESULT(RunGetFileVersion, CQSTEngine::GetFileVersion)
+    QST_RUNNER_RESULT(RunGetFilesCommonInfo, CQSTEngine::GetFilesCommonInfo)
+    QST_RUNNER_RESULT(RunGetLatest, CQSTEngine::GetLatest)
+    QST_RUNNER_RESULT(RunGetLatestOfProjects, CQSTEngine::GetLatestOfProjects)
+    QST_RUNNER_RESULT(RunGetProjectAtDate, CQSTEngine::GetProjectAtDate)
+    QST_RUNNER_RESULT(RunGetProjectAtLabel, CQSTEngine::GetProjectAtLabel)
+    QST_RUNNER_RESULT(RunGetProjectAtVersion, CQSTEngine::GetProjectAtVersion)
+    QST_RUNNER_OPERATION(RunGetProjectDeletedItems, CQSTEngine::GetProjectDeletedItems)
+    QST_RUNNER_OPERATION(RunGetProjectGeneralInfos, CQSTEngine::GetProjectGeneralInfos)
+    QST_RUNNER_OPERATION(RunGetProjectHistory, CQSTEngine::GetProjectHistory)
     QST_RUNNER_OPERATION(RunGetProjectTree, CQSTClientSession::GetProjectTree)
-    QST_RUNNER_OPERATION(RunGetSubProjects, CQSTPluginEngine::GetSubProjects)
-    QST_RUNNER_OPERATION(RunGetVersion, CQSTPluginEngine::GetVersion)
-    QST_RUNNER_OPERATION(RunIsFileChanged, CQSTPluginEngine::IsFileChanged)
-    QST_RUNNER_OPERATION(RunLabelItems, CQSTPluginEngine::LabelItems)
-    QST_RUNNER_OPERATION(RunLoginDatabase, CQSTPluginEngine::LoginDatabase)
+    QST_RUNNER_OPERATION(RunGetSubProjectPaths, CQSTEngine::GetSubProjectPaths)
+    QST_RUNNER_OPERATION(RunGetSubProjects, CQSTEngine::GetSubProjects)
+    QST_RUNNER_RESULT(RunIsFileChanged, CQSTEngine::IsFileChanged)
+    QST_RUNNER_RESULT(RunLabel, CQSTEngine::Label)
+    QST_RUNNER_OPERATION(RunLoginDatabase, CQSTEngine::LoginDatabase)
     QST_RUNNER_OPERATION(RunMove, CQSTClientSession::Move)
-    QST_RUNNER_OPERATION(RunMoveItem, CQSTPluginEngine::MoveItem)
-    QST_RUNNER_OPERATION(RunMoveProject, CQSTPluginEngine::MoveProject)
-    QST_RUNNER_OPERATION(RunPinFile, CQSTPluginEngine::PinFile)
-    QST_RUNNER_OPERATION(RunPurgeItems, CQSTPluginEngine::PurgeItems)
-    QST_RUNNER_OPERATION(RunQueryItemInfo, CQSTPluginEngine::QueryItemInfo)
-    QST_RUNNER_OPERATION(RunRecoverItems, CQSTPluginEngine::RecoverItems)
-    QST_RUNNER_OPERATION(RunRefreshFileList, CQSTPluginEngine::RefreshFileList)
-    QST_RUNNER_OPERATION(RunRefreshProject, CQSTPluginEngine::RefreshProject)
-    QST_RUNNER_OPERATION(RunRefreshProjectTree, CQSTPluginEngine::RefreshProjectTree)
-    QST_RUNNER_OPERATION(RunRefreshProjectTreeEx, CQSTPluginEngine::RefreshProjectTreeEx)
-    QST_RUNNER_OPERATION(RunRefreshProjectTreeRecursive,
-                         CQSTPluginEngine::RefreshProjectTreeRecursive)
+    QST_RUNNER_RESULT(RunMoveFile, CQSTEngine::MoveFile)
+    QST_RUNNER_RESULT(RunMoveProject, CQSTEngine::MoveProject)
+    QST_RUNNER_RESULT(RunPin, CQSTEngine::Pin)
+    QST_RUNNER_RESULT(RunPurgeItems, CQSTEngine::PurgeItems)
+    QST_RUNNER_OPERATION(RunQueryItemInfo, CQSTEngine::QueryItemInfo)
+    QST_RUNNER_RESULT(RunRecoverItems, CQSTEngine::RecoverItems)
+    QST_RUNNER_OPERATION(RunRefreshFileList, CQSTEngine::RefreshFileList)
+    QST_RUNNER_OPERATION(RunRefreshProject, CQSTEngine::RefreshProject)
+    QST_RUNNER_OPERATION(RunRefreshProjectScope, CQSTEngine::RefreshProjectScope)
+    QST_RUNNER_OPERATION(RunRefreshProjectTree, CQSTEngine::RefreshProjectTree)
     QST_RUNNER_OPERATION(RunRename, CQSTClientSession::Rename)
-    QST_RUNNER_OPERATION(RunRenameFile, CQSTPluginEngine::RenameFile)
-    QST_RUNNER_OPERATION(RunRenameProject, CQSTPluginEngine::RenameProject)
-    QST_RUNNER_OPERATION(RunRequest55, CQSTPluginSession::RunCommand55)
-    QST_RUNNER_OPERATION(RunShareFile, CQSTPluginEngine::ShareFile)
-    QST_RUNNER_OPERATION(RunShareProject, CQSTPluginEngine::ShareProject)
-    QST_RUNNER_OPERATION(RunShowFileDifference, CQSTPluginEngine::ShowFileDifference)
-    QST_RUNNER_OPERATION(RunShowLocalFileDifference, CQSTPluginEngine::ShowLocalFileDifference)
-    QST_RUNNER_OPERATION(RunShowVersionDifference, CQSTPluginEngine::ShowVersionDifference)
-    QST_RUNNER_OPERATION(RunUndoCheckOut, CQSTPluginEngine::UndoCheckOut)
-    QST_RUNNER_OPERATION(RunUndoCheckOutItems, CQSTPluginEngine::UndoCheckOutItems)
-    QST_RUNNER_OPERATION(RunUnpinFile, CQSTPluginEngine::UnpinFile)
+    QST_RUNNER_RESULT(RunRenameFile, CQSTEngine::RenameFile)
+    QST_RUNNER_RESULT(RunRenameProject, CQSTEngine::RenameProject)
+    QST_RUNNER_OPERATION(RunRequest55, CQSTListingSession::RunCommand55)
+    QST_RUNNER_RESULT(RunShareFiles, CQSTEngine::ShareFiles)
+    QST_RUNNER_RESULT(RunShareProject, CQSTEngine::ShareProject)
+    QST_RUNNER_RESULT(RunShowFileDifference, CQSTEngine::ShowFileDifference)
+    QST_RUNNER_RESULT(RunShowLocalDifference, CQSTEngine::ShowLocalDifference)
+    QST_RUNNER_RESULT(RunShowVersionDifference, CQSTEngine::ShowVersionDifference)
+    QST_RUNNER_RESULT(RunUndoCheckOut, CQSTEngine::UndoCheckOut)
+    QST_RUNNER_RESULT(RunUnpin, CQSTEngine::Unpin)
+#undef QST_RUNNER_RESULT
 #undef QST_RUNNER_OPERATION
 
 protected:

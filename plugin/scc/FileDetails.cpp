@@ -127,9 +127,6 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     const CClientSettings settings = CClientSettings::Loaded();
     std::string tool;
     GetExternalDiffToolPath(tool);
-    bool cancelled = false;
-    std::string message;
-    COperationResultItem result;
     m_engine.SetParentWindow(window);
     CGetFileOptions file = OneFileGet(CGetOptions{.makeWritable = false,
                                                   .writableFile = WritableFileAnswerOf(settings),
@@ -140,8 +137,8 @@ bool CSccFileHistoryRules::OnGet(std::size_t row, HostWindow window) {
     file.serverPath = JoinProjectPath(project, name);
     file.version = m_entries[row].version;
     file.localPath = m_localPath;
-    if (m_engine.RunGetFileVersion(file, cancelled, message, result) != kStatusSuccess ||
-        cancelled) {
+    if (const COperationResult got = m_engine.RunGetFileVersion(file);
+        got.status != kStatusSuccess || got.cancelled) {
         return false;
     }
     m_fileGot = true;
@@ -153,9 +150,8 @@ bool CSccFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
         return false;
     }
     const int version = m_entries[row].version;
-    std::string message;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunPinFile(CPinOptions{.filePath = m_serverPath, .version = version}, message) !=
+    if (m_engine.RunPin(CPinOptions{.filePath = m_serverPath, .version = version}).status !=
         kStatusSuccess) {
         return false;
     }
@@ -169,9 +165,8 @@ bool CSccFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
 }
 
 bool CSccFileHistoryRules::OnUnpin(HostWindow window) {
-    std::string message;
     m_engine.SetParentWindow(window);
-    if (m_engine.RunUnpinFile(CUnpinOptions{.filePath = m_serverPath}, message) != kStatusSuccess) {
+    if (m_engine.RunUnpin(CUnpinOptions{.filePath = m_serverPath}).status != kStatusSuccess) {
         return false;
     }
     for (CFileHistoryEntry& entry : m_entries) {
@@ -186,29 +181,26 @@ void CSccFileHistoryRules::OnDiff(const std::vector<std::size_t>& rows, HostWind
     std::string program;
     GetExternalDiffToolPath(program);
     const std::string arguments = BuildDiffToolArguments();
-    std::string message;
     const auto versionOf = [this](std::size_t row) {
         return row < m_entries.size() ? m_entries[row].version : 0;
     };
     m_engine.SetParentWindow(window);
     if (rows.size() == 2) {
-        m_engine.RunShowVersionDifference(
-            CVersionDifferenceOptions{.firstPath = m_serverPath,
-                                      .firstVersion = versionOf(rows[0]),
-                                      .secondPath = m_serverPath,
-                                      .secondVersion = versionOf(rows[1]),
-                                      .endOfLine = EndOfLineOf(settings),
-                                      .tool = {.program = program, .argumentTemplate = arguments}},
-            message);
+        static_cast<void>(m_engine.RunShowVersionDifference(CVersionDifferenceOptions{
+            .firstPath = m_serverPath,
+            .firstVersion = versionOf(rows[0]),
+            .secondPath = m_serverPath,
+            .secondVersion = versionOf(rows[1]),
+            .endOfLine = EndOfLineOf(settings),
+            .tool = {.program = program, .argumentTemplate = arguments}}));
         return;
     }
-    m_engine.RunShowFileDifference(
+    static_cast<void>(m_engine.RunShowFileDifference(
         CFileDifferenceOptions{.localFile = m_localPath,
                                .serverPath = m_serverPath,
                                .version = rows.empty() ? 0 : versionOf(rows[0]),
                                .endOfLine = EndOfLineOf(settings),
-                               .tool = {.program = program, .argumentTemplate = arguments}},
-        message);
+                               .tool = {.program = program, .argumentTemplate = arguments}}));
 }
 
 bool CSccFileHistoryRules::ViewNeedsChoice(bool shiftDown) {
@@ -243,8 +235,6 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
         return false;
     }
     const CClientSettings settings = CClientSettings::Loaded();
-    bool cancelled = false;
-    COperationResultItem result;
     m_engine.SetParentWindow(window);
     CGetFileOptions file = OneFileGet(CGetOptions{.makeWritable = false,
                                                   .writableFile = Answer::yes,
@@ -255,8 +245,8 @@ bool CSccFileHistoryRules::OnView(std::size_t row, const std::string& applicatio
     file.localPath = copy;
     // Only a copy to look at: no record says the client left a file there.
     file.recordsCopy = false;
-    if (m_engine.RunGetFileVersion(file, cancelled, message, result) != kStatusSuccess ||
-        cancelled) {
+    if (const COperationResult got = m_engine.RunGetFileVersion(file);
+        got.status != kStatusSuccess || got.cancelled) {
         return false;
     }
     // The viewed copy is only a copy: read-only when the settings keep files that are not

@@ -274,9 +274,6 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
     // PowerBuilder and Visual Basic show what a get changed only when asked again.
     const bool dropsStatuses = IsCallerPowerBuilder() || IsCallerVisualBasic();
     const MergeTool tool = ConfiguredMergeTool();
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
 
     if ((options & SCC_GET_ALL) != 0) {
         MappedFiles folders;
@@ -299,12 +296,11 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
             context.m_statusCache.Clear();
         }
         engine.SetParentWindow(window);
-        const int status = engine.RunGetProjectRecursive(
+        return SccResultOfFiles(engine.RunGetLatestOfProjects(
             CProjectFolders{.projectPaths = folders.serverPaths,
                             .localFolders = folders.localPaths,
                             .recursive = (options & SCC_GET_RECURSIVE) != 0},
-            GetOptionsOf(settings, tool), cancelled, message, results);
-        return SccResultOfFiles(status, cancelled, results);
+            GetOptionsOf(settings, tool)));
     }
 
     const MappedFiles mapped = MapIdeFiles(context, *state, engine, window, count, files, true);
@@ -315,10 +311,9 @@ SCCRTN SccGetImpl(CQSTSccContext& context, std::int32_t count, const char** file
         ForgetStatuses(context.m_statusCache, mapped.localPaths);
     }
     engine.SetParentWindow(window);
-    const int status = engine.RunGetLatestVersionOfItems(
+    return SccResultOfFiles(engine.RunGetLatest(
         CFileCopies{.serverPaths = mapped.serverPaths, .localPaths = mapped.localPaths},
-        GetOptionsOf(settings, tool), cancelled, message, results);
-    return SccResultOfFiles(status, cancelled, results);
+        GetOptionsOf(settings, tool)));
 }
 
 SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -347,20 +342,15 @@ SCCRTN SccCheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t 
         options.getLocalCopy = false;
         context.m_skipNextGet = 0;
     }
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunCheckOutItems(
+    return SccResultOfFiles(engine.RunCheckOut(
         CCheckOutOptions{.serverPaths = mapped.serverPaths,
                          .localPaths = mapped.localPaths,
                          .comment = std::string(comment != nullptr ? comment : ""),
                          .getLocalCopy = options.getLocalCopy,
                          .writableFile = options.writableFile,
                          .endOfLine = EndOfLineOf(settings),
-                         .fileTime = options.fileTime},
-        cancelled, message, results);
-    return SccResultOfFiles(status, cancelled, results);
+                         .fileTime = options.fileTime}));
 }
 
 SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -379,20 +369,15 @@ SCCRTN SccUncheckoutImpl(CQSTSccContext& context, HostWindow window, std::int32_
     // Without the setting, local changes go without a question.
     const Answer changedFileAnswer =
         settings.GetUndoCheckOutChangedFile() != 0 ? Answer::ask : Answer::yes;
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status =
-        engine.RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = mapped.serverPaths,
-                                                         .localPaths = mapped.localPaths,
-                                                         .localCopy = UndoLocalCopy::replace,
-                                                         .changedFile = changedFileAnswer,
-                                                         .makeReadOnly = true,
-                                                         .endOfLine = EndOfLineOf(settings),
-                                                         .fileTime = FileTimeModeOf(settings)},
-                                    cancelled, message, results);
-    return SccResultOfFiles(status, cancelled, results);
+    return SccResultOfFiles(
+        engine.RunUndoCheckOut(CUndoCheckOutOptions{.serverPaths = mapped.serverPaths,
+                                                    .localPaths = mapped.localPaths,
+                                                    .localCopy = UndoLocalCopy::replace,
+                                                    .changedFile = changedFileAnswer,
+                                                    .makeReadOnly = true,
+                                                    .endOfLine = EndOfLineOf(settings),
+                                                    .fileTime = FileTimeModeOf(settings)}));
 }
 
 SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -411,24 +396,19 @@ SCCRTN SccCheckinImpl(CQSTSccContext& context, HostWindow window, std::int32_t c
         return SCC_OK;
     }
     const MergeTool tool = ConfiguredMergeTool();
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunCheckInItems(
-        CCheckInOptions{.serverPaths = mapped.serverPaths,
-                        .localPaths = mapped.localPaths,
-                        .comment = std::string(comment != nullptr ? comment : ""),
-                        .keepCheckedOut = keepCheckedOut,
-                        .unchangedFile = CheckInUnchangedOf(settings),
-                        .makeReadOnly = true,
-                        .removeLocalCopy = false,
-                        .endOfLine = EndOfLineOf(settings),
-                        .fileTime = FileTimeModeOf(settings),
-                        .mergeTool = tool.path,
-                        .mergeToolArguments = tool.arguments},
-        cancelled, message, results);
-    return SccResultOfFiles(status, cancelled, results);
+    return SccResultOfFiles(
+        engine.RunCheckIn(CCheckInOptions{.serverPaths = mapped.serverPaths,
+                                          .localPaths = mapped.localPaths,
+                                          .comment = std::string(comment != nullptr ? comment : ""),
+                                          .keepCheckedOut = keepCheckedOut,
+                                          .unchangedFile = CheckInUnchangedOf(settings),
+                                          .makeReadOnly = true,
+                                          .removeLocalCopy = false,
+                                          .endOfLine = EndOfLineOf(settings),
+                                          .fileTime = FileTimeModeOf(settings),
+                                          .mergeTool = tool.path,
+                                          .mergeToolArguments = tool.arguments}));
 }
 
 SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count,
@@ -465,22 +445,20 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     if (mapped.Empty()) {
         return SCC_OK;
     }
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunAddFiles(CAddFilesOptions{.localPaths = mapped.localPaths,
-                                                           .serverPaths = mapped.serverPaths,
-                                                           .fileTypes = fileTypes,
-                                                           .makeReadOnly = true,
-                                                           .keptVersionsEach = keptVersions,
-                                                           .endOfLine = EndOfLineOf(settings),
-                                                           .deletedCopy = Answer::ask,
-                                                           .comment = addComment},
-                                          cancelled, message, results);
-    if (status != kStatusSuccess) {
-        return SccResultOfRun(status, cancelled);
+    const COperationResult added =
+        engine.RunAddFiles(CAddFilesOptions{.localPaths = mapped.localPaths,
+                                            .serverPaths = mapped.serverPaths,
+                                            .fileTypes = fileTypes,
+                                            .makeReadOnly = true,
+                                            .keptVersionsEach = keptVersions,
+                                            .endOfLine = EndOfLineOf(settings),
+                                            .deletedCopy = Answer::ask,
+                                            .comment = addComment});
+    if (added.status != kStatusSuccess) {
+        return SccResultOfRun(added.status, added.cancelled);
     }
+    const COperationResultItemArray& results = added.files;
     // The files the server took; only they can be checked out.
     MappedFiles toCheckOut;
     bool anyAdded = false;
@@ -498,18 +476,15 @@ SCCRTN SccAddImpl(CQSTSccContext& context, HostWindow window, std::int32_t count
     }
     if (!toCheckOut.Empty()) {
         // A writable local copy is the one just added: it stays as it is.
-        bool checkOutCancelled = false;
-        std::string checkOutMessage;
-        COperationResultItemArray checkOutResults;
         engine.SetParentWindow(window);
-        engine.RunCheckOutItems(CCheckOutOptions{.serverPaths = toCheckOut.serverPaths,
-                                                 .localPaths = toCheckOut.localPaths,
-                                                 .comment = std::string(),
-                                                 .getLocalCopy = true,
-                                                 .writableFile = Answer::no,
-                                                 .endOfLine = EndOfLineOf(settings),
-                                                 .fileTime = FileTimeModeOf(settings)},
-                                checkOutCancelled, checkOutMessage, checkOutResults);
+        static_cast<void>(
+            engine.RunCheckOut(CCheckOutOptions{.serverPaths = toCheckOut.serverPaths,
+                                                .localPaths = toCheckOut.localPaths,
+                                                .comment = std::string(),
+                                                .getLocalCopy = true,
+                                                .writableFile = Answer::no,
+                                                .endOfLine = EndOfLineOf(settings),
+                                                .fileTime = FileTimeModeOf(settings)}));
     }
     return SCC_OK;
 }
@@ -532,14 +507,9 @@ SCCRTN SccRemoveImpl(CQSTSccContext& context, HostWindow window, std::int32_t co
     if (serverPaths.empty()) {
         return SCC_OK;
     }
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     engine.SetParentWindow(window);
-    const int status = engine.RunDeleteItems(
-        CDeleteItemsOptions{.serverPaths = serverPaths, .destroyPermanently = false}, cancelled,
-        message, results);
-    return SccResultOfFiles(status, cancelled, results);
+    return SccResultOfFiles(engine.RunDeleteItems(
+        CDeleteItemsOptions{.serverPaths = serverPaths, .destroyPermanently = false}));
 }
 
 SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::string& oldPath,
@@ -563,14 +533,14 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
         return RenameFailed(oldPath);
     }
     const std::string oldName = NameOfFile(oldServerPath);
-    std::string message;
     if (SameFolder(FolderOfFile(oldPath), FolderOfFile(newPath))) {
         engine.SetParentWindow(window);
         const int status =
-            engine.RunRenameFile(CRenameOptions{.project = ProjectOfServerFile(oldServerPath),
-                                                .oldName = oldName,
-                                                .newName = newName},
-                                 message);
+            engine
+                .RunRenameFile(CRenameOptions{.project = ProjectOfServerFile(oldServerPath),
+                                              .oldName = oldName,
+                                              .newName = newName})
+                .status;
         if (status != kStatusSuccess) {
             return SccResultOfRun(status, false);
         }
@@ -588,22 +558,26 @@ SCCRTN SccRenameImpl(CQSTSccContext& context, HostWindow window, const std::stri
     if (target == "$") {
         target = "$/";
     }
-    if (!EnsureServerProjectPath(window, context.m_serverProject, target, engine, message,
+    if (std::string message;
+        !EnsureServerProjectPath(window, context.m_serverProject, target, engine, message,
                                  context.m_statusCache, kCreatedProjectComment)) {
         return SCC_E_COULDNOTCREATEPROJECT;
     }
-    bool cancelled = false;
     engine.SetParentWindow(window);
-    int status = engine.RunMoveItem(CMoveOptions{.itemPath = oldServerPath, .newParent = target},
-                                    cancelled, message);
+    const COperationResult moved =
+        engine.RunMoveFile(CMoveOptions{.itemPath = oldServerPath, .newParent = target});
+    int status = moved.status;
+    const bool cancelled = moved.cancelled;
     if (status != kStatusSuccess || cancelled) {
         // A cancelled move may not have happened: the cache keeps what it knew.
         return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
     }
     if (oldName != newName) {
         engine.SetParentWindow(window);
-        status = engine.RunRenameFile(
-            CRenameOptions{.project = target, .oldName = oldName, .newName = newName}, message);
+        status = engine
+                     .RunRenameFile(
+                         CRenameOptions{.project = target, .oldName = oldName, .newName = newName})
+                     .status;
         if (status != kStatusSuccess) {
             // The file moved but kept its old name: what was known of it no longer holds.
             context.m_statusCache.RemoveEntry(oldPath);
@@ -627,34 +601,32 @@ SCCRTN SccDiffImpl(CQSTSccContext& context, HostWindow window, const std::string
                                   serverPath, engine, context.m_statusCache, false)) {
         return SCC_E_NONSPECIFICERROR;
     }
-    std::string message;
     if ((options & SCC_DIFF_QUICK_DIFF) != 0) {
         // Every quick form is answered by the digests of the contents.
-        int sameAsServer = 0;
-        bool cancelled = false;
-        const int status =
+        const CFileChangeAnswer answer =
             engine.IsFileChanged(CFileChangeQuery{.localPath = file,
                                                   .serverPath = serverPath,
                                                   .version = 0,
-                                                  .endOfLine = EndOfLineOf(settings)},
-                                 sameAsServer, cancelled, message);
-        if (status != kStatusSuccess || cancelled) {
-            return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser,
-                                  cancelled);
+                                                  .endOfLine = EndOfLineOf(settings)});
+        if (answer.status != kStatusSuccess || answer.cancelled) {
+            return SccResultOfRun(
+                answer.status != kStatusSuccess ? answer.status : kStatusCanceledByUser,
+                answer.cancelled);
         }
-        return sameAsServer != 0 ? SCC_OK : SCC_I_FILEDIFFERS;
+        return answer.sameAsServer ? SCC_OK : SCC_I_FILEDIFFERS;
     }
     std::string program;
     GetExternalDiffToolPath(program);
     engine.SetParentWindow(window);
-    const int status = engine.RunShowFileDifference(
-        CFileDifferenceOptions{
-            .localFile = file,
-            .serverPath = serverPath,
-            .version = 0,
-            .endOfLine = EndOfLineOf(settings),
-            .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}},
-        message);
+    const int status =
+        engine
+            .RunShowFileDifference(CFileDifferenceOptions{
+                .localFile = file,
+                .serverPath = serverPath,
+                .version = 0,
+                .endOfLine = EndOfLineOf(settings),
+                .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}})
+            .status;
     return SccResultOfRun(status, false);
 }
 
@@ -686,23 +658,21 @@ SCCRTN SccEnumChangedFilesImpl(CQSTSccContext& context, HostWindow window, std::
     // The request runs even when no file mapped: a connection that is gone then shows as a
     // failure, not as a list of changed files.
     const CClientSettings settings = CClientSettings::Loaded();
-    std::vector<std::int32_t> sameFlags;
-    bool cancelled = false;
-    std::string message;
     engine.SetParentWindow(window);
-    const int status =
+    const CCommonInfoResult info =
         engine.RunGetFilesCommonInfo(CCommonInfoOptions{.localPaths = mapped.localPaths,
                                                         .serverPaths = mapped.serverPaths,
-                                                        .endOfLine = EndOfLineOf(settings)},
-                                     sameFlags, cancelled, message);
-    if (status != kStatusSuccess || cancelled) {
-        return SccResultOfRun(status != kStatusSuccess ? status : kStatusCanceledByUser, cancelled);
+                                                        .endOfLine = EndOfLineOf(settings)});
+    if (info.status != kStatusSuccess || info.cancelled) {
+        return SccResultOfRun(info.status != kStatusSuccess ? info.status : kStatusCanceledByUser,
+                              info.cancelled);
     }
+    const std::vector<bool>& sameFlags = info.sameAsServer;
     if (sameFlags.size() != positions.size()) {
         return SCC_E_NONSPECIFICERROR;
     }
     for (std::size_t j = 0; j < positions.size(); ++j) {
-        statuses[positions[j]] = sameFlags[j] != 0 ? 0 : 1;
+        statuses[positions[j]] = sameFlags[j] ? 0 : 1;
     }
     return SCC_OK;
 }

@@ -296,17 +296,15 @@ int QueryServerFileStatus(HostWindow window, CQSTSccContext& context,
         }
         if (!compared.empty()) {
             const CClientSettings settings = CClientSettings::Loaded();
-            std::vector<std::int32_t> same;
-            bool infoCancelled = false;
-            std::string infoMessage;
             // Without the latest versions' digests nothing is known to be out of date.
-            if (engine.GetFilesCommonInfo({.localPaths = localPaths,
+            const CCommonInfoResult info =
+                engine.GetFilesCommonInfo({.localPaths = localPaths,
                                            .serverPaths = comparedServerPaths,
-                                           .endOfLine = EndOfLineOf(settings)},
-                                          same, infoCancelled, infoMessage) == kStatusSuccess &&
-                !infoCancelled && same.size() == compared.size()) {
+                                           .endOfLine = EndOfLineOf(settings)});
+            if (info.status == kStatusSuccess && !info.cancelled &&
+                info.sameAsServer.size() == compared.size()) {
                 for (std::size_t k = 0; k < compared.size(); ++k) {
-                    if (same[k] == 0) {
+                    if (!info.sameAsServer[k]) {
                         found[compared[k]] |= SCC_STATUS_OUTOFDATE;
                     }
                 }

@@ -215,9 +215,10 @@ bool EnsureServerProjectPath(HostWindow window, const std::string& basePath,
             if (!exists) {
                 const std::string parent =
                     current == "$/" ? current : StrippedOfTrailingSlashes(current);
-                if (engine.RunCreateProject(
-                        CNewProject{.parentProject = parent, .name = projectPieces[i]}, comment,
-                        message) != kStatusSuccess) {
+                const COperationResult created = engine.RunCreateProject(
+                    CNewProject{.parentProject = parent, .name = projectPieces[i]}, comment);
+                message = created.message;
+                if (created.status != kStatusSuccess) {
                     return false;
                 }
             }
@@ -361,8 +362,10 @@ bool CAddToServerProjectRules::OnCreate(const std::string& projectPath, const st
     }
     const std::string path = StrippedOfTrailingSlashes(projectPath) + "/" + trimmed;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunCreateProject(CNewProject{.parentProject = projectPath, .name = trimmed},
-                                  std::string(), message) != kStatusSuccess) {
+    if (m_engine
+            .RunCreateProject(CNewProject{.parentProject = projectPath, .name = trimmed},
+                              std::string())
+            .status != kStatusSuccess) {
         SccUi().ShowMessageBox("Can't create project " + path, MessageBoxIcon::error,
                                MessageBoxButtons::ok);
         return false;
@@ -392,10 +395,11 @@ bool CAddToServerProjectRules::OnOk(const std::string& projectPath, const std::s
                 return false;
             }
             m_engine.SetParentWindow(m_window);
-            if (m_engine.RunCreateProject(
-                    CNewProject{.parentProject = projectPath, .name = trimmed}, std::string(),
-                    message) != kStatusSuccess) {
-                SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+            if (const COperationResult created = m_engine.RunCreateProject(
+                    CNewProject{.parentProject = projectPath, .name = trimmed}, std::string());
+                created.status != kStatusSuccess) {
+                SccUi().ShowMessageBox(created.message, MessageBoxIcon::error,
+                                       MessageBoxButtons::ok);
                 return false;
             }
             m_created = 1;
@@ -721,7 +725,7 @@ SCCRTN SccPopulateDirListImpl(CQSTSccContext& context, std::int32_t folderCount,
         const CRefreshScope scope{.topFilesOnly = flags == SCC_PDL_ONELEVEL,
                                   .allSubProjects = (flags & SCC_PDL_RECURSIVE) != 0,
                                   .allFiles = (flags & SCC_PDL_INCLUDEFILES) != 0};
-        if (engine.RunRefreshProjectTreeEx(project, scope, message) != kStatusSuccess) {
+        if (engine.RunRefreshProjectScope(project, scope, message) != kStatusSuccess) {
             continue;
         }
         const std::string localFolder = StrippedOfTrailingSlashes(folder) + "/";

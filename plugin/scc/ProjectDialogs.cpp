@@ -19,9 +19,11 @@ bool CProjectTreeBrowser::LoadLevel(const std::string& path, bool forced,
     if (!forced && !NeedsFetch(path)) {
         return false;
     }
+    bool cancelled = false;
     std::string message;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunRefreshProjectTree(path, RefreshMode::twoLevels, message) != kStatusSuccess) {
+    if (m_engine.RunRefreshProjectTree(path, RefreshMode::twoLevels, cancelled, message) !=
+        kStatusSuccess) {
         return false;
     }
     Cache().SetProjectTreeLoaded(path);

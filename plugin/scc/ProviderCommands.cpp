@@ -249,13 +249,11 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
                                  .mergeArguments = BuildMergeToolArguments()};
     std::vector<std::string> added;
     if (!fileServerPaths.empty()) {
-        bool cancelled = false;
-        COperationResultItemArray results;
         engine.SetParentWindow(window);
-        if (engine.RunGetLatestVersionOfItems(
-                CFileCopies{.serverPaths = fileServerPaths, .localPaths = fileLocalPaths},
-                getOptions, cancelled, message, results) == 0 &&
-            !cancelled) {
+        const COperationResult result = engine.RunGetLatest(
+            CFileCopies{.serverPaths = fileServerPaths, .localPaths = fileLocalPaths}, getOptions);
+        message = result.message;
+        if (result.status == 0 && !result.cancelled) {
             for (const std::string& local : fileLocalPaths) {
                 // Only what arrived goes into the IDE's project.
                 if (CQSTClientSession::LocalFileExists(local)) {
@@ -265,13 +263,12 @@ SCCRTN AddFromServer(CQSTSccContext& context, HostWindow window, std::int32_t* c
         }
     }
     if (!projects.empty()) {
-        bool cancelled = false;
-        COperationResultItemArray results;
         engine.SetParentWindow(window);
-        const int status = engine.RunGetProjectRecursive(
+        const COperationResult result = engine.RunGetLatestOfProjects(
             CProjectFolders{.projectPaths = projects, .localFolders = folders, .recursive = true},
-            getOptions, cancelled, message, results);
-        if (status == 0 || !cancelled) {
+            getOptions);
+        message = result.message;
+        if (result.status == 0 || !result.cancelled) {
             for (const std::string& folder : folders) {
                 // A folder whose path is too long to search adds nothing, as the host's
                 // own search would find nothing there.

@@ -107,10 +107,11 @@ bool AfterLogin(CQSTSccProviderState& state, HostWindow window, bool mustChangeP
     CProjectTreeHelper::LoadProjectTreeCacheOnce(state.m_engine.GetProjectTreeCache(), created,
                                                  message);
     if (created == 1) {
+        bool cancelled = false;
         state.m_engine.SetParentWindow(window);
         // A failure shows its line in the progress view; the login stands.
         static_cast<void>(
-            state.m_engine.RunRefreshProjectTree("$/", RefreshMode::twoLevels, message));
+            state.m_engine.RunRefreshProjectTree("$/", RefreshMode::twoLevels, cancelled, message));
     }
     return true;
 }

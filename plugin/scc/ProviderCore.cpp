@@ -238,6 +238,10 @@ SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemAr
     return SCC_E_NONSPECIFICERROR;
 }
 
+SCCRTN SccResultOfFiles(const COperationResult& outcome) {
+    return SccResultOfFiles(outcome.status, outcome.cancelled, outcome.files);
+}
+
 bool CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
     if (buffer == nullptr || text.size() + 1 > size) {
         return false;

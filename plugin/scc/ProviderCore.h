@@ -156,6 +156,7 @@ SCCRTN SccResultOfRun(int status, bool cancelled);
 // SCC_E_NONSPECIFICERROR, so the IDE does not believe it has the files; the per-file lines
 // have told why.
 SCCRTN SccResultOfFiles(int status, bool cancelled, const COperationResultItemArray& results);
+SCCRTN SccResultOfFiles(const COperationResult& outcome);
 
 // ---- The small exports -------------------------------------------------------------------
 

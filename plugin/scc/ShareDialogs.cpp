@@ -118,24 +118,20 @@ bool CShareDialogRules::OnShareFiles(const std::vector<std::string>& names, bool
     if (paths.empty()) {
         return false;
     }
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     m_engine.SetParentWindow(m_window);
-    const int status = m_engine.RunShareFile(CShareFilesOptions{.targetProject = m_target,
-                                                                .filePaths = paths,
-                                                                .branch = branch,
-                                                                .comment = std::string()},
-                                             cancelled, message, results);
-    if (status != kStatusSuccess && !cancelled) {
-        SccUi().ShowMessageBox(message, MessageBoxIcon::error, MessageBoxButtons::ok);
+    const COperationResult shared = m_engine.RunShareFiles(CShareFilesOptions{
+        .targetProject = m_target, .filePaths = paths, .branch = branch, .comment = std::string()});
+    if (shared.status != kStatusSuccess && !shared.cancelled) {
+        SccUi().ShowMessageBox(shared.message, MessageBoxIcon::error, MessageBoxButtons::ok);
         return false;
     }
-    for (const COperationResultItem& result : results) {
+    for (const COperationResultItem& result : shared.files) {
         if (result.status == kStatusSuccess) {
             m_sharedFiles.push_back(Child(m_target, GetProjectItemName(result.itemName)));
         }
     }
+    bool cancelled = false;
+    std::string message;
     m_engine.SetParentWindow(m_window);
     m_engine.RunRefreshFileList(m_target, cancelled, message);
     ReadTargetItems();
@@ -154,15 +150,14 @@ bool CShareDialogRules::OnShareProject(const std::string& name, const std::strin
                                MessageBoxButtons::ok);
         return false;
     }
-    bool cancelled = false;
-    std::string message;
     m_engine.SetParentWindow(m_window);
-    if (m_engine.RunShareProject(CShareProjectOptions{.projectToShare = m_browsed,
-                                                      .targetProject = newPath,
-                                                      .branchAfterShare = branch,
-                                                      .recursive = recursive,
-                                                      .comment = comment},
-                                 cancelled, message) != kStatusSuccess) {
+    if (m_engine
+            .RunShareProject(CShareProjectOptions{.projectToShare = m_browsed,
+                                                  .targetProject = newPath,
+                                                  .branchAfterShare = branch,
+                                                  .recursive = recursive,
+                                                  .comment = comment})
+            .status != kStatusSuccess) {
         return false;
     }
     m_sharedProjects.push_back(newPath);

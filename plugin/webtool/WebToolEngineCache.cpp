@@ -258,7 +258,9 @@ int CQSTIDEShowLevel::RefreshProjectTreeOnce(const std::string& projectPath, boo
     }
     SetStatusText(parent, "Updating project tree of " + projectPath + "...");
     const CHiddenDialogScope hidden(*this);
-    const int status = RunRefreshProjectTree(projectPath, RefreshMode::twoLevels, message);
+    bool cancelled = false;
+    const int status =
+        RunRefreshProjectTree(projectPath, RefreshMode::twoLevels, cancelled, message);
     // Busy or failed, the project's tree is still to be fetched.
     if (status == kStatusSuccess) {
         tree.SetProjectTreeLoaded(projectPath);

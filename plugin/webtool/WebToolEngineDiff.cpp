@@ -177,33 +177,30 @@ bool CQSTIDEShowLevel::CompareFiles(const std::string& firstPath, int firstVersi
     GetExternalDiffToolPath(tool);
     const bool firstLocal = IsLocalPath(firstPath);
     const bool secondLocal = IsLocalPath(secondPath);
-    int status = kStatusSuccess;
+    COperationResult outcome;
     const CDifferenceTool program{.program = tool, .argumentTemplate = arguments};
     if (firstLocal && secondLocal) {
-        status = RunShowLocalFileDifference(
-            CLocalDifferenceOptions{
-                .firstFile = firstPath, .secondFile = secondPath, .tool = program},
-            message);
+        outcome = RunShowLocalDifference(CLocalDifferenceOptions{
+            .firstFile = firstPath, .secondFile = secondPath, .tool = program});
     } else if (!firstLocal && !secondLocal) {
-        status =
+        outcome =
             RunShowVersionDifference(CVersionDifferenceOptions{.firstPath = firstPath,
                                                                .firstVersion = firstVersion,
                                                                .secondPath = secondPath,
                                                                .secondVersion = secondVersion,
                                                                .endOfLine = EndOfLineOf(settings),
-                                                               .tool = program},
-                                     message);
+                                                               .tool = program});
     } else {
         // The local file on the right, the server version on the left.
-        status = RunShowFileDifference(
+        outcome = RunShowFileDifference(
             CFileDifferenceOptions{.localFile = firstLocal ? firstPath : secondPath,
                                    .serverPath = firstLocal ? secondPath : firstPath,
                                    .version = firstLocal ? secondVersion : firstVersion,
                                    .endOfLine = EndOfLineOf(settings),
-                                   .tool = program},
-            message);
+                                   .tool = program});
     }
-    return status == kStatusSuccess;
+    message = outcome.message;
+    return outcome.status == kStatusSuccess;
 }
 
 bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
@@ -240,20 +237,19 @@ bool CQSTIDEShowLevel::ShowProjectDifference(const std::string& firstPath,
         const std::string serverPath = NormalizeServerPath(side);
         const std::string folder = root + "/" + std::to_string(m_cache.Now()) + "/" +
                                    std::to_string(++g_comparisonFolderCounter);
-        bool cancelled = false;
-        COperationResultItemArray results;
         std::string mergeTool;
         GetExternalDiffToolPath(mergeTool);
-        if (RunGetLatestVersion(
-                CProjectSelection{
-                    .projectPath = serverPath, .localFolder = folder, .recursive = recursive},
-                CGetOptions{.makeWritable = true,
-                            .writableFile = WritableFileAnswerOf(settings),
-                            .endOfLine = EndOfLineOf(settings),
-                            .fileTime = FileTimeModeOf(settings),
-                            .mergeTool = mergeTool,
-                            .mergeArguments = BuildMergeToolArguments()},
-                cancelled, message, results) != kStatusSuccess) {
+        const COperationResult got = RunGetLatest(
+            CProjectSelection{
+                .projectPath = serverPath, .localFolder = folder, .recursive = recursive},
+            CGetOptions{.makeWritable = true,
+                        .writableFile = WritableFileAnswerOf(settings),
+                        .endOfLine = EndOfLineOf(settings),
+                        .fileTime = FileTimeModeOf(settings),
+                        .mergeTool = mergeTool,
+                        .mergeArguments = BuildMergeToolArguments()});
+        message = got.message;
+        if (got.status != kStatusSuccess) {
             removeRoot();
             return false;
         }

@@ -43,6 +43,13 @@ COperationSettings ReadOperationSettings(std::string& message) {
     return values;
 }
 
+// Hands the outcome's text to the caller's message, as every operation's caller reads it;
+// true when the operation ran (per-file failures are in its records).
+bool Ran(const COperationResult& outcome, std::string& message) {
+    message = outcome.message;
+    return outcome.status == kStatusSuccess;
+}
+
 bool Succeeded(const COperationResultItemArray& results, std::size_t index) {
     return index < results.size() && results[index].status == kStatusSuccess;
 }
@@ -69,18 +76,16 @@ bool CQSTIDEShowLevel::Get(const std::vector<std::string>& serverPaths,
                            const std::vector<std::string>& localPaths, std::string& message) {
     const COperationSettings settings = ReadOperationSettings(message);
     LoadPromptDefaults();
-    bool cancelled = false;
-    COperationResultItemArray results;
-    if (RunGetLatestVersionOfItems(
-            CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
-            CGetOptions{.makeWritable = !settings.readOnly,
-                        .writableFile = m_writableFileAnswer,
-                        .endOfLine = settings.endOfLine,
-                        .fileTime = settings.fileTimeMode,
-                        .mergeTool = settings.mergeTool,
-                        .mergeArguments = settings.mergeArguments},
-            cancelled, message, results) != kStatusSuccess ||
-        NoneSucceeded(results, message)) {
+    const COperationResult got =
+        RunGetLatest(CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
+                     CGetOptions{.makeWritable = !settings.readOnly,
+                                 .writableFile = m_writableFileAnswer,
+                                 .endOfLine = settings.endOfLine,
+                                 .fileTime = settings.fileTimeMode,
+                                 .mergeTool = settings.mergeTool,
+                                 .mergeArguments = settings.mergeArguments});
+    const COperationResultItemArray& results = got.files;
+    if (!Ran(got, message) || NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size() && i < localPaths.size(); ++i) {
@@ -102,17 +107,16 @@ bool CQSTIDEShowLevel::Checkout(const std::vector<std::string>& serverPaths,
     comment.clear();
     LoadPromptDefaults();
     success.assign(serverPaths.size(), 0);
-    bool cancelled = false;
-    COperationResultItemArray results;
-    if (RunCheckOutItems(CCheckOutOptions{.serverPaths = serverPaths,
-                                          .localPaths = localPaths,
-                                          .comment = comment,
-                                          .getLocalCopy = true,
-                                          .writableFile = m_writableFileAnswer,
-                                          .endOfLine = settings.endOfLine,
-                                          .fileTime = settings.fileTimeMode},
-                         cancelled, message, results) != kStatusSuccess ||
-        NoneSucceeded(results, message)) {
+    const COperationResult checkedOut =
+        RunCheckOut(CCheckOutOptions{.serverPaths = serverPaths,
+                                     .localPaths = localPaths,
+                                     .comment = comment,
+                                     .getLocalCopy = true,
+                                     .writableFile = m_writableFileAnswer,
+                                     .endOfLine = settings.endOfLine,
+                                     .fileTime = settings.fileTimeMode});
+    const COperationResultItemArray& results = checkedOut.files;
+    if (!Ran(checkedOut, message) || NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size(); ++i) {
@@ -131,18 +135,17 @@ bool CQSTIDEShowLevel::UndoCheckout(const std::vector<std::string>& serverPaths,
     const COperationSettings settings = ReadOperationSettings(message);
     LoadPromptDefaults();
     success.assign(serverPaths.size(), 0);
-    bool cancelled = false;
-    COperationResultItemArray results;
     // The host's undo replaces the local copy with the server's version, changed or not.
-    if (RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = serverPaths,
-                                                  .localPaths = localPaths,
-                                                  .localCopy = UndoLocalCopy::replace,
-                                                  .changedFile = Answer::yes,
-                                                  .makeReadOnly = settings.readOnly,
-                                                  .endOfLine = settings.endOfLine,
-                                                  .fileTime = settings.fileTimeMode},
-                             cancelled, message, results) != kStatusSuccess ||
-        NoneSucceeded(results, message)) {
+    const COperationResult undone =
+        RunUndoCheckOut(CUndoCheckOutOptions{.serverPaths = serverPaths,
+                                             .localPaths = localPaths,
+                                             .localCopy = UndoLocalCopy::replace,
+                                             .changedFile = Answer::yes,
+                                             .makeReadOnly = settings.readOnly,
+                                             .endOfLine = settings.endOfLine,
+                                             .fileTime = settings.fileTimeMode});
+    const COperationResultItemArray& results = undone.files;
+    if (!Ran(undone, message) || NoneSucceeded(results, message)) {
         return false;
     }
     for (std::size_t i = 0; i < serverPaths.size(); ++i) {
@@ -217,22 +220,22 @@ bool CQSTIDEShowLevel::PutOrCheckin(const std::vector<std::string>& localPaths,
     std::string firstFailure;
 
     if (!checkInServer.empty()) {
-        bool cancelled = false;
-        COperationResultItemArray results;
-        if (RunCheckInItems(CCheckInOptions{.serverPaths = checkInServer,
-                                            .localPaths = checkInLocal,
-                                            .comment = comment,
-                                            .keepCheckedOut = keepCheckedOut,
-                                            .unchangedFile = m_unchangedFileAnswer,
-                                            .makeReadOnly = settings.readOnly,
-                                            .removeLocalCopy = settings.removeLocal,
-                                            .endOfLine = settings.endOfLine,
-                                            .fileTime = settings.fileTimeMode,
-                                            .mergeTool = settings.mergeTool,
-                                            .mergeToolArguments = settings.mergeArguments},
-                            cancelled, message, results) != kStatusSuccess) {
+        const COperationResult checkedIn =
+            RunCheckIn(CCheckInOptions{.serverPaths = checkInServer,
+                                       .localPaths = checkInLocal,
+                                       .comment = comment,
+                                       .keepCheckedOut = keepCheckedOut,
+                                       .unchangedFile = m_unchangedFileAnswer,
+                                       .makeReadOnly = settings.readOnly,
+                                       .removeLocalCopy = settings.removeLocal,
+                                       .endOfLine = settings.endOfLine,
+                                       .fileTime = settings.fileTimeMode,
+                                       .mergeTool = settings.mergeTool,
+                                       .mergeToolArguments = settings.mergeArguments});
+        if (!Ran(checkedIn, message)) {
             return false;
         }
+        const COperationResultItemArray& results = checkedIn.files;
         for (std::size_t k = 0; k < checkInServer.size(); ++k) {
             if (!Succeeded(results, k)) {
                 if (firstFailure.empty() && k < results.size()) {
@@ -288,20 +291,19 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
                            bool keepCheckedOut, std::size_t& added, std::string& message) {
     added = 0;
     const COperationSettings settings = ReadOperationSettings(message);
-    bool cancelled = false;
-    COperationResultItemArray results;
-    if (RunAddFiles(CAddFilesOptions{.localPaths = localPaths,
-                                     .serverPaths = serverPaths,
-                                     .fileTypes = std::vector<AddedFileType>(
-                                         serverPaths.size(), AddedFileType::autoDetect),
-                                     .makeReadOnly = settings.readOnly,
-                                     .keptVersions = KeptVersions::every,
-                                     .endOfLine = settings.endOfLine,
-                                     .deletedCopy = m_deletedCopyAnswer,
-                                     .comment = comment},
-                    cancelled, message, results) != kStatusSuccess) {
+    const COperationResult addedFiles = RunAddFiles(CAddFilesOptions{
+        .localPaths = localPaths,
+        .serverPaths = serverPaths,
+        .fileTypes = std::vector<AddedFileType>(serverPaths.size(), AddedFileType::autoDetect),
+        .makeReadOnly = settings.readOnly,
+        .keptVersions = KeptVersions::every,
+        .endOfLine = settings.endOfLine,
+        .deletedCopy = m_deletedCopyAnswer,
+        .comment = comment});
+    if (!Ran(addedFiles, message)) {
         return false;
     }
+    const COperationResultItemArray& results = addedFiles.files;
     std::vector<std::string> addedServer;
     std::vector<std::string> addedLocal;
     std::vector<std::size_t> addedPositions;
@@ -333,23 +335,24 @@ bool CQSTIDEShowLevel::Add(const std::vector<std::string>& serverPaths,
     }
 
     if (keepCheckedOut && !addedServer.empty()) {
-        COperationResultItemArray checkOuts;
-        if (RunCheckOutItems(CCheckOutOptions{.serverPaths = addedServer,
-                                              .localPaths = addedLocal,
-                                              .comment = std::string(),
-                                              .getLocalCopy = true,
-                                              .writableFile = Answer::ask,
-                                              .endOfLine = settings.endOfLine,
-                                              .fileTime = settings.fileTimeMode},
-                             cancelled, message, checkOuts) != kStatusSuccess) {
+        const COperationResult checkedOut =
+            RunCheckOut(CCheckOutOptions{.serverPaths = addedServer,
+                                         .localPaths = addedLocal,
+                                         .comment = std::string(),
+                                         .getLocalCopy = true,
+                                         .writableFile = Answer::ask,
+                                         .endOfLine = settings.endOfLine,
+                                         .fileTime = settings.fileTimeMode});
+        if (!Ran(checkedOut, message)) {
             return false;
         }
+        const COperationResultItemArray& checkOuts = checkedOut.files;
         for (std::size_t k = 0; k < addedServer.size(); ++k) {
-            const bool checkedOut = Succeeded(checkOuts, k);
+            const bool fileCheckedOut = Succeeded(checkOuts, k);
             if (success != nullptr) {
-                (*success)[addedPositions[k]] = checkedOut ? 1 : 0;
+                (*success)[addedPositions[k]] = fileCheckedOut ? 1 : 0;
             }
-            if (!checkedOut) {
+            if (!fileCheckedOut) {
                 continue;
             }
             CItemCacheEntry entry;
@@ -432,8 +435,8 @@ bool CQSTIDEShowLevel::NewFolder(const std::string& path, std::string& message) 
     if (!IsNotExistingFolder(path)) {
         return true;
     }
-    if (RunCreateProject(CNewProject{.parentProject = parent, .name = name}, std::string(),
-                         message) != kStatusSuccess) {
+    if (!Ran(RunCreateProject(CNewProject{.parentProject = parent, .name = name}, std::string()),
+             message)) {
         return false;
     }
     RecordCreatedFolder(path);
@@ -457,10 +460,12 @@ bool CQSTIDEShowLevel::PurgeDeletedItems(const std::string& projectPath,
 bool CQSTIDEShowLevel::RecoverOrPurge(bool recover, const std::string& projectPath,
                                       const std::vector<std::string>& items, std::string& message,
                                       COperationResultItemArray& results) {
-    bool cancelled = false;
-    const int status = recover ? RunRecoverItems(items, cancelled, message, results)
-                               : RunPurgeItems(items, cancelled, message, results);
-    if (status != kStatusSuccess) {
+    // The list gives no kinds: every path is recovered as a file.
+    const COperationResult outcome =
+        recover ? RunRecoverItems(CRecoverOptions{.serverPaths = items, .projects = {}})
+                : RunPurgeItems(CPurgeOptions{.serverPaths = items});
+    results.insert(results.end(), outcome.files.begin(), outcome.files.end());
+    if (!Ran(outcome, message)) {
         return false;
     }
     // The project's own stamps: a child's parent is the project itself.

@@ -168,11 +168,11 @@ bool CSelectSourceSafeProjectRules::OnCreate(const std::string& text) {
         return false;
     }
     const std::string parent = WithoutTrailing(m_currentPath, '/');
-    std::string message;
     m_engine.SetStatusText(m_parent, "Creating project ...");
-    if (m_engine.RunCreateProject(CNewProject{.parentProject = m_currentPath, .name = name},
-                                  std::string(), message) != kStatusSuccess) {
-        ShowError("Can't create project " + parent + "/" + name + ". " + message);
+    if (const COperationResult created = m_engine.RunCreateProject(
+            CNewProject{.parentProject = m_currentPath, .name = name}, std::string());
+        created.status != kStatusSuccess) {
+        ShowError("Can't create project " + parent + "/" + name + ". " + created.message);
         return false;
     }
     m_currentPath = parent + "/" + name;
@@ -350,44 +350,40 @@ bool CFileHistoryRules::OnGet(std::size_t row, const CGetOptionsRules* options, 
     CQSTIDEShowLevel::GetDiffToolPath(tool, isTool);
     m_engine.SetStatusText(
         window, "Getting " + JoinServerPath(project, TrimBlanksAndSlashes(name)) + " ...");
-    bool cancelled = false;
-    std::string message;
-    COperationResultItem result;
     get.mergeTool = tool;
     get.mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments();
     CGetFileOptions file = OneFileGet(get);
     file.serverPath = JoinProjectPath(project, name);
     file.version = m_data.entries[row].version;
     file.localPath = target;
-    const int status = m_engine.RunGetFileVersion(file, cancelled, message, result);
-    if (status != kStatusSuccess) {
-        ShowError(message);
+    const COperationResult got = m_engine.RunGetFileVersion(file);
+    if (got.status != kStatusSuccess) {
+        ShowError(got.message);
         return false;
     }
-    if (result.status != kStatusSuccess) {
-        ShowError(result.message);
+    if (!got.files.empty() && got.files.front().status != kStatusSuccess) {
+        ShowError(got.files.front().message);
         return false;
     }
     return true;
 }
 
 bool CFileHistoryRules::OnPin(std::size_t row, HostWindow window) {
-    std::string message;
-    int status = kStatusSuccess;
+    COperationResult outcome;
     const std::string path = NormalizeServerPath(m_data.serverPath);
     if (m_pinned) {
         m_engine.SetStatusText(window, "UnPinning ...");
-        status = m_engine.RunUnpinFile(CUnpinOptions{.filePath = path}, message);
+        outcome = m_engine.RunUnpin(CUnpinOptions{.filePath = path});
     } else {
         if (row >= m_data.entries.size()) {
             return false;
         }
         m_engine.SetStatusText(window, "Pinning ...");
-        status = m_engine.RunPinFile(
-            CPinOptions{.filePath = path, .version = m_data.entries[row].version}, message);
+        outcome =
+            m_engine.RunPin(CPinOptions{.filePath = path, .version = m_data.entries[row].version});
     }
-    if (status != kStatusSuccess) {
-        ShowError(message);
+    if (outcome.status != kStatusSuccess) {
+        ShowError(outcome.message);
         return false;
     }
     if (m_pinned) {
@@ -487,14 +483,11 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
     int isTool = 0;
     CQSTIDEShowLevel::GetDiffToolPath(tool, isTool);
     m_engine.SetStatusText(window, "Getting ...");
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
     const std::string item =
         entry.itemPath.rfind("$/", 0) == 0
             ? entry.itemPath
             : JoinServerPath(m_data.serverPath, TrimBlanksAndSlashes(entry.itemPath));
-    const int status = m_engine.RunGetProjectByVersion(
+    const COperationResult got = m_engine.RunGetProjectAtVersion(
         CProjectSelection{
             .projectPath = item, .localFolder = target, .recursive = form.recursive != 0},
         entry.version,
@@ -503,10 +496,9 @@ bool CProjectHistoryRules::OnGet(std::size_t row, const CGetOptionsRules& option
                     .endOfLine = options.EndOfLineChoice(),
                     .fileTime = options.FileTimeChoice(),
                     .mergeTool = tool,
-                    .mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments()},
-        cancelled, message, results);
-    if (status != kStatusSuccess) {
-        ShowError(message);
+                    .mergeArguments = CQSTIDEShowLevel::BuildCompareWithResultArguments()});
+    if (got.status != kStatusSuccess) {
+        ShowError(got.message);
         return false;
     }
     return true;

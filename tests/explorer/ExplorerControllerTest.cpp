@@ -217,7 +217,9 @@ protected:
         controller->SetConnected(true);
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
+                  0)
+            << message;
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         controller->Cache().SetCurrentProject("$/P");
     }
@@ -285,13 +287,14 @@ TEST_F(ExplorerControllerTest, WhatTheEngineShowsForItsWorkerMayRunAnOperationOf
          },
          {"question Check in a.txt?"}},
         {"file difference",
-         [&] { return engine->ShowFileDifference("$/P/a.txt", 1, message) ? 0 : 1; },
+         [&] { return engine->CompareVersionWithLocalCopy("$/P/a.txt", 1, message) ? 0 : 1; },
          {"file difference $/P/a.txt 1 []"}},
         {"box",
          [&] {
-             return engine->DeleteItems(
-                 {.items = {.serverPaths = {"$/P/b.txt"}, .destroyPermanently = false},
-                  .offerLocalCopies = true},
+             return test::Outcome(
+                 engine->DeleteItems(CExplorerDeleteOptions{
+                     .items = {.serverPaths = {"$/P/b.txt"}, .destroyPermanently = false},
+                     .offerLocalCopies = true}),
                  message);
          },
          {"box Delete local file " + work.Path() + "/b.txt?"}},
@@ -790,8 +793,8 @@ TEST_F(ExplorerControllerTest, EachCallRecordRunsTheEngineEntryOfItsKind) {
                                          .destroy = false,
                                          .removeLocal = true}),
               0);
-    EXPECT_EQ(window.boxes, std::vector<std::string>{"Delete local file " + work.Path() +
-                                                     "/b.txt?"});
+    EXPECT_EQ(window.boxes,
+              std::vector<std::string>{"Delete local file " + work.Path() + "/b.txt?"});
     PathsOutput result;
     ASSERT_EQ(calls.Call(
                   RecoverItemsCall{

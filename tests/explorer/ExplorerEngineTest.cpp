@@ -56,8 +56,8 @@ TEST(ExplorerEngineProgress, AStepsPercentLandsInTheSubRangeTruncatedTowardZero)
         engine.ClearWindow();
         engine.SetSubRange(c.low, c.high);
         engine.SetProgress(c.percent);
-        EXPECT_EQ(engine.GetProgressLow(), c.low);
-        EXPECT_EQ(engine.GetProgressHigh(), c.high);
+        EXPECT_EQ(engine.GetSubRangeLow(), c.low);
+        EXPECT_EQ(engine.GetSubRangeHigh(), c.high);
         EXPECT_EQ(engine.GetLastProgress(), c.position);
         EXPECT_EQ(engine.window.events,
                   std::vector<std::string>{"pos " + std::to_string(c.position)});
@@ -585,8 +585,8 @@ TEST_F(ExplorerScriptedTest, ACancelEndsAnEntryWith30016AndAFailureLine) {
         return kStatusSuccess;
     };
     requests.cancelOn = "33";
-    EXPECT_EQ(engine.LabelItem({.itemPath = "$/Web", .label = "L1", .comment = ""}, cancelled,
-                               message),
+    EXPECT_EQ(test::Outcome(engine.Label({.itemPath = "$/Web", .label = "L1", .comment = ""}),
+                            cancelled, message),
               kStatusCanceledByUser);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Labeling $/Web...", "0 Canceled"}));
@@ -600,7 +600,7 @@ TEST_F(ExplorerScriptedTest, ACancelEndsAnEntryWith30016AndAFailureLine) {
     };
     requests.calls.clear();
     requests.cancelOn = "59";
-    EXPECT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects),
+    EXPECT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
               kStatusCanceledByUser);
     EXPECT_EQ(requests.Codes(), std::vector<std::string>{"59"});
     EXPECT_NE(cache().HasProject("$/New"), 0);
@@ -683,33 +683,48 @@ public:
     std::optional<EverydayOptions> options;
     std::optional<CGetFileOptions> fileOptions;
 
-    int GetLatestVersion(const std::optional<CProjectSelection>& selection,
-                         const CGetLatestOptions& given, std::string&,
-                         COperationResultItemArray&) override {
+    COperationResult GetLatest(const CGetLatestOptions& given) override {
+        return Keep(std::nullopt, given);
+    }
+    // A project's get takes the copy options only: its files are the project's.
+    COperationResult GetLatest(const CProjectSelection& selection,
+                               const CGetOptions& given) override {
+        CGetLatestOptions kept;
+        static_cast<CGetOptions&>(kept) = given;
+        return Keep(selection, kept);
+    }
+    COperationResult CheckOut(const CCheckOutOptions& given) override {
+        return Keep(std::nullopt, given);
+    }
+    COperationResult CheckOut(const CProjectSelection& selection,
+                              const CCheckOutOptions& given) override {
         return Keep(selection, given);
     }
-    int CheckOut(const std::optional<CProjectSelection>& selection, const CCheckOutOptions& given,
-                 std::string&) override {
+    COperationResult CheckIn(const CCheckInOptions& given) override {
+        return Keep(std::nullopt, given);
+    }
+    COperationResult CheckIn(const CProjectSelection& selection,
+                             const CCheckInOptions& given) override {
         return Keep(selection, given);
     }
-    int CheckIn(const std::optional<CProjectSelection>& selection, const CCheckInOptions& given,
-                std::string&) override {
+    COperationResult UndoCheckOut(const CUndoCheckOutOptions& given) override {
+        return Keep(std::nullopt, given);
+    }
+    COperationResult UndoCheckOut(const CProjectSelection& selection,
+                                  const CUndoCheckOutOptions& given) override {
         return Keep(selection, given);
     }
-    int UndoCheckOut(const std::optional<CProjectSelection>& selection,
-                     const CUndoCheckOutOptions& given, std::string&) override {
-        return Keep(selection, given);
-    }
-    int GetFileVersion(const CGetFileOptions& given, std::string&) override {
+    COperationResult GetFileVersion(const CGetFileOptions& given) override {
         fileOptions = given;
-        return 0;
+        return {};
     }
 
 private:
-    int Keep(const std::optional<CProjectSelection>& selection, const EverydayOptions& given) {
+    COperationResult Keep(const std::optional<CProjectSelection>& selection,
+                          const EverydayOptions& given) {
         project = selection;
         options = given;
-        return 0;
+        return {};
     }
 };
 
@@ -732,32 +747,28 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
         EverydayOptions options;
     };
     const Case cases[] = {
-        {"GetLatestVersion",
-         tree(true, false),
+        {"GetLatestVersion", tree(true, false),
          GetLatestOptions({.serverPaths = {},
                            .localPaths = {},
                            .makeWritable = true,
                            .writableFile = Answer::no,
                            .endOfLine = EndOfLine::unixLf,
                            .fileTime = FileTimeMode::checkIn})},
-        {"GetLatestVersion",
-         tree(false, true),
+        {"GetLatestVersion", tree(false, true),
          GetLatestOptions({.serverPaths = {},
                            .localPaths = {},
                            .makeWritable = true,
                            .writableFile = Answer::merge,
                            .endOfLine = EndOfLine::mac,
                            .fileTime = FileTimeMode::modification})},
-        {"GetLatestVersion of listed files",
-         std::nullopt,
+        {"GetLatestVersion of listed files", std::nullopt,
          GetLatestOptions({.serverPaths = servers,
                            .localPaths = locals,
                            .makeWritable = true,
                            .writableFile = Answer::no,
                            .endOfLine = EndOfLine::unixLf,
                            .fileTime = FileTimeMode::checkIn})},
-        {"CheckOut",
-         tree(true, false),
+        {"CheckOut", tree(true, false),
          CCheckOutOptions{.serverPaths = {},
                           .localPaths = {},
                           .comment = "why",
@@ -765,8 +776,7 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                           .writableFile = Answer::no,
                           .endOfLine = EndOfLine::unixLf,
                           .fileTime = FileTimeMode::checkIn}},
-        {"CheckOut",
-         tree(false, true),
+        {"CheckOut", tree(false, true),
          CCheckOutOptions{.serverPaths = {},
                           .localPaths = {},
                           .comment = "",
@@ -774,8 +784,7 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                           .writableFile = Answer::yes,
                           .endOfLine = EndOfLine::mac,
                           .fileTime = FileTimeMode::modification}},
-        {"CheckOut of listed files",
-         std::nullopt,
+        {"CheckOut of listed files", std::nullopt,
          CCheckOutOptions{.serverPaths = servers,
                           .localPaths = locals,
                           .comment = "why",
@@ -784,16 +793,14 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                           .endOfLine = EndOfLine::unixLf,
                           .fileTime = FileTimeMode::checkIn}},
         // Any two of CheckIn's five flags differ in one of its rows.
-        {"CheckIn",
-         tree(true, false),
+        {"CheckIn", tree(true, false),
          CheckInOptions({.serverPaths = {},
                          .localPaths = {},
                          .comment = "why",
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::no,
                          .endOfLine = EndOfLine::unixLf})},
-        {"CheckIn",
-         tree(false, true),
+        {"CheckIn", tree(false, true),
          CheckInOptions({.serverPaths = {},
                          .localPaths = {},
                          .comment = "",
@@ -801,28 +808,24 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                          .unchangedFile = Answer::yes,
                          .makeReadOnly = false,
                          .endOfLine = EndOfLine::mac})},
-        {"CheckIn",
-         tree(false, false),
+        {"CheckIn", tree(false, false),
          CheckInOptions(
              {.serverPaths = {}, .localPaths = {}, .comment = "x", .removeLocalCopy = true})},
-        {"CheckIn of listed files",
-         std::nullopt,
+        {"CheckIn of listed files", std::nullopt,
          CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
                          .comment = "why",
                          .keepCheckedOut = true,
                          .unchangedFile = Answer::no,
                          .endOfLine = EndOfLine::unixLf})},
-        {"CheckIn of listed files",
-         std::nullopt,
+        {"CheckIn of listed files", std::nullopt,
          CheckInOptions({.serverPaths = servers,
                          .localPaths = locals,
                          .comment = "",
                          .unchangedFile = Answer::yes,
                          .removeLocalCopy = true,
                          .endOfLine = EndOfLine::mac})},
-        {"UndoCheckOut",
-         tree(true, false),
+        {"UndoCheckOut", tree(true, false),
          CUndoCheckOutOptions{.serverPaths = {},
                               .localPaths = {},
                               .localCopy = UndoLocalCopy::remove,
@@ -830,8 +833,7 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                               .makeReadOnly = true,
                               .endOfLine = EndOfLine::unixLf,
                               .fileTime = FileTimeMode::current}},
-        {"UndoCheckOut",
-         tree(false, true),
+        {"UndoCheckOut", tree(false, true),
          CUndoCheckOutOptions{.serverPaths = {},
                               .localPaths = {},
                               .localCopy = UndoLocalCopy::leave,
@@ -839,8 +841,7 @@ TEST(ExplorerEngineEntries, TheCallsHandTheirOptionsToTheTypedEntriesUnchanged) 
                               .makeReadOnly = true,
                               .endOfLine = EndOfLine::unixLf,
                               .fileTime = FileTimeMode::current}},
-        {"UndoCheckOut of listed files",
-         std::nullopt,
+        {"UndoCheckOut of listed files", std::nullopt,
          CUndoCheckOutOptions{.serverPaths = servers,
                               .localPaths = locals,
                               .localCopy = UndoLocalCopy::remove,

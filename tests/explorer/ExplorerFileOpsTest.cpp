@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -137,7 +138,9 @@ protected:
     // The explorer's tree view has refreshed the tree before a project command.
     void RefreshTree() {
         bool cancelled = false;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
+                  0)
+            << message;
         engine->ClearWindow();
     }
     std::string Local(const std::string& name) const { return work / name; }
@@ -170,8 +173,18 @@ protected:
         items[0].path = path;
         bool cancelled = false;
         std::string text;
-        EXPECT_EQ(engine->GetFilesInfo(items, 0, cancelled, text, false), 0) << text;
+        EXPECT_EQ(engine->CQSTClientSession::GetFilesInfo(items, 0, cancelled, text, false), 0)
+            << text;
         return items[0].digest;
+    }
+    // A get as the explorer's calls run it: the selection's files, or the options' own. Each
+    // file's record is appended to results.
+    int GetLatest(const std::optional<CProjectSelection>& project,
+                  const CGetLatestOptions& options) {
+        const COperationResult result =
+            project ? engine->GetLatest(*project, options) : engine->GetLatest(options);
+        results.insert(results.end(), result.files.begin(), result.files.end());
+        return test::Outcome(result, message);
     }
     // The window's events start the progress and end it once.
     void ExpectProgressBracket() const {
@@ -204,10 +217,8 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
     test::MakeReadOnly(b);
     ASSERT_NO_FATAL_FAILURE(RecordCopy("$/Proj/b.txt", b));
     ASSERT_EQ(
-        engine->GetLatestVersion(std::nullopt,
-                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
-                                                   .localPaths = {a, b}}),
-                                 message, results),
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, b}})),
         0)
         << message;
     EXPECT_TRUE(engine->questions.asked.empty());
@@ -227,10 +238,8 @@ TEST_F(ExplorerFileOpsTest, GetLatestKeepsAnEqualCopyAndReplacesAReadOnlyChanged
     // Everything equal now: no body is asked for at all.
     results.clear();
     ASSERT_EQ(
-        engine->GetLatestVersion(std::nullopt,
-                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
-                                                   .localPaths = {a, b}}),
-                                 message, results),
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, b}})),
         0)
         << message;
     EXPECT_EQ(Count(38), 1U);
@@ -247,10 +256,8 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
                                             "$/Proj/Sub/s.txt", "$/Proj/bobs.txt"};
     const std::vector<std::string> locals = {Local("a.txt"), Local("b.txt"), Local("App.csproj"),
                                              Local("s.txt"), Local("bobs.txt")};
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                  message, results),
-              0)
+    ASSERT_EQ(
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals})), 0)
         << message;
     for (const std::string& local : locals) {
         EXPECT_FALSE(IsWritable(local)) << local;
@@ -274,10 +281,8 @@ TEST_F(ExplorerFileOpsTest, ARunDecidesFromWhatItsLookSawWhenCopiesChangedKind) 
     engine->questions.Close(QuestionButton::ok, 1);  // replace the read-only changed copy
     engine->questions.Close(QuestionButton::ok, 0);  // leave the writable copy
     results.clear();
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                  message, results),
-              0)
+    ASSERT_EQ(
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals})), 0)
         << message;
     ASSERT_EQ(results.size(), 5U);
     EXPECT_EQ(results[0].status, kStatusFolderInTheWay);
@@ -318,12 +323,10 @@ TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
     test::MakeReadOnly(b);
     ASSERT_NO_FATAL_FAILURE(RecordCopy("$/Proj/b.txt", b));
     ASSERT_EQ(
-        engine->GetLatestVersion(std::nullopt,
-                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
-                                                   .localPaths = {a, b},
-                                                   .makeWritable = true,
-                                                   .fileTime = FileTimeMode::modification}),
-                                 message, results),
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, b},
+                                                  .makeWritable = true,
+                                                  .fileTime = FileTimeMode::modification})),
         0)
         << message;
     const auto now = std::chrono::system_clock::now();
@@ -339,12 +342,10 @@ TEST_F(ExplorerFileOpsTest, CopiesLandWritableAndWithTheServersTimeWhenAsked) {
     // Got again with nothing changed: both copies are equal and stay as they are.
     results.clear();
     ASSERT_EQ(
-        engine->GetLatestVersion(std::nullopt,
-                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
-                                                   .localPaths = {a, b},
-                                                   .makeWritable = true,
-                                                   .fileTime = FileTimeMode::modification}),
-                                 message, results),
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, b},
+                                                  .makeWritable = true,
+                                                  .fileTime = FileTimeMode::modification})),
         0)
         << message;
     EXPECT_EQ(Count(38), 1U);
@@ -360,10 +361,8 @@ TEST_F(ExplorerFileOpsTest, LeavingAWritableCopyWithoutApplyToAllAsksAgain) {
     // Leave (the preselected option), once per file.
     engine->questions.Close(QuestionButton::ok, 0);
     engine->questions.Close(QuestionButton::ok, 0);
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                  message, results),
-              0)
+    ASSERT_EQ(
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals})), 0)
         << message;
     ASSERT_EQ(engine->questions.asked.size(), 2U);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -376,19 +375,15 @@ TEST_F(ExplorerFileOpsTest, LeavingAWritableCopyWithoutApplyToAllAsksAgain) {
 
     // Leave for all: one question.
     engine->questions.Close(QuestionButton::ok, 0, true);
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                  message, results),
-              0);
+    ASSERT_EQ(
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals})), 0);
     EXPECT_EQ(engine->questions.asked.size(), 3U);
     EXPECT_EQ(Count(38), 0U);
 
     // Replace as the preset answer: no question, both replaced.
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt,
-                  GetLatestOptions(
-                      {.serverPaths = paths, .localPaths = locals, .writableFile = Answer::yes}),
-                  message, results),
+    ASSERT_EQ(GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths,
+                                                        .localPaths = locals,
+                                                        .writableFile = Answer::yes})),
               0);
     EXPECT_EQ(engine->questions.asked.size(), 3U);
     EXPECT_EQ(ReadFile(locals[0]), "alpha\n");
@@ -401,10 +396,8 @@ TEST_F(ExplorerFileOpsTest, ACancelAtTheWritableCopyQuestionEndsTheGetAsCanceled
     WriteFileAt(a, "my a\n");
     engine->questions.Close(QuestionButton::cancel);
     EXPECT_EQ(
-        engine->GetLatestVersion(std::nullopt,
-                                 GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
-                                                   .localPaths = {a, Local("b.txt")}}),
-                                 message, results),
+        GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+                                                  .localPaths = {a, Local("b.txt")}})),
         kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(engine->Lines().back(), "0 Getting latest files... : Canceled");
@@ -421,10 +414,8 @@ TEST_F(ExplorerFileOpsTest, ACancelWhileTheBodiesAreAskedForEndsTheGetAsCanceled
     const auto started = std::chrono::steady_clock::now();
     int status = -1;
     std::thread get([&] {
-        status = engine->GetLatestVersion(
-            std::nullopt,
-            GetLatestOptions({.serverPaths = {"$/Proj/a.txt"}, .localPaths = {Local("a.txt")}}),
-            message, results);
+        status = GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Proj/a.txt"},
+                                                           .localPaths = {Local("a.txt")}}));
     });
     ASSERT_TRUE(test::WaitForLog(*server, {"\"event\": \"request\"", "\"code\": 67,"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -460,10 +451,9 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
     int status = 0;
     {
         const test::CFileSizeLimit limit(kNewSize / 2);
-        status = engine->GetLatestVersion(
-            std::nullopt,
-            GetLatestOptions({.serverPaths = {"$/Disk/big.bin"}, .localPaths = {local}}), message,
-            results);
+        status =
+            GetLatest(std::nullopt,
+                      GetLatestOptions({.serverPaths = {"$/Disk/big.bin"}, .localPaths = {local}}));
     }
     // The run goes on past a file that failed; the file's result and line say it.
     EXPECT_EQ(status, 0) << message;
@@ -489,10 +479,8 @@ TEST_F(ExplorerFileOpsTest, AGetThatCannotWriteLeavesTheOldCopyForTheNextGetToRe
         << "nothing left beside it";
 
     results.clear();
-    ASSERT_EQ(engine->GetLatestVersion(
-                  std::nullopt,
-                  GetLatestOptions({.serverPaths = {"$/Disk/big.bin"}, .localPaths = {local}}),
-                  message, results),
+    ASSERT_EQ(GetLatest(std::nullopt, GetLatestOptions({.serverPaths = {"$/Disk/big.bin"},
+                                                        .localPaths = {local}})),
               0)
         << message;
     EXPECT_TRUE(engine->questions.asked.empty()) << "asked about a writable copy";
@@ -517,9 +505,8 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
         engine->SetPreOperation(1);
         int status = -1;
         std::thread get([&] {
-            status = engine->GetLatestVersion(
-                std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                message, results);
+            status = GetLatest(std::nullopt,
+                               GetLatestOptions({.serverPaths = paths, .localPaths = locals}));
         });
         const bool held = test::WaitForHeldReply(*server, code);
         const auto stopped = std::chrono::steady_clock::now();
@@ -532,10 +519,9 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
         EXPECT_EQ(message, "Canceled");
 
         results.clear();
-        ASSERT_EQ(engine->GetLatestVersion(
-                      std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals}),
-                      message, results),
-                  0)
+        ASSERT_EQ(
+            GetLatest(std::nullopt, GetLatestOptions({.serverPaths = paths, .localPaths = locals})),
+            0)
             << message;
         EXPECT_EQ(ReadFile(locals[0]), "alpha\n");
         EXPECT_EQ(ReadFile(locals[1]), "beta\n");
@@ -547,12 +533,11 @@ TEST_F(ExplorerFileOpsTest, AGetStoppedWhileTheServerHoldsAReplyLeavesTheSession
 TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {
     Start();
     RefreshTree();
-    ASSERT_EQ(engine->GetLatestVersion(CProjectSelection{.projectPath = "$/Proj",
-                                                         .localFolder = work.Path(),
-                                                         .recursive = true,
-                                                         .localFoldersBelow = true},
-                                       GetLatestOptions({.serverPaths = {}, .localPaths = {}}),
-                                       message, results),
+    ASSERT_EQ(GetLatest(CProjectSelection{.projectPath = "$/Proj",
+                                          .localFolder = work.Path(),
+                                          .recursive = true,
+                                          .localFoldersBelow = true},
+                        GetLatestOptions({.serverPaths = {}, .localPaths = {}})),
               0)
         << message;
     for (const COperationResultItem& result : results) {
@@ -573,12 +558,11 @@ TEST_F(ExplorerFileOpsTest, TwoProjectsGiveTwoProjectFiles) {
 TEST_F(ExplorerFileOpsTest, TwelveHundredFilesAreFetchedInThreeBatchesOverTheirRanges) {
     Start(BigFixture(1200));
     RefreshTree();
-    ASSERT_EQ(engine->GetLatestVersion(CProjectSelection{.projectPath = "$/Big",
-                                                         .localFolder = work.Path(),
-                                                         .recursive = false,
-                                                         .localFoldersBelow = false},
-                                       GetLatestOptions({.serverPaths = {}, .localPaths = {}}),
-                                       message, results),
+    ASSERT_EQ(GetLatest(CProjectSelection{.projectPath = "$/Big",
+                                          .localFolder = work.Path(),
+                                          .recursive = false,
+                                          .localFoldersBelow = false},
+                        GetLatestOptions({.serverPaths = {}, .localPaths = {}})),
               0)
         << message;
     ASSERT_EQ(results.size(), 1200U);
@@ -615,9 +599,9 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     };
     const std::string fits = pathOf(259);
     ASSERT_EQ(fits.size(), 259U);
-    ASSERT_EQ(engine->GetFileVersion(
-                  GetFileOptions(
-                      {.project = "$/Merge", .name = "m_ok.txt", .version = 1, .localPath = fits}),
+    ASSERT_EQ(test::Outcome(
+                  engine->GetFileVersion(GetFileOptions(
+                      {.project = "$/Merge", .name = "m_ok.txt", .version = 1, .localPath = fits})),
                   message),
               0)
         << message;
@@ -629,9 +613,9 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     const std::size_t infos = Count(67);
     const std::string tooLong = pathOf(260);
     EXPECT_EQ(
-        engine->GetFileVersion(
-            GetFileOptions(
-                {.project = "$/Merge/", .name = "m_ok.txt", .version = 0, .localPath = tooLong}),
+        test::Outcome(
+            engine->GetFileVersion(GetFileOptions(
+                {.project = "$/Merge/", .name = "m_ok.txt", .version = 0, .localPath = tooLong})),
             message),
         kStatusLocalPathTooLong);
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{
@@ -645,9 +629,9 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
     engine->ClearWindow();
     const std::string folder = Local("a folder");
     fs::create_directories(folder);
-    EXPECT_EQ(engine->GetFileVersion(
-                  GetFileOptions(
-                      {.project = "$/Proj", .name = "a.txt", .version = 0, .localPath = folder}),
+    EXPECT_EQ(test::Outcome(
+                  engine->GetFileVersion(GetFileOptions(
+                      {.project = "$/Proj", .name = "a.txt", .version = 0, .localPath = folder})),
                   message),
               kStatusFolderInTheWay);
     EXPECT_EQ(engine->Lines().back(),
@@ -658,11 +642,10 @@ TEST_F(ExplorerFileOpsTest, AFileVersionAtTheLocalPathLengthLimit) {
 
 TEST_F(ExplorerFileOpsTest, CheckOutOfAFileAlreadyMineIsRefusedBeforeTheRequest) {
     Start();
-    ASSERT_EQ(engine->CheckOut(std::nullopt,
-                               CCheckOutOptions{.serverPaths = {"$/Proj/mine.txt"},
-                                                .localPaths = {Local("mine.txt")},
-                                                .comment = ""},
-                               message),
+    ASSERT_EQ(test::Outcome(engine->CheckOut(CCheckOutOptions{.serverPaths = {"$/Proj/mine.txt"},
+                                                              .localPaths = {Local("mine.txt")},
+                                                              .comment = ""}),
+                            message),
               0)
         << message;
     EXPECT_EQ(Count(72), 0U);
@@ -675,11 +658,11 @@ TEST_F(ExplorerFileOpsTest, CheckOutOfAFileAlreadyMineIsRefusedBeforeTheRequest)
 TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
     Start();
     engine->questions.Close(QuestionButton::yes);
-    ASSERT_EQ(engine->CheckOut(std::nullopt,
-                               CCheckOutOptions{.serverPaths = {"$/Proj/far.txt", "$/Proj/a.txt"},
-                                                .localPaths = {Local("far.txt"), Local("a.txt")},
-                                                .comment = "work"},
-                               message),
+    ASSERT_EQ(test::Outcome(engine->CheckOut(
+                                CCheckOutOptions{.serverPaths = {"$/Proj/far.txt", "$/Proj/a.txt"},
+                                                 .localPaths = {Local("far.txt"), Local("a.txt")},
+                                                 .comment = "work"}),
+                            message),
               0)
         << message;
     ASSERT_EQ(engine->questions.asked.size(), 1U);
@@ -699,11 +682,11 @@ TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
     // still ends as cancelled.
     engine->ClearWindow();
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->CheckOut(std::nullopt,
-                               CCheckOutOptions{.serverPaths = {"$/Proj/far2.txt", "$/Proj/b.txt"},
-                                                .localPaths = {Local("far2.txt"), Local("b.txt")},
-                                                .comment = ""},
-                               message),
+    EXPECT_EQ(test::Outcome(engine->CheckOut(
+                                CCheckOutOptions{.serverPaths = {"$/Proj/far2.txt", "$/Proj/b.txt"},
+                                                 .localPaths = {Local("far2.txt"), Local("b.txt")},
+                                                 .comment = ""}),
+                            message),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(engine->Lines().back(), "0 Check out files... : Canceled");
@@ -716,12 +699,11 @@ TEST_F(ExplorerFileOpsTest, AFileCheckedOutElsewhereIsAskedAbout) {
 TEST_F(ExplorerFileOpsTest, WithoutTheLocalCopyOnlyTheFolderIsMade) {
     Start();
     const std::string folder = Local("new/deeper");
-    ASSERT_EQ(engine->CheckOut(std::nullopt,
-                               CCheckOutOptions{.serverPaths = {"$/Proj/Sub/s.txt"},
-                                                .localPaths = {folder + "/s.txt"},
-                                                .comment = "",
-                                                .getLocalCopy = false},
-                               message),
+    ASSERT_EQ(test::Outcome(engine->CheckOut(CCheckOutOptions{.serverPaths = {"$/Proj/Sub/s.txt"},
+                                                              .localPaths = {folder + "/s.txt"},
+                                                              .comment = "",
+                                                              .getLocalCopy = false}),
+                            message),
               0)
         << message;
     EXPECT_TRUE(fs::is_directory(folder));
@@ -746,10 +728,9 @@ TEST_F(ExplorerFileOpsTest, FiveHundredAndOneFilesGoInTwoCheckOutRequests) {
         locals.push_back(Local(BigName(k)));
     }
     ASSERT_EQ(
-        engine->CheckOut(
-            std::nullopt,
-            CCheckOutOptions{
-                .serverPaths = paths, .localPaths = locals, .comment = "", .getLocalCopy = false},
+        test::Outcome(
+            engine->CheckOut(CCheckOutOptions{
+                .serverPaths = paths, .localPaths = locals, .comment = "", .getLocalCopy = false}),
             message),
         0)
         << message;
@@ -791,13 +772,13 @@ TEST_F(ExplorerFileOpsTest, UndoTableOfLocalCopies) {
         WriteFileAt(locals[0], "x\n");
         WriteFileAt(locals[1], "edited\n");
         engine->ClearWindow();
-        ASSERT_EQ(engine->UndoCheckOut(std::nullopt,
-                                       CUndoCheckOutOptions{.serverPaths = paths,
-                                                            .localPaths = locals,
-                                                            .localCopy = c.localCopy,
-                                                            .changedFile = Answer::yes},
-                                       message),
-                  0)
+        ASSERT_EQ(
+            test::Outcome(engine->UndoCheckOut(CUndoCheckOutOptions{.serverPaths = paths,
+                                                                    .localPaths = locals,
+                                                                    .localCopy = c.localCopy,
+                                                                    .changedFile = Answer::yes}),
+                          message),
+            0)
             << message;
         EXPECT_TRUE(engine->questions.asked.empty());
         for (std::size_t k = 0; k < 3; ++k) {
@@ -820,15 +801,14 @@ TEST_F(ExplorerFileOpsTest, ACancelDuringTheUndoKeepsTheFilesChosenBeforeIt) {
     Start();
     WriteFileAt(Local("mine.txt"), "mine\n");
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->UndoCheckOut(
-                  std::nullopt,
-                  CUndoCheckOutOptions{
-                      .serverPaths = {"$/Proj/mine.txt", "$/Proj/far.txt", "$/Proj/far2.txt"},
-                      .localPaths = {Local("mine.txt"), Local("far.txt"), Local("far2.txt")},
-                      .localCopy = UndoLocalCopy::replace,
-                      .changedFile = Answer::ask},
-                  message),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        test::Outcome(engine->UndoCheckOut(CUndoCheckOutOptions{
+                          .serverPaths = {"$/Proj/mine.txt", "$/Proj/far.txt", "$/Proj/far2.txt"},
+                          .localPaths = {Local("mine.txt"), Local("far.txt"), Local("far2.txt")},
+                          .localCopy = UndoLocalCopy::replace,
+                          .changedFile = Answer::ask}),
+                      message),
+        kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     ASSERT_EQ(engine->questions.asked.size(), 1U);
     EXPECT_EQ(engine->questions.asked[0].helpTopic, 1);
@@ -848,12 +828,13 @@ TEST_F(ExplorerFileOpsTest, ACancelAtTheOtherProjectQuestionChecksInTheRest) {
     WriteFileAt(Local("far.txt"), "far edited\n");
     WriteFileAt(Local("mine.txt"), "mine edited\n");
     engine->questions.Close(QuestionButton::cancel);
-    EXPECT_EQ(engine->CheckIn(std::nullopt,
-                              CheckInOptions({.serverPaths = {"$/Proj/far.txt", "$/Proj/mine.txt"},
-                                              .localPaths = {Local("far.txt"), Local("mine.txt")},
-                                              .comment = ""}),
-                              message),
-              kStatusCanceledByUser);
+    EXPECT_EQ(
+        test::Outcome(
+            engine->CheckIn(CheckInOptions({.serverPaths = {"$/Proj/far.txt", "$/Proj/mine.txt"},
+                                            .localPaths = {Local("far.txt"), Local("mine.txt")},
+                                            .comment = ""})),
+            message),
+        kStatusCanceledByUser);
     ASSERT_EQ(engine->questions.asked.size(), 1U);
     EXPECT_EQ(engine->questions.asked[0].helpTopic, 0);
     EXPECT_EQ(engine->questions.asked[0].text,
@@ -873,12 +854,12 @@ TEST_F(ExplorerFileOpsTest, ALocalCopyIsRemovedOnlyAfterTheServerConfirmed) {
     WriteFileAt(refused, "x\n");
     WriteFileAt(released, "x\n");
     engine->questions.Close(QuestionButton::noAll);
-    ASSERT_EQ(engine->CheckIn(std::nullopt,
-                              CheckInOptions({.serverPaths = {"$/CI/u_no.txt", "$/CI/u_keep.txt"},
-                                              .localPaths = {refused, released},
-                                              .comment = "",
-                                              .removeLocalCopy = true}),
-                              message),
+    ASSERT_EQ(test::Outcome(engine->CheckIn(
+                                CheckInOptions({.serverPaths = {"$/CI/u_no.txt", "$/CI/u_keep.txt"},
+                                                .localPaths = {refused, released},
+                                                .comment = "",
+                                                .removeLocalCopy = true})),
+                            message),
               0)
         << message;
     EXPECT_EQ(engine->questions.asked.size(), 1U);
@@ -897,11 +878,10 @@ TEST_F(ExplorerFileOpsTest, AChangedCopyIsCheckedInWith80And81) {
     Start();
     const std::string local = Local("changed.txt");
     WriteFileAt(local, "changed\n");
-    ASSERT_EQ(engine->CheckIn(std::nullopt,
-                              CheckInOptions({.serverPaths = {"$/CI/changed.txt"},
-                                              .localPaths = {local},
-                                              .comment = "done"}),
-                              message),
+    ASSERT_EQ(test::Outcome(engine->CheckIn(CheckInOptions({.serverPaths = {"$/CI/changed.txt"},
+                                                            .localPaths = {local},
+                                                            .comment = "done"})),
+                            message),
               0)
         << message;
     EXPECT_EQ(Count(80), 1U);
@@ -940,12 +920,12 @@ TEST_F(ExplorerFileOpsTest, UnchangedCopiesByTheAnswer) {
         WriteFileAt(local, "x\n");
         engine->questions.asked.clear();
         engine->questions.Close(c.answer);
-        ASSERT_EQ(engine->CheckIn(std::nullopt,
-                                  CheckInOptions({.serverPaths = {std::string("$/CI/") + c.file},
-                                                  .localPaths = {local},
-                                                  .comment = "",
-                                                  .keepCheckedOut = c.keep}),
-                                  message),
+        ASSERT_EQ(test::Outcome(engine->CheckIn(
+                                    CheckInOptions({.serverPaths = {std::string("$/CI/") + c.file},
+                                                    .localPaths = {local},
+                                                    .comment = "",
+                                                    .keepCheckedOut = c.keep})),
+                                message),
                   0)
             << message;
         ASSERT_EQ(engine->questions.asked.size(), 1U);
@@ -992,10 +972,9 @@ protected:
     int CheckInMovedOn(const std::string& name) {
         local = Local(name);
         WriteFileAt(local, "one\ntwo\nTHREE\n");
-        return engine->CheckIn(
-            std::nullopt,
-            CheckInOptions(
-                {.serverPaths = {"$/Merge/" + name}, .localPaths = {local}, .comment = "merged"}),
+        return test::Outcome(
+            engine->CheckIn(CheckInOptions(
+                {.serverPaths = {"$/Merge/" + name}, .localPaths = {local}, .comment = "merged"})),
             message);
     }
     std::vector<std::string> RecordedArguments() const {

@@ -110,7 +110,7 @@ protected:
         engine->SetTempFolder(temp.Path());
         engine->SetEngineWindows(&windows);
         bool cancelled = false;
-        ASSERT_EQ(engine->GetSubItemsInfo("$/", cancelled, message), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectFully("$/", cancelled, message), 0) << message;
         engine->ClearWindow();
     }
     CProjectTreeCache& Cache() { return engine->GetProjectTreeCache(); }
@@ -213,7 +213,7 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
         for (const auto& [button, option] : c.answers) {
             engine->questions.Close(button, option, c.applyToAll);
         }
-        const int status =
+        const int status = test::Outcome(
             engine->AddFiles({.localPaths = {one, two},
                               .serverPaths = {"$/Add/gone1.txt", "$/Add/gone2.txt"},
                               .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
@@ -222,8 +222,8 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
                               .keptVersionsEach = {},
                               .endOfLine = EndOfLine::windows,
                               .deletedCopy = c.mode,
-                              .comment = "again"},
-                             message);
+                              .comment = "again"}),
+            message);
         EXPECT_EQ(status, c.status) << message;
         EXPECT_EQ(engine->questions.asked.size(), c.questions);
         EXPECT_EQ(Count(66), 1U);
@@ -243,7 +243,8 @@ TEST_F(ExplorerItemsTest, DeletedNamesakesAreRecoveredOrPurgedAsAnswered) {
             info[0].secondRequestFlag = true;
             bool cancelled = false;
             std::string text2;
-            ASSERT_EQ(engine->GetFilesInfo(info, 2, cancelled, text2, false), 0) << text2;
+            ASSERT_EQ(engine->CQSTClientSession::GetFilesInfo(info, 2, cancelled, text2, false), 0)
+                << text2;
             EXPECT_EQ(info[0].itemStatus, 0) << path;
             EXPECT_EQ(info[0].digest, test::Md5Of(text)) << path;
         }
@@ -259,17 +260,18 @@ TEST_F(ExplorerItemsTest, FilesTheServerRefusesAreReportedAndSkipped) {
     WriteFileAt(obj, "obj\n");
     WriteFileAt(fresh, "fresh\n");
     fs::create_directories(Local("folder"));
-    ASSERT_EQ(engine->AddFiles({.localPaths = {live, obj, fresh, missing, Local("folder")},
-                                .serverPaths = {"$/Add/live.txt", "$/Add/x.obj", "$/Add/fresh.txt",
-                                                "$/Add/missing.txt", "$/Add/folder"},
-                                .fileTypes = std::vector<AddedFileType>(5),
-                                .makeReadOnly = true,
-                                .keptVersions = KeptVersions::every,
-                                .keptVersionsEach = {},
-                                .endOfLine = EndOfLine::windows,
-                                .deletedCopy = Answer::ask,
-                                .comment = "c"},
-                               message),
+    ASSERT_EQ(test::Outcome(engine->AddFiles(
+                                {.localPaths = {live, obj, fresh, missing, Local("folder")},
+                                 .serverPaths = {"$/Add/live.txt", "$/Add/x.obj", "$/Add/fresh.txt",
+                                                 "$/Add/missing.txt", "$/Add/folder"},
+                                 .fileTypes = std::vector<AddedFileType>(5),
+                                 .makeReadOnly = true,
+                                 .keptVersions = KeptVersions::every,
+                                 .keptVersionsEach = {},
+                                 .endOfLine = EndOfLine::windows,
+                                 .deletedCopy = Answer::ask,
+                                 .comment = "c"}),
+                            message),
               0)
         << message;
     const Lines lines = engine->Lines();
@@ -311,16 +313,16 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
         WriteFileAt(outside / "secret.txt", "secret\n");
         fs::create_directory_symlink(outside.Path(), top + "/link");
         bool cancelled = false;
-        ASSERT_EQ(engine->AddFolder({.parentProject = "$/Add",
-                                     .localFolder = top,
-                                     .recursive = c.recursive,
-                                     .makeReadOnly = false,
-                                     .keptVersions = KeptVersions::every,
-                                     .endOfLine = EndOfLine::windows,
-                                     .fileType = AddedFileType::autoDetect,
-                                     .deletedCopy = Answer::ask,
-                                     .comment = "tree"},
-                                    cancelled, message),
+        ASSERT_EQ(test::Outcome(engine->AddFolder({.parentProject = "$/Add",
+                                                   .localFolder = top,
+                                                   .recursive = c.recursive,
+                                                   .makeReadOnly = false,
+                                                   .keptVersions = KeptVersions::every,
+                                                   .endOfLine = EndOfLine::windows,
+                                                   .fileType = AddedFileType::autoDetect,
+                                                   .deletedCopy = Answer::ask,
+                                                   .comment = "tree"}),
+                                cancelled, message),
                   0)
             << message;
         EXPECT_EQ(Cache().HasProject("$/Add/top"), 1);
@@ -336,16 +338,16 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
     // A project the cache lacks, and a local path that is a file.
     bool cancelled = false;
     const auto addFolder = [&](const std::string& parent, const std::string& folder) {
-        return engine->AddFolder({.parentProject = parent,
-                                  .localFolder = folder,
-                                  .recursive = false,
-                                  .makeReadOnly = false,
-                                  .keptVersions = KeptVersions::every,
-                                  .endOfLine = EndOfLine::windows,
-                                  .fileType = AddedFileType::autoDetect,
-                                  .deletedCopy = Answer::ask,
-                                  .comment = ""},
-                                 cancelled, message);
+        return test::Outcome(engine->AddFolder({.parentProject = parent,
+                                                .localFolder = folder,
+                                                .recursive = false,
+                                                .makeReadOnly = false,
+                                                .keptVersions = KeptVersions::every,
+                                                .endOfLine = EndOfLine::windows,
+                                                .fileType = AddedFileType::autoDetect,
+                                                .deletedCopy = Answer::ask,
+                                                .comment = ""}),
+                             cancelled, message);
     };
     EXPECT_EQ(addFolder("$/Nowhere", work.Path()), kStatusProjectNotFound);
     WriteFileAt(Local("plain.txt"), "x");
@@ -357,56 +359,59 @@ TEST_F(ExplorerItemsTest, AddFolderWithAndWithoutItsSubFolders) {
 
 TEST_F(ExplorerItemsTest, CreateRenameDeleteAndRecoverAProject) {
     bool cancelled = false;
-    ASSERT_EQ(engine->CreateProject({.parentProject = "$/Proj", .name = "New"}, "made", cancelled,
-                                    message),
-              0)
+    ASSERT_EQ(
+        test::Outcome(engine->CreateProject({.parentProject = "$/Proj", .name = "New"}, "made"),
+                      cancelled, message),
+        0)
         << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/New"), 1);
-    EXPECT_EQ(
-        engine->CreateProject({.parentProject = "$/Proj", .name = "new"}, "", cancelled, message),
-        kStatusNameTaken);
-    EXPECT_EQ(
-        engine->CreateProject({.parentProject = "$/Proj", .name = "a/b"}, "", cancelled, message),
-        kStatusInvalidProjectName);
-    EXPECT_EQ(
-        engine->CreateProject({.parentProject = "$/Nowhere", .name = "x"}, "", cancelled, message),
-        kStatusCreateProjectFailed);
+    EXPECT_EQ(test::Outcome(engine->CreateProject({.parentProject = "$/Proj", .name = "new"}, ""),
+                            cancelled, message),
+              kStatusNameTaken);
+    EXPECT_EQ(test::Outcome(engine->CreateProject({.parentProject = "$/Proj", .name = "a/b"}, ""),
+                            cancelled, message),
+              kStatusInvalidProjectName);
+    EXPECT_EQ(test::Outcome(engine->CreateProject({.parentProject = "$/Nowhere", .name = "x"}, ""),
+                            cancelled, message),
+              kStatusCreateProjectFailed);
     EXPECT_EQ(Count(4), 1U);
 
     // Renaming checks the new name as one step and allows a change of case.
-    EXPECT_EQ(engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "../Evil"},
-                                    message),
+    EXPECT_EQ(test::Outcome(engine->RenameProject(
+                                {.project = "$/Proj", .oldName = "New", .newName = "../Evil"}),
+                            message),
               kStatusInvalidProjectName);
+    EXPECT_EQ(test::Outcome(
+                  engine->RenameProject({.project = "$/Proj", .oldName = "Sub", .newName = "New"}),
+                  message),
+              kStatusNameTaken);
     EXPECT_EQ(
-        engine->RenameProject({.project = "$/Proj", .oldName = "Sub", .newName = "New"}, message),
-        kStatusNameTaken);
-    EXPECT_EQ(engine->RenameProject({.project = "$/", .oldName = "$/", .newName = "Top"}, message),
-              kStatusRenameRootProject);
-    ASSERT_EQ(
-        engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "NEW"}, message),
-        0)
+        test::Outcome(engine->RenameProject({.project = "$/", .oldName = "$/", .newName = "Top"}),
+                      message),
+        kStatusRenameRootProject);
+    ASSERT_EQ(test::Outcome(
+                  engine->RenameProject({.project = "$/Proj", .oldName = "New", .newName = "NEW"}),
+                  message),
+              0)
         << message;
     EXPECT_EQ(Cache().GetProjectInfo("$/Proj/NEW").name, "NEW");
     EXPECT_EQ(Count(6), 1U);
 
     engine->ClearWindow();
-    ASSERT_EQ(
-        engine->DeleteProject(
-            {.projectPaths = {"$/Proj/NEW", "$/Proj/Ghost"}, .destroyPermanently = false}, message),
-        0)
+    ASSERT_EQ(test::Outcome(engine->DeleteProjects({.projectPaths = {"$/Proj/NEW", "$/Proj/Ghost"},
+                                                    .destroyPermanently = false}),
+                            message),
+              0)
         << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 0);
     EXPECT_EQ(engine->Lines(),
               (Lines{"1 Deleting $/Proj/Ghost...", "0 $/Proj/Ghost project not found",
                      "1 Deleting $/Proj/NEW...", "1 Completed"}));
 
-    std::vector<std::string> recovered;
-    ASSERT_EQ(engine->RecoverItems(
-                  {.serverPaths = {"$/Proj/NEW", "$/Proj/nothing.txt"}, .projects = {true, false}},
-                  recovered, cancelled, message),
-              0)
-        << message;
-    EXPECT_EQ(recovered, (std::vector<std::string>{"$/Proj/NEW"}));
+    const COperationResult recover = engine->RecoverItems(
+        {.serverPaths = {"$/Proj/NEW", "$/Proj/nothing.txt"}, .projects = {true, false}});
+    ASSERT_EQ(recover.status, 0) << recover.message;
+    EXPECT_EQ(test::DoneItems(recover), (std::vector<std::string>{"$/Proj/NEW"}));
     EXPECT_EQ(Cache().HasProject("$/Proj/NEW"), 1);
 }
 
@@ -420,11 +425,12 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
     windows.answers = {true, false};
     // $/Lab has no working folder anywhere up its path: no copy to offer, nothing deleted.
     WriteFileAt(Local("l1.txt"), "1\n");
-    ASSERT_EQ(engine->DeleteItems({.items = {.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
-                                                             "$/Lab/l1.txt", "$/Proj/none"},
-                                             .destroyPermanently = false},
-                                   .offerLocalCopies = true},
-                                  message),
+    ASSERT_EQ(test::Outcome(engine->DeleteItems(CExplorerDeleteOptions{
+                                .items = {.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
+                                                          "$/Lab/l1.txt", "$/Proj/none"},
+                                          .destroyPermanently = false},
+                                .offerLocalCopies = true}),
+                            message),
               0)
         << message;
     EXPECT_EQ(windows.questions,
@@ -444,65 +450,74 @@ TEST_F(ExplorerItemsTest, DeletedFilesOfferTheirLocalCopiesForDeletion) {
 
     // Without the setting nothing is asked.
     windows.questions.clear();
-    ASSERT_EQ(engine->DeleteItems(
-                  {.items = {.serverPaths = {"$/Lab/l2.txt"}, .destroyPermanently = false},
-                   .offerLocalCopies = false},
-                  message),
-              0)
+    ASSERT_EQ(
+        test::Outcome(engine->DeleteItems(CExplorerDeleteOptions{
+                          .items = {.serverPaths = {"$/Lab/l2.txt"}, .destroyPermanently = false},
+                          .offerLocalCopies = false}),
+                      message),
+        0)
         << message;
     EXPECT_TRUE(windows.questions.empty());
     engine->ClearWindow();
-    ASSERT_EQ(engine->DeleteItems({.items = {.serverPaths = {}, .destroyPermanently = false},
-                                   .offerLocalCopies = true},
-                                  message),
+    ASSERT_EQ(test::Outcome(engine->DeleteItems(CExplorerDeleteOptions{
+                                .items = {.serverPaths = {}, .destroyPermanently = false},
+                                .offerLocalCopies = true}),
+                            message),
               0);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Deleting files... : Completed"}));
 }
 
 TEST_F(ExplorerItemsTest, MovingAProjectRefreshesItsNewParent) {
     bool cancelled = false;
-    EXPECT_EQ(engine->MoveProject({.itemPath = "$/", .newParent = "$/Target"}, cancelled, message),
+    EXPECT_EQ(test::Outcome(engine->MoveProject({.itemPath = "$/", .newParent = "$/Target"}),
+                            cancelled, message),
               kStatusMoveRootProject);
-    ASSERT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled,
-                                  message),
-              0)
+    ASSERT_EQ(
+        test::Outcome(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}),
+                      cancelled, message),
+        0)
         << message;
     EXPECT_EQ(Cache().HasProject("$/Proj/Sub"), 0);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub"), 1);
     EXPECT_EQ(Cache().HasProject("$/Target/Sub/Deep"), 1);
     // The same name below the target now: refused before any request.
     const std::size_t moves = Count(19);
-    ASSERT_EQ(
-        engine->CreateProject({.parentProject = "$/Proj", .name = "Sub"}, "", cancelled, message),
-        0)
+    ASSERT_EQ(test::Outcome(engine->CreateProject({.parentProject = "$/Proj", .name = "Sub"}, ""),
+                            cancelled, message),
+              0)
         << message;
-    EXPECT_EQ(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}, cancelled,
-                                  message),
-              kStatusNameTaken);
+    EXPECT_EQ(
+        test::Outcome(engine->MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Target"}),
+                      cancelled, message),
+        kStatusNameTaken);
     EXPECT_EQ(Count(19), moves);
 }
 
 // ---- Share, label, pin ------------------------------------------------------------------------
 
 TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) {
-    ASSERT_EQ(engine->ShareItems({.targetProject = "$/Target",
-                                  .filePaths = {"$/Proj/a.txt"},
-                                  .branch = false,
-                                  .comment = ""},
-                                 message),
-              0)
-        << message;
+    // The explorer's share call: the unit goes on past a file it could not share, and the
+    // call ends with that file's failure.
+    CEngineCalls calls(*engine);
+    const auto share = [&](const std::string& target, const std::vector<std::string>& sources,
+                           bool branch) {
+        CallOutput out;
+        const int status = calls.Call(ShareItemsCall{.byFieldName = ByFieldName{},
+                                                     .target = target,
+                                                     .sources = sources,
+                                                     .branch = branch},
+                                      out);
+        message = out.message;
+        return status;
+    };
+    ASSERT_EQ(share("$/Target", {"$/Proj/a.txt"}, false), 0) << message;
     ASSERT_EQ(Cache().HasItemByPath("$/Target/a.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/Target/a.txt").iconCode, kIconShared);
 
     // The second share of the same name fails on the server; the uncached file fails here.
     engine->ClearWindow();
     const int status =
-        engine->ShareItems({.targetProject = "$/Target",
-                            .filePaths = {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"},
-                            .branch = false,
-                            .comment = ""},
-                           message);
+        share("$/Target", {"$/Proj/a.txt", "$/Proj/ghost.txt", "$/Proj/b.txt"}, false);
     EXPECT_NE(status, 0);
     EXPECT_NE(message, kTextCompleted);
     EXPECT_EQ(Cache().HasItemByPath("$/Target/b.txt"), 1);
@@ -512,12 +527,7 @@ TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) 
               lines.end());
 
     // Into the root, branched at once: not shared, with the server's version.
-    ASSERT_EQ(
-        engine->ShareItems(
-            {.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true, .comment = ""},
-            message),
-        0)
-        << message;
+    ASSERT_EQ(share("$/", {"$/Proj/b.txt"}, true), 0) << message;
     ASSERT_EQ(Cache().HasItemByPath("$/b.txt"), 1);
     EXPECT_EQ(Cache().GetItemByPath("$/b.txt").iconCode, kIconNotCheckedOut);
 }
@@ -525,18 +535,20 @@ TEST_F(ExplorerItemsTest, ASharedCopyEntersTheCacheAndAFailedFileFailsTheShare) 
 TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
     const platform::COleDateTime before = Cache().GetItemByPath("$/Lab/l3.txt").date;
     bool cancelled = false;
-    EXPECT_NE(engine->LabelItems({.itemPaths = {"$/Lab/l1.txt", "$/Lab/ghost.txt", "$/Lab/l3.txt"},
-                                  .label = "R1",
-                                  .comment = ""},
-                                 cancelled, message),
+    EXPECT_NE(test::Outcome(engine->LabelItems(
+                                {.itemPaths = {"$/Lab/l1.txt", "$/Lab/ghost.txt", "$/Lab/l3.txt"},
+                                 .label = "R1",
+                                 .comment = ""}),
+                            cancelled, message),
               0);
     EXPECT_EQ(Count(33), 2U);
     EXPECT_EQ(Count(67), 0U);
     EXPECT_EQ(Cache().GetItemByPath("$/Lab/l3.txt").date, before);
 
-    ASSERT_EQ(engine->LabelItems(
-                  {.itemPaths = {"$/Lab/l1.txt", "$/Lab/l3.txt"}, .label = "R2", .comment = ""},
-                  cancelled, message),
+    ASSERT_EQ(test::Outcome(engine->LabelItems({.itemPaths = {"$/Lab/l1.txt", "$/Lab/l3.txt"},
+                                                .label = "R2",
+                                                .comment = ""}),
+                            cancelled, message),
               0)
         << message;
     EXPECT_EQ(Count(33), 4U);
@@ -545,22 +557,25 @@ TEST_F(ExplorerItemsTest, LabellingStopsAtTheFirstFailure) {
 
 TEST_F(ExplorerItemsTest, PinTurnsASharedFileIntoAPinnedOneAndUnpinTakesTheServersState) {
     ASSERT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
-    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/p.txt", .version = 1}, message), 0) << message;
+    ASSERT_EQ(test::Outcome(engine->Pin({.filePath = "$/Pins/p.txt", .version = 1}), message), 0)
+        << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconPinned);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 1);
-    ASSERT_EQ(engine->PinItem({.filePath = "$/Pins/shared.txt", .version = 1}, message), 0)
+    ASSERT_EQ(test::Outcome(engine->Pin({.filePath = "$/Pins/shared.txt", .version = 1}), message),
+              0)
         << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconSharedPinned);
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->UnpinItem({.filePath = "$/Pins/shared.txt"}, message), 0) << message;
+    ASSERT_EQ(test::Outcome(engine->Unpin({.filePath = "$/Pins/shared.txt"}), message), 0)
+        << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/shared.txt").iconCode, kIconShared);
     EXPECT_EQ(engine->Lines(), (Lines{"1 Unpining $/Pins/shared.txt...", "1 Completed"}));
-    ASSERT_EQ(engine->UnpinItem({.filePath = "$/Pins/p.txt"}, message), 0) << message;
+    ASSERT_EQ(test::Outcome(engine->Unpin({.filePath = "$/Pins/p.txt"}), message), 0) << message;
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").iconCode, kIconNotCheckedOut);
     EXPECT_EQ(Cache().GetItemByPath("$/Pins/p.txt").remoteVersion, 2);
 
-    EXPECT_EQ(engine->PinItem({.filePath = "$/Pins/ghost.txt", .version = 1}, message),
+    EXPECT_EQ(test::Outcome(engine->Pin({.filePath = "$/Pins/ghost.txt", .version = 1}), message),
               kStatusProjectNotFound);
     EXPECT_EQ(message, "File $/Pins/ghost.txt not found");
 }
@@ -571,18 +586,18 @@ TEST_F(ExplorerItemsTest, AProjectAtADateMakesItsFoldersAndKeepsEqualCopies) {
     const platform::COleDateTime date(2024, 2, 1, 0, 0, 0);
     const std::string folder = Local("hist");
     const auto GetAtDate = [&] {
-        return engine->GetProjectAtDate({.projectPath = "$/Hist",
-                                         .localFolder = folder,
-                                         .recursive = true,
-                                         .localFoldersBelow = true},
-                                        date,
-                                        {.makeWritable = false,
-                                         .writableFile = Answer::ask,
-                                         .endOfLine = EndOfLine::unixLf,
-                                         .fileTime = FileTimeMode::current,
-                                         .mergeTool = {},
-                                         .mergeArguments = {}},
-                                        message);
+        return test::Outcome(engine->GetProjectAtDate({.projectPath = "$/Hist",
+                                                       .localFolder = folder,
+                                                       .recursive = true,
+                                                       .localFoldersBelow = true},
+                                                      date,
+                                                      {.makeWritable = false,
+                                                       .writableFile = Answer::ask,
+                                                       .endOfLine = EndOfLine::unixLf,
+                                                       .fileTime = FileTimeMode::current,
+                                                       .mergeTool = {},
+                                                       .mergeArguments = {}}),
+                             message);
     };
     ASSERT_EQ(GetAtDate(), 0) << message;
     EXPECT_EQ(ReadFile(folder + "/h.txt"), "one\n");
@@ -661,15 +676,16 @@ TEST_F(ExplorerDifferenceTest, TwoVersionsSideBySide) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " against " + std::to_string(c.second));
-        ASSERT_EQ(engine->ShowVersionDifference({.firstPath = path,
-                                                 .firstVersion = c.first,
-                                                 .secondPath = path,
-                                                 .secondVersion = c.second,
-                                                 .endOfLine = EndOfLine::unixLf,
-                                                 .fileTime = FileTimeMode::current,
-                                                 .tool = ExplorerDifferenceTool(tool)},
-                                                message),
-                  0)
+        ASSERT_EQ(
+            test::Outcome(engine->ShowVersionDifference({.firstPath = path,
+                                                         .firstVersion = c.first,
+                                                         .secondPath = path,
+                                                         .secondVersion = c.second,
+                                                         .endOfLine = EndOfLine::unixLf,
+                                                         .fileTime = FileTimeMode::current,
+                                                         .tool = ExplorerDifferenceTool(tool)}),
+                          message),
+            0)
             << message;
         const Lines argv = Recorded();
         ASSERT_EQ(argv.size(), 6U);
@@ -687,13 +703,13 @@ TEST_F(ExplorerDifferenceTest, TwoVersionsSideBySide) {
 TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
     const std::string local = Local("t.txt");
     WriteFileAt(local, "mine\n");
-    ASSERT_EQ(engine->ShowDifferencesWithVersion({.localFile = local,
-                                                  .serverPath = "$/Bin/t.txt",
-                                                  .version = 4,
-                                                  .endOfLine = EndOfLine::unixLf,
-                                                  .fileTime = FileTimeMode::current,
-                                                  .tool = ExplorerDifferenceTool(tool)},
-                                                 message),
+    ASSERT_EQ(test::Outcome(engine->ShowFileDifference({.localFile = local,
+                                                        .serverPath = "$/Bin/t.txt",
+                                                        .version = 4,
+                                                        .endOfLine = EndOfLine::unixLf,
+                                                        .fileTime = FileTimeMode::current,
+                                                        .tool = ExplorerDifferenceTool(tool)}),
+                            message),
               0)
         << message;
     const Lines argv = Recorded();
@@ -704,15 +720,16 @@ TEST_F(ExplorerDifferenceTest, AServerVersionAgainstALocalFile) {
     EXPECT_EQ(argv[4], "File : " + local);
 
     // A tool that is missing is reported, never taken for a difference shown.
-    EXPECT_EQ(engine->ShowDifferences({.firstFile = local,
-                                       .secondFile = local,
-                                       .tool = ExplorerDifferenceTool(tools / "no-such-tool")},
-                                      message),
+    EXPECT_EQ(test::Outcome(engine->ShowLocalDifference(
+                                {.firstFile = local,
+                                 .secondFile = local,
+                                 .tool = ExplorerDifferenceTool(tools / "no-such-tool")}),
+                            message),
               kStatusLocalFileMissing);
-    EXPECT_EQ(engine->ShowDifferences({.firstFile = local,
-                                       .secondFile = Local("none.txt"),
-                                       .tool = ExplorerDifferenceTool(tool)},
-                                      message),
+    EXPECT_EQ(test::Outcome(engine->ShowLocalDifference({.firstFile = local,
+                                                         .secondFile = Local("none.txt"),
+                                                         .tool = ExplorerDifferenceTool(tool)}),
+                            message),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
 }
@@ -724,59 +741,59 @@ TEST_F(ExplorerDifferenceTest, BinaryFilesAreComparedByDigestThroughTheWindows) 
     bool binary = false;
     ASSERT_EQ(engine->CheckBinaryFile("$/Bin/b.bin", binary, message), 0) << message;
     EXPECT_TRUE(binary);
-    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/b.bin", 0, message)) << message;
+    EXPECT_TRUE(engine->CompareVersionWithLocalCopy("$/Bin/b.bin", 0, message)) << message;
     WriteFileAt(local, "changed");
     EXPECT_TRUE(
-        engine->ShowLocalFileDifference({.localFile = local, .serverPath = "$/Bin/b.bin"}, message))
+        engine->CompareWithLatest({.localFile = local, .serverPath = "$/Bin/b.bin"}, message))
         << message;
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files are identical", "The binary files differ"}));
 
     // Two server versions of a file: the first and the last differ.
     windows.messages.clear();
-    ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                          .firstVersion = 1,
-                                          .secondPath = "$/Bin/t.txt",
-                                          .secondVersion = 5,
-                                          .localFile = {},
-                                          .endOfLine = EndOfLine::unixLf},
-                                         message),
+    ASSERT_EQ(engine->ShowBinaryComparison({.firstPath = "$/Bin/t.txt",
+                                            .firstVersion = 1,
+                                            .secondPath = "$/Bin/t.txt",
+                                            .secondVersion = 5,
+                                            .localFile = {},
+                                            .endOfLine = EndOfLine::unixLf},
+                                           message),
               0);
-    ASSERT_EQ(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                          .firstVersion = 5,
-                                          .secondPath = "$/Bin/t.txt",
-                                          .secondVersion = 0,
-                                          .localFile = {},
-                                          .endOfLine = EndOfLine::unixLf},
-                                         message),
+    ASSERT_EQ(engine->ShowBinaryComparison({.firstPath = "$/Bin/t.txt",
+                                            .firstVersion = 5,
+                                            .secondPath = "$/Bin/t.txt",
+                                            .secondVersion = 0,
+                                            .localFile = {},
+                                            .endOfLine = EndOfLine::unixLf},
+                                           message),
               0);
     EXPECT_EQ(windows.messages,
               (Lines{"The binary files differ", "The binary files are identical"}));
     // A version the server does not have is a failure, not a verdict.
     windows.messages.clear();
-    EXPECT_NE(engine->CompareBinaryFiles({.firstPath = "$/Bin/t.txt",
-                                          .firstVersion = 9,
-                                          .secondPath = "$/Bin/t.txt",
-                                          .secondVersion = 0,
-                                          .localFile = {},
-                                          .endOfLine = EndOfLine::unixLf},
-                                         message),
+    EXPECT_NE(engine->ShowBinaryComparison({.firstPath = "$/Bin/t.txt",
+                                            .firstVersion = 9,
+                                            .secondPath = "$/Bin/t.txt",
+                                            .secondVersion = 0,
+                                            .localFile = {},
+                                            .endOfLine = EndOfLine::unixLf},
+                                           message),
               0);
     EXPECT_TRUE(windows.messages.empty());
 
     // No local copy of a binary file: nothing to compare, and no digest asked for.
     fs::remove(local);
     const std::size_t infos = Count(67);
-    EXPECT_FALSE(engine->ShowFileDifference("$/Bin/b.bin", 0, message));
+    EXPECT_FALSE(engine->CompareVersionWithLocalCopy("$/Bin/b.bin", 0, message));
     EXPECT_EQ(message, "Local file not found");
     EXPECT_EQ(Count(67), infos);
 }
 
 TEST_F(ExplorerDifferenceTest, ATextFileOpensTheFileDifferenceDialog) {
-    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/t.txt", 3, message)) << message;
+    EXPECT_TRUE(engine->CompareVersionWithLocalCopy("$/Bin/t.txt", 3, message)) << message;
     ASSERT_EQ(Cache().SetWorkingFolder("$/Bin", work.Path()), 1);
     WriteFileAt(Local("t.txt"), "x\n");
-    EXPECT_TRUE(engine->ShowFileDifference("$/Bin/t.txt", 0, message)) << message;
+    EXPECT_TRUE(engine->CompareVersionWithLocalCopy("$/Bin/t.txt", 0, message)) << message;
     EXPECT_EQ(windows.dialogs, (Lines{"$/Bin/t.txt||3", "$/Bin/t.txt|" + Local("t.txt") + "|0"}));
     bool binary = true;
     ASSERT_EQ(engine->CheckBinaryFile("$/Bin/t.txt", binary, message), 0);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/engine/EngineHelpers.h"
+#include "client/engine/EntryFrame.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/LocalCache.h"
 #include "client/foundation/StatusCodes.h"
@@ -132,7 +134,8 @@ TEST_F(ExplorerServerTest, EachLoginOpensTheCacheOfItsServerDatabaseAndUser) {
     const std::string adminFile = cache().GetLocalCache()->GetCacheFilePath();
     EXPECT_EQ(fs::path(adminFile).filename(),
               CacheServerName("127.0.0.1", server->Port()) + "__Main_admin.qst");
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     EXPECT_NE(cache().HasProject("$/Proj/Sub"), 0);
 
     // Another user's login switches to that user's cache; the first tree stays in its file.
@@ -286,13 +289,19 @@ TEST_F(ExplorerServerTest, EachRefreshModeAsksForItsPartAndMergesItIntoTheCache)
     };
     const std::vector<Case> cases = {
         {"0 project tree",
-         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, RefreshMode::allSubProjects); },
+         [&] {
+             return engine->RefreshProjectTree("$/Proj", RefreshMode::allSubProjects, cancelled,
+                                               message);
+         },
          "1 Updating project tree of $/Proj...",
          {59, 37},
          {"$/Proj/", "$/Proj/A.TXT 0 ", "$/Proj/gone.txt 3 admin", "$/Proj/Other/", "$/Proj/Sub/",
           "$/Proj/Sub/Deep/", "$/Proj/Sub/old.txt 4 admin"}},
         {"1 two levels",
-         [&] { return engine->RefreshProjectTree("$/Proj", cancelled, message, RefreshMode::twoLevels); },
+         [&] {
+             return engine->RefreshProjectTree("$/Proj", RefreshMode::twoLevels, cancelled,
+                                               message);
+         },
          "1 Updating project tree of $/Proj...",
          {59, 37},
          {"$/Proj/ loaded", "$/Proj/A.TXT 0 ", "$/Proj/gone.txt 3 admin", "$/Proj/Other/",
@@ -304,7 +313,7 @@ TEST_F(ExplorerServerTest, EachRefreshModeAsksForItsPartAndMergesItIntoTheCache)
          {"$/Proj/", "$/Proj/Stale/", "$/Proj/a.txt 0 ", "$/Proj/co.txt 3 admin", "$/Proj/sub/",
           "$/Proj/sub/old.txt 4 admin"}},
         {"3 full",
-         [&] { return engine->GetSubItemsInfo("$/Proj", cancelled, message); },
+         [&] { return engine->RefreshProjectFully("$/Proj", cancelled, message); },
          "1 Getting sub items info of $/Proj...",
          {59, 37},
          {"$/Proj/ loaded", "$/Proj/Other/ loaded", "$/Proj/Other/o.txt 0 ", "$/Proj/Sub/ loaded",
@@ -340,7 +349,8 @@ TEST_F(ExplorerServerTest, EachRefreshModeAsksForItsPartAndMergesItIntoTheCache)
 
 TEST_F(ExplorerServerTest, TheRootsChildrenAndTheWebProjectsAfterATreeRefresh) {
     Start();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::twoLevels), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::twoLevels, cancelled, message), 0)
+        << message;
     CProjectInfoArray subs;
     cache().GetSubProjects("$/", subs);
     ASSERT_EQ(subs.size(), 2u);
@@ -359,7 +369,7 @@ TEST_F(ExplorerServerTest, TheRootsChildrenAndTheWebProjectsAfterATreeRefresh) {
 TEST_F(ExplorerServerTest, ARefreshForAComparisonKeepsTheServersDigests) {
     Start();
     cache().AddProject("$/", "Proj");
-    ASSERT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", EndOfLine::unixLf, cancelled, message), 0)
+    ASSERT_EQ(engine->RefreshForCompare("$/Proj", EndOfLine::unixLf, cancelled, message), 0)
         << message;
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Getting sub items info of $/Proj...", "1 Completed",
@@ -382,8 +392,7 @@ TEST_F(ExplorerServerTest, ARefreshForAComparisonKeepsTheServersDigests) {
 TEST_F(ExplorerServerTest, AFailedInformationRequestOfAComparisonStoresNoDigest) {
     Start({"status=67:1:No information"});
     cache().AddProject("$/", "Proj");
-    EXPECT_EQ(engine->GetSubItemsInfoForCompare("$/Proj", EndOfLine::unixLf, cancelled, message),
-              1);
+    EXPECT_EQ(engine->RefreshForCompare("$/Proj", EndOfLine::unixLf, cancelled, message), 1);
     EXPECT_EQ(engine->Lines().back(), "0 No information");
     EXPECT_EQ(cache().GetItemByPath("$/Proj/a.txt").digest, Digest{});
     EXPECT_NE(cache().HasItemByPath("$/Proj/a.txt"), 0) << "the tree itself was merged";
@@ -472,7 +481,8 @@ TEST_F(ExplorerServerTest, ALockHeldByAnotherProcessIsReportedAndTheFileLeftAlon
 
     // A refresh meanwhile goes on in memory and leaves the file to the other process.
     engine->ClearWindow();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     EXPECT_NE(cache().HasProject("$/Proj/Sub"), 0);
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Updating project tree of $/...",
@@ -493,7 +503,8 @@ TEST_F(ExplorerServerTest, ACacheFileThatCannotBeReadIsClosedUnwritten) {
     std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << damaged;
     fs::last_write_time(cacheFile, fs::file_time_type::clock::now() + std::chrono::hours(1));
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     const std::vector<std::string> lines = engine->Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "0 Failed to update cache file. Please try again later");
@@ -514,8 +525,8 @@ TEST_F(ExplorerServerTest, TwelveHundredRecordsGoInBatchesOfFiveHundredOverTheSu
     }
     records[0].path = "$/Proj/a.txt";
     records[1199].path = "$/Proj/Sub/s.txt";
-    ASSERT_EQ(engine->GetFilesInfoInBatches(records, EndOfLine::unixLf, cancelled, message, 10, 20,
-                                            false),
+    ASSERT_EQ(engine->Core().GetFilesInfoInBatches(records, EndOfLine::unixLf, cancelled, message,
+                                                   10, 20, false),
               0)
         << message;
     const std::vector<std::string> sent = test::RequestLines(*server, 67);
@@ -544,13 +555,10 @@ TEST_F(ExplorerServerTest, TwelveHundredRecordsGoInBatchesOfFiveHundredOverTheSu
 
 TEST_F(ExplorerServerTest, APurgeOfThreeItemsWithOneRefusedListsTheOtherTwo) {
     Start({"refuse-item=32:$/Proj/d2.txt"});
-    std::vector<std::string> purged;
-    ASSERT_EQ(engine->PurgeItems(
-                  {.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt", "$/Proj/d3.txt"}}, purged,
-                  cancelled, message),
-              0)
-        << message;
-    EXPECT_EQ(purged, (std::vector<std::string>{"$/Proj/d1.txt", "$/Proj/d3.txt"}));
+    COperationResult purge =
+        engine->PurgeItems({.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt", "$/Proj/d3.txt"}});
+    ASSERT_EQ(purge.status, 0) << purge.message;
+    EXPECT_EQ(test::DoneItems(purge), (std::vector<std::string>{"$/Proj/d1.txt", "$/Proj/d3.txt"}));
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Purging $/Proj/d1.txt", "1 Completed",
                                         "1 Purging $/Proj/d2.txt", "0 Refused by the test server",
@@ -558,44 +566,52 @@ TEST_F(ExplorerServerTest, APurgeOfThreeItemsWithOneRefusedListsTheOtherTwo) {
 
     // Nothing to purge: "Completed" and no request.
     engine->ClearWindow();
-    purged.clear();
     const std::size_t mark = LogMark();
-    ASSERT_EQ(engine->PurgeItems({.serverPaths = {}}, purged, cancelled, message), 0);
+    purge = engine->PurgeItems({.serverPaths = {}});
+    ASSERT_EQ(purge.status, 0);
+    EXPECT_TRUE(test::DoneItems(purge).empty());
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{"1 Completed"});
 }
 
 TEST_F(ExplorerServerTest, APurgeTheServerRefusesWholeListsNothingAsPurged) {
     Start({"status=32:1:Purge refused"});
-    std::vector<std::string> purged;
-    EXPECT_EQ(engine->PurgeItems({.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt"}}, purged,
-                                 cancelled, message),
-              1);
-    EXPECT_TRUE(purged.empty());
+    const COperationResult purge =
+        engine->PurgeItems({.serverPaths = {"$/Proj/d1.txt", "$/Proj/d2.txt"}});
+    EXPECT_EQ(purge.status, 1);
+    EXPECT_TRUE(test::DoneItems(purge).empty());
     EXPECT_EQ(engine->Lines(), std::vector<std::string>{"0 Purging items ... : Purge refused"});
 }
 
 TEST_F(ExplorerServerTest, AMoveIsRefusedBeforeAnyRequestWhenTheCacheSaysSo) {
     Start();
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0);
     ASSERT_EQ(engine->RefreshFileList("$/Proj", cancelled, message), 0);
     engine->ClearWindow();
     std::size_t mark = LogMark();
     // Into the project it is in: its own name is found there.
-    EXPECT_EQ(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj"}, cancelled, message), kStatusNameTaken);
+    EXPECT_EQ(test::Outcome(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj"}),
+                            cancelled, message),
+              kStatusNameTaken);
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Moving $/Proj/a.txt...",
                                                          "0 File $/Proj/a.txt already exists"}));
     // A file the cache does not know.
     engine->ClearWindow();
-    EXPECT_EQ(engine->MoveFile({.itemPath = "$/Proj/zz.txt", .newParent = "$/Proj/Other"}, cancelled, message),
-              kStatusProjectNotFound);
+    EXPECT_EQ(
+        test::Outcome(engine->MoveFile({.itemPath = "$/Proj/zz.txt", .newParent = "$/Proj/Other"}),
+                      cancelled, message),
+        kStatusProjectNotFound);
     EXPECT_EQ(engine->Lines(),
               (std::vector<std::string>{"1 Moving $/Proj/zz.txt...", "0 $/Proj/zz.txt not found"}));
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
 
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj/Other"}, cancelled, message), 0) << message;
+    ASSERT_EQ(
+        test::Outcome(engine->MoveFile({.itemPath = "$/Proj/a.txt", .newParent = "$/Proj/Other"}),
+                      cancelled, message),
+        0)
+        << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{19});
     ASSERT_EQ(engine->RefreshFileList("$/Proj/Other", cancelled, message), 0);
     EXPECT_NE(cache().HasItemByPath("$/Proj/Other/a.txt"), 0);
@@ -605,26 +621,27 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
     Start();
     // A source the cache does not hold is refused before the request; "$/" needs no cache.
     std::size_t mark = LogMark();
-    EXPECT_EQ(engine->ShareProject({.projectToShare = "$/Proj/Other",
-                                    .targetProject = "$/Web",
-                                    .branchAfterShare = false,
-                                    .recursive = true,
-                                    .comment = ""},
-                                   message),
+    EXPECT_EQ(test::Outcome(engine->ShareProject({.projectToShare = "$/Proj/Other",
+                                                  .targetProject = "$/Web",
+                                                  .branchAfterShare = false,
+                                                  .recursive = true,
+                                                  .comment = ""}),
+                            message),
               kStatusProjectNotFound);
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Sharing project $/Proj/Other...",
                                                          "0 Project $/Proj/Other not found"}));
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0);
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->ShareProject({.projectToShare = "$/Proj/Other",
-                                    .targetProject = "$/Web",
-                                    .branchAfterShare = false,
-                                    .recursive = true,
-                                    .comment = "share"},
-                                   message), 0)
+    ASSERT_EQ(test::Outcome(engine->ShareProject({.projectToShare = "$/Proj/Other",
+                                                  .targetProject = "$/Web",
+                                                  .branchAfterShare = false,
+                                                  .recursive = true,
+                                                  .comment = "share"}),
+                            message),
+              0)
         << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{9});
     EXPECT_EQ(engine->Lines(),
@@ -632,15 +649,15 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
 
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->ShareProjectByVersion({.share = {.projectToShare = "$/Proj/Sub",
-                                                       .targetProject = "$/Web",
-                                                       .branchAfterShare = false,
-                                                       .recursive = true,
-                                                       .comment = "as it was"},
-                                             .byVersion = true,
-                                             .version = 1,
-                                             .date = {}},
-                                            message),
+    ASSERT_EQ(test::Outcome(engine->ShareProjectAsOf({.share = {.projectToShare = "$/Proj/Sub",
+                                                                .targetProject = "$/Web",
+                                                                .branchAfterShare = false,
+                                                                .recursive = true,
+                                                                .comment = "as it was"},
+                                                      .byVersion = true,
+                                                      .version = 1,
+                                                      .date = {}}),
+                            message),
               0)
         << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{99});
@@ -648,8 +665,11 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
               (std::vector<std::string>{"1 Sharing project $/Proj/Sub...", "1 Completed"}));
 
     engine->ClearWindow();
-    ASSERT_EQ(engine->LabelItem({.itemPath = "$/Proj", .label = "Release 2", .comment = ""},
-                                cancelled, message), 0) << message;
+    ASSERT_EQ(
+        test::Outcome(engine->Label({.itemPath = "$/Proj", .label = "Release 2", .comment = ""}),
+                      cancelled, message),
+        0)
+        << message;
     EXPECT_EQ(engine->Lines(), (std::vector<std::string>{"1 Labeling $/Proj...", "1 Completed"}));
 }
 
@@ -658,17 +678,23 @@ TEST_F(ExplorerServerTest, SharingAndLabellingShowTheExplorersLines) {
 TEST_F(ExplorerServerTest, SubItemsAreAskedForOnlyForACachedProject) {
     Start();
     CProjectTreeCache scratch;
+    // The reload an operation on a selection starts with: the engine's cloaks and working
+    // folders carried over into the scratch tree.
+    const auto refreshSubItems = [&] {
+        const CEntryFrame frame(*engine, engine->Core());
+        EnsureProjectInCache("$/Proj", scratch);
+        return engine->Core().LoadSubItemsInfo("$/Proj", true, true, scratch, cancelled, message);
+    };
     std::size_t mark = LogMark();
-    EXPECT_EQ(engine->RefreshSubItems("$/Proj", true, scratch, cancelled, message),
-              kStatusProjectNotFound);
+    EXPECT_EQ(refreshSubItems(), kStatusProjectNotFound);
     EXPECT_TRUE(RequestCodes(*server, mark).empty());
 
-    ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0);
+    ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0);
     cache().CloakProject("$/Proj/Other");
     cache().SetWorkingFolder("$/Proj", data / "work");
     engine->ClearWindow();
     mark = LogMark();
-    ASSERT_EQ(engine->RefreshSubItems("$/Proj", true, scratch, cancelled, message), 0) << message;
+    ASSERT_EQ(refreshSubItems(), 0) << message;
     EXPECT_EQ(RequestCodes(*server, mark), std::vector<int>{3});
     EXPECT_NE(scratch.HasItemByPath("$/Proj/Sub/Deep/d.txt"), 0);
     EXPECT_TRUE(scratch.GetProjectInfo("$/Proj/Other").cloaked);
@@ -683,9 +709,9 @@ TEST_F(ExplorerServerTest, SubItemsAreAskedForOnlyForACachedProject) {
     selection.localFolder = data / "work/Sub";
     selection.recursive = true;
     selection.localFoldersBelow = false;
-    ASSERT_EQ(
-        engine->ResolveSelection(selection, 0, false, serverPaths, localPaths, cancelled, message),
-        0)
+    ASSERT_EQ(engine->Core().ResolveSelection(selection, 0, false, serverPaths, localPaths,
+                                              cancelled, message),
+              0)
         << message;
     EXPECT_EQ(serverPaths, (std::vector<std::string>{"$/Proj/Sub/s.txt", "$/Proj/Sub/Deep/d.txt"}));
     EXPECT_EQ(localPaths,

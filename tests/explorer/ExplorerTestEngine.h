@@ -83,6 +83,28 @@ inline CCheckInOptions CheckInOptions(const CheckInFields& fields) {
                            .mergeToolArguments = {}};
 }
 
+// An operation's outcome read the way a request entry hands its own out: the status returned,
+// the text and whether the user cancelled in the caller's variables.
+inline int Outcome(const COperationResult& result, bool& cancelled, std::string& message) {
+    cancelled = result.cancelled;
+    message = result.message;
+    return result.status;
+}
+inline int Outcome(const COperationResult& result, std::string& message) {
+    message = result.message;
+    return result.status;
+}
+// The items of the file records the server acted on (status 0), in order.
+inline std::vector<std::string> DoneItems(const COperationResult& result) {
+    std::vector<std::string> done;
+    for (const COperationResultItem& item : result.files) {
+        if (item.status == 0) {
+            done.push_back(item.itemName);
+        }
+    }
+    return done;
+}
+
 class CTestExplorerEngine : public CQSTOperationEngine {
 public:
     using CQSTOperationEngine::Core;

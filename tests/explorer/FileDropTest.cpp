@@ -133,7 +133,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(*engine, *server));
         bool cancelled = false;
         // The tree view has read the tree before anything is dropped on it.
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
+                  0)
+            << message;
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         host = std::make_unique<CDropHost>(*engine);
     }

@@ -468,7 +468,9 @@ protected:
         engine->SetTempFolder(temp.Path());
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine->RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+        ASSERT_EQ(engine->RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
+                  0)
+            << message;
         ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
         engine->GetProjectTreeCache().SetCurrentProject("$/P");
         host = std::make_unique<CRecordingHost>(*engine);

@@ -193,7 +193,8 @@ TEST_F(ProjectCompareTest, AServerProjectAgainstALocalFolder) {
     ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     ASSERT_EQ(engine.GetProjectTreeCache().CloakProject("$/P/Cloaked"), 1);
     TempDir local;
     WriteFileAt(local / "same.txt", "same\n");
@@ -232,7 +233,8 @@ TEST_F(ProjectCompareTest, ServerNamesPairWithTheirLocalForms) {
     ASSERT_NO_FATAL_FAILURE(test::ConnectAndLogIn(engine, *server));
     bool cancelled = false;
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     TempDir local;
     WriteFileAt(local / "caf\xC3\xA9.txt", "cafe\n");
     WriteFileAt(local / "na\xEFve.txt", "naive\n");

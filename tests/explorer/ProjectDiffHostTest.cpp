@@ -136,7 +136,9 @@ protected:
         // The tree view has read the projects before a comparison is asked for.
         bool cancelled = false;
         std::string message;
-        ASSERT_EQ(engine.RefreshProjectTree("$/", cancelled, message, RefreshMode::allSubProjects), 0) << message;
+        ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message),
+                  0)
+            << message;
         CClientSettings settings = CClientSettings::Loaded();
         settings.SetEndOfLine(1);
         settings.SetReadOnlyFlagForNotCheckout(0);

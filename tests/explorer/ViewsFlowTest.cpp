@@ -667,14 +667,13 @@ TEST_F(ViewsServerFlow, AnotherWorkingFolderShowsItsFilesWithoutTheFirstFoldersR
     ASSERT_EQ(engine->RefreshFileList("$/P", cancelled, message), 0) << message;
     cache().SetCurrentProject("$/P");
     ASSERT_EQ(SetWorkingFolderOnOk("$/P", b, *views, *views), "");
-    COperationResultItemArray results;
-    ASSERT_EQ(
-        engine->GetLatestVersion(CProjectSelection{.projectPath = "$/P",
-                                                   .localFolder = b,
-                                                   .recursive = false,
-                                                   .localFoldersBelow = false},
-                                 CGetLatestOptions{}, message, results),
-        0)
+    ASSERT_EQ(test::Outcome(engine->GetLatest(CProjectSelection{.projectPath = "$/P",
+                                                                .localFolder = b,
+                                                                .recursive = false,
+                                                                .localFoldersBelow = false},
+                                              CGetLatestOptions{}),
+                            message),
+              0)
         << message;
     CShownList list("admin");
     const std::vector<std::string> inB = {"mine.txt|1|Normal", "plain.txt|1|Normal"};
@@ -735,17 +734,16 @@ TEST(ViewsServerNames, AProjectNamedInLatin1IsFoundSelectedListedAndGotByItsByte
     EXPECT_TRUE(cache.HasItem(project, "caf\xE9.txt"));
 
     // A get writes the file under the name's local form, UTF-8.
-    COperationResultItemArray results;
     ASSERT_EQ(
-        engine.GetLatestVersion(CProjectSelection{.projectPath = project,
-                                                  .localFolder = work,
-                                                  .recursive = false,
-                                                  .localFoldersBelow = false},
-                                test::GetLatestOptions({.serverPaths = {},
-                                                        .localPaths = {},
-                                                        .writableFile = Answer::yes,
-                                                        .endOfLine = EndOfLine::unixLf}),
-                                message, results),
+        test::Outcome(engine.GetLatest(CProjectSelection{.projectPath = project,
+                                                         .localFolder = work,
+                                                         .recursive = false,
+                                                         .localFoldersBelow = false},
+                                       test::GetLatestOptions({.serverPaths = {},
+                                                               .localPaths = {},
+                                                               .writableFile = Answer::yes,
+                                                               .endOfLine = EndOfLine::unixLf})),
+                      message),
         0)
         << message;
     EXPECT_EQ(test::ReadFile(work + "/caf\xC3\xA9.txt"), "latin\n");

@@ -29,9 +29,9 @@
 
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/ProjectTreeCache.h"
-#include "client/records/FileItem.h"
 #include "client/foundation/ui/DateField.h"
 #include "client/foundation/ui/ListSelection.h"
+#include "client/records/FileItem.h"
 #include "explorer/dialogs/DialogControls.h"
 #include "explorer/dialogs/HistoryDialogs.h"
 #include "explorer/dialogs/ItemDialogs.h"
@@ -930,14 +930,12 @@ TEST_F(CHistoryWindowsTest, AFolderRowGetsChecksOutAndChecksInItsProject) {
     EXPECT_TRUE(noneCheckedOutAfter);
     // The new version is the server's: a fresh Get of the file brings it back.
     fs::remove(sub + "/x.txt");
-    std::string message;
-    COperationResultItemArray results;
     CGetLatestOptions files;
     files.serverPaths = {"$/P/S/x.txt"};
     files.localPaths = {sub + "/x.txt"};
     files.endOfLine = EndOfLine::unixLf;
-    EXPECT_EQ(test::EngineOf(frame).GetLatestVersion(std::nullopt, files, message, results), 0)
-        << message;
+    const COperationResult fetched = test::EngineOf(frame).GetLatest(files);
+    EXPECT_EQ(fetched.status, 0) << fetched.message;
     EXPECT_EQ(ReadFile(sub + "/x.txt"), "ex two\n");
 }
 

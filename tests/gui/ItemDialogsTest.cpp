@@ -590,7 +590,7 @@ TEST_F(CItemDialogsTest, SelectProjectReadsOnlyWhatWasNeverRead) {
     std::string message;
     ASSERT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
         bool cancelled = false;
-        return test::EngineOf(frame).GetSubItemsInfo("$/", cancelled, message);
+        return test::EngineOf(frame).RefreshProjectFully("$/", cancelled, message);
     }),
               0)
         << message;

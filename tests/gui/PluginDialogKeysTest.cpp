@@ -553,8 +553,7 @@ TEST_F(WebToolDialogKeys, EnterAtTheChangedFileQuestionKeepsTheLocalFileAndItsCh
     std::vector<std::string> asked;
     std::string defaultLabel;
     bool answeredByEnter = false;
-    COperationResultItemArray results;
-    bool cancelled = false;
+    COperationResult undone;
     {
         test::CDialogDriver<webtool::CProcessingDialog> driver([&](wxDialog& dialog) {
             asked.push_back(dialog.GetTitle().utf8_string());
@@ -571,24 +570,23 @@ TEST_F(WebToolDialogKeys, EnterAtTheChangedFileQuestionKeepsTheLocalFileAndItsCh
                 dialog.EndModal(wxID_CANCEL);
             }
         });
-        static_cast<void>(
-            engine.RunUndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = serverPaths,
+        undone = engine.RunUndoCheckOut(CUndoCheckOutOptions{.serverPaths = serverPaths,
                                                              .localPaths = localPaths,
                                                              .localCopy = UndoLocalCopy::replace,
                                                              .changedFile = Answer::ask,
                                                              .makeReadOnly = true,
                                                              .endOfLine = EndOfLine::windows,
-                                                             .fileTime = FileTimeMode::current},
-                                        cancelled, message, results));
+                                                             .fileTime = FileTimeMode::current});
         EXPECT_EQ(driver.overProgress, std::vector<bool>{true});
     }
     EXPECT_EQ(asked, std::vector<std::string>{"Undo Check Out Changed File Handling"});
     EXPECT_TRUE(answeredByEnter);
     EXPECT_EQ(defaultLabel, "No");
-    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(undone.cancelled);
     EXPECT_EQ(test::FactsOf(local), before);
     CCheckOutStatusEntryArray entries;
     int number = 0;
+    bool cancelled = false;
     ASSERT_EQ(engine.GetCheckOutStatus(serverPaths[0], entries, number, cancelled, message), 0)
         << message;
     ASSERT_EQ(entries.size(), 1u);

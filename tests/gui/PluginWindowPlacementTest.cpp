@@ -183,15 +183,14 @@ TEST_F(WebToolStatusWindow, AnOperationsLinesReachTheStatusWindow) {
     test::TempDir files;
     const std::string first = files.WriteFile("a.txt", "one\n");
     const std::string second = files.WriteFile("b.txt", "two\n");
-    std::string message;
     engine.SetStatusText(nullptr, "Showing differences ...");
-    EXPECT_NE(
-        engine.RunShowLocalFileDifference(
-            CLocalDifferenceOptions{.firstFile = first,
-                                    .secondFile = second,
-                                    .tool = {.program = "", .argumentTemplate = "%FIRST_FILE%"}},
-            message),
-        0);
+    EXPECT_NE(engine
+                  .RunShowLocalDifference(CLocalDifferenceOptions{
+                      .firstFile = first,
+                      .secondFile = second,
+                      .tool = {.program = "", .argumentTemplate = "%FIRST_FILE%"}})
+                  .status,
+              0);
     EXPECT_NE(handler.GetStatusLog().Text().find("Diff tool not found"), std::string::npos)
         << handler.GetStatusLog().Text();
     wxWindow* status = nullptr;

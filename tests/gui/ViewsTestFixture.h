@@ -141,8 +141,8 @@ protected:
         std::string message;
         ASSERT_EQ(test::ControllerOf(frame).Run([&](IEngineCalls&) {
             bool cancelled = false;
-            return test::EngineOf(frame).RefreshProjectTree("$/", cancelled, message,
-                                                            RefreshMode::allSubProjects);
+            return test::EngineOf(frame).RefreshProjectTree("$/", RefreshMode::allSubProjects,
+                                                            cancelled, message);
         }),
                   0)
             << message;

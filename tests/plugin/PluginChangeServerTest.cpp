@@ -60,7 +60,9 @@ protected:
         CServerFileInfoArray items(1);
         items[0].path = path;
         std::string text;
-        EXPECT_EQ(engine.GetFilesInfo(items, 0, cancelled, text, false), 0) << text;
+        // The session's own request: no entry frame, no status lines.
+        CQSTClientSession& session = engine;
+        EXPECT_EQ(session.GetFilesInfo(items, 0, cancelled, text, false), 0) << text;
         return items[0].digest;
     }
 
@@ -69,6 +71,11 @@ protected:
     TempDir work;
     std::unique_ptr<TestServer> server;
     CScriptedPluginEngine engine;
+    // Keeps an outcome's text and records where the checks read them; gives its status.
+    int Keep(COperationResult outcome) {
+        return test::KeepIn(std::move(outcome), message, results);
+    }
+
     bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
@@ -78,15 +85,14 @@ TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
     Start();
     const std::string a = work / "a.txt";
     const std::string b = work / "b.txt";
-    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
-                                                                    "$/Proj/bobs.txt"},
-                                                    .localPaths = {a, b, work / "bobs.txt"},
-                                                    .comment = "editing",
-                                                    .getLocalCopy = true,
-                                                    .writableFile = Answer::ask,
-                                                    .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+    ASSERT_EQ(Keep(engine.CheckOut(CCheckOutOptions{
+                  .serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/bobs.txt"},
+                  .localPaths = {a, b, work / "bobs.txt"},
+                  .comment = "editing",
+                  .getLocalCopy = true,
+                  .writableFile = Answer::ask,
+                  .endOfLine = EndOfLine::mac,
+                  .fileTime = FileTimeMode::current})),
               0)
         << message;
     // Bob's exclusive check-out refuses the third file; the other two are done.
@@ -102,21 +108,20 @@ TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
 
     // Checking out again here is refused without a request for the file.
     results.clear();
-    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt"},
+    EXPECT_EQ(Keep(engine.CheckOut(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt"},
                                                     .localPaths = {a},
                                                     .comment = "",
                                                     .getLocalCopy = true,
                                                     .writableFile = Answer::ask,
                                                     .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+                                                    .fileTime = FileTimeMode::current})),
               0);
     EXPECT_EQ(results[0].status, kStatusAlreadyCheckedOut);
 
     // a changed, b unchanged and not checked in: a gets version 2, b is released.
     std::ofstream(a, std::ios::binary) << "alpha, edited\n";
     results.clear();
-    ASSERT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
+    ASSERT_EQ(Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt"},
                                                   .localPaths = {a, b},
                                                   .comment = "fix",
                                                   .keepCheckedOut = false,
@@ -126,8 +131,7 @@ TEST_F(PluginChangeServerTest, CheckOutEditCheckInRoundTrip) {
                                                   .endOfLine = EndOfLine::mac,
                                                   .fileTime = FileTimeMode::current,
                                                   .mergeTool = "",
-                                                  .mergeToolArguments = ""},
-                                  cancelled, message, results),
+                                                  .mergeToolArguments = ""})),
               0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
@@ -151,15 +155,14 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
     const std::string a = work / "a.txt";
     const std::string b = work / "b.txt";
     const std::string s = work / "s.txt";
-    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt",
-                                                                    "$/Proj/Sub/s.txt"},
-                                                    .localPaths = {a, b, s},
-                                                    .comment = "",
-                                                    .getLocalCopy = true,
-                                                    .writableFile = Answer::ask,
-                                                    .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+    ASSERT_EQ(Keep(engine.CheckOut(CCheckOutOptions{
+                  .serverPaths = {"$/Proj/a.txt", "$/Proj/b.txt", "$/Proj/Sub/s.txt"},
+                  .localPaths = {a, b, s},
+                  .comment = "",
+                  .getLocalCopy = true,
+                  .writableFile = Answer::ask,
+                  .endOfLine = EndOfLine::mac,
+                  .fileTime = FileTimeMode::current})),
               0);
     EXPECT_EQ(results[1].status, 1);
     EXPECT_EQ(results[1].message, "Refused by the test server");
@@ -170,7 +173,7 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
     std::ofstream(s, std::ios::binary) << "s2";
     results.clear();
     ASSERT_EQ(
-        engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/Sub/s.txt"},
+        Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/Proj/a.txt", "$/Proj/Sub/s.txt"},
                                             .localPaths = {a, s},
                                             .comment = "",
                                             .keepCheckedOut = false,
@@ -180,8 +183,7 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
                                             .endOfLine = EndOfLine::mac,
                                             .fileTime = FileTimeMode::current,
                                             .mergeTool = "",
-                                            .mergeToolArguments = ""},
-                            cancelled, message, results),
+                                            .mergeToolArguments = ""})),
         0);
     EXPECT_EQ(results[0].status, 1);
     // The refused file keeps its copy and its check-out; the other is in and its copy gone.
@@ -197,26 +199,24 @@ TEST_F(PluginChangeServerTest, ARefusedFileAmongSeveralLeavesTheOthersDone) {
 TEST_F(PluginChangeServerTest, UndoReplacesAChangedCopyWithTheServerVersion) {
     Start();
     const std::string c = work / "c.bin";
-    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
+    ASSERT_EQ(Keep(engine.CheckOut(CCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
                                                     .localPaths = {c},
                                                     .comment = "",
                                                     .getLocalCopy = true,
                                                     .writableFile = Answer::ask,
                                                     .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+                                                    .fileTime = FileTimeMode::current})),
               0);
     std::ofstream(c, std::ios::binary) << "changed";
     engine.answers = {test::kYes};
     results.clear();
-    ASSERT_EQ(engine.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
+    ASSERT_EQ(Keep(engine.UndoCheckOut(CUndoCheckOutOptions{.serverPaths = {"$/Proj/c.bin"},
                                                             .localPaths = {c},
                                                             .localCopy = UndoLocalCopy::replace,
                                                             .changedFile = Answer::ask,
                                                             .makeReadOnly = true,
                                                             .endOfLine = EndOfLine::mac,
-                                                            .fileTime = FileTimeMode::current},
-                                       cancelled, message, results),
+                                                            .fileTime = FileTimeMode::current})),
               0)
         << message;
     EXPECT_EQ(engine.Questions().back(), c + " has changed.\r\nUndo check out and lose changes?");
@@ -233,15 +233,15 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     const std::string g = work.WriteFile("gone.txt", "local gone");
     const std::string a = work.WriteFile("a.txt", "taken");
     engine.answers = {test::kYes};
-    ASSERT_EQ(engine.AddFiles({.localPaths = {n, g, a},
-                               .serverPaths = {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"},
-                               .fileTypes = std::vector<AddedFileType>(3),
-                               .makeReadOnly = true,
-                               .endOfLine = EndOfLine::mac,
-                               .deletedCopy = Answer::ask,
-                               .comment = "added"},
-                              cancelled, message, results),
-              0)
+    ASSERT_EQ(
+        Keep(engine.AddFiles({.localPaths = {n, g, a},
+                              .serverPaths = {"$/Proj/new.txt", "$/Proj/gone.txt", "$/Proj/a.txt"},
+                              .fileTypes = std::vector<AddedFileType>(3),
+                              .makeReadOnly = true,
+                              .endOfLine = EndOfLine::mac,
+                              .deletedCopy = Answer::ask,
+                              .comment = "added"})),
+        0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     EXPECT_EQ(results[1].status, 0) << results[1].message;
@@ -258,11 +258,10 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
     work.WriteFile("tree/t.txt", "t");
     work.WriteFile("tree/inner/i.txt", "i");
     results.clear();
-    ASSERT_EQ(engine.AddFolder({.parentProject = "$/Other",
-                                .localFolder = work / "tree",
-                                .recursive = true,
-                                .endOfLine = EndOfLine::mac},
-                               cancelled, message, results),
+    ASSERT_EQ(Keep(engine.AddFolder({.parentProject = "$/Other",
+                                     .localFolder = work / "tree",
+                                     .recursive = true,
+                                     .endOfLine = EndOfLine::mac})),
               0)
         << message;
     EXPECT_EQ(ServerDigest("$/Other/tree/inner/i.txt"), Md5Of("i"));
@@ -271,67 +270,60 @@ TEST_F(PluginChangeServerTest, AddNewFilesAndRecoverADeletedCopy) {
 
 TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     Start();
-    ASSERT_EQ(engine.RecoverItems({"$/Proj/gone.txt"}, cancelled, message, results), 0);
+    ASSERT_EQ(Keep(engine.RecoverItems({.serverPaths = {"$/Proj/gone.txt"}})), 0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     EXPECT_EQ(ServerDigest("$/Proj/gone.txt"), Md5Of("gone"));
 
     bool exists = false;
     std::string text;
-    ASSERT_EQ(engine.RenameFile({.project = "$/Proj", .oldName = "a.txt", .newName = "renamed.txt"},
-                                message),
+    ASSERT_EQ(Keep(engine.RenameFile(
+                  {.project = "$/Proj", .oldName = "a.txt", .newName = "renamed.txt"})),
               0)
         << message;
     EXPECT_EQ(ServerDigest("$/Proj/renamed.txt"), Md5Of("alpha\n"));
     EXPECT_EQ(engine.GetProjectTreeCache().HasItemByPath("$/Proj/renamed.txt"), 1);
-    EXPECT_EQ(
-        engine.RenameFile({.project = "$/Proj", .oldName = "b.txt", .newName = "../x"}, message),
-        kStatusInvalidProjectName);
+    EXPECT_EQ(Keep(engine.RenameFile({.project = "$/Proj", .oldName = "b.txt", .newName = "../x"})),
+              kStatusInvalidProjectName);
 
-    ASSERT_EQ(
-        engine.RenameProject({.project = "$/", .oldName = "Other", .newName = "Moved"}, message), 0)
+    ASSERT_EQ(Keep(engine.RenameProject({.project = "$/", .oldName = "Other", .newName = "Moved"})),
+              0)
         << message;
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Moved"), 1);
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Other"), 0);
     ASSERT_EQ(engine.CheckProjectExists("$/Moved", exists, cancelled, text), 0);
     EXPECT_TRUE(exists);
-    ASSERT_EQ(
-        engine.MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Moved"}, cancelled, message),
-        0)
+    ASSERT_EQ(Keep(engine.MoveProject({.itemPath = "$/Proj/Sub", .newParent = "$/Moved"})), 0)
         << message;
     ASSERT_EQ(engine.CheckProjectExists("$/Moved/Sub", exists, cancelled, text), 0);
     EXPECT_TRUE(exists);
     EXPECT_EQ(engine.GetProjectTreeCache().HasProject("$/Proj/Sub"), 0);
-    EXPECT_EQ(engine.MoveProject({.itemPath = "$/", .newParent = "$/Moved"}, cancelled, message),
+    EXPECT_EQ(Keep(engine.MoveProject({.itemPath = "$/", .newParent = "$/Moved"})),
               kStatusMoveRootProject);
 
-    ASSERT_EQ(engine.PinFile({.filePath = "$/Proj/b.txt", .version = 1}, message), 0) << message;
+    ASSERT_EQ(Keep(engine.Pin({.filePath = "$/Proj/b.txt", .version = 1})), 0) << message;
     EXPECT_EQ(ServerDigest("$/Proj/b.txt"), Md5Of("b1"));
     EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt").iconCode, 1);
-    ASSERT_EQ(engine.UnpinFile({.filePath = "$/Proj/b.txt"}, message), 0) << message;
+    ASSERT_EQ(Keep(engine.Unpin({.filePath = "$/Proj/b.txt"})), 0) << message;
     const CFileItemInfo unpinned = engine.GetProjectTreeCache().GetItemByPath("$/Proj/b.txt");
     EXPECT_EQ(unpinned.iconCode, 0);
     EXPECT_EQ(unpinned.remoteVersion, 2);
 
     results.clear();
-    ASSERT_EQ(engine.ShareFile({.targetProject = "$/Moved",
-                                .filePaths = {"$/Proj/b.txt", "$/Proj/none.txt"},
-                                .branch = false},
-                               cancelled, message, results),
+    ASSERT_EQ(Keep(engine.ShareFiles({.targetProject = "$/Moved",
+                                      .filePaths = {"$/Proj/b.txt", "$/Proj/none.txt"},
+                                      .branch = false})),
               0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     EXPECT_NE(results[1].status, 0);
     EXPECT_EQ(ServerDigest("$/Moved/b.txt"), Md5Of("b2"));
     EXPECT_EQ(engine.GetProjectTreeCache().GetItemByPath("$/Moved/b.txt").iconCode, 2);
-    ASSERT_EQ(
-        engine.BranchItem({.itemPath = "$/Moved/b.txt", .comment = "own copy"}, cancelled, message),
-        0)
+    ASSERT_EQ(Keep(engine.Branch({.itemPath = "$/Moved/b.txt", .comment = "own copy"})), 0)
         << message;
     // Shared and branched at once: the new copy starts unshared, at the server's version.
     results.clear();
-    ASSERT_EQ(
-        engine.ShareFile({.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true},
-                         cancelled, message, results),
-        0)
+    ASSERT_EQ(Keep(engine.ShareFiles(
+                  {.targetProject = "$/", .filePaths = {"$/Proj/b.txt"}, .branch = true})),
+              0)
         << message;
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     const CFileItemInfo branched = engine.GetProjectTreeCache().GetItemByPath("$/b.txt");
@@ -339,11 +331,9 @@ TEST_F(PluginChangeServerTest, RecoverPurgeRenameMovePinAndShare) {
     EXPECT_EQ(branched.remoteVersion, State("$/b.txt").value2);
 
     results.clear();
-    ASSERT_EQ(
-        engine.DeleteItems({.serverPaths = {"$/Proj/renamed.txt"}}, cancelled, message, results),
-        0);
+    ASSERT_EQ(Keep(engine.DeleteItems({.serverPaths = {"$/Proj/renamed.txt"}})), 0);
     results.clear();
-    ASSERT_EQ(engine.PurgeItems({"$/Proj/renamed.txt"}, cancelled, message, results), 0);
+    ASSERT_EQ(Keep(engine.PurgeItems({.serverPaths = {"$/Proj/renamed.txt"}})), 0);
     EXPECT_EQ(results[0].status, 0) << results[0].message;
     std::vector<std::string> names;
     std::vector<std::uint8_t> kinds;

@@ -56,6 +56,8 @@ CCheckOutOptions CheckOut(const std::vector<std::string>& servers,
 }
 using test::WriteFileAt;
 
+using test::KeepIn;
+
 class PluginChangeTest : public ::testing::Test {
 protected:
     void SetUp() override { engine.UseRequestLayer(&requests); }
@@ -133,10 +135,12 @@ protected:
     std::string otherProject;
     int checkedOutVersion = 3;
 
+    // Keeps an outcome's text and records where the checks read them; gives its status.
+    int Keep(COperationResult outcome) { return KeepIn(std::move(outcome), message, results); }
+
     TempDir folder;
     CChangeRequests requests;
     CScriptedPluginEngine engine;
-    bool cancelled = false;
     std::string message;
     COperationResultItemArray results;
     std::vector<std::string> manyServers;
@@ -182,10 +186,7 @@ TEST_F(PluginChangeTest, CheckOutSortsFilesByTheirStateAndLocalCopy) {
     const std::vector<std::string> locals{folder / "gone.txt",       mine,
                                           folder / "folder.txt",     folder / "missing.txt",
                                           Local("same.txt", "same"), readOnly};
-    ASSERT_EQ(engine.CheckOutItems(CheckOut(servers, locals, "work", Answer::ask), cancelled,
-                                   message, results),
-              0)
-        << message;
+    ASSERT_EQ(Keep(engine.CheckOut(CheckOut(servers, locals, "work", Answer::ask))), 0) << message;
     EXPECT_TRUE(engine.Questions().empty());
     ASSERT_EQ(results.size(), 6u);
     EXPECT_EQ(results[0].status, kStatusProjectNotFound);
@@ -253,8 +254,7 @@ TEST_F(PluginChangeTest, CheckOutWritableCopyQuestion) {
         run.answers.assign(c.answers.begin(), c.answers.end());
         COperationResultItemArray out;
         std::string text;
-        const int status =
-            run.CheckOutItems(CheckOut(servers, locals, "", c.preset), cancelled, text, out);
+        const int status = KeepIn(run.CheckOut(CheckOut(servers, locals, "", c.preset)), text, out);
         EXPECT_EQ(status, c.status) << text;
         EXPECT_EQ(run.Questions().size(), c.questions);
         EXPECT_TRUE(run.answers.empty());
@@ -303,11 +303,11 @@ TEST_F(PluginChangeTest, CheckOutAnotherLocationQuestion) {
         COperationResultItemArray out;
         std::string text;
         EXPECT_EQ(
-            run.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/P/a.txt", "$/P/b.txt"},
-                                               .localPaths = {folder / "a.txt", folder / "b.txt"},
-                                               .getLocalCopy = false,
-                                               .endOfLine = EndOfLine::mac},
-                              cancelled, text, out),
+            KeepIn(run.CheckOut(CCheckOutOptions{.serverPaths = {"$/P/a.txt", "$/P/b.txt"},
+                                                 .localPaths = {folder / "a.txt", folder / "b.txt"},
+                                                 .getLocalCopy = false,
+                                                 .endOfLine = EndOfLine::mac}),
+                   text, out),
             status);
         EXPECT_EQ(sent, sentCount);
         ASSERT_FALSE(run.ContinueKinds().empty());
@@ -331,14 +331,13 @@ TEST_F(PluginChangeTest, CheckOutOfManyFilesGoesInBatchesOverItsProgressRange) {
         }
         return kStatusSuccess;
     };
-    ASSERT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = manyServers,
+    ASSERT_EQ(Keep(engine.CheckOut(CCheckOutOptions{.serverPaths = manyServers,
                                                     .localPaths = manyLocals,
                                                     .comment = "",
                                                     .getLocalCopy = false,
                                                     .writableFile = Answer::ask,
                                                     .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+                                                    .fileTime = FileTimeMode::current})),
               0);
     EXPECT_EQ(batches, (std::vector<std::string>{"500 20-46 $/P/f0", "500 46-72 $/P/f500",
                                                  "234 72-85 $/P/f1000"}));
@@ -363,14 +362,13 @@ TEST_F(PluginChangeTest, CheckOutBatchFailureAndARefusedFile) {
         }
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = manyServers,
+    EXPECT_EQ(Keep(engine.CheckOut(CCheckOutOptions{.serverPaths = manyServers,
                                                     .localPaths = manyLocals,
                                                     .comment = "",
                                                     .getLocalCopy = false,
                                                     .writableFile = Answer::ask,
                                                     .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+                                                    .fileTime = FileTimeMode::current})),
               kStatusSocketClosed);
     EXPECT_EQ(results[0].status, 0);
     EXPECT_EQ(results[7].status, 1);
@@ -392,14 +390,13 @@ TEST_F(PluginChangeTest, ACancelDuringTheCheckOutRequestIsNeverSuccess) {
         return kStatusSuccess;
     };
     requests.cancelOn = "72";
-    EXPECT_EQ(engine.CheckOutItems(CCheckOutOptions{.serverPaths = {"$/P/a"},
+    EXPECT_EQ(Keep(engine.CheckOut(CCheckOutOptions{.serverPaths = {"$/P/a"},
                                                     .localPaths = {folder / "a"},
                                                     .comment = "",
                                                     .getLocalCopy = false,
                                                     .writableFile = Answer::ask,
                                                     .endOfLine = EndOfLine::mac,
-                                                    .fileTime = FileTimeMode::current},
-                                   cancelled, message, results),
+                                                    .fileTime = FileTimeMode::current})),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
 }
@@ -463,14 +460,14 @@ TEST_F(PluginChangeTest, UndoLocalCopyByModeAndState) {
         run.answers.assign(c.answers.begin(), c.answers.end());
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a.txt"},
-                                                             .localPaths = {local},
-                                                             .localCopy = c.mode,
-                                                             .changedFile = Answer::ask,
-                                                             .makeReadOnly = true,
-                                                             .endOfLine = EndOfLine::mac,
-                                                             .fileTime = FileTimeMode::current},
-                                        cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.UndoCheckOut(CUndoCheckOutOptions{.serverPaths = {"$/P/a.txt"},
+                                                               .localPaths = {local},
+                                                               .localCopy = c.mode,
+                                                               .changedFile = Answer::ask,
+                                                               .makeReadOnly = true,
+                                                               .endOfLine = EndOfLine::mac,
+                                                               .fileTime = FileTimeMode::current}),
+                         text, out),
                   0)
             << text;
         EXPECT_EQ(fetched, c.fetched);
@@ -535,14 +532,14 @@ TEST_F(PluginChangeTest, UndoQuestionsAndCancel) {
         std::string text;
         const std::vector<std::string> locals{work.WriteFile("a", "edited"),
                                               work.WriteFile("b", "edited")};
-        EXPECT_EQ(run.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
-                                                             .localPaths = locals,
-                                                             .localCopy = UndoLocalCopy::replace,
-                                                             .changedFile = Answer::ask,
-                                                             .makeReadOnly = true,
-                                                             .endOfLine = EndOfLine::mac,
-                                                             .fileTime = FileTimeMode::current},
-                                        cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.UndoCheckOut(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                               .localPaths = locals,
+                                                               .localCopy = UndoLocalCopy::replace,
+                                                               .changedFile = Answer::ask,
+                                                               .makeReadOnly = true,
+                                                               .endOfLine = EndOfLine::mac,
+                                                               .fileTime = FileTimeMode::current}),
+                         text, out),
                   c.status);
         EXPECT_EQ(undone, c.undone);
         EXPECT_TRUE(run.answers.empty());
@@ -576,14 +573,13 @@ TEST_F(PluginChangeTest, UndoRefusedFileKeepsItsLocalCopy) {
         items[1].number2 = 0;
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.UndoCheckOutItems(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
+    EXPECT_EQ(Keep(engine.UndoCheckOut(CUndoCheckOutOptions{.serverPaths = {"$/P/a", "$/P/b"},
                                                             .localPaths = {a, b},
                                                             .localCopy = UndoLocalCopy::remove,
                                                             .changedFile = Answer::ask,
                                                             .makeReadOnly = true,
                                                             .endOfLine = EndOfLine::mac,
-                                                            .fileTime = FileTimeMode::current},
-                                       cancelled, message, results),
+                                                            .fileTime = FileTimeMode::current})),
               0);
     EXPECT_TRUE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
@@ -650,18 +646,18 @@ TEST_F(PluginChangeTest, CheckInUnchangedFileQuestion) {
         run.answers.assign(c.answers.begin(), c.answers.end());
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
-                                                   .localPaths = locals,
-                                                   .comment = "",
-                                                   .keepCheckedOut = c.keep,
-                                                   .unchangedFile = c.preset,
-                                                   .makeReadOnly = true,
-                                                   .removeLocalCopy = true,
-                                                   .endOfLine = EndOfLine::mac,
-                                                   .fileTime = FileTimeMode::current,
-                                                   .mergeTool = "",
-                                                   .mergeToolArguments = ""},
-                                   cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.CheckIn(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
+                                                     .localPaths = locals,
+                                                     .comment = "",
+                                                     .keepCheckedOut = c.keep,
+                                                     .unchangedFile = c.preset,
+                                                     .makeReadOnly = true,
+                                                     .removeLocalCopy = true,
+                                                     .endOfLine = EndOfLine::mac,
+                                                     .fileTime = FileTimeMode::current,
+                                                     .mergeTool = "",
+                                                     .mergeToolArguments = ""}),
+                         text, out),
                   c.status)
             << text;
         EXPECT_EQ(fresh.calls, c.calls);
@@ -686,7 +682,7 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
     const std::string a = Local("a", "edited");
     ServerFile("$/P/a", "server");
     AnswerInfoAndStatus();
-    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/none"},
+    EXPECT_EQ(Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/none"},
                                                   .localPaths = {a, folder / "none"},
                                                   .comment = "",
                                                   .keepCheckedOut = false,
@@ -696,8 +692,7 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
                                                   .endOfLine = EndOfLine::mac,
                                                   .fileTime = FileTimeMode::current,
                                                   .mergeTool = "",
-                                                  .mergeToolArguments = ""},
-                                  cancelled, message, results),
+                                                  .mergeToolArguments = ""})),
               0);
     EXPECT_EQ(results[0].status, kStatusNotCheckedOutByUser);
     EXPECT_EQ(results[0].message, "$/P/a has not been checked out by you");
@@ -709,7 +704,7 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
     engine.answers = {kCancel};
     requests.calls.clear();
     results.clear();
-    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a"},
+    EXPECT_EQ(Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/P/a"},
                                                   .localPaths = {a},
                                                   .comment = "",
                                                   .keepCheckedOut = false,
@@ -719,8 +714,7 @@ TEST_F(PluginChangeTest, CheckInRefusesFilesNotCheckedOutAndAsksAboutOtherProjec
                                                   .endOfLine = EndOfLine::mac,
                                                   .fileTime = FileTimeMode::current,
                                                   .mergeTool = "",
-                                                  .mergeToolArguments = ""},
-                                  cancelled, message, results),
+                                                  .mergeToolArguments = ""})),
               kStatusCanceledByUser);
     EXPECT_EQ(engine.Questions().back(),
               "File a is checked out to project $/Q, and you are in $/P, continue?");
@@ -780,20 +774,20 @@ TEST_F(PluginChangeTest, CheckInMergesFirstAndSendsOnlyAWrittenResult) {
         };
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.CheckInItems(
-                      CCheckInOptions{.serverPaths = {"$/P/a"},
-                                      .localPaths = {local},
-                                      .comment = "",
-                                      .keepCheckedOut = false,
-                                      .unchangedFile = Answer::ask,
-                                      .makeReadOnly = false,
-                                      .removeLocalCopy = false,
-                                      .endOfLine = EndOfLine::mac,
-                                      .fileTime = FileTimeMode::current,
-                                      .mergeTool = c.tool,
-                                      .mergeToolArguments =
-                                          "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%"},
-                      cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.CheckIn(CCheckInOptions{
+                             .serverPaths = {"$/P/a"},
+                             .localPaths = {local},
+                             .comment = "",
+                             .keepCheckedOut = false,
+                             .unchangedFile = Answer::ask,
+                             .makeReadOnly = false,
+                             .removeLocalCopy = false,
+                             .endOfLine = EndOfLine::mac,
+                             .fileTime = FileTimeMode::current,
+                             .mergeTool = c.tool,
+                             .mergeToolArguments =
+                                 "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%"}),
+                         text, out),
                   0)
             << text;
         EXPECT_EQ(out[0].status, c.fileStatus) << out[0].message;
@@ -823,7 +817,7 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
         items[1].message = "Refused";
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
+    EXPECT_EQ(Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/P/a", "$/P/b"},
                                                   .localPaths = {a, b},
                                                   .comment = "c",
                                                   .keepCheckedOut = false,
@@ -833,8 +827,7 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
                                                   .endOfLine = EndOfLine::mac,
                                                   .fileTime = FileTimeMode::current,
                                                   .mergeTool = "",
-                                                  .mergeToolArguments = ""},
-                                  cancelled, message, results),
+                                                  .mergeToolArguments = ""})),
               0);
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(ReadFile(b), "edited b");
@@ -846,7 +839,7 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
     ServerFile("$/P/c", "old");
     requests.checkIn = [](std::vector<CCheckInFileItem>&, bool) { return kStatusSocketClosed; };
     results.clear();
-    EXPECT_EQ(engine.CheckInItems(CCheckInOptions{.serverPaths = {"$/P/c"},
+    EXPECT_EQ(Keep(engine.CheckIn(CCheckInOptions{.serverPaths = {"$/P/c"},
                                                   .localPaths = {c},
                                                   .comment = "",
                                                   .keepCheckedOut = false,
@@ -856,8 +849,7 @@ TEST_F(PluginChangeTest, CheckInRemovesALocalCopyOnlyAfterTheServerConfirmed) {
                                                   .endOfLine = EndOfLine::mac,
                                                   .fileTime = FileTimeMode::current,
                                                   .mergeTool = "",
-                                                  .mergeToolArguments = ""},
-                                  cancelled, message, results),
+                                                  .mergeToolArguments = ""})),
               kStatusSocketClosed);
     EXPECT_TRUE(fs::exists(c));
     EXPECT_EQ(results[0].status, kStatusSocketClosed);
@@ -916,12 +908,13 @@ TEST_F(PluginChangeTest, AddDeletedCopyQuestion) {
         COperationResultItemArray out;
         std::string text;
         const std::string local = Local("x", "x");
-        EXPECT_EQ(run.AddFiles({.localPaths = {local, Local("y", "y")},
-                                .serverPaths = {"$/P/x", "$/P/y"},
-                                .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
-                                .endOfLine = EndOfLine::mac,
-                                .deletedCopy = c.preset},
-                               cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.AddFiles(
+                             {.localPaths = {local, Local("y", "y")},
+                              .serverPaths = {"$/P/x", "$/P/y"},
+                              .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
+                              .endOfLine = EndOfLine::mac,
+                              .deletedCopy = c.preset}),
+                         text, out),
                   c.status);
         EXPECT_EQ(fresh.calls, c.calls);
         EXPECT_TRUE(run.answers.empty());
@@ -964,13 +957,12 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
                                           Local("ok", "k")};
     const std::vector<std::string> servers{"$/P/long",  "$/P/259",     "$/P/dir", "$/P/taken",
                                            "$/P/x.obj", "$/P/refused", "$/P/ok"};
-    EXPECT_EQ(engine.AddFiles({.localPaths = locals,
-                               .serverPaths = servers,
-                               .fileTypes = std::vector<AddedFileType>(7),
-                               .makeReadOnly = true,
-                               .endOfLine = EndOfLine::mac,
-                               .deletedCopy = Answer::ask},
-                              cancelled, message, results),
+    EXPECT_EQ(Keep(engine.AddFiles({.localPaths = locals,
+                                    .serverPaths = servers,
+                                    .fileTypes = std::vector<AddedFileType>(7),
+                                    .makeReadOnly = true,
+                                    .endOfLine = EndOfLine::mac,
+                                    .deletedCopy = Answer::ask})),
               0);
     std::vector<int> statuses;
     for (const COperationResultItem& record : results) {
@@ -988,12 +980,11 @@ TEST_F(PluginChangeTest, AddChecksEachFileAndReportsEachRefusal) {
     // Every file refused here: the name check still goes out, the add does not.
     requests.calls.clear();
     results.clear();
-    EXPECT_EQ(engine.AddFiles({.localPaths = {folder / "none"},
-                               .serverPaths = {"$/P/none"},
-                               .fileTypes = {AddedFileType::autoDetect},
-                               .endOfLine = EndOfLine::mac,
-                               .deletedCopy = Answer::ask},
-                              cancelled, message, results),
+    EXPECT_EQ(Keep(engine.AddFiles({.localPaths = {folder / "none"},
+                                    .serverPaths = {"$/P/none"},
+                                    .fileTypes = {AddedFileType::autoDetect},
+                                    .endOfLine = EndOfLine::mac,
+                                    .deletedCopy = Answer::ask})),
               0);
     EXPECT_EQ(requests.calls, std::vector<std::string>{"66 n=0"});
 }
@@ -1012,21 +1003,19 @@ TEST_F(PluginChangeTest, AddFolderAsksAboutADeletedCopyInsteadOfPurgingIt) {
         return kStatusSuccess;
     };
     engine.answers = {kCancel};
-    EXPECT_EQ(engine.AddFolder({.parentProject = "$/P",
-                                .localFolder = tree / "src",
-                                .recursive = true,
-                                .endOfLine = EndOfLine::mac},
-                               cancelled, message, results),
+    EXPECT_EQ(Keep(engine.AddFolder({.parentProject = "$/P",
+                                     .localFolder = tree / "src",
+                                     .recursive = true,
+                                     .endOfLine = EndOfLine::mac})),
               kStatusCanceledByUser);
     EXPECT_EQ(engine.Questions().size(), 1u);
     EXPECT_EQ(requests.calls, (std::vector<std::string>{"4 n=1", "66 n=1"}));
 
     results.clear();
-    EXPECT_EQ(engine.AddFolder({.parentProject = "$/P",
-                                .localFolder = tree / "src/a.txt",
-                                .recursive = true,
-                                .endOfLine = EndOfLine::mac},
-                               cancelled, message, results),
+    EXPECT_EQ(Keep(engine.AddFolder({.parentProject = "$/P",
+                                     .localFolder = tree / "src/a.txt",
+                                     .recursive = true,
+                                     .endOfLine = EndOfLine::mac})),
               kStatusLocalFolderNotFound);
     EXPECT_EQ(message, "Local folder not found");
 }
@@ -1084,12 +1073,13 @@ TEST_F(PluginChangeTest, AFailureBeforeTheAddLeavesNoFileReadingAsAdded) {
         };
         COperationResultItemArray out;
         std::string text;
-        EXPECT_EQ(run.AddFiles({.localPaths = {Local("x", "x"), Local("y", "y")},
-                                .serverPaths = {"$/P/x", "$/P/y"},
-                                .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
-                                .endOfLine = EndOfLine::mac,
-                                .deletedCopy = c.answer},
-                               cancelled, text, out),
+        EXPECT_EQ(KeepIn(run.AddFiles(
+                             {.localPaths = {Local("x", "x"), Local("y", "y")},
+                              .serverPaths = {"$/P/x", "$/P/y"},
+                              .fileTypes = {AddedFileType::autoDetect, AddedFileType::autoDetect},
+                              .endOfLine = EndOfLine::mac,
+                              .deletedCopy = c.answer}),
+                         text, out),
                   kStatusSocketClosed);
         EXPECT_EQ(fresh.calls, c.calls);
         ASSERT_EQ(out.size(), 2u);
@@ -1102,17 +1092,15 @@ TEST_F(PluginChangeTest, CommonInfoTellsWhichLocalCopiesEqualTheServerVersion) {
     ServerFile("$/P/same", "same");
     ServerFile("$/P/other", "server");
     AnswerInfoAndStatus();
-    std::vector<std::int32_t> same{7};
-    ASSERT_EQ(engine.GetFilesCommonInfo(
-                  {.localPaths = {Local("same", "same"), Local("other", "local"),
-                                  Local("unknown", "same"), folder / "missing"},
-                   .serverPaths = {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"},
-                   .endOfLine = EndOfLine::mac},
-                  same, cancelled, message),
-              0);
+    const CCommonInfoResult info = engine.GetFilesCommonInfo(
+        {.localPaths = {Local("same", "same"), Local("other", "local"), Local("unknown", "same"),
+                        folder / "missing"},
+         .serverPaths = {"$/P/same", "$/P/other", "$/P/unknown", "$/P/same"},
+         .endOfLine = EndOfLine::mac});
+    ASSERT_EQ(info.status, 0) << info.message;
     // A file the server reports with an error, or a local file that cannot be read, is not
     // the same, whatever its content.
-    EXPECT_EQ(same, (std::vector<std::int32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(info.sameAsServer, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(requests.calls, std::vector<std::string>{"67 n=4"});
 }
 
@@ -1126,7 +1114,7 @@ TEST_F(PluginChangeTest, RecoverAndPurgeReportEachItem) {
         items[1].text = "Not deleted";
         return kStatusSuccess;
     };
-    EXPECT_EQ(engine.RecoverItems({"$/P/a", "$/P/b"}, cancelled, message, results), 0);
+    EXPECT_EQ(Keep(engine.RecoverItems({.serverPaths = {"$/P/a", "$/P/b"}})), 0);
     EXPECT_EQ(results[1].status, 1);
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Recoving $/P/a item...", "1 Completed",
@@ -1140,10 +1128,10 @@ TEST_F(PluginChangeTest, RecoverAndPurgeReportEachItem) {
     };
     requests.cancelOn = "32";
     results.clear();
-    EXPECT_EQ(engine.PurgeItems({"$/P/a"}, cancelled, message, results), kStatusCanceledByUser);
+    EXPECT_EQ(Keep(engine.PurgeItems({.serverPaths = {"$/P/a"}})), kStatusCanceledByUser);
     EXPECT_EQ(results[0].status, 0);
     requests.calls.clear();
-    EXPECT_EQ(engine.PurgeItems({}, cancelled, message, results), 0);
+    EXPECT_EQ(Keep(engine.PurgeItems({.serverPaths = {}})), 0);
     EXPECT_TRUE(requests.calls.empty());
 }
 

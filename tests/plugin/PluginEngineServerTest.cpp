@@ -90,13 +90,13 @@ TEST_F(PluginEngineServerTest, ConnectAndLoginRememberTheIdentityAndBindTheCache
     bool cancelled = false;
     std::string message;
     ASSERT_EQ(engine.ConnectToServer(test::AddressOf(*server), mode, value, cancelled, message), 0);
-    EXPECT_EQ(engine.GetServerName(), "127.0.0.1");
+    EXPECT_EQ(engine.GetServerHost(), "127.0.0.1");
     EXPECT_EQ(engine.GetServerPort(), server->Port());
     EXPECT_EQ(engine.GetUserName(), "");
     EXPECT_EQ(engine.GetProjectTreeCache().GetLocalCache(), nullptr);
     ASSERT_EQ(Login("admin"), 0);
     EXPECT_EQ(engine.GetUserName(), "admin");
-    EXPECT_EQ(engine.GetDatabaseName(), "Main");
+    EXPECT_EQ(engine.GetDatabase(), "Main");
     ASSERT_NE(engine.GetProjectTreeCache().GetLocalCache(), nullptr);
     const std::string cacheFile = engine.GetProjectTreeCache().GetLocalCache()->GetCacheFilePath();
     EXPECT_TRUE(fs::exists(cacheFile)) << cacheFile;
@@ -111,7 +111,7 @@ TEST_F(PluginEngineServerTest, ConnectAndLoginRememberTheIdentityAndBindTheCache
     engine.ClearLines();
     EXPECT_NE(Login("wrong"), 0);
     EXPECT_EQ(engine.GetUserName(), "admin");
-    EXPECT_EQ(engine.GetDatabaseName(), "Main");
+    EXPECT_EQ(engine.GetDatabase(), "Main");
     EXPECT_EQ(engine.GetProjectTreeCache().GetLocalCache()->GetCacheFilePath(), cacheFile);
     ASSERT_EQ(engine.Lines().size(), 2u);
     EXPECT_EQ(engine.Lines()[1][0], '0');
@@ -119,8 +119,10 @@ TEST_F(PluginEngineServerTest, ConnectAndLoginRememberTheIdentityAndBindTheCache
 
 TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
     Start();
+    bool cancelled = false;
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0) << message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0)
+        << message;
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Updating project tree of $/...", "1 Completed"}));
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/Sub/Deep"));
@@ -129,7 +131,6 @@ TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
     EXPECT_EQ(test::RequestLines(*server, 59, {"\"path\": \"$/\"", "\"project_depth\": -1"}).size(),
               1u);
 
-    bool cancelled = false;
     std::vector<std::string> paths;
     ASSERT_EQ(engine.GetFilePaths("$/", paths, cancelled, message), 0);
     EXPECT_EQ(paths, std::vector<std::string>{"$/top.txt"});
@@ -149,7 +150,7 @@ TEST_F(PluginEngineServerTest, TheRefreshEntriesFillTheCacheAndItsSharedFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"Other", "Sub"}));
 
     paths.clear();
-    ASSERT_EQ(engine.RefreshProjectTreeRecursive("$/Proj", paths, cancelled, message), 0);
+    ASSERT_EQ(engine.GetSubProjectPaths("$/Proj", true, paths, cancelled, message), 0);
     EXPECT_EQ(paths, (std::vector<std::string>{"$/Proj/Other", "$/Proj/Sub", "$/Proj/Sub/Deep"}));
 
     ASSERT_EQ(engine.RefreshProjectFully("$/Proj", cancelled, message), 0);
@@ -183,8 +184,9 @@ TEST_F(PluginEngineServerTest, ARefreshOfAProjectTheCacheHasNotSeenAddsItFirst) 
 
 TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
     Start();
+    bool cancelled = false;
     std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0);
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0);
     ASSERT_EQ(engine.GetProjectTreeCache().CloakProject("$/Proj/Sub/Deep"), 1);
     engine.ClearLines();
 
@@ -192,7 +194,6 @@ TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
     const std::string folder = work / "get";
     std::vector<std::string> servers;
     std::vector<std::string> locals;
-    bool cancelled = false;
     ASSERT_EQ(engine.Core().ResolveSelection({.projectPath = "$/Proj",
                                               .localFolder = folder,
                                               .recursive = true,
@@ -216,10 +217,9 @@ TEST_F(PluginEngineServerTest, ASelectionBecomesFileListsAndLocalFolders) {
 TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServer) {
     Start();
     std::string message;
-    ASSERT_EQ(
-        engine.CreateProject({.parentProject = "$/Proj", .name = "New"}, "made by a test", message),
-        0)
-        << message;
+    const COperationResult created =
+        engine.CreateProject({.parentProject = "$/Proj", .name = "New"}, "made by a test");
+    ASSERT_EQ(created.status, 0) << created.message;
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Creating project $/Proj/New...", "1 Completed"}));
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/New"));
@@ -230,18 +230,19 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
 
     // A project whose parent the server lacks is refused and never cached.
     engine.ClearLines();
-    EXPECT_EQ(engine.DoCreateProject({"$/Proj/X", "$/Missing/Y"}, "", cancelled, message),
-              kStatusCreateProjectFailed);
+    const COperationResult refused =
+        engine.CreateProjects({.projectPaths = {"$/Proj/X", "$/Missing/Y"}, .comment = ""});
+    EXPECT_EQ(refused.status, kStatusCreateProjectFailed);
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/X"));
     EXPECT_FALSE(engine.IsProjectCached("$/Missing"));
-    EXPECT_EQ(engine.Lines().back(), "0 " + message);
+    EXPECT_EQ(engine.Lines().back(), "0 " + refused.message);
 
     // Files: one deleted and dropped from the cache, one the server does not have.
     ASSERT_EQ(engine.RefreshFileList("$/Proj", cancelled, message), 0);
-    COperationResultItemArray results;
-    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/Proj/a.txt", "$/Proj/none.txt"}}, cancelled,
-                                 message, results),
-              0);
+    const COperationResult deletedFiles =
+        engine.DeleteItems({.serverPaths = {"$/Proj/a.txt", "$/Proj/none.txt"}});
+    ASSERT_EQ(deletedFiles.status, 0);
+    const COperationResultItemArray& results = deletedFiles.files;
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].status, 0);
     EXPECT_NE(results[1].status, 0);
@@ -253,9 +254,10 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
 
     // A project with everything below it.
     engine.ClearLines();
-    COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/Proj/Other"}, cancelled, message, result), 0);
-    EXPECT_EQ(result.status, 0);
+    const COperationResult deletedProject = engine.DeleteProject({.projectPath = "$/Proj/Other"});
+    ASSERT_EQ(deletedProject.status, 0);
+    ASSERT_EQ(deletedProject.files.size(), 1u);
+    EXPECT_EQ(deletedProject.files.front().status, 0);
     EXPECT_FALSE(engine.IsProjectCached("$/Proj/Other"));
     ASSERT_EQ(engine.CheckProjectExists("$/Proj/Other", exists, cancelled, message), 0);
     EXPECT_FALSE(exists);
@@ -265,12 +267,14 @@ TEST_F(PluginEngineServerTest, CreatingAndDeletingKeepTheCacheInStepWithTheServe
 
 TEST_F(PluginEngineServerTest, AProjectDeleteRefusedWholeRecordsTheFailure) {
     Start({"status=5:1:Refused by a test"});
-    std::string message;
-    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message), 0);
     bool cancelled = false;
-    COperationResultItem result;
-    EXPECT_EQ(engine.DeleteProject({.projectPath = "$/Proj/Other"}, cancelled, message, result), 1);
-    EXPECT_EQ(result, (COperationResultItem{"$/Proj/Other", 1, "Refused by a test"}));
+    std::string message;
+    ASSERT_EQ(engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message), 0);
+    const COperationResult deleted = engine.DeleteProject({.projectPath = "$/Proj/Other"});
+    EXPECT_EQ(deleted.status, 1);
+    ASSERT_EQ(deleted.files.size(), 1u);
+    EXPECT_EQ(deleted.files.front(),
+              (COperationResultItem{"$/Proj/Other", 1, "Refused by a test"}));
     EXPECT_EQ(engine.Lines().back(), "0 Refused by a test");
     EXPECT_TRUE(engine.IsProjectCached("$/Proj/Other"));
 }
@@ -311,49 +315,42 @@ TEST_F(PluginEngineServerTest, TheSmallRequestEntries) {
     EXPECT_EQ(word, 2);
 
     engine.ClearLines();
-    ASSERT_EQ(engine.LabelItems({.itemPath = "$/Proj", .label = "Beta"}, cancelled, message), 0);
+    ASSERT_EQ(engine.Label({.itemPath = "$/Proj", .label = "Beta"}).status, 0);
     EXPECT_EQ(engine.Lines(), std::vector<std::string>{"1 Labeling $/Proj...: Completed"});
 
     engine.ClearLines();
-    ASSERT_EQ(engine.ShareProject(
-                  {.projectToShare = "$/Proj/Sub", .targetProject = "$/Empty", .recursive = true},
-                  cancelled, message),
-              0)
-        << message;
+    const COperationResult shared = engine.ShareProject(
+        {.projectToShare = "$/Proj/Sub", .targetProject = "$/Empty", .recursive = true});
+    ASSERT_EQ(shared.status, 0) << shared.message;
     bool exists = false;
     ASSERT_EQ(engine.CheckProjectExists("$/Empty/Sub", exists, cancelled, message), 0);
     EXPECT_TRUE(exists);
-    EXPECT_EQ(
-        engine.ShareProject(
-            {.projectToShare = "$/Proj/Sub", .targetProject = "$/Proj/Sub/Deep", .recursive = true},
-            cancelled, message),
-        kStatusShareUnderDescendant);
+    EXPECT_EQ(engine
+                  .ShareProject({.projectToShare = "$/Proj/Sub",
+                                 .targetProject = "$/Proj/Sub/Deep",
+                                 .recursive = true})
+                  .status,
+              kStatusShareUnderDescendant);
     EXPECT_EQ(test::RequestLines(*server, 9).size(), 1u) << "the refused share sent nothing";
 
-    ASSERT_EQ(
-        engine.MoveItem({.itemPath = "$/Proj/Other", .newParent = "$/Empty"}, cancelled, message),
-        0)
-        << message;
+    const COperationResult moved =
+        engine.MoveFile({.itemPath = "$/Proj/Other", .newParent = "$/Empty"});
+    ASSERT_EQ(moved.status, 0) << moved.message;
     ASSERT_EQ(engine.CheckProjectExists("$/Empty/Other", exists, cancelled, message), 0);
     EXPECT_TRUE(exists);
 
     // The quick changed test: equal content, then a local change.
     TempDir work;
     const std::string local = work.WriteFile("a.txt", "alpha\n");
-    int same = -1;
-    ASSERT_EQ(
-        engine.IsFileChanged(
-            {.localPath = local, .serverPath = "$/Proj/a.txt", .endOfLine = EndOfLine::windows},
-            same, cancelled, message),
-        0);
-    EXPECT_EQ(same, 1);
+    const CFileChangeQuery query{
+        .localPath = local, .serverPath = "$/Proj/a.txt", .endOfLine = EndOfLine::windows};
+    const CFileChangeAnswer unchanged = engine.IsFileChanged(query);
+    ASSERT_EQ(unchanged.status, 0) << unchanged.message;
+    EXPECT_TRUE(unchanged.sameAsServer);
     std::ofstream(local, std::ios::app) << "changed\n";
-    ASSERT_EQ(
-        engine.IsFileChanged(
-            {.localPath = local, .serverPath = "$/Proj/a.txt", .endOfLine = EndOfLine::windows},
-            same, cancelled, message),
-        0);
-    EXPECT_EQ(same, 0);
+    const CFileChangeAnswer changed = engine.IsFileChanged(query);
+    ASSERT_EQ(changed.status, 0) << changed.message;
+    EXPECT_FALSE(changed.sameAsServer);
 }
 
 TEST_F(PluginEngineServerTest, ThePlugInSessionsOwnRequests) {
@@ -369,7 +366,7 @@ TEST_F(PluginEngineServerTest, ThePlugInSessionsOwnRequests) {
     ASSERT_EQ(engine.RunCommand55("$/Proj/Sub/Deep/Nothing", items, cancelled, message), 1)
         << "a missing project is the server's refusal";
     EXPECT_EQ(items.size(), 3u) << "a failure leaves the list";
-    ASSERT_EQ(engine.CreateProject({.parentProject = "$/Empty", .name = "Void"}, "", message), 0);
+    ASSERT_EQ(engine.CreateProject({.parentProject = "$/Empty", .name = "Void"}, "").status, 0);
     ASSERT_EQ(engine.RunCommand55("$/Empty/Void", items, cancelled, message), 0);
     EXPECT_TRUE(items.empty()) << "no records empty the list";
 
@@ -478,9 +475,11 @@ private:
 
 TEST_F(PluginEngineServerTest, ARequestWhileAnotherRunsIsRefusedBusyAndChangesNothing) {
     Start({"delay=59:2"});
+    bool refreshCancelled = false;
     std::string refreshMessage;
     RequestInFlight refresh(engine, [&] {
-        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, refreshMessage);
+        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, refreshCancelled,
+                                         refreshMessage);
     });
     ASSERT_TRUE(refresh.Running());
     int word = 42;
@@ -494,10 +493,11 @@ TEST_F(PluginEngineServerTest, ARequestWhileAnotherRunsIsRefusedBusyAndChangesNo
 
 TEST_F(PluginEngineServerTest, ACancelDuringARefreshEndsItCancelledNotCompleted) {
     Start({"delay=59:5"});
+    bool cancelled = false;
     std::string message;
     const auto started = std::chrono::steady_clock::now();
     RequestInFlight refresh(engine, [&] {
-        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, message);
+        return engine.RefreshProjectTree("$/", RefreshMode::allSubProjects, cancelled, message);
     });
     ASSERT_TRUE(refresh.Running());
     engine.RequestCancel();

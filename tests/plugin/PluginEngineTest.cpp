@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,10 @@ TEST(PluginEngine, TheStatusHelperShowsOneReportOfTheNonEmptyTexts) {
 
 TEST(PluginEngine, AFreshEngineHasNoIdentityAndOnlyTheRoot) {
     CScriptedPluginEngine engine;
-    EXPECT_EQ(engine.GetServerName(), "");
+    EXPECT_EQ(engine.GetServerHost(), "");
     EXPECT_EQ(engine.GetServerPort(), 0);
     EXPECT_EQ(engine.GetUserName(), "");
-    EXPECT_EQ(engine.GetDatabaseName(), "");
+    EXPECT_EQ(engine.GetDatabase(), "");
     EXPECT_EQ(engine.GetTempFolder(), "");
     EXPECT_TRUE(engine.ContinueKinds().empty());
     EXPECT_EQ(engine.GetInstanceName().rfind("~_~1202DM", 0), 0u);
@@ -176,6 +177,12 @@ protected:
         };
     }
 
+    // A project delete's record of its project; it gives exactly one.
+    static COperationResultItem ProjectRecord(const COperationResult& result) {
+        EXPECT_EQ(result.files.size(), 1u);
+        return result.files.empty() ? COperationResultItem{} : result.files.front();
+    }
+
     CScriptedPluginEngine engine;
     CFakeRequests requests;
     CProjectTreeCache& cache = engine.GetProjectTreeCache();
@@ -191,9 +198,9 @@ TEST_F(PluginWorkerTest, CreatingAProjectJoinsParentAndNameWithOneSlash) {
         CScriptedAnswer<COperationResultItemArray> answer;
         answer.reply = PerItem<COperationResultItemArray>({{0, "Completed"}});
         requests.createAnswers.push_back(answer);
-        std::string message;
-        ASSERT_EQ(engine.CreateProject({.parentProject = c.parent, .name = "a"}, "why", message), 0)
-            << message;
+        const COperationResult result =
+            engine.CreateProject({.parentProject = c.parent, .name = "a"}, "why");
+        ASSERT_EQ(result.status, 0) << result.message;
         ASSERT_EQ(requests.createSent.back().size(), 1u);
         EXPECT_EQ(requests.createSent.back()[0].itemName, c.expected);
         EXPECT_EQ(requests.createComments.back(), "why");
@@ -203,11 +210,10 @@ TEST_F(PluginWorkerTest, CreatingAProjectJoinsParentAndNameWithOneSlash) {
 
 TEST_F(PluginWorkerTest, ANameThatIsNoSingleStepIsRefusedBeforeAnyRequest) {
     for (const char* name : {"", "..", ".", "a/b", "a\\b", "a\nb"}) {
-        std::string message;
-        EXPECT_EQ(engine.CreateProject({.parentProject = "$/x", .name = name}, "", message),
-                  kStatusInvalidProjectName)
-            << name;
-        EXPECT_EQ(message, std::string("Invalid project name: ") + name);
+        const COperationResult result =
+            engine.CreateProject({.parentProject = "$/x", .name = name}, "");
+        EXPECT_EQ(result.status, kStatusInvalidProjectName) << name;
+        EXPECT_EQ(result.message, std::string("Invalid project name: ") + name);
     }
     EXPECT_TRUE(requests.calls.empty());
 }
@@ -217,10 +223,10 @@ TEST_F(PluginWorkerTest, CreatedProjectsAreShownInOrderAndCached) {
     answer.message = "Created";
     answer.reply = PerItem<COperationResultItemArray>({{0, "ok"}, {2, "Project existed"}});
     requests.createAnswers.push_back(answer);
-    bool cancelled = false;
-    std::string message;
-    ASSERT_EQ(engine.DoCreateProject({"$/a", "$/a/b"}, "c", cancelled, message), 0);
-    EXPECT_EQ(message, "Created") << "the request's text";
+    const COperationResult result =
+        engine.CreateProjects({.projectPaths = {"$/a", "$/a/b"}, .comment = "c"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.message, "Created") << "the request's text";
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Creating project $/a...", "1 Completed",
                                         "1 Creating project $/a/b...", "1 Project existed"}));
@@ -238,11 +244,10 @@ TEST_F(PluginWorkerTest, TheFirstRefusalEndsTheRunAndOnlyEarlierProjectsAreCache
         answer.reply = PerItem<COperationResultItemArray>(
             {{0, "Completed"}, {refusal, "no parent"}, {0, "Completed"}});
         requests.createAnswers.push_back(answer);
-        bool cancelled = false;
-        std::string message;
-        EXPECT_EQ(engine.DoCreateProject({"$/a", "$/b/c", "$/d"}, "", cancelled, message),
-                  kStatusCreateProjectFailed);
-        EXPECT_EQ(message, "no parent");
+        const COperationResult result =
+            engine.CreateProjects({.projectPaths = {"$/a", "$/b/c", "$/d"}, .comment = ""});
+        EXPECT_EQ(result.status, kStatusCreateProjectFailed);
+        EXPECT_EQ(result.message, "no parent");
         EXPECT_TRUE(engine.IsProjectCached("$/a"));
         EXPECT_FALSE(engine.IsProjectCached("$/b/c"));
         EXPECT_FALSE(engine.IsProjectCached("$/b"));
@@ -258,9 +263,7 @@ TEST_F(PluginWorkerTest, AFailedOrCancelledCreateRequest) {
     busy.status = kStatusBusy;
     busy.message = "The system is busy. Please try later.";
     requests.createAnswers.push_back(busy);
-    bool cancelled = false;
-    std::string message;
-    EXPECT_EQ(engine.DoCreateProject({"$/a"}, "", cancelled, message), kStatusBusy);
+    EXPECT_EQ(engine.CreateProjects({.projectPaths = {"$/a"}, .comment = ""}).status, kStatusBusy);
     EXPECT_EQ(engine.Lines(), std::vector<std::string>{"0 The system is busy. Please try later."});
     EXPECT_FALSE(engine.IsProjectCached("$/a"));
 
@@ -271,9 +274,10 @@ TEST_F(PluginWorkerTest, AFailedOrCancelledCreateRequest) {
     late.cancel = true;
     late.reply = PerItem<COperationResultItemArray>({{0, "Completed"}});
     requests.createAnswers.push_back(late);
-    EXPECT_EQ(engine.DoCreateProject({"$/a"}, "", cancelled, message), kStatusCanceledByUser);
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(message, "Canceled");
+    const COperationResult result = engine.CreateProjects({.projectPaths = {"$/a"}, .comment = ""});
+    EXPECT_EQ(result.status, kStatusCanceledByUser);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.message, "Canceled");
     EXPECT_TRUE(engine.IsProjectCached("$/a"));
     EXPECT_EQ(engine.Lines(),
               (std::vector<std::string>{"1 Creating project $/a...", "1 Completed", "0 Canceled"}));
@@ -287,13 +291,11 @@ TEST_F(PluginWorkerTest, DeletingFilesRecordsEachOutcomeAndDropsOnlyDeletedCache
     answer.reply =
         PerItem<CItemResultArray>({{0, "Completed"}, {1, "checked out"}, {0, "Completed"}});
     requests.deleteAnswers.push_back(answer);
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
-    ASSERT_EQ(engine.DeleteItems({.serverPaths = {"$/p/a.txt", "$/p/b.txt", "$/p/uncached.txt"},
-                                  .destroyPermanently = true},
-                                 cancelled, message, results),
-              0);
+    const COperationResult result =
+        engine.DeleteItems({.serverPaths = {"$/p/a.txt", "$/p/b.txt", "$/p/uncached.txt"},
+                            .destroyPermanently = true});
+    ASSERT_EQ(result.status, 0);
+    const COperationResultItemArray& results = result.files;
     EXPECT_EQ(requests.calls, std::vector<std::string>{"5 n=3 destroy=1"});
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0], (COperationResultItem{"$/p/a.txt", 0, "Completed"}));
@@ -308,12 +310,10 @@ TEST_F(PluginWorkerTest, DeletingFilesRecordsEachOutcomeAndDropsOnlyDeletedCache
 }
 
 TEST_F(PluginWorkerTest, DeletingNothingSendsNothing) {
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
-    EXPECT_EQ(engine.DeleteItems({.serverPaths = {}}, cancelled, message, results), 0);
-    EXPECT_EQ(message, "Completed");
-    EXPECT_TRUE(results.empty());
+    const COperationResult result = engine.DeleteItems({.serverPaths = {}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.message, "Completed");
+    EXPECT_TRUE(result.files.empty());
     EXPECT_TRUE(requests.calls.empty());
     EXPECT_EQ(engine.Lines(), std::vector<std::string>{"1 Completed"});
 }
@@ -325,13 +325,11 @@ TEST_F(PluginWorkerTest, ACancelAfterTheDeleteRecordsWhatTheServerDidAndEndsCanc
     answer.cancel = true;
     answer.reply = PerItem<CItemResultArray>({{0, "Completed"}});
     requests.deleteAnswers.push_back(answer);
-    bool cancelled = false;
-    std::string message;
-    COperationResultItemArray results;
-    EXPECT_EQ(engine.DeleteItems({.serverPaths = {"$/p/a.txt"}}, cancelled, message, results),
-              kStatusCanceledByUser);
-    EXPECT_EQ(message, "Canceled");
-    EXPECT_EQ(results[0].status, 0);
+    const COperationResult deleted = engine.DeleteItems({.serverPaths = {"$/p/a.txt"}});
+    EXPECT_EQ(deleted.status, kStatusCanceledByUser);
+    EXPECT_EQ(deleted.message, "Canceled");
+    ASSERT_EQ(deleted.files.size(), 1u);
+    EXPECT_EQ(deleted.files[0].status, 0);
     EXPECT_EQ(cache.HasItemByPath("$/p/a.txt"), 0);
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Deleting $/p/a.txt ...", "1 Completed",
                                                         "1 Deleting files ...:", "0 Canceled"}));
@@ -342,10 +340,10 @@ TEST_F(PluginWorkerTest, ACancelAfterTheDeleteRecordsWhatTheServerDidAndEndsCanc
     broken.status = kStatusSocketCanceled;
     broken.cancel = true;
     requests.deleteAnswers.push_back(broken);
-    results.clear();
-    EXPECT_EQ(engine.DeleteItems({.serverPaths = {"$/p/b.txt"}}, cancelled, message, results),
-              kStatusCanceledByUser);
-    EXPECT_EQ(results[0], (COperationResultItem{"$/p/b.txt", 0, "Completed"}));
+    const COperationResult unanswered = engine.DeleteItems({.serverPaths = {"$/p/b.txt"}});
+    EXPECT_EQ(unanswered.status, kStatusCanceledByUser);
+    ASSERT_EQ(unanswered.files.size(), 1u);
+    EXPECT_EQ(unanswered.files[0], (COperationResultItem{"$/p/b.txt", 0, "Completed"}));
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Deleting files ...:", "0 Canceled"}));
 }
 
@@ -355,11 +353,9 @@ TEST_F(PluginWorkerTest, DeletingAProjectShowsItTwiceAndDropsItsSubtree) {
     CScriptedAnswer<CItemResultArray> answer;
     answer.reply = PerItem<CItemResultArray>({{0, "Deleted"}});
     requests.deleteAnswers.push_back(answer);
-    bool cancelled = false;
-    std::string message;
-    COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/p/q"}, cancelled, message, result), 0);
-    EXPECT_EQ(result, (COperationResultItem{"$/p/q", 0, "Deleted"}));
+    const COperationResult deleted = engine.DeleteProject({.projectPath = "$/p/q"});
+    ASSERT_EQ(deleted.status, 0);
+    EXPECT_EQ(ProjectRecord(deleted), (COperationResultItem{"$/p/q", 0, "Deleted"}));
     EXPECT_EQ(engine.Lines(), (std::vector<std::string>{"1 Deleting $/p/q...", "1 Deleted",
                                                         "1 Deleting $/p/q...", "1 Deleted"}));
     EXPECT_FALSE(engine.IsProjectCached("$/p/q"));
@@ -368,7 +364,7 @@ TEST_F(PluginWorkerTest, DeletingAProjectShowsItTwiceAndDropsItsSubtree) {
 
     // A project the cache does not hold: deleted on the server, the cache unchanged.
     requests.deleteAnswers.push_back(answer);
-    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/elsewhere"}, cancelled, message, result), 0);
+    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/elsewhere"}).status, 0);
     EXPECT_TRUE(engine.IsProjectCached("$/p"));
 }
 
@@ -377,11 +373,9 @@ TEST_F(PluginWorkerTest, ARefusedProjectDeleteShowsTheServersTextAndKeepsTheCach
     CScriptedAnswer<CItemResultArray> answer;
     answer.reply = PerItem<CItemResultArray>({{1, "holds a checked-out file"}});
     requests.deleteAnswers.push_back(answer);
-    bool cancelled = false;
-    std::string message;
-    COperationResultItem result;
-    ASSERT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result), 0);
-    EXPECT_EQ(result, (COperationResultItem{"$/p", 1, "holds a checked-out file"}));
+    const COperationResult deleted = engine.DeleteProject({.projectPath = "$/p"});
+    ASSERT_EQ(deleted.status, 0);
+    EXPECT_EQ(ProjectRecord(deleted), (COperationResultItem{"$/p", 1, "holds a checked-out file"}));
     EXPECT_TRUE(engine.IsProjectCached("$/p"));
     EXPECT_EQ(engine.Lines().back(), "0 holds a checked-out file");
 }
@@ -406,12 +400,9 @@ TEST_F(PluginWorkerTest, AProjectDeleteThatGotNoReplyRecordsTheFailure) {
         answer.cancel = c.cancel;
         answer.message = c.message;
         requests.deleteAnswers.push_back(answer);
-        bool cancelled = false;
-        std::string message;
-        COperationResultItem result;
-        EXPECT_EQ(engine.DeleteProject({.projectPath = "$/p"}, cancelled, message, result),
-                  c.expected);
-        EXPECT_EQ(result, (COperationResultItem{"$/p", c.expected, c.message}));
+        const COperationResult deleted = engine.DeleteProject({.projectPath = "$/p"});
+        EXPECT_EQ(deleted.status, c.expected);
+        EXPECT_EQ(ProjectRecord(deleted), (COperationResultItem{"$/p", c.expected, c.message}));
         EXPECT_EQ(engine.Lines(),
                   (std::vector<std::string>{"1 Deleting $/p...", "0 " + c.message}));
         EXPECT_TRUE(engine.IsProjectCached("$/p"));
@@ -431,14 +422,16 @@ TEST_F(PluginWorkerTest, TheQuickChangedTestComparesTheLocalDigestWithTheServers
         bool cancel;
         std::string localPath;
         int expectedStatus;
-        int expectedSame;
+        // Only a comparison that succeeded answers.
+        std::optional<bool> expectedSame;
     };
     const Case cases[] = {
-        {"same content", abc, 0, false, local, 0, 1},
-        {"other content", Digest{}, 0, false, local, 0, 0},
-        {"a failed request leaves the answer", abc, kStatusBusy, false, local, kStatusBusy, 7},
-        {"a cancel leaves the answer", abc, 0, true, local, kStatusCanceledByUser, 7},
-        {"no local file to compare", abc, 0, false, folder / "missing.txt", kStatusFileNotFound, 7},
+        {"same content", abc, 0, false, local, 0, true},
+        {"other content", Digest{}, 0, false, local, 0, false},
+        {"a failed request", abc, kStatusBusy, false, local, kStatusBusy, std::nullopt},
+        {"a cancel", abc, 0, true, local, kStatusCanceledByUser, std::nullopt},
+        {"no local file to compare", abc, 0, false, folder / "missing.txt", kStatusFileNotFound,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,17 +443,15 @@ TEST_F(PluginWorkerTest, TheQuickChangedTestComparesTheLocalDigestWithTheServers
             items[0].digest = digest;
         };
         requests.filesInfoAnswers.push_back(answer);
-        int same = 7;
-        bool cancelled = false;
-        std::string message;
-        EXPECT_EQ(engine.IsFileChanged({.localPath = c.localPath,
-                                        .serverPath = "$/p/a.txt",
-                                        .version = 3,
-                                        .endOfLine = EndOfLine::windows},
-                                       same, cancelled, message),
-                  c.expectedStatus)
-            << message;
-        EXPECT_EQ(same, c.expectedSame);
+        const CFileChangeAnswer changed = engine.IsFileChanged({.localPath = c.localPath,
+                                                                .serverPath = "$/p/a.txt",
+                                                                .version = 3,
+                                                                .endOfLine = EndOfLine::windows});
+        const std::string& message = changed.message;
+        EXPECT_EQ(changed.status, c.expectedStatus) << message;
+        if (c.expectedSame.has_value()) {
+            EXPECT_EQ(changed.sameAsServer, *c.expectedSame);
+        }
         const CServerFileInfo& sent = requests.filesInfoSent.back()[0];
         EXPECT_EQ(sent.path, "$/p/a.txt");
         EXPECT_FALSE(sent.firstRequestFlag);
@@ -493,14 +484,13 @@ TEST(PluginEngine, SharingAProjectUnderItselfIsRefusedBeforeAnyRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project + " into " + c.target);
         CScriptedPluginEngine engine;
-        bool cancelled = false;
-        std::string message;
         // With no server, a request that goes out fails to connect: anything but 30023.
-        const int status = engine.ShareProject({.projectToShare = c.project,
-                                                .targetProject = c.target,
-                                                .branchAfterShare = false,
-                                                .recursive = c.secondOption},
-                                               cancelled, message);
+        const COperationResult shared = engine.ShareProject({.projectToShare = c.project,
+                                                             .targetProject = c.target,
+                                                             .branchAfterShare = false,
+                                                             .recursive = c.secondOption});
+        const int status = shared.status;
+        const std::string& message = shared.message;
         if (c.refused) {
             EXPECT_EQ(status, kStatusShareUnderDescendant);
             EXPECT_EQ(message, "A project cannot be shared under a descendant");

@@ -138,4 +138,20 @@ private:
     std::vector<ContinueQuestion> m_continueKinds;
 };
 
+// An outcome's status, with its text and its records moved to where the checks read them.
+inline int KeepIn(COperationResult outcome, std::string& text, COperationResultItemArray& files) {
+    text = std::move(outcome.message);
+    files = std::move(outcome.files);
+    return outcome.status;
+}
+
+// The same for a one-file get: its record, when it has one, goes to item as well.
+inline int KeepOneIn(COperationResult outcome, COperationResultItem& item, std::string& text,
+                     COperationResultItemArray& files) {
+    if (!outcome.files.empty()) {
+        item = outcome.files.front();
+    }
+    return KeepIn(std::move(outcome), text, files);
+}
+
 }  // namespace qst::test

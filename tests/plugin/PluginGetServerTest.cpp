@@ -77,6 +77,15 @@ protected:
     TempDir m_work;
     std::string work;
     std::unique_ptr<TestServer> server;
+    // Keeps an outcome's text and records where the checks read them; gives its status.
+    int Keep(COperationResult outcome) {
+        return test::KeepIn(std::move(outcome), message, results);
+    }
+    // The same for a one-file get: its record, when it has one, goes to item.
+    int KeepOne(COperationResult outcome, COperationResultItem& item) {
+        return test::KeepOneIn(std::move(outcome), item, message, results);
+    }
+
     test::CScriptedPluginEngine engine;
     COperationResultItemArray results;
     std::string message;
@@ -85,9 +94,9 @@ protected:
 
 TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWritable) {
     ASSERT_EQ(
-        engine.GetLatestVersion(
+        Keep(engine.GetLatest(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a3\n");
@@ -102,19 +111,19 @@ TEST_F(PluginGetServer, GetLatestOfAProjectFetchesItsFilesAndKeepsTheUsersOwnWri
     const std::size_t gets = Sent(38);
     results.clear();
     ASSERT_EQ(
-        engine.GetLatestVersion(
+        Keep(engine.GetLatest(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusSuccess);
     EXPECT_EQ(Sent(38), gets);
 }
 
 TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     const std::string other = m_work / "other";
-    ASSERT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Proj", "$/Other"},
-                                                         .localFolders = {work, other},
-                                                         .recursive = true},
-                                         AskingGet(), cancelled, message, results),
+    ASSERT_EQ(Keep(engine.GetLatestOfProjects(CProjectFolders{.projectPaths = {"$/Proj", "$/Other"},
+                                                              .localFolders = {work, other},
+                                                              .recursive = true},
+                                              AskingGet())),
               kStatusSuccess)
         << message;
     EXPECT_TRUE(fs::is_directory(Local("Empty"))) << "an empty sub-project gets its folder";
@@ -127,10 +136,10 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
     // A folder that cannot be made ends the call before anything is fetched.
     std::ofstream(m_work / "blocked") << "a file";
     results.clear();
-    EXPECT_EQ(engine.GetProjectRecursive(CProjectFolders{.projectPaths = {"$/Other"},
-                                                         .localFolders = {m_work / "blocked"},
-                                                         .recursive = false},
-                                         AskingGet(), cancelled, message, results),
+    EXPECT_EQ(Keep(engine.GetLatestOfProjects(CProjectFolders{.projectPaths = {"$/Other"},
+                                                              .localFolders = {m_work / "blocked"},
+                                                              .recursive = false},
+                                              AskingGet())),
               kStatusCreateFolderFailed);
     EXPECT_EQ(message, "Error creating folder " + (m_work / "blocked"));
     EXPECT_EQ(Sent(38), 1u);
@@ -139,53 +148,53 @@ TEST_F(PluginGetServer, GetProjectRecursiveMakesEveryFolderAndGetsInOneRun) {
 
 TEST_F(PluginGetServer, OneFileAtAVersionOrALabel) {
     COperationResultItem result;
-    ASSERT_EQ(engine.GetFileVersion(
-                  FileGet({.serverPath = "$/Proj/a.txt", .version = 1, .localPath = Local("a.txt")},
-                          AskingGet()),
-                  cancelled, message, result),
+    ASSERT_EQ(KeepOne(engine.GetFileVersion(FileGet(
+                          {.serverPath = "$/Proj/a.txt", .version = 1, .localPath = Local("a.txt")},
+                          AskingGet())),
+                      result),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     EXPECT_EQ(result.itemName, "$/Proj/a.txt");
     EXPECT_TRUE(IsReadOnly(Local("a.txt")));
 
-    ASSERT_EQ(engine.GetFileByLabel(
-                  "Release 1",
-                  FileGet({.serverPath = "$/Proj/a.txt", .localPath = Local("a.txt")}, AskingGet()),
-                  cancelled, message, result),
+    ASSERT_EQ(KeepOne(engine.GetFileByLabel("Release 1", FileGet({.serverPath = "$/Proj/a.txt",
+                                                                  .localPath = Local("a.txt")},
+                                                                 AskingGet())),
+                      result),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
 
     // The root project joins without a second "/".
-    ASSERT_EQ(engine.GetFileVersion(
-                  FileGet({.serverPath = "$/top.txt", .version = 0, .localPath = Local("top.txt")},
+    ASSERT_EQ(KeepOne(engine.GetFileVersion(FileGet(
+                          {.serverPath = "$/top.txt", .version = 0, .localPath = Local("top.txt")},
                           CGetOptions{.makeWritable = true,
                                       .writableFile = Answer::ask,
                                       .endOfLine = EndOfLine::mac,
                                       .fileTime = FileTimeMode::current,
                                       .mergeTool = {},
-                                      .mergeArguments = {}}),
-                  cancelled, message, result),
+                                      .mergeArguments = {}})),
+                      result),
               kStatusSuccess);
     EXPECT_EQ(result.itemName, "$/top.txt");
     EXPECT_EQ(test::ReadFile(Local("top.txt")), "top\n");
 
     // A label the file does not carry, and an overlong path, change nothing.
     result = {"as the caller set it", 5, "x"};
-    EXPECT_NE(engine.GetFileByLabel(
-                  "No such label",
-                  FileGet({.serverPath = "$/Proj/a.txt", .localPath = Local("a.txt")}, AskingGet()),
-                  cancelled, message, result),
+    EXPECT_NE(KeepOne(engine.GetFileByLabel("No such label", FileGet({.serverPath = "$/Proj/a.txt",
+                                                                      .localPath = Local("a.txt")},
+                                                                     AskingGet())),
+                      result),
               kStatusSuccess);
     EXPECT_EQ(result, (COperationResultItem{"as the caller set it", 5, "x"}));
     const std::size_t before = Sent(67);
     const std::string overlong = work + "/" + std::string(260 - work.size() - 1, 'x');
     ASSERT_EQ(overlong.size(), 260u);
-    EXPECT_EQ(engine.GetFileVersion(
-                  FileGet({.serverPath = "$/Proj/a.txt", .version = 0, .localPath = overlong},
-                          AskingGet()),
-                  cancelled, message, result),
+    EXPECT_EQ(KeepOne(engine.GetFileVersion(FileGet(
+                          {.serverPath = "$/Proj/a.txt", .version = 0, .localPath = overlong},
+                          AskingGet())),
+                      result),
               kStatusLocalPathTooLong);
     EXPECT_EQ(Sent(67), before);
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
@@ -198,8 +207,8 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     CGetOptions replacing = AskingGet();
     replacing.writableFile = Answer::yes;
     // As of February: the first versions.
-    ASSERT_EQ(engine.GetVersion(wholeProject, platform::COleDateTime(2024, 2, 1, 0, 0, 0),
-                                AskingGet(), cancelled, message, results),
+    ASSERT_EQ(Keep(engine.GetProjectAtDate(
+                  wholeProject, platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet())),
               kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
@@ -213,18 +222,14 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
 
     // At the label: the second version of a.txt.
     results.clear();
-    ASSERT_EQ(
-        engine.GetProjectByLabel(wholeProject, "Release 1", replacing, cancelled, message, results),
-        kStatusSuccess)
+    ASSERT_EQ(Keep(engine.GetProjectAtLabel(wholeProject, "Release 1", replacing)), kStatusSuccess)
         << message;
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a2\n");
     EXPECT_EQ(Sent(112), 1u);
     EXPECT_EQ(Sent(71), 2u);
 
     // An unknown label lists nothing.
-    EXPECT_NE(
-        engine.GetProjectByLabel(wholeProject, "Nope", replacing, cancelled, message, results),
-        kStatusSuccess);
+    EXPECT_NE(Keep(engine.GetProjectAtLabel(wholeProject, "Nope", replacing)), kStatusSuccess);
     EXPECT_EQ(Sent(71), 2u);
 
     // By version (the project's latest): requests 70 and 61; a second run finds everything
@@ -233,18 +238,14 @@ TEST_F(PluginGetServer, AProjectAsOfADateALabelAndAVersion) {
     ASSERT_EQ(engine.QueryItemWord("$/Proj", latest, cancelled, message), 0) << message;
     results.clear();
     engine.ClearLines();
-    ASSERT_EQ(
-        engine.GetProjectByVersion(wholeProject, latest, replacing, cancelled, message, results),
-        kStatusSuccess)
+    ASSERT_EQ(Keep(engine.GetProjectAtVersion(wholeProject, latest, replacing)), kStatusSuccess)
         << message;
     EXPECT_EQ(Sent(70), 1u);
     // The project's last change (mine.txt added, dated January) predates a.txt's check-ins.
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a1\n");
     results.clear();
     engine.ClearLines();
-    ASSERT_EQ(
-        engine.GetProjectByVersion(wholeProject, latest, replacing, cancelled, message, results),
-        kStatusSuccess);
+    ASSERT_EQ(Keep(engine.GetProjectAtVersion(wholeProject, latest, replacing)), kStatusSuccess);
     EXPECT_EQ(Sent(61), 1u) << "nothing differed the second time";
     EXPECT_EQ(engine.Lines().back(), "1 Getting $/Proj... : Completed");
     EXPECT_FALSE(IsReadOnly(Local("mine.txt")));
@@ -257,9 +258,9 @@ TEST_F(PluginGetServer, EachFolderGetsAnSccFileWithOnlyItsOwnEntries) {
         << "SCC = This is a Source Code Control file.\r\n\r\n[Old.csproj]\r\n"
            "SCC_Aux_Path = \"x:1:Main\"\r\nSCC_Project_Name = $/Proj/Sub\r\n";
     ASSERT_EQ(
-        engine.GetVersion(
+        Keep(engine.GetProjectAtDate(
             CProjectSelection{.projectPath = "$/Proj", .localFolder = work, .recursive = true},
-            platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet(), cancelled, message, results),
+            platform::COleDateTime(2024, 2, 1, 0, 0, 0), AskingGet())),
         kStatusSuccess)
         << message;
     CSccFile top;
@@ -333,14 +334,13 @@ TEST_F(PluginDiffServer, VersionsAreComparedLowerOnTheLeft) {
     int isOwnTool = 0;
     GetExternalDiffToolPath(program, &isOwnTool);
     ASSERT_EQ(isOwnTool, 1);
-    ASSERT_EQ(engine.ShowVersionDifference(
+    ASSERT_EQ(Keep(engine.ShowVersionDifference(
                   {.firstPath = "$/Proj/a.txt",
                    .firstVersion = 3,
                    .secondPath = "$/Proj/a.txt",
                    .secondVersion = 1,
                    .endOfLine = EndOfLine::mac,
-                   .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}},
-                  message),
+                   .tool = {.program = program, .argumentTemplate = BuildDiffToolArguments()}})),
               kStatusSuccess)
         << message;
     const std::vector<std::string> words = WaitForRecord();
@@ -364,11 +364,10 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
     GetExternalDiffToolPath(program);
     const CDifferenceTool diffTool{.program = program,
                                    .argumentTemplate = BuildDiffToolArguments()};
-    ASSERT_EQ(engine.ShowFileDifference({.localFile = local,
-                                         .serverPath = "$/Proj/a.txt",
-                                         .endOfLine = EndOfLine::mac,
-                                         .tool = diffTool},
-                                        message),
+    ASSERT_EQ(Keep(engine.ShowFileDifference({.localFile = local,
+                                              .serverPath = "$/Proj/a.txt",
+                                              .endOfLine = EndOfLine::mac,
+                                              .tool = diffTool})),
               kStatusSuccess)
         << message;
     const std::vector<std::string> words = WaitForRecord();
@@ -380,24 +379,23 @@ TEST_F(PluginDiffServer, ALocalFileAgainstTheLatestVersion) {
 
     // Missing pieces are reported before anything is fetched or started.
     const std::size_t gets = Sent(38);
-    EXPECT_EQ(engine.ShowFileDifference({.localFile = Local("none.txt"),
-                                         .serverPath = "$/Proj/a.txt",
-                                         .endOfLine = EndOfLine::mac,
-                                         .tool = diffTool},
-                                        message),
+    EXPECT_EQ(Keep(engine.ShowFileDifference({.localFile = Local("none.txt"),
+                                              .serverPath = "$/Proj/a.txt",
+                                              .endOfLine = EndOfLine::mac,
+                                              .tool = diffTool})),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
-    EXPECT_EQ(engine.ShowLocalFileDifference(
-                  {.firstFile = local, .secondFile = Local("none.txt"), .tool = diffTool}, message),
+    EXPECT_EQ(Keep(engine.ShowLocalDifference(
+                  {.firstFile = local, .secondFile = Local("none.txt"), .tool = diffTool})),
               kStatusLocalFileMissing);
     EXPECT_EQ(message, "Local file \"" + Local("none.txt") + "\" not found");
-    EXPECT_EQ(engine.ShowFileDifference({.localFile = local,
-                                         .serverPath = "$/Proj/a.txt",
-                                         .endOfLine = EndOfLine::mac,
-                                         .tool = {.program = m_install / "nothing",
-                                                  .argumentTemplate = BuildDiffToolArguments()}},
-                                        message),
-              kStatusLocalFileMissing);
+    EXPECT_EQ(
+        Keep(engine.ShowFileDifference({.localFile = local,
+                                        .serverPath = "$/Proj/a.txt",
+                                        .endOfLine = EndOfLine::mac,
+                                        .tool = {.program = m_install / "nothing",
+                                                 .argumentTemplate = BuildDiffToolArguments()}})),
+        kStatusLocalFileMissing);
     EXPECT_EQ(message, "Diff tool " + (m_install / "nothing") + " not found");
     EXPECT_EQ(Sent(38), gets);
 }

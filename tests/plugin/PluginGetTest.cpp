@@ -265,17 +265,23 @@ protected:
             serverPaths.push_back("$/P/" + name);
             localPaths.push_back(Local(name));
         }
-        results.clear();
-        bool cancelled = false;
-        return engine.GetLatestVersionOfItems(
-            CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
-            CGetOptions{.makeWritable = makeWritable,
-                        .writableFile = answer,
-                        .endOfLine = EndOfLine::mac,
-                        .fileTime = fileTimeMode,
-                        .mergeTool = tool,
-                        .mergeArguments = arguments},
-            cancelled, message, results);
+        return Keep(
+            engine.GetLatest(CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths},
+                             CGetOptions{.makeWritable = makeWritable,
+                                         .writableFile = answer,
+                                         .endOfLine = EndOfLine::mac,
+                                         .fileTime = fileTimeMode,
+                                         .mergeTool = tool,
+                                         .mergeArguments = arguments}));
+    }
+
+    // Keeps an outcome's text and records where the checks read them; gives its status.
+    int Keep(COperationResult outcome) {
+        return test::KeepIn(std::move(outcome), message, results);
+    }
+    // The same for a one-file get: its record, when it has one, goes to item.
+    int KeepOne(COperationResult outcome, COperationResultItem& item) {
+        return test::KeepOneIn(std::move(outcome), item, message, results);
     }
 
     CGetEngine engine;
@@ -399,17 +405,16 @@ TEST_F(PluginGet, AFailedMergeOfOneFileGetIsNotReportedAsDone) {
     const std::string tool = tools / "tool";
     fs::copy_file(QST_ARGV_RECORDER, tool);
     setenv("QST_ARGV_EXIT", "1", 1);
-    bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFileVersion(
-                  FileGet({.serverPath = "$/P/f.txt", .version = 0, .localPath = Local("f.txt")},
+    EXPECT_EQ(KeepOne(engine.GetFileVersion(FileGet(
+                          {.serverPath = "$/P/f.txt", .version = 0, .localPath = Local("f.txt")},
                           CGetOptions{.makeWritable = false,
                                       .writableFile = Answer::merge,
                                       .endOfLine = EndOfLine::mac,
                                       .fileTime = FileTimeMode::current,
                                       .mergeTool = tool,
-                                      .mergeArguments = "%BASE_FILE% %RESULT_FILE%"}),
-                  cancelled, message, result),
+                                      .mergeArguments = "%BASE_FILE% %RESULT_FILE%"})),
+                      result),
               kStatusMergeFailed);
     unsetenv("QST_ARGV_EXIT");
     EXPECT_EQ(message, kTextMergeFailed);
@@ -454,10 +459,8 @@ TEST_F(PluginGet, PerFileDecisions) {
         Local("same.txt"),    Local("mine-same.txt"),    Local("ro.txt"),
         Local("missing.txt"), Local("mine-missing.txt"), Local("dir"),
         Local("gone.txt"),    m_work + "/../evil.txt",   ""};
-    bool cancelled = false;
-    ASSERT_EQ(engine.GetLatestVersionOfItems(
-                  CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, AskingGet(),
-                  cancelled, message, results),
+    ASSERT_EQ(Keep(engine.GetLatest(
+                  CFileCopies{.serverPaths = serverPaths, .localPaths = localPaths}, AskingGet())),
               kStatusSuccess);
     EXPECT_TRUE(engine.Questions().empty()) << "no writable copy was in the way";
     EXPECT_EQ(server.calls, (std::vector<std::string>{"67 n=6", "68 n=1", "38 n=3 (15,90)"}));
@@ -606,11 +609,10 @@ TEST_F(PluginGet, AProjectVersionGetCancelledDuringItsBodiesRecordsTheFilesItWro
     ASSERT_NE(cache.SetWorkingFolder("$/P", m_work), 0);
     server.cancelVersionedGet = true;
     server.cancelAfter = 1;
-    bool cancelled = false;
     EXPECT_EQ(
-        engine.GetProjectByVersion(
+        Keep(engine.GetProjectAtVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(test::ReadFile(Local("a.txt")), "a.txt\n");
@@ -626,12 +628,11 @@ TEST_F(PluginGet, AProjectVersionGetCancelledDuringItsBodiesRecordsTheFilesItWro
 TEST_F(PluginGet, AOneFileGetCancelledDuringItsBodyEndsCancelled) {
     server.files["$/P/a.txt"] = {{"a"}, false, 0, 0};
     server.cancelGetCall = 1;
-    bool cancelled = false;
     COperationResultItem result;
-    EXPECT_EQ(engine.GetFileVersion(
-                  FileGet({.serverPath = "$/P/a.txt", .version = 0, .localPath = Local("a.txt")},
-                          AskingGet()),
-                  cancelled, message, result),
+    EXPECT_EQ(KeepOne(engine.GetFileVersion(FileGet(
+                          {.serverPath = "$/P/a.txt", .version = 0, .localPath = Local("a.txt")},
+                          AskingGet())),
+                      result),
               kStatusCanceledByUser);
     EXPECT_EQ(message, "Canceled");
     EXPECT_EQ(result.status, kStatusCanceledByUser);
@@ -671,11 +672,10 @@ TEST_F(PluginGet, ACancelledQuestionLeavesNoFileReadingAsGot) {
     }
     results.clear();
     engine.answers = {test::kCancel};
-    bool cancelled = false;
     EXPECT_EQ(
-        engine.GetProjectByVersion(
+        Keep(engine.GetProjectAtVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusCanceledByUser);
     EXPECT_FALSE(fs::exists(Local("b.txt")));
     ASSERT_EQ(results.size(), 2u);
@@ -691,11 +691,10 @@ TEST_F(PluginGet, AFailedStatusRequestOfAVersionGetLeavesNoFileReadingAsGot) {
     item.flag2 = true;
     server.listing.push_back(item);
     server.failStatusRequest = kStatusSocketError;
-    bool cancelled = false;
     EXPECT_EQ(
-        engine.GetProjectByVersion(
+        Keep(engine.GetProjectAtVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusSocketError);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, kStatusSocketError);
@@ -715,11 +714,10 @@ TEST_F(PluginGet, AVersionGetWithNothingToFetchRecordsTheEqualCopies) {
     ASSERT_EQ(EnsureProjectInCache("$/P", cache), 1);
     ASSERT_NE(cache.AddItem("$/P", "a.txt"), 0);
     ASSERT_NE(cache.SetWorkingFolder("$/P", m_work), 0);
-    bool cancelled = false;
     ASSERT_EQ(
-        engine.GetProjectByVersion(
+        Keep(engine.GetProjectAtVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, std::vector<std::string>{"70 $/P 1 0"});
@@ -736,11 +734,10 @@ TEST_F(PluginGet, AListedNameThatLeavesTheFolderFailsThatItemOnly) {
         item.version = 1;
         server.listing.push_back(item);
     }
-    bool cancelled = false;
     ASSERT_EQ(
-        engine.GetProjectByVersion(
+        Keep(engine.GetProjectAtVersion(
             CProjectSelection{.projectPath = "$/P", .localFolder = m_work, .recursive = false}, 1,
-            AskingGet(), cancelled, message, results),
+            AskingGet())),
         kStatusSuccess)
         << message;
     EXPECT_EQ(server.calls, (std::vector<std::string>{"70 $/P 1 0", "61 $/P 1 n=1"}));
@@ -791,7 +788,7 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
         SCOPED_TRACE(std::to_string(row.first) + " " + std::to_string(row.second));
         fs::remove(record);
         fs::remove(go + ".read");
-        ASSERT_EQ(engine.ShowVersionDifference(
+        ASSERT_EQ(Keep(engine.ShowVersionDifference(
                       {.firstPath = "$/P/x.c",
                        .firstVersion = row.first,
                        .secondPath = "$/P/x.c",
@@ -799,8 +796,7 @@ TEST_F(PluginGet, VersionDifferenceSidesAndLabels) {
                        .endOfLine = EndOfLine::mac,
                        .tool = {.program = tool,
                                 .argumentTemplate =
-                                    "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%"}},
-                      message),
+                                    "%FIRST_FILE% %SECOND_FILE% %FIRST_LABEL% %SECOND_LABEL%"}})),
                   kStatusSuccess)
             << message;
         for (int i = 0; i < 200 && !fs::exists(record); ++i) {
@@ -839,44 +835,39 @@ TEST_F(PluginGet, DifferencesCheckPathsBeforeFetching) {
     const Case cases[] = {
         {"second local file missing", kStatusLocalFileMissing,
          [&] {
-             return engine.ShowLocalFileDifference({.firstFile = Local("a.txt"),
-                                                    .secondFile = Local("b.txt"),
-                                                    .tool = {.program = tool}},
-                                                   message);
+             return Keep(engine.ShowLocalDifference({.firstFile = Local("a.txt"),
+                                                     .secondFile = Local("b.txt"),
+                                                     .tool = {.program = tool}}));
          },
          "Local file \"" + Local("b.txt") + "\" not found"},
         {"overlong local file", kStatusLocalPathTooLong,
          [&] {
-             return engine.ShowLocalFileDifference(
-                 {.firstFile = overlong, .secondFile = Local("b.txt"), .tool = {.program = tool}},
-                 message);
+             return Keep(engine.ShowLocalDifference(
+                 {.firstFile = overlong, .secondFile = Local("b.txt"), .tool = {.program = tool}}));
          },
          "The length of the local file name \"" + overlong + "\" is too long"},
         {"local file before the missing temporary folder", kStatusLocalFileMissing,
          [&] {
-             return noTemp.ShowFileDifference({.localFile = Local("b.txt"),
-                                               .serverPath = "$/P/x.c",
-                                               .endOfLine = EndOfLine::mac,
-                                               .tool = {.program = tool}},
-                                              message);
+             return Keep(noTemp.ShowFileDifference({.localFile = Local("b.txt"),
+                                                    .serverPath = "$/P/x.c",
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .tool = {.program = tool}}));
          },
          "Local file \"" + Local("b.txt") + "\" not found"},
         {"no temporary folder", kStatusTempFolderUnavailable,
          [&] {
-             return noTemp.ShowFileDifference({.localFile = Local("a.txt"),
-                                               .serverPath = "$/P/x.c",
-                                               .endOfLine = EndOfLine::mac,
-                                               .tool = {.program = tool}},
-                                              message);
+             return Keep(noTemp.ShowFileDifference({.localFile = Local("a.txt"),
+                                                    .serverPath = "$/P/x.c",
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .tool = {.program = tool}}));
          },
          "Temp directory is not availabel"},
         {"a server name that cannot be a file name", kStatusPathNotFound,
          [&] {
-             return engine.ShowFileDifference({.localFile = Local("a.txt"),
-                                               .serverPath = "$/P/..",
-                                               .endOfLine = EndOfLine::mac,
-                                               .tool = {.program = tool}},
-                                              message);
+             return Keep(engine.ShowFileDifference({.localFile = Local("a.txt"),
+                                                    .serverPath = "$/P/..",
+                                                    .endOfLine = EndOfLine::mac,
+                                                    .tool = {.program = tool}}));
          },
          ""},
     };

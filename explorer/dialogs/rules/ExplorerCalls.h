@@ -6,9 +6,9 @@
 // besides its status (Output). A record is built by field name with every field named, so a
 // missing or misplaced argument, or an empty record, does not compile (see ByFieldName.h);
 // modes and answers are their enum types (OperationTypes.h). The rules build the records and
-// hand each to its own entry of IEngineCalls, which the explorer implements over its engine
+// hand each to its own entry of IEngineCalls, which the explorer implements over the engine
 // (shell/rules/EngineCalls.cpp): each body builds the options record of its engine entry (the
-// unit's record of client/engine, or a small record of the explorer's engine holding it) by
+// unit's record of client/engine, or a small record of the explorer's binding holding it) by
 // field name from the call's fields and calls that one entry, so no kind passes through a
 // switch on the way. The everyday call alone holds its unit's options as a variant
 // (EverydayOptions), which its body visits to reach the entry of the command.
@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "client/engine/OperationTypes.h"
+#include "client/foundation/ByFieldName.h"
 #include "client/net/ClientSession.h"
 #include "client/net/ListingRecords.h"
 #include "client/net/RequestRecords.h"
 #include "client/records/HistoryRecords.h"
 #include "client/records/ProjectRecords.h"
-#include "client/foundation/ByFieldName.h"
 #include "explorer/dialogs/rules/OperationDialogs.h"
 #include "platform/OleDateTime.h"
 
@@ -239,7 +239,8 @@ struct AddFolderCall {
     EndOfLine endOfLine;
     bool operator==(const AddFolderCall&) const = default;
 };
-// Server items shared into the target project.
+// Server files shared into the target project. The first file that could not be shared
+// ends the call with its status and text, so that a partial share never reads as done.
 struct ShareItemsCall {
     using Output = CallOutput;
     [[no_unique_address]] NotByPosition<ShareItemsCall> notByPosition{};
@@ -712,7 +713,7 @@ using CallReply = typename Kind::Output;
     X(CompareProjectsCall)
 
 // Runs each kind of call with the engine entry of its kind: the call's status, and what it
-// gave besides in its kind's Output. The explorer's engine runs them on its worker thread;
+// gave besides in its kind's Output. The explorer runs them on its worker thread;
 // the windows' rules get them inside the steps the explorer runs (IExplorerHost::Run).
 class IEngineCalls {
 public:

@@ -32,7 +32,7 @@ void CacheProjectChain(CQSTOperationEngine& engine, const std::string& path,
     cache.SetCurrentProject(chain.empty() ? std::string(kRootProjectPath) : chain.back());
     // A failed write shows its failure line; the cache holds the projects in memory either
     // way.
-    static_cast<void>(engine.SaveAndCloseCacheFile(message));
+    static_cast<void>(engine.SaveAndCloseCache(message));
 }
 
 // How a get call writes its copies; the engine adds the merge tool.
@@ -50,59 +50,78 @@ KeptVersions KeptVersionsOf(bool storeOnlyLatest) {
     return storeOnlyLatest ? KeptVersions::latestOnly : KeptVersions::every;
 }
 
+// An operation's outcome as a call gives it back: whether the user stopped it, its text and
+// its status.
+int Finish(const COperationResult& result, CallOutput& out) {
+    out.cancelled = result.cancelled;
+    out.message = result.message;
+    return result.status;
+}
+
+// The paths of the records the server acted on, in order.
+void CollectDone(const COperationResult& result, std::vector<std::string>& done) {
+    for (const COperationResultItem& item : result.files) {
+        if (item.status == kStatusSuccess) {
+            done.push_back(item.itemName);
+        }
+    }
+}
+
 }  // namespace
 
 int CEngineCalls::Call(const RenameItemCall& call, CallOutput& out) {
-    return m_engine.RenameItem(
-        {.project = call.project, .oldName = call.oldName, .newName = call.newName}, out.message);
+    return Finish(m_engine.RenameFile(
+                      {.project = call.project, .oldName = call.oldName, .newName = call.newName}),
+                  out);
 }
 
 int CEngineCalls::Call(const RenameProjectCall& call, CallOutput& out) {
-    return m_engine.RenameProject(
-        {.project = call.parent, .oldName = call.oldName, .newName = call.newName}, out.message);
+    return Finish(m_engine.RenameProject(
+                      {.project = call.parent, .oldName = call.oldName, .newName = call.newName}),
+                  out);
 }
 
 int CEngineCalls::Call(const DeleteProjectsCall& call, CallOutput& out) {
-    return m_engine.DeleteProject(
-        {.projectPaths = call.projects, .destroyPermanently = call.destroy}, out.message);
+    return Finish(m_engine.DeleteProjects(
+                      {.projectPaths = call.projects, .destroyPermanently = call.destroy}),
+                  out);
 }
 
 int CEngineCalls::Call(const DeleteItemsCall& call, CallOutput& out) {
-    return m_engine.DeleteItems(
-        {.items = {.serverPaths = call.paths, .destroyPermanently = call.destroy},
-         .offerLocalCopies = call.removeLocal},
-        out.message);
+    return Finish(m_engine.DeleteItems(CExplorerDeleteOptions{
+                      .items = {.serverPaths = call.paths, .destroyPermanently = call.destroy},
+                      .offerLocalCopies = call.removeLocal}),
+                  out);
 }
 
 int CEngineCalls::Call(const LabelItemCall& call, CallOutput& out) {
-    return m_engine.LabelItem({.itemPath = call.path, .label = call.label, .comment = call.comment},
-                              out.cancelled, out.message);
+    return Finish(
+        m_engine.Label({.itemPath = call.path, .label = call.label, .comment = call.comment}), out);
 }
 
 int CEngineCalls::Call(const LabelItemsCall& call, CallOutput& out) {
-    return m_engine.LabelItems(
-        {.itemPaths = call.paths, .label = call.label, .comment = call.comment}, out.cancelled,
-        out.message);
+    return Finish(m_engine.LabelItems(
+                      {.itemPaths = call.paths, .label = call.label, .comment = call.comment}),
+                  out);
 }
 
 int CEngineCalls::Call(const BranchItemCall& call, CallOutput& out) {
-    return m_engine.BranchItem({.itemPath = call.path, .comment = call.comment}, out.cancelled,
-                               out.message);
+    return Finish(m_engine.Branch({.itemPath = call.path, .comment = call.comment}), out);
 }
 
 int CEngineCalls::Call(const MoveProjectCall& call, CallOutput& out) {
-    return m_engine.MoveProject({.itemPath = call.project, .newParent = call.destination},
-                                out.cancelled, out.message);
+    return Finish(m_engine.MoveProject({.itemPath = call.project, .newParent = call.destination}),
+                  out);
 }
 
 int CEngineCalls::Call(const MoveFileCall& call, CallOutput& out) {
-    return m_engine.MoveFile({.itemPath = call.file, .newParent = call.destination},
-                             out.cancelled, out.message);
+    return Finish(m_engine.MoveFile({.itemPath = call.file, .newParent = call.destination}), out);
 }
 
 int CEngineCalls::Call(const CreateProjectCall& call, CallOutput& out) {
-    return m_engine.CreateProject({.parentProject = call.parent, .name = call.name}, call.comment,
-                                  out.cancelled, out.message);
+    return Finish(
+        m_engine.CreateProject({.parentProject = call.parent, .name = call.name}, call.comment),
+        out);
 }
 
 int CEngineCalls::Call(const RefreshFileListCall& call, CallOutput& out) {
@@ -115,73 +134,88 @@ int CEngineCalls::Call(const RefreshProjectCall& call, CallOutput& out) {
 
 int CEngineCalls::Call(const RefreshProjectTreeCall& call, CallOutput& out) {
     return m_engine.RefreshProjectTree(
-        call.project, out.cancelled, out.message,
-        call.everyLevel ? RefreshMode::allSubProjects : RefreshMode::twoLevels);
+        call.project, call.everyLevel ? RefreshMode::allSubProjects : RefreshMode::twoLevels,
+        out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const AddFilesCall& call, CallOutput& out) {
-    return m_engine.AddFiles(
-        {.localPaths = call.localFiles,
-         .serverPaths = call.serverPaths,
-         .fileTypes = std::vector<AddedFileType>(call.localFiles.size(), call.fileType),
-         .makeReadOnly = call.makeReadOnly,
-         .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
-         .keptVersionsEach = {},
-         .endOfLine = call.endOfLine,
-         .deletedCopy = Answer::ask,
-         .comment = call.comment},
-        out.message);
+    return Finish(m_engine.AddFiles({.localPaths = call.localFiles,
+                                     .serverPaths = call.serverPaths,
+                                     .fileTypes = std::vector<AddedFileType>(call.localFiles.size(),
+                                                                             call.fileType),
+                                     .makeReadOnly = call.makeReadOnly,
+                                     .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
+                                     .keptVersionsEach = {},
+                                     .endOfLine = call.endOfLine,
+                                     .deletedCopy = Answer::ask,
+                                     .comment = call.comment}),
+                  out);
 }
 
 int CEngineCalls::Call(const AddFolderCall& call, CallOutput& out) {
-    return m_engine.AddFolder({.parentProject = call.project,
-                               .localFolder = call.folder,
-                               .recursive = call.recursive,
-                               .makeReadOnly = call.makeReadOnly,
-                               .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
-                               .endOfLine = call.endOfLine,
-                               .fileType = call.fileType,
-                               .deletedCopy = Answer::ask,
-                               .comment = call.comment},
-                              out.cancelled, out.message);
+    return Finish(m_engine.AddFolder({.parentProject = call.project,
+                                      .localFolder = call.folder,
+                                      .recursive = call.recursive,
+                                      .makeReadOnly = call.makeReadOnly,
+                                      .keptVersions = KeptVersionsOf(call.storeOnlyLatest),
+                                      .endOfLine = call.endOfLine,
+                                      .fileType = call.fileType,
+                                      .deletedCopy = Answer::ask,
+                                      .comment = call.comment}),
+                  out);
 }
 
 int CEngineCalls::Call(const ShareItemsCall& call, CallOutput& out) {
-    return m_engine.ShareItems({.targetProject = call.target,
-                                .filePaths = call.sources,
-                                .branch = call.branch,
-                                .comment = ""},
-                               out.message);
+    COperationResult result = m_engine.ShareFiles({.targetProject = call.target,
+                                                   .filePaths = call.sources,
+                                                   .branch = call.branch,
+                                                   .comment = ""});
+    // A file that could not be shared ends the call with its status and text, so that a
+    // partial share never reads as done; the unit itself goes on to the next file.
+    if (result.status == kStatusSuccess) {
+        for (const COperationResultItem& item : result.files) {
+            if (item.status != kStatusSuccess) {
+                result.status = item.status;
+                result.message = item.message;
+                break;
+            }
+        }
+    }
+    return Finish(result, out);
 }
 
 int CEngineCalls::Call(const ShareProjectCall& call, CallOutput& out) {
-    return m_engine.ShareProject({.projectToShare = call.source,
-                                  .targetProject = call.newProject,
-                                  .branchAfterShare = call.branch,
-                                  .recursive = call.recursive,
-                                  .comment = call.comment},
-                                 out.message);
+    return Finish(m_engine.ShareProject({.projectToShare = call.source,
+                                         .targetProject = call.newProject,
+                                         .branchAfterShare = call.branch,
+                                         .recursive = call.recursive,
+                                         .comment = call.comment}),
+                  out);
 }
 
 int CEngineCalls::Call(const ShareProjectByVersionCall& call, CallOutput& out) {
-    return m_engine.ShareProjectByVersion({.share = {.projectToShare = call.source,
-                                                     .targetProject = call.newProject,
-                                                     .branchAfterShare = call.branch,
-                                                     .recursive = call.recursive,
-                                                     .comment = call.comment},
-                                           .byVersion = call.byVersion,
-                                           .version = call.version,
-                                           .date = call.date},
-                                          out.message);
+    return Finish(m_engine.ShareProjectAsOf({.share = {.projectToShare = call.source,
+                                                       .targetProject = call.newProject,
+                                                       .branchAfterShare = call.branch,
+                                                       .recursive = call.recursive,
+                                                       .comment = call.comment},
+                                             .byVersion = call.byVersion,
+                                             .version = call.version,
+                                             .date = call.date}),
+                  out);
 }
 
 int CEngineCalls::Call(const RecoverItemsCall& call, PathsOutput& out) {
-    return m_engine.RecoverItems({.serverPaths = call.paths, .projects = call.projects}, out.done,
-                                 out.cancelled, out.message);
+    const COperationResult result =
+        m_engine.RecoverItems({.serverPaths = call.paths, .projects = call.projects});
+    CollectDone(result, out.done);
+    return Finish(result, out);
 }
 
 int CEngineCalls::Call(const PurgeItemsCall& call, PathsOutput& out) {
-    return m_engine.PurgeItems({.serverPaths = call.paths}, out.done, out.cancelled, out.message);
+    const COperationResult result = m_engine.PurgeItems({.serverPaths = call.paths});
+    CollectDone(result, out.done);
+    return Finish(result, out);
 }
 
 int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
@@ -189,7 +223,7 @@ int CEngineCalls::Call(const GetFileVersionCall& call, CallOutput& out) {
     options.serverPath = JoinProjectPath(call.project, call.name);
     options.version = call.version;
     options.localPath = call.target;
-    return m_engine.GetFileVersion(options, out.message);
+    return Finish(m_engine.GetFileVersion(options), out);
 }
 
 int CEngineCalls::Call(const GetProjectVersionCall& call, CallOutput& out) {
@@ -197,20 +231,20 @@ int CEngineCalls::Call(const GetProjectVersionCall& call, CallOutput& out) {
                                       .localFolder = call.target,
                                       .recursive = call.recursive,
                                       .localFoldersBelow = true};
-    return m_engine.GetProjectAtDate(selection, call.date, CopyOptionsOf(call), out.message);
+    return Finish(m_engine.GetProjectAtDate(selection, call.date, CopyOptionsOf(call)), out);
 }
 
 int CEngineCalls::Call(const PinVersionCall& call, CallOutput& out) {
-    return m_engine.PinItem({.filePath = call.path, .version = call.version}, out.message);
+    return Finish(m_engine.Pin({.filePath = call.path, .version = call.version}), out);
 }
 
 int CEngineCalls::Call(const UnpinCall& call, CallOutput& out) {
-    return m_engine.UnpinItem({.filePath = call.path}, out.message);
+    return Finish(m_engine.Unpin({.filePath = call.path}), out);
 }
 
 int CEngineCalls::Call(const FetchForViewingCall& call, ViewingCopyOutput& out) {
-    return m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path,
-                                        out.message);
+    return Finish(
+        m_engine.FetchFileForViewing(call.file, call.endOfLine, call.fileTimeMode, out.path), out);
 }
 
 int CEngineCalls::Call(const FilePropertiesCall& call, FilePropertiesOutput& out) {
@@ -251,7 +285,7 @@ int CEngineCalls::Call(const ProjectHistoryCall& call, ProjectHistoryOutput& out
 }
 
 int CEngineCalls::Call(const SubItemsInfoCall& call, CallOutput& out) {
-    return m_engine.GetSubItemsInfo(call.project, out.cancelled, out.message);
+    return m_engine.RefreshProjectFully(call.project, out.cancelled, out.message);
 }
 
 int CEngineCalls::Call(const CheckedOutItemsCall& call, CallOutput& out) {
@@ -280,21 +314,26 @@ int CEngineCalls::Call(const CacheProjectChainCall& call, PathsOutput& out) {
 }
 
 int CEngineCalls::Call(const EverydayCall& call, CallOutput& out) {
-    COperationResultItemArray results;
-    return std::visit(
+    const COperationResult result = std::visit(
         [&](const auto& options) {
             using Options = std::decay_t<decltype(options)>;
             if constexpr (std::is_same_v<Options, CGetLatestOptions>) {
-                return m_engine.GetLatestVersion(call.project, options, out.message, results);
+                // A project's get reads the copy options only: its files are the project's.
+                return call.project ? m_engine.GetLatest(*call.project, options)
+                                    : m_engine.GetLatest(options);
             } else if constexpr (std::is_same_v<Options, CCheckOutOptions>) {
-                return m_engine.CheckOut(call.project, options, out.message);
+                return call.project ? m_engine.CheckOut(*call.project, options)
+                                    : m_engine.CheckOut(options);
             } else if constexpr (std::is_same_v<Options, CCheckInOptions>) {
-                return m_engine.CheckIn(call.project, options, out.message);
+                return call.project ? m_engine.CheckIn(*call.project, options)
+                                    : m_engine.CheckIn(options);
             } else {
-                return m_engine.UndoCheckOut(call.project, options, out.message);
+                return call.project ? m_engine.UndoCheckOut(*call.project, options)
+                                    : m_engine.UndoCheckOut(options);
             }
         },
         call.options);
+    return Finish(result, out);
 }
 
 int CEngineCalls::Call(const CheckBinaryCall& call, BinaryOutput& out) {
@@ -302,51 +341,51 @@ int CEngineCalls::Call(const CheckBinaryCall& call, BinaryOutput& out) {
 }
 
 int CEngineCalls::Call(const CompareBinaryCall& call, CallOutput& out) {
-    return m_engine.CompareBinaryFiles({.firstPath = call.first,
-                                        .firstVersion = call.firstVersion,
-                                        .secondPath = call.second,
-                                        .secondVersion = call.secondVersion,
-                                        .localFile = {},
-                                        .endOfLine = call.endOfLine},
-                                       out.message);
+    return m_engine.ShowBinaryComparison({.firstPath = call.first,
+                                          .firstVersion = call.firstVersion,
+                                          .secondPath = call.second,
+                                          .secondVersion = call.secondVersion,
+                                          .localFile = {},
+                                          .endOfLine = call.endOfLine},
+                                         out.message);
 }
 
 int CEngineCalls::Call(const VersionsDifferenceCall& call, CallOutput& out) {
-    return m_engine.ShowVersionDifference({.firstPath = call.first,
-                                           .firstVersion = call.firstVersion,
-                                           .secondPath = call.second,
-                                           .secondVersion = call.secondVersion,
-                                           .endOfLine = call.endOfLine,
-                                           .fileTime = call.fileTimeMode,
-                                           .tool = ExplorerDifferenceTool(call.tool)},
-                                          out.message);
+    return Finish(m_engine.ShowVersionDifference({.firstPath = call.first,
+                                                  .firstVersion = call.firstVersion,
+                                                  .secondPath = call.second,
+                                                  .secondVersion = call.secondVersion,
+                                                  .endOfLine = call.endOfLine,
+                                                  .fileTime = call.fileTimeMode,
+                                                  .tool = ExplorerDifferenceTool(call.tool)}),
+                  out);
 }
 
 int CEngineCalls::Call(const ServerAgainstWorkingCopyCall& call, ShownOutput& out) {
-    out.shown = m_engine.ShowFileDifference(call.file, call.version, out.message);
+    out.shown = m_engine.CompareVersionWithLocalCopy(call.file, call.version, out.message);
     return out.shown ? 0 : 1;
 }
 
 int CEngineCalls::Call(const LocalAgainstVersionCall& call, CallOutput& out) {
-    return m_engine.ShowDifferencesWithVersion({.localFile = call.local,
-                                                .serverPath = call.file,
-                                                .version = call.version,
-                                                .endOfLine = call.endOfLine,
-                                                .fileTime = call.fileTimeMode,
-                                                .tool = ExplorerDifferenceTool(call.tool)},
-                                               out.message);
+    return Finish(m_engine.ShowFileDifference({.localFile = call.local,
+                                               .serverPath = call.file,
+                                               .version = call.version,
+                                               .endOfLine = call.endOfLine,
+                                               .fileTime = call.fileTimeMode,
+                                               .tool = ExplorerDifferenceTool(call.tool)}),
+                  out);
 }
 
 int CEngineCalls::Call(const LocalFilesCall& call, CallOutput& out) {
-    return m_engine.ShowDifferences({.firstFile = call.first,
-                                     .secondFile = call.second,
-                                     .tool = ExplorerDifferenceTool(call.tool)},
-                                    out.message);
+    return Finish(m_engine.ShowLocalDifference({.firstFile = call.first,
+                                                .secondFile = call.second,
+                                                .tool = ExplorerDifferenceTool(call.tool)}),
+                  out);
 }
 
 int CEngineCalls::Call(const LocalAgainstServerCall& call, ShownOutput& out) {
     out.shown =
-        m_engine.ShowLocalFileDifference({.localFile = call.local, .serverPath = call.file}, out.message);
+        m_engine.CompareWithLatest({.localFile = call.local, .serverPath = call.file}, out.message);
     return out.shown ? 0 : 1;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
-// The explorer's engine calls run with its engine: each record with the entry of its kind,
-// where the call is made. The windows' rules get them inside the steps the explorer runs as
-// one operation on its worker (the controller's Run).
+// The explorer's engine calls run with the one engine every client runs (CQSTEngine), through
+// the explorer's binding of it (CQSTOperationEngine: its progress window, its questions, and
+// the few windows it shows around an entry). Each record goes to the entry of its kind, and
+// an operation entry's outcome becomes the call's status, text and cancel; the share of files
+// alone adds a rule of the explorer's: a file that could not be shared fails the call. The
+// windows' rules get the calls inside the steps the explorer runs as one operation on its
+// worker (the controller's Run).
 
 #include "explorer/dialogs/rules/ExplorerCalls.h"
 

@@ -21,7 +21,7 @@ void CExplorerController::SyncCacheFile() {
         std::string message;
         m_engine->LockAndReloadCache(message);
         // A failed write shows its failure line.
-        static_cast<void>(m_engine->SaveAndCloseCacheFile(message));
+        static_cast<void>(m_engine->SaveAndCloseCache(message));
     }
 }
 

@@ -2,15 +2,15 @@
 // session's envelope and, only on status 0, hands the results out; dates the server sent
 // in its own time are shifted to local time by the session's time-zone offset.
 
-#include "plugin/common/PluginSession.h"
+#include "client/net/ListingSession.h"
 
 #include <utility>
 
 namespace qst {
 
-int CQSTPluginSession::GetFileStates(const std::vector<std::string>& serverPaths,
-                                     std::vector<std::uint8_t>& states, bool& cancelled,
-                                     std::string& message) {
+int CQSTListingSession::GetFileStates(const std::vector<std::string>& serverPaths,
+                                      std::vector<std::uint8_t>& states, bool& cancelled,
+                                      std::string& message) {
     Command53Request request;
     request.texts = serverPaths;
     int status = ExecuteRequest(request, cancelled, message);
@@ -25,8 +25,8 @@ int CQSTPluginSession::GetFileStates(const std::vector<std::string>& serverPaths
     return status;
 }
 
-int CQSTPluginSession::QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
-                                     std::string& message) {
+int CQSTListingSession::QueryItemWord(const std::string& serverPath, int& word, bool& cancelled,
+                                      std::string& message) {
     Command54Request request;
     request.path = serverPath;
     const int status = ExecuteRequest(request, cancelled, message);
@@ -36,9 +36,9 @@ int CQSTPluginSession::QueryItemWord(const std::string& serverPath, int& word, b
     return status;
 }
 
-int CQSTPluginSession::RunCommand55(const std::string& serverPath,
-                                    std::vector<CCommand55Item>& items, bool& cancelled,
-                                    std::string& message) {
+int CQSTListingSession::RunCommand55(const std::string& serverPath,
+                                     std::vector<CCommand55Item>& items, bool& cancelled,
+                                     std::string& message) {
     Command55Request request;
     request.path = serverPath;
     const int status = ExecuteRequest(request, cancelled, message);
@@ -51,10 +51,10 @@ int CQSTPluginSession::RunCommand55(const std::string& serverPath,
     return status;
 }
 
-int CQSTPluginSession::RunCommand56(const std::string& projectPath, bool recursive,
-                                    const platform::COleDateTime& since,
-                                    std::vector<CCommand56Item>& items, bool& cancelled,
-                                    std::string& message) {
+int CQSTListingSession::RunCommand56(const std::string& projectPath, bool recursive,
+                                     const platform::COleDateTime& since,
+                                     std::vector<CCommand56Item>& items, bool& cancelled,
+                                     std::string& message) {
     Command56Request request;
     request.text = projectPath;
     request.flag = recursive;
@@ -66,8 +66,8 @@ int CQSTPluginSession::RunCommand56(const std::string& projectPath, bool recursi
     return status;
 }
 
-int CQSTPluginSession::GetFileVersionByLabel(const std::string& filePath, const std::string& label,
-                                             int& version, bool& cancelled, std::string& message) {
+int CQSTListingSession::GetFileVersionByLabel(const std::string& filePath, const std::string& label,
+                                              int& version, bool& cancelled, std::string& message) {
     Command60Request request;
     request.path = filePath;
     request.label = label;
@@ -78,9 +78,9 @@ int CQSTPluginSession::GetFileVersionByLabel(const std::string& filePath, const 
     return status;
 }
 
-int CQSTPluginSession::GetLabelDate(const std::string& projectPath, const std::string& label,
-                                    platform::COleDateTime& date, bool& cancelled,
-                                    std::string& message) {
+int CQSTListingSession::GetLabelDate(const std::string& projectPath, const std::string& label,
+                                     platform::COleDateTime& date, bool& cancelled,
+                                     std::string& message) {
     Command112Request request;
     request.path = projectPath;
     request.label = label;

@@ -1,10 +1,9 @@
 #pragma once
 
-// The client session as the clients without an explorer window use it: the session with
-// more request wrappers, for requests only those clients send (53, the state byte of each
-// of a list of paths; 54, the latest version word
-// of an item; 55, the items of a project with dates and sizes; 56, the items changed since
-// a date; 60, the version of a file at a label; 112, the date of a label).
+// The client session with the listing wrappers the engine adds for its clients (53, the
+// state byte of each of a list of paths; 54, the latest version word of an item; 55, the
+// items of a project with dates and sizes; 56, the items changed since a date; 60, the
+// version of a file at a label; 112, the date of a label).
 //
 // Each wrapper is one request through the session's envelope (busy refusal with 12006,
 // reconnect and login when the idle timer closed the connection, the worker thread, the
@@ -20,7 +19,7 @@
 
 namespace qst {
 
-class CQSTPluginSession : public CQSTClientSession {
+class CQSTListingSession : public CQSTClientSession {
 public:
     using CQSTClientSession::CQSTClientSession;
 
