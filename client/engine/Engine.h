@@ -21,7 +21,8 @@
 //
 // Every entry but the connect runs in the entry frame (EntryFrame.h): the idle timer stays
 // stopped, a cancel left over is cleared, the pre-operation notice goes out when the session
-// asks for it. A cancel raised during an entry ends it with 30016 "Canceled", never with
+// asks for it. (The history reads run as plain requests of the session where the policy says
+// so: the explorer's history window shows no lines for them.) A cancel raised during an entry ends it with 30016 "Canceled", never with
 // success. A file operation's progress is begun and ended on the sink around it (the
 // explorer's window shows and closes its bar; the other front ends ignore both).
 
