@@ -213,6 +213,29 @@ bool IsInk(const wxImage& picture, int x, int y, const wxColour& background) {
            90;
 }
 
+// A user's double-click time while alive, long enough for a menu to come and go between the
+// two clicks, or for the clicks of a triple click to stay one gesture on a loaded machine.
+class CSlowDoubleClick {
+public:
+    // The display's time makes the toolkit's double clicks; the setting's is what a control
+    // that counts its own clicks reads (wxSYS_DCLICK_MSEC).
+    CSlowDoubleClick() {
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &m_usual, nullptr);
+        gdk_display_set_double_click_time(m_display, 5000);
+        g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 5000, nullptr);
+    }
+    ~CSlowDoubleClick() {
+        gdk_display_set_double_click_time(m_display, m_usual);
+        g_object_set(gtk_settings_get_default(), "gtk-double-click-time", m_usual, nullptr);
+    }
+    CSlowDoubleClick(const CSlowDoubleClick&) = delete;
+    CSlowDoubleClick& operator=(const CSlowDoubleClick&) = delete;
+
+private:
+    GdkDisplay* m_display = gdk_display_get_default();
+    int m_usual = 400;
+};
+
 // A long message wraps at the pane's width, its later rows a hanging indent in; the keys
 // select as in a read-only text field; a triple click takes a whole message; a resize wraps
 // again and keeps the selection on its characters and the end in view.
@@ -352,10 +375,13 @@ TEST(OutputPane, LongMessagesWrapAndTheKeysSelectAsInATextField) {
     }
 
     // A triple click on the second row takes the whole message.
-    pointAt(rows[0] + 2);
-    simulator.MouseDblClick();
-    simulator.MouseClick();
-    EXPECT_TRUE(test::RunEventsUntil([&] { return selected() == message; })) << selected();
+    {
+        const CSlowDoubleClick slow;
+        pointAt(rows[0] + 2);
+        simulator.MouseDblClick();
+        simulator.MouseClick();
+        EXPECT_TRUE(test::RunEventsUntil([&] { return selected() == message; })) << selected();
+    }
 
     // Lines below it; a narrower pane wraps it into more rows, keeps it selected and the end
     // in view.
@@ -939,23 +965,6 @@ public:
 
     int rightDoubleClicks = 0;
     int activations = 0;
-};
-
-// A user's double-click time while alive, long enough for a menu to come and go between the
-// two clicks.
-class CSlowDoubleClick {
-public:
-    CSlowDoubleClick() {
-        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &m_usual, nullptr);
-        gdk_display_set_double_click_time(m_display, 5000);
-    }
-    ~CSlowDoubleClick() { gdk_display_set_double_click_time(m_display, m_usual); }
-    CSlowDoubleClick(const CSlowDoubleClick&) = delete;
-    CSlowDoubleClick& operator=(const CSlowDoubleClick&) = delete;
-
-private:
-    GdkDisplay* m_display = gdk_display_get_default();
-    int m_usual = 400;
 };
 
 // One right click opens one menu: closing it brings no second one. Two right clicks on a file
