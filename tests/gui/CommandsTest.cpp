@@ -13,9 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +46,7 @@
 #include "tests/gui/ExplorerFrame.h"
 #include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/KeyPresses.h"
 
 namespace qst {
 namespace {
@@ -168,14 +171,23 @@ protected:
         return hook.titles;
     }
 
-    // What a user types into the location bar (in this desktop's UTF-8), and Enter.
-    void TypeLocation(const std::string& typed) {
+    // What a user enters into the location bar: the text as an input method writes it (in
+    // this desktop's UTF-8), then the Enter key pressed through the X server into the active
+    // main window. Waits until done() holds: what the Enter did is what is awaited, as a
+    // refusal box may take the key's release.
+    void TypeLocation(const std::string& typed, const std::function<bool()>& done) {
+        ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
+        // The window manager's word comes before the toolkit's: keys reach the field once the
+        // frame itself knows it is the active window.
+        ASSERT_TRUE(test::RunEventsUntil([this] { return frame->IsActive(); }));
         wxTextCtrl* edit = frame->GetDialogBar()->LocationEdit();
         edit->SetFocus();
+        ASSERT_TRUE(test::FocusComesTo(edit));
         edit->SelectAll();
         edit->WriteText(wxString::FromUTF8(typed));
-        wxCommandEvent enter(wxEVT_TEXT_ENTER, edit->GetId());
-        edit->GetEventHandler()->ProcessEvent(enter);
+        wxUIActionSimulator keys;
+        keys.Char(WXK_RETURN);
+        EXPECT_TRUE(test::RunEventsUntil(done)) << "Enter in the location bar did nothing";
         test::RunPendingEvents();
     }
 
@@ -247,11 +259,12 @@ TEST_F(CCommandsTest, TheEverydayWorkThroughTheCommandsAndTheirDialogs) {
     }
     EXPECT_FALSE(Cache().HasProject("$/Nowhere"));
     // A path typed here reaches the server in its own bytes; one it cannot hold is refused.
-    TypeLocation("$/Caf\xC3\xA9/T");
+    TypeLocation("$/Caf\xC3\xA9/T",
+                 [this] { return Cache().GetCurrentProject() == "$/Caf\xE9/T"; });
     EXPECT_EQ(Cache().GetCurrentProject(), "$/Caf\xE9/T");
     {
         test::CModalAnswerer hook([](wxDialog&) { return wxID_OK; });
-        TypeLocation("$/\xE6\xBC\xA2");
+        TypeLocation("$/\xE6\xBC\xA2", [&hook] { return !hook.titles.empty(); });
         ASSERT_EQ(hook.titles.size(), 1u);
     }
     EXPECT_EQ(Cache().GetCurrentProject(), "$/Caf\xE9/T");
