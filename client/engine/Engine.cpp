@@ -61,19 +61,18 @@ private:
     bool m_ended = true;
 };
 
-CQSTEngine::CQSTEngine(CEnginePolicy policy, const std::string& instanceCode)
-    : m_policy(std::move(policy)),
-      m_tempFolder(MakeEngineInstanceName(instanceCode)),
+CQSTEngine::CQSTEngine(const std::string& instanceCode)
+    : m_tempFolder(MakeEngineInstanceName(instanceCode)),
       m_requests(std::make_unique<CRequests>(*this)) {
     m_identity.computerName = GetComputerName();
 }
 
 CQSTEngine::~CQSTEngine() = default;
 
-void CQSTEngine::BindFront(IOperationSink& sink, IEnginePrompts& prompts) {
+void CQSTEngine::BindFront(CEnginePolicy policy, IOperationSink& sink, IEnginePrompts& prompts) {
     m_sinkWatch = std::make_unique<CSinkWatch>(sink);
     m_core = std::make_unique<CEngineCore>(*m_requests, *m_sinkWatch, prompts, m_cache, m_userName,
-                                           m_policy);
+                                           std::move(policy));
     m_core->BindTempFolder(m_tempFolder.Path());
     m_core->BindIdentity(m_identity);
 }
@@ -166,7 +165,7 @@ int CQSTEngine::LoginDatabase(const CLoginRequest& login, const UserKey& userKey
 
 int CQSTEngine::GetDatabaseAlias(std::vector<std::string>& aliases, bool& cancelled,
                                  std::string& message) {
-    if (m_policy.entries.databaseAliasLines) {
+    if (Core().Policy().entries.databaseAliasLines) {
         return RunRequestEntry("Getting database alias...", aliases, cancelled, message,
                                [&](std::vector<std::string>& got) {
                                    return GetDatabaseAliases(got, cancelled, message);
@@ -213,7 +212,7 @@ int CQSTEngine::GetProjectHistory(const CProjectHistoryQuery& query,
                                                     query.recursive, got, cancelled, message,
                                                     query.user, query.from, query.to);
     };
-    if (!m_policy.entries.historyInEntryFrame) {
+    if (!Core().Policy().entries.historyInEntryFrame) {
         return read(entries);
     }
     return RunRequestEntry("Get " + query.projectPath + " history...", entries, cancelled, message,
@@ -223,7 +222,7 @@ int CQSTEngine::GetProjectHistory(const CProjectHistoryQuery& query,
 int CQSTEngine::GetFileHistory(const CFileHistoryQuery& query, bool& pinned,
                                CFileHistoryEntryArray& entries, bool& cancelled,
                                std::string& message) {
-    if (!m_policy.entries.historyInEntryFrame) {
+    if (!Core().Policy().entries.historyInEntryFrame) {
         return CQSTClientSession::GetFileHistory(query.filePath, pinned, entries, cancelled,
                                                  message, query.user, query.from, query.to);
     }
@@ -314,14 +313,21 @@ int CQSTEngine::GetWebProjects(std::string& message) {
 int CQSTEngine::ReadWebProjects(std::string& message) {
     std::vector<std::string> projects;
     std::vector<std::string> folders;
+    const int status = FetchWebProjects(projects, folders, message);
+    if (status == kStatusSuccess) {
+        m_cache.MarkProjects(projects);
+    }
+    return status;
+}
+
+int CQSTEngine::FetchWebProjects(std::vector<std::string>& projects,
+                                 std::vector<std::string>& folders, std::string& message) {
     bool cancelled = false;
     int status = Core().Requests().GetWebProjects(projects, folders, cancelled, message);
     status = CanceledOr(status, cancelled, message);
     if (status != kStatusSuccess) {
         ReportStatus({}, "Getting web projects ... : " + message, kLineFailure);
-        return status;
     }
-    m_cache.MarkProjects(projects);
     return status;
 }
 
@@ -330,15 +336,11 @@ int CQSTEngine::ListWebProjects(std::vector<std::string>& projects,
     const CEntryFrame frame(*this, Core());
     std::vector<std::string> gotProjects;
     std::vector<std::string> gotFolders;
-    bool cancelled = false;
-    int status = Core().Requests().GetWebProjects(gotProjects, gotFolders, cancelled, message);
-    status = CanceledOr(status, cancelled, message);
-    if (status != kStatusSuccess) {
-        ReportStatus({}, "Getting web projects ... : " + message, kLineFailure);
-        return status;
+    const int status = FetchWebProjects(gotProjects, gotFolders, message);
+    if (status == kStatusSuccess) {
+        projects = std::move(gotProjects);
+        folders = std::move(gotFolders);
     }
-    projects = std::move(gotProjects);
-    folders = std::move(gotFolders);
     return status;
 }
 

@@ -90,7 +90,7 @@ class CQSTEngine : public CQSTListingSession {
 public:
     // No connection, no user, a cache holding only "$/", no temporary folder yet; the
     // instance name is made here from instanceCode. No entry runs before BindFront.
-    CQSTEngine(CEnginePolicy policy, const std::string& instanceCode);
+    explicit CQSTEngine(const std::string& instanceCode);
     // The private temporary folder goes with everything in it.
     ~CQSTEngine() override;
     CQSTEngine(const CQSTEngine&) = delete;
@@ -342,8 +342,8 @@ public:
 protected:
     // The shared work, bound to this engine's front end, cache, identity and policy.
     const CEngineCore& Core() const { return *m_core; }
-    // The front end's sink and prompts; called once, by the front end's constructor.
-    void BindFront(IOperationSink& sink, IEnginePrompts& prompts);
+    // The front end's policy, sink and prompts; called once, by the front end's constructor.
+    void BindFront(CEnginePolicy policy, IOperationSink& sink, IEnginePrompts& prompts);
     // Where the work sends its requests: the session itself, unless a derived class puts
     // another layer in (tests answer from a script this way). Null restores the session.
     void UseRequestLayer(IEngineRequests* requests);
@@ -365,6 +365,9 @@ private:
                                       RefreshMode mode, bool& cancelled, std::string& message);
     // Request 37 with the cache's marks set; the failure line when it fails. No frame.
     [[nodiscard]] int ReadWebProjects(std::string& message);
+    // Request 37 into the lists; the failure line when it fails. No frame.
+    [[nodiscard]] int FetchWebProjects(std::vector<std::string>& projects,
+                                       std::vector<std::string>& folders, std::string& message);
     // The options with the merge tool of the front end's settings, when it binds one.
     template <class Options>
     Options WithMergeTool(const Options& options) const;
@@ -374,7 +377,6 @@ private:
     [[nodiscard]] int RunRequestEntry(const std::string& actionLine, Outputs& outputs,
                                       bool& cancelled, std::string& message, Request&& request);
 
-    CEnginePolicy m_policy;
     CEngineIdentity m_identity;
     std::string m_userName{};
     CEngineTempFolder m_tempFolder;

@@ -14,12 +14,12 @@ namespace qst {
 int CQSTEngine::RunRefreshEntry(const std::string& actionLine, const std::string& projectPath,
                                 RefreshMode mode, bool& cancelled, std::string& message) {
     const CEntryFrame frame(*this, Core(), actionLine);
-    if (m_policy.entries.refreshCachesProject) {
+    if (Core().Policy().entries.refreshCachesProject) {
         // A project that cannot be cached ends in the refresh's "Project not found".
         EnsureProjectInCache(projectPath, m_cache);
     }
     const int status = Core().RefreshProjectCache(projectPath, mode, cancelled, message);
-    if (m_policy.entries.refreshReadsWebProjects && mode != RefreshMode::fileList &&
+    if (Core().Policy().entries.refreshReadsWebProjects && mode != RefreshMode::fileList &&
         status == kStatusSuccess && !cancelled) {
         // Its failure has a line of its own; the refresh itself succeeded.
         std::string webMessage;
@@ -36,7 +36,8 @@ int CQSTEngine::RefreshFileList(const std::string& projectPath, bool& cancelled,
 
 int CQSTEngine::RefreshProjectTree(const std::string& projectPath, RefreshMode mode,
                                    bool& cancelled, std::string& message) {
-    if (m_policy.entries.refreshCachesProject && EnsureProjectInCache(projectPath, m_cache) == 0) {
+    if (Core().Policy().entries.refreshCachesProject &&
+        EnsureProjectInCache(projectPath, m_cache) == 0) {
         const CEntryFrame frame(*this, Core(), "Updating project tree of " + projectPath + "...");
         message = "Failed to create " + projectPath;
         return frame.Finish(kStatusCreateProjectFailed, message);
@@ -66,7 +67,7 @@ int CQSTEngine::RefreshProjectFully(const std::string& projectPath, bool& cancel
                                     std::string& message) {
     CLineFields fields;
     fields.path = projectPath;
-    return RunRefreshEntry(CEngineCore::ExpandLine(m_policy.texts.refreshFullAction, fields),
+    return RunRefreshEntry(CEngineCore::ExpandLine(Core().Policy().texts.refreshFullAction, fields),
                            projectPath, RefreshMode::full, cancelled, message);
 }
 
@@ -92,7 +93,7 @@ int CQSTEngine::RefreshForCompare(const std::string& projectPath, EndOfLine endO
         return frame.Finish(status, message);
     }
     // The refresh has shown its result line already.
-    if (m_policy.entries.refreshReadsWebProjects && !cancelled) {
+    if (Core().Policy().entries.refreshReadsWebProjects && !cancelled) {
         // Its failure has a line of its own, beside the refresh's result.
         std::string webMessage;
         static_cast<void>(ReadWebProjects(webMessage));

@@ -96,10 +96,8 @@ private:
 };
 
 CQSTOperationEngine::CQSTOperationEngine(IQuestionDialogs* questions)
-    : CQSTEngine(ExplorerEnginePolicy(), "0918KX"),
-      m_questions(questions),
-      m_links(std::make_unique<CLinks>(*this)) {
-    BindFront(*m_links, *m_links);
+    : CQSTEngine("0918KX"), m_questions(questions), m_links(std::make_unique<CLinks>(*this)) {
+    BindFront(ExplorerEnginePolicy(), *m_links, *m_links);
     SetMergeToolSetting([] {
         const CExplorerTool tool = LoadExplorerTool();
         return CMergeToolSetting{.program = tool.program, .arguments = tool.mergeArguments};

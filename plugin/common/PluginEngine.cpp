@@ -27,8 +27,8 @@ private:
 };
 
 CQSTPluginEngine::CQSTPluginEngine()
-    : CQSTEngine(PluginEnginePolicy(), "1202DM"), m_slots(std::make_unique<CSlotAdapter>(*this)) {
-    BindFront(*m_slots, *this);
+    : CQSTEngine("1202DM"), m_slots(std::make_unique<CSlotAdapter>(*this)) {
+    BindFront(PluginEnginePolicy(), *m_slots, *this);
 }
 
 CQSTPluginEngine::~CQSTPluginEngine() = default;
