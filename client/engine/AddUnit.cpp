@@ -397,9 +397,10 @@ int CAddRun::RecordAddedFiles() {
         std::string name;
         SplitProjectPath(item.serverPath, project, name);
         CFileItemInfo cached = cache.GetItem(project, name);
-        const platform::COleDateTime localTime = LocalFiles::GetLocalFileTime(item.localPath);
+        const CLocalStamp stamp = LocalFiles::GetLocalFileStamp(item.localPath);
+        const platform::COleDateTime& localTime = stamp.time;
         // The added file is version 1 as it lies; its record is its path's own.
-        cached.localCopies[item.localPath] = {1, localTime};
+        cached.localCopies[item.localPath] = {1, localTime, stamp.size};
         const std::string workingFolder = cache.GetWorkingFolder(project);
         if (!workingFolder.empty() && WithoutTrailingSlashes(workingFolder) ==
                                           WithoutTrailingSlashes(LocalFolderOf(item.localPath))) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/engine/GetLocalCopy.h"
 #include "client/engine/OperationUnit.h"
 #include "client/engine/ToolLaunch.h"
 #include "client/foundation/MemoryStore.h"
@@ -259,18 +260,19 @@ int CCheckInRun::DecideFile(std::size_t k) {
     return SortUnchangedFile(i, version);
 }
 
-// When the server version moved on since the check-out, merges it into the working file
-// first: the base (the version checked out) and the latest version into the private folder,
-// then the merge tool with the working file as yours and as the result. merged also stands
-// for a file that needs no merge; version becomes the latest after a merge.
+// When the server version moved on since the version the working file was made from, merges
+// it into the working file first: the base (that version) and the latest version into the
+// private folder, then the merge tool with the working file as yours and as the result, so
+// that no newer version's change is dropped. merged also stands for a file that needs no
+// merge; version becomes the latest after a merge.
 MergeOutcome CCheckInRun::MergeServerChanges(std::size_t k, std::int32_t& version, int& status) {
     const std::size_t i = m_collected[k];
     const CServerFileStatus& state = m_states[k];
     const std::string& path = ServerPath(i);
     const std::string& local = LocalPath(i);
     const auto latest = static_cast<std::uint32_t>(state.value2);
-    const auto mine = static_cast<std::uint32_t>(state.value1);
-    if (latest <= mine) {
+    const std::int32_t base = MergeBaseVersion(m_core, path, local, state);
+    if (latest <= static_cast<std::uint32_t>(base)) {
         return MergeOutcome::merged;
     }
     CGetFileItemArray copies(2);
@@ -279,7 +281,7 @@ MergeOutcome CCheckInRun::MergeServerChanges(std::size_t k, std::int32_t& versio
     copies[0].version = state.value2;
     copies[1].serverPath = path;
     copies[1].localPath = MakeMergeTempName(m_core.TempFolder(), "CheckinMergeFile2");
-    copies[1].version = state.value1;
+    copies[1].version = base;
     const auto dropCopies = [&copies] {
         for (const CGetFileItem& copy : copies) {
             if (!copy.localPath.empty()) {
@@ -360,7 +362,7 @@ int CCheckInRun::SortUnchangedFile(std::size_t i, std::int32_t version) {
     } else if (m_options.keepCheckedOut) {
         LocalFiles::SetLocalFileReadOnly(local, false);
         AppendFileResult(path, local, version, version, true, true,
-                         LocalFiles::GetLocalFileTime(local), false,
+                         LocalFiles::GetLocalFileStamp(local), false,
                          platform::COleDateTime::GetCurrentTime(), m_kept);
     } else {
         CUndoCheckOutItem undo;
@@ -502,11 +504,11 @@ void CCheckInRun::FinishLocalCopy(const std::string& path, const std::string& lo
     } else if (releases) {
         LocalFiles::SetLocalFileReadOnly(local, m_options.makeReadOnly);
     }
-    const platform::COleDateTime fileTime =
-        removed ? platform::COleDateTime::GetCurrentTime() : LocalFiles::GetLocalFileTime(local);
-    UpdateCachedFileItem(MakeFileResult(path, local, version, removed ? 0 : version, true, true,
-                                        fileTime, false, {}),
-                         m_core.Cache());
+    const CLocalStamp stamp = removed ? CLocalStamp{platform::COleDateTime::GetCurrentTime(), -1}
+                                      : LocalFiles::GetLocalFileStamp(local);
+    UpdateCachedFileItem(
+        MakeFileResult(path, local, version, removed ? 0 : version, true, true, stamp, false, {}),
+        m_core.Cache());
 }
 
 void CCheckInRun::FileFailed(std::size_t i, int status, const std::string& text) {

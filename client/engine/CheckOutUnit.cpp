@@ -243,10 +243,10 @@ int CCheckOutRun::PlanLocalCopies() {
         }
         const Answer choice = writable.Take([&] {
             return m_core.Prompts().AskLeaveOrReplaceWritableFile(
-                false, look.readOnly ? "Your working folder contains a read-only copy of " +
-                                           local + " that was not got from the server."
-                                     : "Your working folder contains a writable copy of " +
-                                           local + ".");
+                false, look.readOnly
+                           ? "Your working folder contains a read-only copy of " + local +
+                                 " that was not got from the server."
+                           : "Your working folder contains a writable copy of " + local + ".");
         });
         if (!IsOneOf(choice, {Answer::yes, Answer::no, Answer::merge})) {
             return m_run.AbortCanceled(Summary());
@@ -348,8 +348,8 @@ void CCheckOutRun::RecordLocalCopies() {
                 UpdateCachedFileItem(
                     MakeFileResult(item.serverPath, item.localPath, item.number1,
                                    localVersion == 0 ? item.number1 : localVersion, true, true,
-                                   fileTime, m_options.fileTime == FileTimeMode::checkIn,
-                                   item.date2),
+                                   StampWithTime(item.localPath, fileTime),
+                                   m_options.fileTime == FileTimeMode::checkIn, item.date2),
                     cache);
             }
         }

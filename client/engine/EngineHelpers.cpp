@@ -391,8 +391,7 @@ void ScanLocalFolder(const std::string& localFolder, const std::string& projectP
 
 CFileResultRecord MakeFileResult(const std::string& serverPath, const std::string& localPath,
                                  std::int32_t remoteVersion, std::int32_t localVersion,
-                                 bool addWhenMissing, bool rememberTime,
-                                 const platform::COleDateTime& localFileTime,
+                                 bool addWhenMissing, bool rememberTime, const CLocalStamp& local,
                                  bool fileTimeIsCheckIn, const platform::COleDateTime& date) {
     CFileResultRecord record;
     record.serverPath = serverPath;
@@ -401,20 +400,30 @@ CFileResultRecord MakeFileResult(const std::string& serverPath, const std::strin
     record.localVersion = localVersion;
     record.addWhenMissing = addWhenMissing;
     record.rememberTime = rememberTime;
-    record.localFileTime = localFileTime;
+    record.localFileTime = local.time;
+    record.localFileSize = local.size;
     record.fileTimeIsCheckIn = fileTimeIsCheckIn;
     record.date = date;
     return record;
 }
 
+CLocalStamp StampWithTime(const std::string& localPath, const platform::COleDateTime& time) {
+    CLocalStamp stamp;
+    stamp.time = time;
+    try {
+        stamp.size = static_cast<std::int64_t>(StoreGetFileSize(localPath));
+    } catch (...) {
+        stamp.size = -1;
+    }
+    return stamp;
+}
+
 void AppendFileResult(const std::string& serverPath, const std::string& localPath,
                       std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
-                      bool rememberTime, const platform::COleDateTime& localFileTime,
-                      bool fileTimeIsCheckIn, const platform::COleDateTime& date,
-                      CFileResultRecordArray& records) {
+                      bool rememberTime, const CLocalStamp& local, bool fileTimeIsCheckIn,
+                      const platform::COleDateTime& date, CFileResultRecordArray& records) {
     records.push_back(MakeFileResult(serverPath, localPath, remoteVersion, localVersion,
-                                     addWhenMissing, rememberTime, localFileTime, fileTimeIsCheckIn,
-                                     date));
+                                     addWhenMissing, rememberTime, local, fileTimeIsCheckIn, date));
 }
 
 void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& cache) {
@@ -451,7 +460,8 @@ void UpdateCachedFileItem(const CFileResultRecord& record, CProjectTreeCache& ca
     if (record.localVersion == 0) {
         item.localCopies.erase(record.localPath);
     } else if (record.localVersion != -1) {
-        item.localCopies[record.localPath] = {record.localVersion, record.localFileTime};
+        item.localCopies[record.localPath] = {record.localVersion, record.localFileTime,
+                                              record.localFileSize};
     }
     // Local paths compare exactly; the record's own version and time are the working
     // folder's copy's.

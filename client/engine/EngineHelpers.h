@@ -141,6 +141,8 @@ struct CFileResultRecord {
     // Remembers the local file time as the copy's reference time.
     bool rememberTime = false;
     platform::COleDateTime localFileTime;
+    // The local file's size with that time (-1: not known).
+    std::int64_t localFileSize = -1;
     // Carried for the callers; the cache update does not use them.
     bool fileTimeIsCheckIn = false;
     platform::COleDateTime date;
@@ -151,14 +153,15 @@ using CFileResultRecordArray = std::vector<CFileResultRecord>;
 // The record of one file's local state, as AppendFileResult appends it.
 CFileResultRecord MakeFileResult(const std::string& serverPath, const std::string& localPath,
                                  std::int32_t remoteVersion, std::int32_t localVersion,
-                                 bool addWhenMissing, bool rememberTime,
-                                 const platform::COleDateTime& localFileTime,
+                                 bool addWhenMissing, bool rememberTime, const CLocalStamp& local,
                                  bool fileTimeIsCheckIn, const platform::COleDateTime& date);
+// A local file's stamp with a time already known (the one just given to it): its size read.
+CLocalStamp StampWithTime(const std::string& localPath, const platform::COleDateTime& time);
+
 void AppendFileResult(const std::string& serverPath, const std::string& localPath,
                       std::int32_t remoteVersion, std::int32_t localVersion, bool addWhenMissing,
-                      bool rememberTime, const platform::COleDateTime& localFileTime,
-                      bool fileTimeIsCheckIn, const platform::COleDateTime& date,
-                      CFileResultRecordArray& records);
+                      bool rememberTime, const CLocalStamp& local, bool fileTimeIsCheckIn,
+                      const platform::COleDateTime& date, CFileResultRecordArray& records);
 
 // Stores one file's local state in its cached record. Every copy has its own entry in the
 // record's map under its exact path, in whatever folder it lies: a local version of 0 drops

@@ -90,8 +90,22 @@ CWritableCopyQuestion::Outcome CWritableCopyQuestion::Resolve(
     }
 }
 
-// Merges the server's changes into the copy, only when the user's version is older than
-// the latest one.
+std::int32_t MergeBaseVersion(const CEngineCore& core, const std::string& serverPath,
+                              const std::string& localPath, const CServerFileStatus& state) {
+    std::string project;
+    std::string name;
+    SplitProjectPath(serverPath, project, name);
+    const CFileItemInfo* item = core.Cache().FindItem(project, name);
+    const CLocalCopy* copy = item != nullptr ? FindLocalCopy(*item, localPath) : nullptr;
+    if (copy != nullptr && copy->version > 0 &&
+        static_cast<std::uint32_t>(copy->version) <= static_cast<std::uint32_t>(state.value2)) {
+        return copy->version;
+    }
+    return state.value1;
+}
+
+// Merges the server's changes into the copy, only when the version the copy was made from
+// is older than the latest one.
 void CWritableCopyQuestion::Merge(const std::string& localPath, const std::string& serverPath,
                                   const CServerFileStatusArray& states,
                                   COperationResultItem& record,
@@ -104,8 +118,11 @@ void CWritableCopyQuestion::Merge(const std::string& localPath, const std::strin
             break;
         }
     }
-    if (state == nullptr ||
-        static_cast<std::uint32_t>(state->value1) >= static_cast<std::uint32_t>(state->value2)) {
+    if (state == nullptr) {
+        return;
+    }
+    const std::int32_t base = MergeBaseVersion(m_core, serverPath, localPath, *state);
+    if (static_cast<std::uint32_t>(base) >= static_cast<std::uint32_t>(state->value2)) {
         return;
     }
     const auto fail = [&](int status) {
@@ -138,7 +155,7 @@ void CWritableCopyQuestion::Merge(const std::string& localPath, const std::strin
     copies[0].version = state->value2;
     copies[1].serverPath = serverPath;
     copies[1].localPath = baseCopy;
-    copies[1].version = state->value1;
+    copies[1].version = base;
     const int fileTimeMode = static_cast<int>(m_options.fileTime);
     int status = m_core.Requests().GetFileWithProgress(
         copies, static_cast<int>(m_options.endOfLine), fileTimeMode, cancelled, message);
@@ -168,7 +185,7 @@ void CWritableCopyQuestion::Merge(const std::string& localPath, const std::strin
     }
     // The merged file is based on the latest version now.
     AppendFileResult(
-        serverPath, localPath, latest, latest, true, true, LocalFiles::GetLocalFileTime(localPath),
+        serverPath, localPath, latest, latest, true, true, LocalFiles::GetLocalFileStamp(localPath),
         m_options.fileTime == FileTimeMode::checkIn, copies[0].secondDate, cacheRecords);
 }
 
@@ -188,10 +205,10 @@ void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
                                                    ToFileTime(item.secondDate),
                                                    static_cast<int>(options.fileTime));
     }
-    UpdateCachedFileItem(
-        MakeFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
-                       fileTime, options.fileTime == FileTimeMode::checkIn, item.secondDate),
-        core.Cache());
+    UpdateCachedFileItem(MakeFileResult(serverPath, localPath, remoteVersion, localVersion,
+                                        addWhenMissing, true, StampWithTime(localPath, fileTime),
+                                        options.fileTime == FileTimeMode::checkIn, item.secondDate),
+                         core.Cache());
 }
 
 CLocalLook LookAtLocalPath(const std::string& localPath) {
@@ -214,6 +231,7 @@ CLocalLook LookAtLocalPath(const std::string& localPath) {
     look.readOnly = (info.st_mode & S_IWUSR) == 0;
     look.mode = static_cast<std::uint16_t>(info.st_mode & 07777);
     look.lastWrite = platform::FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    look.size = static_cast<std::int64_t>(info.st_size);
     return look;
 }
 
@@ -235,10 +253,12 @@ bool MayReplaceWithoutAsking(const CEngineCore& core, const std::string& serverP
     if (copy == nullptr) {
         return false;
     }
-    const platform::COleDateTime lastWrite = look.throughStore
-                                                 ? LocalFiles::GetLocalFileTime(localPath)
-                                                 : platform::FileTimeToOleDateTime(look.lastWrite);
-    return IsUnchangedSince(*copy, lastWrite);
+    if (look.throughStore) {
+        const CLocalStamp stamp = LocalFiles::GetLocalFileStamp(localPath);
+        // A size the store cannot tell is no proof either.
+        return stamp.size >= 0 && IsUnchangedSince(*copy, stamp.time, stamp.size);
+    }
+    return IsUnchangedSince(*copy, platform::FileTimeToOleDateTime(look.lastWrite), look.size);
 }
 
 void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
@@ -255,8 +275,8 @@ void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
         LocalFiles::SetLocalFileReadOnly(localPath, readOnly);
     }
     AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
-                     MakeLocalDate(look.lastWrite), false, platform::COleDateTime::GetCurrentTime(),
-                     cacheRecords);
+                     CLocalStamp{MakeLocalDate(look.lastWrite), look.size}, false,
+                     platform::COleDateTime::GetCurrentTime(), cacheRecords);
 }
 
 void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
@@ -264,7 +284,7 @@ void KeepEqualCopy(const std::string& serverPath, const std::string& localPath,
                    bool readOnly, CFileResultRecordArray& cacheRecords) {
     LocalFiles::SetLocalFileReadOnly(localPath, readOnly);
     AppendFileResult(serverPath, localPath, remoteVersion, localVersion, addWhenMissing, true,
-                     LocalFiles::GetLocalFileTime(localPath), false,
+                     LocalFiles::GetLocalFileStamp(localPath), false,
                      platform::COleDateTime::GetCurrentTime(), cacheRecords);
 }
 

@@ -98,6 +98,14 @@ void RecordFetchedFile(const CEngineCore& core, const CGetOptions& options,
 // What one look at a local path told: taken once per path and run, and used for every
 // later decision of that run about the path. A path whose file the store holds in memory
 // is looked at through the store, which knows its changes; others by one stat.
+// The version a local copy was made from, the base of a merge of newer versions into it: the
+// version the record of the copy at exactly this path holds, else (no record, or one past
+// the latest version) the version the server says the user checked out. The server's
+// checked-out version alone is not enough: a check-in from another folder that keeps the
+// file checked out moves it on, while this copy still holds the older version.
+std::int32_t MergeBaseVersion(const CEngineCore& core, const std::string& serverPath,
+                              const std::string& localPath, const CServerFileStatus& state);
+
 struct CLocalLook {
     enum class Kind : std::uint8_t { missing, file, folder };
     Kind kind = Kind::missing;
@@ -107,13 +115,14 @@ struct CLocalLook {
     // Seen through the store: the later steps ask the store again.
     bool throughStore = false;
     platform::FileTime lastWrite = 0;
+    std::int64_t size = -1;
 };
 CLocalLook LookAtLocalPath(const std::string& localPath);
 
 // Whether a local copy that differs from the version a get wants may be replaced without a
 // question: only a read-only one that the cache's record of the copy at exactly this path
-// says the client left there as it is now (its last-write time). Any other copy, writable or
-// not, is asked about (CWritableCopyQuestion).
+// says the client left there as it is now (its last-write time and size). Any other copy,
+// writable or not, is asked about (CWritableCopyQuestion).
 bool MayReplaceWithoutAsking(const CEngineCore& core, const std::string& serverPath,
                              const std::string& localPath, const CLocalLook& look);
 

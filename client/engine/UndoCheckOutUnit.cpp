@@ -317,7 +317,9 @@ void CUndoCheckOutRun::RecordUndone() {
         } else if (Mode() == UndoLocalCopy::replace) {
             copy.localVersion = version;
             copy.rememberTime = true;
-            copy.localFileTime = LocalFiles::GetLocalFileTime(local);
+            const CLocalStamp stamp = LocalFiles::GetLocalFileStamp(local);
+            copy.localFileTime = stamp.time;
+            copy.localFileSize = stamp.size;
             UpdateCachedFileItem(copy, cache);
         }
     }
@@ -352,7 +354,7 @@ int CUndoCheckOutRun::FetchServerVersions() {
         LocalFiles::SetLocalFileReadOnly(get.localPath, m_options.makeReadOnly);
         UpdateCachedFileItem(
             MakeFileResult(get.serverPath, get.localPath, get.version, get.version, false, true,
-                           LocalFiles::GetLocalFileTime(get.localPath),
+                           LocalFiles::GetLocalFileStamp(get.localPath),
                            fileTime == FileTimeMode::checkIn, {}),
             cache);
     }

@@ -537,6 +537,7 @@ void CProjectTreeCache::TakeTreeFrom(CProjectTreeCache& other) {
     m_currentProject.swap(other.m_currentProject);
     m_layout531 = other.m_layout531;
     m_layout52 = other.m_layout52;
+    m_layoutBefore7 = other.m_layoutBefore7;
     m_workingFolderOffset = other.m_workingFolderOffset;
 }
 

@@ -317,6 +317,8 @@ private:
     std::string m_currentProject = kRootProjectPath;
     bool m_layout531 = false;
     bool m_layout52 = false;
+    // A layout before 7.0: its local copies hold no size.
+    bool m_layoutBefore7 = false;
 };
 
 }  // namespace qst

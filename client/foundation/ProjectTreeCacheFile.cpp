@@ -3,7 +3,7 @@
 // The file is text, one value a line, every line written ending in CR LF; a reader takes a
 // line up to its LF and drops the line end (any CRs before the LF). Layout as written:
 //
-//   "$$$Version: 6.1"
+//   "$$$Version: 7.0"
 //   the current project path
 //   the byte offset of the working-folder section, "%10lld" (ten characters, so the
 //       offset can be patched in after the tree is written)
@@ -17,8 +17,8 @@
 // else "0"; a reader takes bit 1), the blocks of the sub-projects, an empty line, the
 // item records, an empty line. An item record is nine lines: name, check-out folder, date,
 // icon code, checked-out users, local version, server version, local-copy time and a
-// constant of "0x" and 32 zeros; then per local copy four lines: "$map$", the local path,
-// the version got into it and its time. Only the name and the cloaked flag of a project
+// constant of "0x" and 32 zeros; then per local copy five lines: "$map$", the local path,
+// the version got into it, its time and its size. Only the name and the cloaked flag of a project
 // are kept; the marks, fetched flags and the other fields of an item are not.
 //
 // Dates are written in one fixed form, "YYYY-MM-DD HH:MM:SS.mmm" in local time, never in a
@@ -30,9 +30,11 @@
 // Older layouts that the reader accepts: "$$$Version: 5.2" (no offset line, the
 // working-folder pairs follow the current project and end with an empty line; item
 // records have only their first five lines and no local copies), "$$$Version: 5.3" (the
-// layout above), "$$$Version: 5.3.1" (working folders inline as for 5.2, and a local copy
-// may also be introduced by "map"), and any other "$$$Version: " line that compares, as
-// text and without regard to case, not greater than "$$$Version: 6.2" (the layout above).
+// layout above but local copies of four lines, without their size), "$$$Version: 5.3.1"
+// (working folders inline as for 5.2, and a local copy may also be introduced by "map"), any
+// other "$$$Version: " line that compares, as text and without regard to case, not greater
+// than "$$$Version: 6.2" (as 5.3), and from "$$$Version: 7.0" to "$$$Version: 7.1" the
+// layout above. A version between the two, or past them, is refused: its file is left alone.
 //
 // Every save writes the whole file beside the cache file and renames it over it, under the
 // lock, so an interrupted save never leaves a short or empty file, and the working folders
@@ -62,13 +64,14 @@
 namespace qst {
 namespace {
 
-constexpr char kVersionLine[] = "$$$Version: 6.1";
+constexpr char kVersionLine[] = "$$$Version: 7.0";
 constexpr char kVersionPrefix[] = "$$$Version: ";
 constexpr char kVersion53[] = "$$$Version: 5.3";
 constexpr char kVersion531[] = "$$$Version: 5.3.1";
 constexpr char kVersion52[] = "$$$Version: 5.2";
-// The newest layout a reader of the current layout can take.
-constexpr char kNewestReadableVersion[] = "$$$Version: 6.2";
+// The newest version line a reader takes for the 6.1 layout, and for the current one.
+constexpr char kNewestReadableVersion6[] = "$$$Version: 6.2";
+constexpr char kNewestReadableVersion[] = "$$$Version: 7.1";
 constexpr char kMapEntryTag[] = "$map$";
 constexpr char kMapEntryTag531[] = "map";
 constexpr char kDigestPlaceholder[] = "0x00000000000000000000000000000000";
@@ -147,6 +150,11 @@ bool ParseInt32(std::string_view text, std::int32_t& value) {
     return true;
 }
 
+// A local copy's size: -1 (not known) or a size a file can have.
+bool ParseSize(std::string_view text, std::int64_t& value) {
+    return ParseDecimal(text, -1, std::numeric_limits<std::int64_t>::max(), value);
+}
+
 // Reads a fixed number of digits.
 bool TakeDigits(std::string_view& text, std::size_t count, int& value) {
     if (text.size() < count) {
@@ -197,9 +205,11 @@ COleDateTime ParseDateText(std::string_view text) {
 }
 
 // Checks the version line and tells which layout follows.
-bool CheckVersionHeader(std::string_view line, bool& layout531, bool& layout52) {
+bool CheckVersionHeader(std::string_view line, bool& layout531, bool& layout52,
+                        bool& layoutBefore7) {
     layout531 = false;
     layout52 = false;
+    layoutBefore7 = true;
     if (line == kVersion53) {
         return true;
     }
@@ -211,11 +221,17 @@ bool CheckVersionHeader(std::string_view line, bool& layout531, bool& layout52) 
         layout52 = true;
         return true;
     }
-    // Later versions of the current layout; the comparison is by text, so "10.0" passes
-    // and "6.3" does not. Only a version line is taken for one.
+    // Later versions of a layout; the comparison is by text, so "6.2" passes as the 6.1
+    // layout and "6.3" does not. Only a version line is taken for one.
     const std::string_view prefix = kVersionPrefix;
-    return line.size() >= prefix.size() &&
-           ProjectNamesEqual(line.substr(0, prefix.size()), prefix) &&
+    if (line.size() < prefix.size() || !ProjectNamesEqual(line.substr(0, prefix.size()), prefix)) {
+        return false;
+    }
+    if (CompareProjectNames(line, kNewestReadableVersion6) <= 0) {
+        return true;
+    }
+    layoutBefore7 = false;
+    return CompareProjectNames(line, kVersionLine) >= 0 &&
            CompareProjectNames(line, kNewestReadableVersion) <= 0;
 }
 
@@ -568,7 +584,7 @@ int CProjectTreeCache::ParseCacheText(std::string_view text, std::string& messag
     message = kTextCacheFormatError;
     LineReader reader(text);
     std::string_view line;
-    if (!reader.Next(line) || !CheckVersionHeader(line, m_layout531, m_layout52)) {
+    if (!reader.Next(line) || !CheckVersionHeader(line, m_layout531, m_layout52, m_layoutBefore7)) {
         return 0;
     }
     if (!reader.Next(line)) {
@@ -667,6 +683,13 @@ int CProjectTreeCache::ParseCacheText(std::string_view text, std::string& messag
                         break;
                     }
                     copy.secondDate = ParseDateText(date);
+                    if (!m_layoutBefore7) {
+                        std::string_view size;
+                        if (!reader.Next(size) || !ParseSize(size, copy.size)) {
+                            complete = false;
+                            break;
+                        }
+                    }
                     item.localCopies[std::string(key)] = copy;
                     if (!reader.Next(next)) {
                         next = {};
@@ -848,6 +871,7 @@ int CProjectTreeCache::BuildCacheText(CCacheTextOut& text, std::int64_t& section
                 }
                 AppendMadeLine(text, std::to_string(copy.version));
                 AppendDateLine(text, copy.secondDate);
+                AppendMadeLine(text, std::to_string(copy.size));
             }
         }
         text.Append(kLineEnd);
@@ -927,6 +951,7 @@ int CProjectTreeCache::SaveCacheFile(std::string& message) {
     m_workingFolderOffset = offset;
     m_layout531 = false;
     m_layout52 = false;
+    m_layoutBefore7 = false;
     // This process's own save must not be read back by its next reload.
     if (m_syncInBackground) {
         save->stampBefore = m_rememberedStamp;
@@ -959,7 +984,7 @@ int CProjectTreeCache::ReadHeader(std::string& message) {
     }
     LineReader reader(bytes);
     std::string_view line;
-    if (!reader.Next(line) || !CheckVersionHeader(line, m_layout531, m_layout52) ||
+    if (!reader.Next(line) || !CheckVersionHeader(line, m_layout531, m_layout52, m_layoutBefore7) ||
         !reader.Next(line)) {
         message = kTextCacheFormatError;
         return 0;

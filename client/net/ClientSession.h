@@ -338,6 +338,9 @@ public:
     static void ForceDeleteLocalFile(const std::string& path);
     // The last-write time as a local date; the current time on failure.
     static platform::COleDateTime GetLocalFileTime(const std::string& path);
+    // The last-write time as GetLocalFileTime gives it, and the size (-1 on failure): what
+    // the record of a local copy keeps.
+    static CLocalStamp GetLocalFileStamp(const std::string& path);
     static void SetLocalFileTime(const std::string& path, const platform::COleDateTime& time);
     // Drops the memory images of the files without writing them.
     static void DiscardCachedFiles(const std::vector<std::string>& paths);

@@ -143,6 +143,17 @@ platform::COleDateTime CQSTClientSession::GetLocalFileTime(const std::string& pa
     }
 }
 
+CLocalStamp CQSTClientSession::GetLocalFileStamp(const std::string& path) {
+    CLocalStamp stamp;
+    stamp.time = GetLocalFileTime(path);
+    try {
+        stamp.size = static_cast<std::int64_t>(StoreGetFileSize(path));
+    } catch (...) {
+        stamp.size = -1;
+    }
+    return stamp;
+}
+
 void CQSTClientSession::SetLocalFileTime(const std::string& path,
                                          const platform::COleDateTime& time) {
     platform::FileTime fileTime = 0;

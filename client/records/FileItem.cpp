@@ -111,6 +111,7 @@ LocalFileState ReadLocalFileState(const std::string& localPath) {
     state.exists = true;
     state.lastWriteTime = platform::FileTimeToOleDateTime(
         platform::FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+    state.size = static_cast<std::int64_t>(info.st_size);
     return state;
 }
 
@@ -119,8 +120,10 @@ const CLocalCopy* FindLocalCopy(const CFileItemInfo& item, const std::string& lo
     return entry != item.localCopies.end() ? &entry->second : nullptr;
 }
 
-bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime) {
-    return copy.version > 0 && SameMoment(lastWriteTime, copy.secondDate);
+bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime,
+                      std::int64_t size) {
+    return copy.version > 0 && SameMoment(lastWriteTime, copy.secondDate) &&
+           (copy.size < 0 || size < 0 || copy.size == size);
 }
 
 std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,
@@ -140,7 +143,7 @@ std::int32_t UpdateFileStatus(CFileItemInfo& item, const std::string& localPath,
     }
     item.localModification = local.lastWriteTime;
 
-    const bool changed = !IsUnchangedSince(*copy, local.lastWriteTime);
+    const bool changed = !IsUnchangedSince(*copy, local.lastWriteTime, local.size);
     if (item.localVersion == item.remoteVersion) {
         if (!changed) {
             return result(kFileStatusNormal);

@@ -5,7 +5,8 @@
 //
 // A `CFileItemInfo` is one file of a server project as it is listed and cached: its
 // check-out state, its dates and versions, and for each local copy a `CLocalCopy`
-// remembering which version was got into it and the file's last-write time right after.
+// remembering which version was got into it and the file's last-write time and size right
+// after.
 // From that memory the local status ("Normal", "Old", "Edited" ...) is worked out without
 // asking the server. A `CGetFileItem` is the work item of one file of a get.
 //
@@ -87,8 +88,18 @@ struct CLocalCopy {
     // The copy's last-write time right after the get, the reference for telling whether
     // the copy was changed since.
     platform::COleDateTime secondDate;
+    // The copy's size then; -1 in a record an earlier version wrote, which holds no size.
+    // A time put back by a copy (cp -p, rsync -t, touch -r) does not hide a change of size.
+    std::int64_t size = -1;
 
     bool operator==(const CLocalCopy&) const = default;
+};
+
+// A local file's last-write time and size, as one look at it gives them; a size of -1 when
+// the file could not be read.
+struct CLocalStamp {
+    platform::COleDateTime time;
+    std::int64_t size = -1;
 };
 
 // Local copies of one file, keyed by the exact full local path (local paths compare
@@ -145,6 +156,7 @@ struct LocalFileState {
     bool exists = false;
     // Not valid when the time could not be read or has no date form.
     platform::COleDateTime lastWriteTime;
+    std::int64_t size = -1;
 };
 
 // Looks at the local path. The last-write time is the local date of the file's
@@ -156,9 +168,12 @@ LocalFileState ReadLocalFileState(const std::string& localPath);
 // same name in another folder) is another copy.
 const CLocalCopy* FindLocalCopy(const CFileItemInfo& item, const std::string& localPath);
 
-// Whether the file is still as its record says the client left it: a known version, and the
-// last-write time the record holds, to the millisecond (the cache file keeps no finer time).
-bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime);
+// Whether the file is still as its record says the client left it: a known version, the
+// last-write time the record holds, to the millisecond (the cache file keeps no finer time),
+// and the size it holds. Where a size is not known (a record an earlier version wrote, which
+// that version judged by its time alone, or a state given without one) the time decides.
+bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& lastWriteTime,
+                      std::int64_t size);
 
 // Works out the local status of the file for one local copy, stores it in the record and
 // returns it:
@@ -169,7 +184,7 @@ bool IsUnchangedSince(const CLocalCopy& copy, const platform::COleDateTime& last
 //      folder's record never judges this file;
 //   3. the last-write time goes into localModification; when it is not known: Unknown;
 //   4. the copy is changed when its last-write time is not the reference, to the
-//      millisecond;
+//      millisecond, or its size is not the record's;
 //   5. equal versions: Normal, or when changed Edited if the logged-in user holds the
 //      check-out, else Renegade; local version lower: Old, or Needs Merge when changed;
 //      local version higher: More Recent, or Renegade when changed.

@@ -445,6 +445,70 @@ TEST(CommandsTransaction, CheckInMergesWithSeamwright) {
     }
 }
 
+// The same user checks the file in from a second folder and keeps it checked out: the
+// server's checked-out version moves on while the first folder's copy still holds the
+// version it was made from. Checking that copy in merges the newer version in, or, where the
+// two conflict and no one can resolve them, leaves the file and says so; it never sends the
+// copy over the newer version.
+TEST(CommandsTransaction, ACheckInKeepsAVersionCheckedInFromAnotherFolder) {
+    constexpr char kFixture[] = R"({
+ "databases": {"Main": {
+  "projects": [{"path": "$/Proj", "date": "2024-02-01T10:00:00"}],
+  "files": {
+   "$/Proj/w5.txt": {"versions": [
+      {"text": "one\ntwo\nthree\nfour\nfive\n", "date": "2024-02-02T08:00:00"}]}}}}})";
+    struct Case {
+        const char* what;
+        std::string second;  // what the second folder checks in
+        int exitCode;
+        std::string latest;  // the server's latest version afterwards
+    };
+    const std::string mine = "one\ntwo\nthree\nfour\nFIVE in the first folder\n";
+    const std::string second = "ONE in the second folder\ntwo\nthree\nfour\nfive\n";
+    const std::string conflicting = "one\ntwo\nthree\nfour\nFIVE in the second folder\n";
+    const Case cases[] = {
+        {"changes apart merge", second, 0,
+         "ONE in the second folder\ntwo\nthree\nfour\nFIVE in the first folder\n"},
+        {"a conflict stops the file", conflicting, 1, conflicting},
+    };
+    CompareToolSetting tool(SEAMWRIGHT_PATH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandSession session(kFixture);
+        const std::string first = session.Folder() / "first";
+        const std::string other = session.Folder() / "second";
+        const auto run = [&](std::vector<std::string> args) {
+            const ProgramResult result = session.Run(args);
+            EXPECT_EQ(result.exitCode, 0) << result.out;
+        };
+        run({"CheckOutFile", "-prj", "$/Proj", "-file", "w5.txt", "-workdir", first});
+        test::TempDir scratch;
+        std::filesystem::copy_file(scratch.WriteFile("mine", mine), first + "/w5.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        run({"GetFile", "-prj", "$/Proj", "-file", "w5.txt", "-workdir", other});
+        std::filesystem::permissions(other + "/w5.txt", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::copy_file(scratch.WriteFile("second", c.second), other + "/w5.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        run({"CheckInFile", "-prj", "$/Proj", "-file", "w5.txt", "-workdir", other, "-keep",
+             "-comment", "from the second folder"});
+
+        const ProgramResult result =
+            session.Run({"CheckInFile", "-prj", "$/Proj", "-file", "w5.txt", "-workdir", first});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+        const std::string check = session.Folder() / "check";
+        run({"GetFile", "-prj", "$/Proj", "-file", "w5.txt", "-workdir", check});
+        EXPECT_EQ(ReadFile(check + "/w5.txt"), c.latest);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(ReadFile(first + "/w5.txt"), c.latest);
+        } else {
+            EXPECT_EQ(ReadFile(first + "/w5.txt"), mine) << "the user's copy, as it was";
+            EXPECT_NE(result.out.find("Checking in $/Proj/w5.txt"), std::string::npos)
+                << result.out;
+        }
+    }
+}
+
 TEST(CommandsTransaction, MergeToolAndItsArguments) {
     test::TempDir folder;
     const std::string own = folder.WriteFile("SEAMWRIGHT.EXE", "");

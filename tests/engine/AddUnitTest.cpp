@@ -109,8 +109,8 @@ TEST(AddUnit, TheRememberedTimeOfACopyOutsideTheWorkingFolder) {
             // Wherever it lies, the added file is version 1 by its own record: a list of that
             // folder shows it unchanged, and a get there knows the client has it.
             ASSERT_EQ(cached.localCopies.count(local), 1U);
-            EXPECT_EQ(cached.localCopies.at(local),
-                      (CLocalCopy{1, LocalFiles::GetLocalFileTime(local)}));
+            const CLocalStamp stamp = LocalFiles::GetLocalFileStamp(local);
+            EXPECT_EQ(cached.localCopies.at(local), (CLocalCopy{1, stamp.time, stamp.size}));
             CFileItemInfo listed = cached;
             EXPECT_EQ(UpdateFileStatus(listed, local, bed.user), kFileStatusNormal);
         }

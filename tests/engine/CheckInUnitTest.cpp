@@ -1,6 +1,7 @@
 // The check-in unit against the handler request layer, under both engines' policies.
 
 #include "client/engine/CheckInUnit.h"
+#include "client/engine/EngineHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,59 @@ TEST(CheckInUnit, ModesOfTheMergeCopies) {
         EXPECT_EQ(server.sent,
                   (std::vector<std::pair<std::string, std::string>>{{"$/P/a", "merged"}}));
         EXPECT_TRUE(fs::is_empty(bed.tempFolder));
+    }
+}
+
+// The base of a check-in's merge is the version the local copy was made from, as its record
+// says: a check-in from another folder that keeps the file checked out moves the server's
+// checked-out version on, and comparing the latest version with that alone would send the
+// copy over the newer version and drop its change. Without a record (or with one the server
+// cannot have made) the server's checked-out version is the base, as before.
+TEST(CheckInUnit, MergesFromTheVersionTheLocalCopyWasMadeFrom) {
+    struct Case {
+        const char* what;
+        std::int32_t recorded;  // 0: no record of the copy
+        bool movedOn;           // latest 5, else 3; checked out at 3 either way
+        std::string sent;       // what reached the check-in
+    };
+    const Case cases[] = {
+        {"copy of 2, latest checked in elsewhere and kept checked out", 2, false,
+         "base v2, theirs v3"},
+        {"copy of 2, newer versions since", 2, true, "base v2, theirs v5"},
+        {"copy of the latest version", 3, false, "mine"},
+        {"no record, checked-out version latest", 0, false, "mine"},
+        {"no record, newer versions since", 0, true, "base v3, theirs v5"},
+        {"a record past the latest version", 7, true, "base v3, theirs v5"},
+    };
+    for (const auto& [engine, policy] : BothPolicies()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(engine) + ": " + c.what);
+            CUnitTestBed bed;
+            CCheckInServer server;
+            server.Serve(bed);
+            CCheckInOptions options = FilesOf(bed, server, {{"a", "mine"}});
+            if (c.movedOn) {
+                server.movedOn = {"$/P/a"};
+            }
+            if (c.recorded != 0) {
+                ASSERT_EQ(EnsureProjectInCache("$/P", bed.cache), 1);
+                ASSERT_EQ(bed.cache.AddItem("$/P", "a"), 1);
+                CFileItemInfo* item = bed.cache.FindItem("$/P", "a");
+                ASSERT_NE(item, nullptr);
+                item->localCopies[options.localPaths[0]] = {c.recorded, {}, 4};
+            }
+            const std::string tool = bed.folder.WriteFile(
+                "merge.sh",
+                "#!/bin/sh\nprintf 'base %s, theirs %s' \"$(cat \"$1\")\" \"$(cat \"$2\")\" "
+                "> \"$4\"\n");
+            fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+            options.mergeTool = tool;
+            options.mergeToolArguments = "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%";
+            const COperationResult result = RunCheckIn(bed.Core(policy), options);
+            EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+            EXPECT_EQ(server.sent,
+                      (std::vector<std::pair<std::string, std::string>>{{"$/P/a", c.sent}}));
+        }
     }
 }
 

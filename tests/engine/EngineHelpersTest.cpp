@@ -256,8 +256,8 @@ TEST(EngineHelpers, AFileResultRecordsTheCopyWhereItLies) {
             ASSERT_EQ(cache.UpdateItemByPath("$/p/f.txt", item), 1);
         }
         CFileResultRecordArray records;
-        AppendFileResult("$/p/f.txt", c.localPath, c.remote, c.local, c.add, c.remember, after,
-                         false, after, records);
+        AppendFileResult("$/p/f.txt", c.localPath, c.remote, c.local, c.add, c.remember,
+                         CLocalStamp{after, 42}, false, after, records);
         UpdateCachedFileItems(records, cache);
         if (c.remoteAfter < 0) {
             EXPECT_EQ(cache.HasItemByPath("$/p/f.txt"), 0);
@@ -272,6 +272,7 @@ TEST(EngineHelpers, AFileResultRecordsTheCopyWhereItLies) {
         if (c.copyVersion != 0) {
             EXPECT_EQ(copy->second.version, c.copyVersion);
             EXPECT_EQ(copy->second.secondDate, c.local == -1 ? before : after);
+            EXPECT_EQ(copy->second.size, c.local == -1 ? -1 : 42) << "the size with the time";
         }
         if (c.cached && c.localPath != workingCopy) {
             ASSERT_EQ(item.localCopies.count(workingCopy), 1U)

@@ -34,8 +34,9 @@ constexpr char kUsersText[] = "my own notes\n";
 // What the cache holds of copies of the file before the get.
 enum class Record {
     none,          // no copy was ever recorded
-    here,          // the copy at this path, with the time the file has
+    here,          // the copy at this path, with the time and size the file has
     changedSince,  // the copy at this path, but the file's time is another
+    timePutBack,   // the copy at this path with the file's time, but another size
     otherFolder,   // only a copy of the same name in another folder
 };
 
@@ -102,12 +103,13 @@ COperationResult RunOneGet(Get get, CUnitTestBed& bed, const CEnginePolicy& poli
     return {};
 }
 
-// The record of the copy at path, as an engine leaves it: the version and the file's time.
+// The record of the copy at path, as an engine leaves it: the version, the file's time and
+// its size.
 void RecordCopy(CProjectTreeCache& cache, const std::string& path,
-                const platform::COleDateTime& time) {
+                const platform::COleDateTime& time, std::int64_t size) {
     CFileItemInfo* item = cache.FindItem("$/P", "mine.txt");
     ASSERT_NE(item, nullptr);
-    item->localCopies[path] = {1, time};
+    item->localCopies[path] = {1, time, size};
 }
 
 // Every get, under both policies: the question, what becomes of the local file, and the
@@ -137,6 +139,8 @@ TEST(LocalCopyRecord, OnlyAReadOnlyCopyTheClientWroteThereIsReplacedWithoutAQues
          readOnlyQuestion, false, true},
         {"read-only, changed since the client wrote it", true, Record::changedSince, Answer::ask,
          Answer::no, readOnlyQuestion, false, true},
+        {"read-only, changed and its time put back (cp -p, touch -r)", true, Record::timePutBack,
+         Answer::ask, Answer::no, readOnlyQuestion, false, true},
         {"read-only, only a copy in another folder recorded", true, Record::otherFolder,
          Answer::ask, Answer::no, readOnlyQuestion, false, true},
         {"read-only, the user answers Replace", true, Record::none, Answer::ask, Answer::yes,
@@ -163,18 +167,22 @@ TEST(LocalCopyRecord, OnlyAReadOnlyCopyTheClientWroteThereIsReplacedWithoutAQues
                 ASSERT_EQ(bed.cache.AddItem("$/P", "mine.txt"), 1);
                 const test::UsersFileFacts before =
                     test::WriteUsersFile(local, kUsersText, c.readOnly ? 0440 : 0640);
-                const platform::COleDateTime time = ReadLocalFileState(local).lastWriteTime;
+                const LocalFileState state = ReadLocalFileState(local);
+                const platform::COleDateTime time = state.lastWriteTime;
                 switch (c.record) {
                     case Record::none:
                         break;
                     case Record::here:
-                        RecordCopy(bed.cache, local, time);
+                        RecordCopy(bed.cache, local, time, state.size);
                         break;
                     case Record::changedSince:
-                        RecordCopy(bed.cache, local, time - 1.0 / 86400);
+                        RecordCopy(bed.cache, local, time - 1.0 / 86400, state.size);
+                        break;
+                    case Record::timePutBack:
+                        RecordCopy(bed.cache, local, time, state.size + 1);
                         break;
                     case Record::otherFolder:
-                        RecordCopy(bed.cache, bed.folder / "other/mine.txt", time);
+                        RecordCopy(bed.cache, bed.folder / "other/mine.txt", time, state.size);
                         break;
                 }
                 if (c.reply) {
@@ -271,15 +279,82 @@ TEST(LocalCopyRecord, TheNextGetReplacesTheCopyAGetWroteUntilSomebodyChangesIt) 
         }
         EXPECT_EQ(bed.prompts.questions, std::vector<std::string>{});
 
+        // Somebody writes the file and puts its time back as a copy with -p does (the
+        // record then holds that very time): the size still tells, and the next get asks.
+        const fs::file_time_type gotAt = fs::last_write_time(local);
+        fs::permissions(local, fs::perms::owner_write, fs::perm_options::add);
+        test::WriteUsersFile(local, kUsersText, 0440);
+        fs::last_write_time(local, gotAt);
+        const test::UsersFileFacts putBack = test::FactsOf(local);
+        bed.prompts.Reply(Answer::no);
+        COperationResult result = RunGetLatest(bed.Core(c.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        ASSERT_EQ(bed.prompts.questions.size(), 1U);
+        EXPECT_EQ(test::FactsOf(local), putBack);
+        EXPECT_EQ(result.files[0].status, kStatusFileExists);
+
         // Somebody writes the file and makes it read-only again: the next get asks.
         fs::permissions(local, fs::perms::owner_write, fs::perm_options::add);
         const test::UsersFileFacts before = test::WriteUsersFile(local, kUsersText, 0440);
         bed.prompts.Reply(Answer::no);
-        const COperationResult result = RunGetLatest(bed.Core(c.policy), options);
+        result = RunGetLatest(bed.Core(c.policy), options);
         EXPECT_EQ(result.status, kStatusSuccess) << result.message;
-        ASSERT_EQ(bed.prompts.questions.size(), 1U);
+        ASSERT_EQ(bed.prompts.questions.size(), 2U);
         EXPECT_EQ(test::FactsOf(local), before);
         EXPECT_EQ(result.files[0].status, kStatusFileExists);
+    }
+}
+
+// A get's merge over a changed checked-out copy starts from the version the copy was made
+// from, as its record says, not from the version the server says the user checked out: a
+// check-in from another folder that kept the file checked out moved that one on, and the
+// copy still lacks that version's change.
+TEST(LocalCopyRecord, AGetsMergeStartsFromTheVersionTheCopyWasMadeFrom) {
+    for (const test::CPolicyCase& engine : BothPolicies()) {
+        SCOPED_TRACE(engine.engine);
+        CUnitTestBed bed;
+        const std::string work = bed.folder / "work";
+        const std::string local = work + "/mine.txt";
+        fs::create_directories(work);
+        ASSERT_EQ(EnsureProjectInCache("$/P", bed.cache), 1);
+        ASSERT_EQ(bed.cache.AddItem("$/P", "mine.txt"), 1);
+        test::WriteUsersFile(local, kUsersText, 0640);
+        const LocalFileState state = ReadLocalFileState(local);
+        RecordCopy(bed.cache, local, state.lastWriteTime - 1.0 / 86400, state.size);
+        bed.requests.filesInfo = [](CServerFileInfoArray& infos, bool) {
+            infos[0].version = 3;
+            infos[0].checkedOutByUser = true;
+            return kStatusSuccess;
+        };
+        bed.requests.filesStatus = [](CServerFileStatusArray& states) {
+            for (CServerFileStatus& status : states) {
+                status.checkedOutByMe = true;
+                status.value1 = 3;
+                status.value2 = 3;
+            }
+            return kStatusSuccess;
+        };
+        bed.requests.get = [](CGetFileItemArray& items) {
+            for (CGetFileItem& item : items) {
+                test::WriteFileAt(item.localPath, "v" + std::to_string(item.version));
+            }
+            return kStatusSuccess;
+        };
+        const std::string tool =
+            bed.folder.WriteFile("merge.sh",
+                                 "#!/bin/sh\nprintf 'base %s, theirs %s' \"$(cat \"$1\")\" \"$(cat "
+                                 "\"$2\")\" > \"$4\"\n");
+        fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+        bed.prompts.Reply(Answer::merge);
+        CGetLatestOptions options;
+        options.serverPaths = {kServerPath};
+        options.localPaths = {local};
+        options.mergeTool = tool;
+        options.mergeArguments = "%BASE_FILE% %THEIRS_FILE% %YOURS_FILE% %RESULT_FILE%";
+        const COperationResult result = RunGetLatest(bed.Core(engine.policy), options);
+        EXPECT_EQ(result.status, kStatusSuccess) << result.message;
+        EXPECT_EQ(test::ReadFile(local), "base v1, theirs v3");
+        EXPECT_EQ(bed.cache.FindItem("$/P", "mine.txt")->localCopies.at(local).version, 3);
     }
 }
 

@@ -407,15 +407,18 @@ TEST_F(ExplorerServerTest, FileResultsAndCheckOutStatesEnterTheCacheForTheLogged
     platform::COleDateTime first(2024, 3, 1, 10, 0, 0);
     platform::COleDateTime second(2024, 3, 2, 10, 0, 0);
     CFileResultRecordArray records;
-    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 3, 3, true, true, first, false, {}, records);
+    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 3, 3, true, true, CLocalStamp{first}, false, {},
+                     records);
     // Written somewhere else than the working folder: the server version, and that copy's own
     // record beside the working folder's.
-    AppendFileResult("$/Proj/a.txt", "/elsewhere/a.txt", 4, 4, true, true, second, false, {},
-                     records);
+    AppendFileResult("$/Proj/a.txt", "/elsewhere/a.txt", 4, 4, true, true, CLocalStamp{second},
+                     false, {}, records);
     // Not cached and not to be added: nothing changes, not even the project.
-    AppendFileResult("$/Other/b.txt", "/w/b.txt", 1, 1, false, true, second, false, {}, records);
+    AppendFileResult("$/Other/b.txt", "/w/b.txt", 1, 1, false, true, CLocalStamp{second}, false, {},
+                     records);
     // -1 leaves the local version and its time.
-    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 0, -1, true, true, second, false, {}, records);
+    AppendFileResult("$/Proj/a.txt", "/w/a.txt", 0, -1, true, true, CLocalStamp{second}, false, {},
+                     records);
     engine->UpdateCachedFileItems(records);
     const CFileItemInfo a = cache().GetItemByPath("$/Proj/a.txt");
     EXPECT_EQ(a.remoteVersion, 4);

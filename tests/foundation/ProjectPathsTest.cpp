@@ -362,7 +362,7 @@ TEST_F(ProjectPathsTest, LoadProjectTreeCacheStartsFreshWithoutLosingAFile) {
     EXPECT_EQ(newFile, 1);
     EXPECT_FALSE(cache.HasProject("$/left from before"));
     const std::string path = cache.GetLocalCache()->GetCacheFilePath();
-    EXPECT_EQ(test::ReadFile(path).substr(0, 17), "$$$Version: 6.1\r\n");
+    EXPECT_EQ(test::ReadFile(path).substr(0, 17), "$$$Version: 7.0\r\n");
 
     cache.AddProject("$/", "saved");
     std::string ignored;
@@ -392,7 +392,7 @@ TEST_F(ProjectPathsTest, LoadProjectTreeCacheStartsFreshWithoutLosingAFile) {
     EXPECT_EQ(test::ReadFile(keptPath), damaged);
     EXPECT_FALSE(other.HasProject("$/saved"));
     EXPECT_TRUE(other.HasProject("$/"));
-    EXPECT_EQ(test::ReadFile(path).substr(0, 17), "$$$Version: 6.1\r\n");
+    EXPECT_EQ(test::ReadFile(path).substr(0, 17), "$$$Version: 7.0\r\n");
 
     // Another holder of the lock: the lock's reason comes back.
     ASSERT_EQ(other.LockCacheFile(ignored), 1);

@@ -67,7 +67,11 @@ std::string Dump(const CProjectTreeCache& cache) {
                 << "\n";
             for (const auto& [key, copy] : item.localCopies) {
                 out << "    copy " << key << " v" << copy.version << " "
-                    << DateText(copy.secondDate) << "\n";
+                    << DateText(copy.secondDate);
+                if (copy.size >= 0) {
+                    out << " " << copy.size << " bytes";
+                }
+                out << "\n";
             }
         }
         CProjectInfoArray subProjects;
@@ -106,8 +110,9 @@ CFileItemInfo Item(const std::string& name, const std::string& folder, COleDateT
     return item;
 }
 
-// The tree of the fixture "tree-6.1.qst".
-void BuildFixtureTree(CProjectTreeCache& cache) {
+// The tree of the fixture "tree-7.0.qst"; without the sizes of the local copies, the tree of
+// "tree-6.1.qst".
+void BuildFixtureTree(CProjectTreeCache& cache, bool sizes = true) {
     cache.Reset();
     ASSERT_TRUE(cache.AddProject("$/", "Web"));
     ASSERT_TRUE(cache.AddProject("$/Web", "Site"));
@@ -123,8 +128,10 @@ void BuildFixtureTree(CProjectTreeCache& cache) {
                                "ann,Bob", 4, 5, Date(2024, 3, 2, 8, 30));
     index.localCopies["/work/site/Index.html"].version = 4;
     index.localCopies["/work/site/Index.html"].secondDate = Date(2024, 3, 2, 8, 30, 0, 125);
+    index.localCopies["/work/site/Index.html"].size = sizes ? 5000000000 : -1;
     index.localCopies["/work/site 2/Index.html"].version = 3;
     index.localCopies["/work/site 2/Index.html"].secondDate = Date(2024, 3, 1, 9, 0);
+    index.localCopies["/work/site 2/Index.html"].size = sizes ? 0 : -1;
     ASSERT_TRUE(cache.AddItemFromFile("$/Web/Site", index));
     ASSERT_TRUE(cache.AddItemFromFile(
         "$/Web/Site", Item("a b.css", "", Date(2024, 3, 1), 0, "", 1, 1, Date(2024, 3, 1, 12, 0))));
@@ -490,7 +497,7 @@ TEST_F(ProjectTreeCacheTest, SavedTreeMatchesTheFixtureAndReadsBack) {
     ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
     EXPECT_EQ(message, kTextCompleted);
     cache->CloseCacheFile();
-    EXPECT_EQ(CacheBytes(), Fixture("tree-6.1.qst"));
+    EXPECT_EQ(CacheBytes(), Fixture("tree-7.0.qst"));
     struct stat info {};
     ASSERT_EQ(stat(CachePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the tree is the user's own";
@@ -601,10 +608,19 @@ TEST_F(ProjectTreeCacheTest, OlderLayoutsAreReadAndSavedInTheCurrentOne) {
         }
         ASSERT_EQ(cache->SaveCacheFile(message), 1) << message;
         cache->CloseCacheFile();
-        EXPECT_EQ(CacheBytes().substr(0, 17), "$$$Version: 6.1\r\n");
+        EXPECT_EQ(CacheBytes().substr(0, 17), "$$$Version: 7.0\r\n");
         auto again = Loaded();
         EXPECT_EQ(Dump(*again), Dump(*cache));
     }
+}
+
+// The layout before 7.0 kept no size of a local copy: its copies read back with the size not
+// known, which the local status then leaves to the time, as that version did.
+TEST_F(ProjectTreeCacheTest, ALocalCopyOfTheLayoutBeforeSevenHasNoSize) {
+    WriteCacheFile(Fixture("tree-6.1.qst"));
+    CProjectTreeCache expected;
+    BuildFixtureTree(expected, false);
+    EXPECT_EQ(Dump(*Loaded()), Dump(expected));
 }
 
 TEST_F(ProjectTreeCacheTest, VersionLinesAreComparedAsText) {
@@ -614,17 +630,13 @@ TEST_F(ProjectTreeCacheTest, VersionLinesAreComparedAsText) {
         bool accepted;
     };
     const Case cases[] = {
-        {"$$$Version: 6.1", true},
-        {"$$$Version: 6.2", true},
-        {"$$$Version: 6.3", false},
-        {"$$$Version: 7.0", false},
-        {"$$$Version: 10.0", true},
-        {"$$$version: 5.3", true},
-        {"$$$VERSION: 6.0", true},
-        {"$$$Version: 5.1", true},
-        {"Version: 5.3", false},
-        {"#!/bin/sh", false},
-        {"", false},
+        {"$$$Version: 6.1", true},   {"$$$Version: 6.2", true},
+        {"$$$Version: 6.3", false},  {"$$$Version: 7.0", true},
+        {"$$$Version: 7.0.1", true}, {"$$$Version: 7.1", true},
+        {"$$$Version: 7.2", false},  {"$$$Version: 10.0", true},
+        {"$$$version: 5.3", true},   {"$$$VERSION: 6.0", true},
+        {"$$$Version: 5.1", true},   {"Version: 5.3", false},
+        {"#!/bin/sh", false},        {"", false},
     };
     for (const Case& c : cases) {
         WriteCacheFile(CurrentLayout("$/", tree, {"$/", "/w"}, c.version));
@@ -701,7 +713,20 @@ TEST_F(ProjectTreeCacheTest, MalformedFilesAreRefusedAndNeverOverwritten) {
         {"map entry cut short",
          CurrentLayout("$/", Concat({{"$/", "0", ""}, ItemLines("f.txt"), {"$map$", "/w/f.txt"}}),
                        {})},
-        {"newer layout", CurrentLayout("$/", good, {}, "$$$Version: 7.0")},
+        {"newer layout", CurrentLayout("$/", good, {}, "$$$Version: 7.2")},
+        {"local copy without its size",
+         CurrentLayout("$/",
+                       Concat({{"$/", "0", ""},
+                               ItemLines("f.txt"),
+                               {"$map$", "/w/f.txt", "1", "2020-01-01 00:00:00.000", "", ""}}),
+                       {}, "$$$Version: 7.0")},
+        {"local copy size below -1",
+         CurrentLayout(
+             "$/",
+             Concat({{"$/", "0", ""},
+                     ItemLines("f.txt"),
+                     {"$map$", "/w/f.txt", "1", "2020-01-01 00:00:00.000", "-2", "", ""}}),
+             {}, "$$$Version: 7.0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

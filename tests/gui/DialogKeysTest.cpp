@@ -36,6 +36,7 @@
 #include "tests/explorer/ExplorerHostDouble.h"
 #include "tests/gui/CommandPaths.h"
 #include "tests/gui/ExplorerFrame.h"
+#include "tests/gui/ExplorerLogIn.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/KeyPresses.h"
 #include "tests/gui/LayoutCheck.h"
@@ -384,6 +385,95 @@ TEST_F(UndoQuestionKeysTest, EnterAtTheGetQuestionKeepsTheUsersOwnReadOnlyFile) 
     EXPECT_EQ(defaultLabel, "OK");
     EXPECT_EQ(test::FactsOf(local), before);
     EXPECT_EQ(before.mode & 0777, 0440u);
+}
+
+// A copy made from version 1 of a file the same user then checked in as version 2 from
+// another folder, keeping it checked out: the list shows the copy Needs Merge, and Check In
+// as the user gives it (Ctrl+U, OK in its dialog) merges version 2's change into the copy
+// before it sends anything, so the new version holds both changes.
+TEST_F(UndoQuestionKeysTest, CheckInByKeyMergesAVersionCheckedInFromAnotherFolder) {
+    CKeyReleaseCounter keys;
+    server = test::StartFixtureServer(data, R"({"users": {"admin": "admin"},
+      "databases": {"Main": {"projects": ["$/P"], "files": {"$/P/w5.txt": {
+        "versions": [{"text": "one\ntwo\nthree\nfour\nfive\n"},
+                     {"text": "ONE elsewhere\ntwo\nthree\nfour\nfive\n"}],
+        "checkouts": [{"user": "admin", "version": 2, "folder": "/elsewhere"}]}}}}})");
+    // Connected and logged in through Connect to Server and Login, as the user does.
+    test::ConnectAndLogInAsAdmin(*frame, *server);
+    ASSERT_TRUE(test::ControllerOf(frame).IsConnected());
+    ASSERT_NO_FATAL_FAILURE(RefreshWholeTree());
+    frame->FillViewsAfterLogin();
+    cache().SetCurrentProject("$/P");
+    frame->FillTreeAt("$/P", true);
+    test::ControllerOf(frame).StoreWorkingFolder("$/P", work.Path());
+    CClientSettings settings = CClientSettings::Loaded();
+    settings.SetCompareTool(SEAMWRIGHT_PATH);
+    std::string error;
+    ASSERT_EQ(settings.SaveToRegistry(error), 1) << error;
+
+    // The copy as a get of version 1 left it, then edited.
+    const std::string local = work.Path() + "/w5.txt";
+    test::WriteUsersFile(local, "one\ntwo\nthree\nfour\nfive\n");
+    const LocalFileState got = ReadLocalFileState(local);
+    CFileItemInfo* item = cache().FindItem("$/P", "w5.txt");
+    ASSERT_NE(item, nullptr);
+    item->localCopies[local] = {1, got.lastWriteTime, got.size};
+    test::WriteUsersFile(local, "one\ntwo\nthree\nfour\nFIVE here\n");
+    frame->RefillFileList();
+    ASSERT_EQ(ListNames(), std::vector<std::string>{"w5.txt"});
+    EXPECT_EQ(list().CellText(0, kFileListStatusColumn), "Needs Merge");
+    EXPECT_EQ(list().CellText(0, kFileListLocalVersionColumn), "1");
+    list().SelectRow(0, true);
+    test::WorkIn(*frame, true);
+    ASSERT_TRUE(frame->IsCommandEnabled(cmd::kCheckIn));
+
+    bool answeredByOk = false;
+    {
+        test::CModalAnswerer hook([&](wxDialog& dialog) {
+            auto* options = dynamic_cast<COperationOptionsDialog*>(&dialog);
+            if (options == nullptr) {
+                ADD_FAILURE() << "unexpected " << dialog.GetTitle().utf8_string();
+                return wxID_CANCEL;
+            }
+            options->CallAfter([&, options] {
+                if (test::WaitUntilReady(*options) &&
+                    test::ActivateWindow(test::XWindowOf(*options))) {
+                    // The comment field has the focus and takes Enter as a line of its own:
+                    // the user clicks OK.
+                    wxWindow* ok = options->FindWindow(wxID_OK);
+                    ASSERT_NE(ok, nullptr);
+                    const wxRect on = ok->GetScreenRect();
+                    const wxPoint middle(on.x + on.width / 2, on.y + on.height / 2);
+                    wxUIActionSimulator mouse;
+                    mouse.MouseMove(middle);
+                    ASSERT_TRUE(
+                        test::RunEventsUntil([&] { return wxGetMousePosition() == middle; }));
+                    mouse.MouseClick();
+                    answeredByOk = test::RunEventsUntil([options] { return !options->IsModal(); });
+                }
+                if (options->IsModal()) {
+                    options->EndModal(wxID_CANCEL);
+                }
+            });
+            return wxID_NONE;
+        });
+        ASSERT_TRUE(test::ActivateWindow(test::XWindowOf(*frame)));
+        ASSERT_TRUE(test::RunEventsUntil([this] { return frame->IsActive(); }));
+        PressKey(keys, 'u', wxMOD_CONTROL);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return answeredByOk; }))
+            << "Ctrl+U and OK did not check the file in";
+        EXPECT_TRUE(
+            test::RunEventsUntil([&] { return !test::ControllerOf(frame).IsOperationRunning(); }));
+    }
+    const std::string merged = "ONE elsewhere\ntwo\nthree\nfour\nFIVE here\n";
+    EXPECT_EQ(test::LastOperationStatus(frame), 0);
+    EXPECT_EQ(test::ReadFile(local), merged);
+    EXPECT_EQ(cache().GetItemByPath("$/P/w5.txt").remoteVersion, 3);
+    std::vector<std::string> sent;
+    for (const auto& entry : std::filesystem::directory_iterator(server->ReceivedFolder())) {
+        sent.push_back(test::ReadFile(entry.path().string()));
+    }
+    EXPECT_EQ(sent, std::vector<std::string>{merged});
 }
 
 // ---- Enter at the questions that delete local files ----------------------------------------

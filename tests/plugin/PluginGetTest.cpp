@@ -337,6 +337,11 @@ TEST_F(PluginGet, TheWritableCopyQuestionAsOneTable) {
         const std::size_t questionsBefore = engine.Questions().size();
         server.files["$/P/f.txt"] = {
             {"one\ntwo\nthree\n", latest}, row.checkedOut, row.checkedOutVersion, 0};
+        // Each row's copy is made from the version the row checks out: the record an earlier
+        // row's get left would name the version that get wrote.
+        if (CFileItemInfo* item = engine.GetProjectTreeCache().FindItem("$/P", "f.txt")) {
+            item->localCopies.clear();
+        }
         WriteLocal(Local("f.txt"), local, false);
         if (row.preset == Answer::ask) {
             engine.answers.push_back({row.answer, false});

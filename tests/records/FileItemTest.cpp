@@ -204,6 +204,18 @@ TEST(FileStatus, ReadsTheFileSystem) {
     SetLastWrite(path, 1709287260, 0);
     EXPECT_EQ(UpdateFileStatus(item, path, "alice"), kFileStatusRenegade);
     EXPECT_EQ(UpdateFileStatus(item, dir / "Folder", "alice"), kFileStatusMissing);
+
+    // A change whose time was put back (cp -p, rsync -t, touch -r) still shows by its size.
+    SetLastWrite(path, 1709287200, 123456789);
+    copy.size = ReadLocalFileState(path).size;
+    EXPECT_EQ(copy.size, 14);
+    EXPECT_EQ(UpdateFileStatus(item, path, "alice"), kFileStatusNormal);
+    dir.WriteFile("Main.cpp", "int main() { return 1; }\n");
+    SetLastWrite(path, 1709287200, 123456789);
+    EXPECT_EQ(UpdateFileStatus(item, path, "alice"), kFileStatusRenegade);
+    // A record an earlier version wrote holds no size: its time alone judges, as it did then.
+    copy.size = -1;
+    EXPECT_EQ(UpdateFileStatus(item, path, "alice"), kFileStatusNormal);
 }
 
 TEST(FileStatus, NamesOfTheStatuses) {

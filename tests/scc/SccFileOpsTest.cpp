@@ -527,6 +527,39 @@ TEST_F(SccFileOpsTest, CheckInKeepsTheFilesCheckedOutOnlyForExactlyTheKeepOption
     EXPECT_EQ(Contents(Local("a.txt")).substr(0, 20), "alpha, changed twice");
 }
 
+// The IDE checks the file in from a second folder and keeps it checked out, which moves the
+// server's checked-out version on; the first folder's copy, made from the version before,
+// is then checked in with the newer version's change merged in, never sent over it.
+TEST_F(SccFileOpsTest, ACheckInMergesAVersionCheckedInFromAnotherFolder) {
+    constexpr char kFixture[] = R"({"databases": {"Main": {
+        "projects": ["$/App"],
+        "files": {"$/App/w5.txt": "one\ntwo\nthree\nfour\nfive\n"}}}})";
+    ASSERT_NO_FATAL_FAILURE(Bind("TestHost", {}, kFixture));
+    SaveSettings([](CClientSettings& s) { s.SetCompareTool(QST_SEAMWRIGHT); });
+    ASSERT_EQ(CheckOut({Local("w5.txt")}, nullptr), SCC_OK);
+    WriteText(Local("w5.txt"), "one\ntwo\nthree\nfour\nFIVE in the first folder\n");
+
+    TempDir second;
+    const std::string other = second / "w5.txt";
+    ASSERT_EQ(exports.closeProject(context), SCC_OK);
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, second.Path()), SCC_OK);
+    ASSERT_EQ(Get({other}), SCC_OK);
+    WriteText(other, "ONE in the second folder\ntwo\nthree\nfour\nfive\n");
+    ASSERT_EQ(CheckIn({other}, SCC_KEEP_CHECKEDOUT), SCC_OK);
+
+    ASSERT_EQ(exports.closeProject(context), SCC_OK);
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, work.Path()), SCC_OK);
+    EXPECT_EQ(CheckIn({Local("w5.txt")}, 0), SCC_OK);
+    const std::string merged =
+        "ONE in the second folder\ntwo\nthree\nfour\nFIVE in the first folder\n";
+    EXPECT_EQ(Contents(Local("w5.txt")), merged);
+    ASSERT_EQ(exports.closeProject(context), SCC_OK);
+    TempDir check;
+    ASSERT_EQ(Open("$/App", AuxOf(*server), SCC_OP_SILENTOPEN, check.Path()), SCC_OK);
+    ASSERT_EQ(Get({check / "w5.txt"}), SCC_OK);
+    EXPECT_EQ(Contents(check / "w5.txt"), merged) << "the server's latest version";
+}
+
 TEST_F(SccFileOpsTest, UndoCheckOutAsksAboutChangedFilesOnlyWhenTheSettingSaysSo) {
     ASSERT_NO_FATAL_FAILURE(Bind());
     ASSERT_NO_FATAL_FAILURE(
