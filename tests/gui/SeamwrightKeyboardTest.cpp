@@ -29,6 +29,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SeamwrightMenuChoice.h"
 #include "tests/gui/ViewInput.h"
+#include "tests/support/MixedLineEnds.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::test {
@@ -597,6 +598,70 @@ TEST(SeamwrightKeyboard, F7StopsAtEveryChangeOfAMergeAndShiftF7GoesBack) {
         EXPECT_EQ(SelectionOf(right->View()), none);
         EXPECT_EQ(std::u16string(yours.GetLine(step.row).Text()), step.line);
     }
+    CloseMainFrame(frame);
+}
+
+// Merges of files whose lines end in more than one way, shown in the window and saved with
+// Ctrl+S: every line keeps its own bytes (a CR inside a line, a CR LF line among LF lines and
+// the other way round, a last line without a line end, UCS-2 text), as diff3 -m writes them.
+TEST(SeamwrightKeyboard, CtrlSSavesAMergeOfMixedLineEndsWithEveryLinesOwnBytes) {
+    for (const test::MixedLineEndMerge& c : test::MixedLineEndMerges()) {
+        if (c.conflict) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string result = dir / "result.txt";
+        CSampleFrontEnd frontEnd;
+        CSeamwrightApp app(frontEnd);
+        ASSERT_TRUE(app.InitInstance(
+            {"-Merge", dir.WriteFile("base.txt", c.base), dir.WriteFile("theirs.txt", c.theirs),
+             dir.WriteFile("yours.txt", c.yours), result, "-VisualMerge"}));
+        std::vector<std::string> asked;
+        test::CModalAnswerer answerer(YesToEveryBox(asked));
+        CMainFrame* frame = ShowMainFrame(app);
+        ASSERT_NE(frame->Comparison(), nullptr);
+        ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
+        Press('S', wxMOD_CONTROL);
+        EXPECT_EQ(asked, std::vector<std::string>{});
+        EXPECT_EQ(test::ReadFile(result), c.merged);
+        CloseMainFrame(frame);
+    }
+}
+
+// A conflict in a file of mixed line ends resolved in the window: their line taken keeps its
+// LF, a line typed with Enter ends in CR LF as most of yours' lines do, and the lines nobody
+// changed keep theirs when Ctrl+S saves the result.
+TEST(SeamwrightKeyboard, ATypedLineEndsAsYoursMostlyDoAndTakenLinesKeepTheirOwnEnds) {
+    TempDir dir;
+    const std::string result = dir / "result.txt";
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app(frontEnd);
+    ASSERT_TRUE(app.InitInstance({"-Merge", dir.WriteFile("base.txt", "a\r\nX\r\nc\nd\r\n"),
+                                  dir.WriteFile("theirs.txt", "a\r\nT\nc\nd\r\n"),
+                                  dir.WriteFile("yours.txt", "a\r\nY\r\nc\nd\r\n"), result,
+                                  "-VisualMerge"}));
+    std::vector<std::string> asked;
+    test::CModalAnswerer answerer(YesToEveryBox(asked));
+    CMainFrame* frame = ShowMainFrame(app);
+    ASSERT_NE(frame->Comparison(), nullptr);
+    const DiffBlock* conflict = nullptr;
+    for (const DiffBlock& block : app.Blocks()) {
+        if (block.IsTwoSided()) {
+            conflict = &block;
+        }
+    }
+    ASSERT_NE(conflict, nullptr);
+    ClickAt(frame->Comparison()->LeftWindow(), TextPosition{1, conflict->leftFirst});
+    const CDynamicTextBuffer& buffer = app.Buffer(kPaneMerged);
+    CMergeTextViewWindow* merged = frame->Comparison()->MergedWindow();
+    ClickAt(merged, TextPosition{0, RowOf(buffer, u"c")});
+    Type("new");
+    Press(WXK_RETURN);
+    EXPECT_EQ(frame->ColorStatusBar()->PaneText(kStatusPaneState), "No Conflict");
+    Press('S', wxMOD_CONTROL);
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFile(result), "a\r\nT\nnew\r\nc\nd\r\n");
     CloseMainFrame(frame);
 }
 
