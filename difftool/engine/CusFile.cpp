@@ -343,6 +343,7 @@ bool CCusMemFile::OpenForRead(const std::string& path) {
 bool CCusMemFile::Close() {
     m_data.Free();
     m_scanned = false;
+    m_loneCrEnds = -1;
     m_nulBytes = false;
     m_textStart = 0;
     m_position = 0;
@@ -364,6 +365,7 @@ bool CCusMemFile::DetectEncoding() {
     m_textStart = markLength;
     m_position = m_textStart;
     m_markChecked = true;
+    m_loneCrEnds = -1;
     return found != TextEncoding::None;
 }
 
@@ -372,6 +374,28 @@ bool CCusMemFile::IsTextValidUtf8() const {
         return false;
     }
     return IsValidUtf8({Bytes() + m_textStart, GetTextSize()});
+}
+
+bool CCusMemFile::LoneCrEndsLine() const {
+    if (m_lineBreaks == LineBreaks::everyEnd) {
+        return true;
+    }
+    if (m_loneCrEnds < 0) {
+        const std::uint8_t* text = Bytes() + m_textStart;
+        const std::size_t size = GetTextSize();
+        bool lf = false;
+        if (m_encoding == TextEncoding::Ucs2Le || m_encoding == TextEncoding::Ucs2Be) {
+            // A byte 0x0A may be half of another unit.
+            const std::size_t low = m_encoding == TextEncoding::Ucs2Le ? 0 : 1;
+            for (std::size_t at = 0; at + kUnitSize <= size && !lf; at += kUnitSize) {
+                lf = text[at + low] == '\n' && text[at + 1 - low] == 0;
+            }
+        } else {
+            lf = size > 0 && std::memchr(text, '\n', size) != nullptr;
+        }
+        m_loneCrEnds = lf ? 0 : 1;
+    }
+    return m_loneCrEnds == 1;
 }
 
 std::size_t CCusMemFile::GetTextSize() const {
@@ -493,6 +517,7 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     const std::uint8_t* data = Bytes();
     const auto size = static_cast<std::size_t>(m_size);
     const bool utf8 = codePage == kCodePageUtf8;
+    const bool loneCrEnds = LoneCrEndsLine();
     std::size_t wideUsed = 0;
     std::size_t lineStart = m_textStart;
     bool high = false;  // the line begun at lineStart holds a byte above 0x7F
@@ -540,6 +565,10 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     const auto lineEndAt = [&](std::size_t stop) -> std::size_t {
         return data[stop] == '\r' && stop + 1 < size && data[stop + 1] == '\n' ? 2 : 1;
     };
+    // A CR that ends no line here is a character of the line.
+    const auto endsNoLine = [&](std::size_t stop, std::size_t endLength) {
+        return !loneCrEnds && endLength == 1 && data[stop] == '\r';
+    };
 
     // Sixty-four bytes at a time: about two lines of source text.
     std::size_t pos = lineStart;
@@ -555,11 +584,15 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
         }
         while (ends != 0) {
             const auto k = static_cast<unsigned>(std::countr_zero(ends));
+            const std::size_t stop = pos + k;
+            const std::size_t endLength = lineEndAt(stop);
+            if (endsNoLine(stop, endLength)) {
+                ends &= ends - 1;
+                continue;
+            }
             if ((highBytes & ((std::uint64_t{1} << k) - 1)) != 0) {
                 high = true;
             }
-            const std::size_t stop = pos + k;
-            const std::size_t endLength = lineEndAt(stop);
             if (!emit(stop, endLength)) {
                 return store(false);
             }
@@ -581,7 +614,7 @@ bool CCusMemFile::DecodeAllLines(int codePage, CLargeBlock& wideStore, ILineSink
     }
     for (pos = std::max(pos, lineStart); pos < size; ++pos) {
         const std::uint8_t c = data[pos];
-        if (c == '\n' || c == '\r') {
+        if ((c == '\n' || c == '\r') && !endsNoLine(pos, lineEndAt(pos))) {
             const std::size_t endLength = lineEndAt(pos);
             if (!emit(pos, endLength)) {
                 return store(false);
@@ -651,12 +684,13 @@ bool CCusMemFile::ReadUnits(std::u16string& text, std::u16string& lineEnd) {
         const unsigned second = data[at + 1];
         return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
     };
+    const bool loneCrEnds = LoneCrEndsLine();
     std::size_t at = m_position;
     while (at + kUnitSize <= m_size) {
         const char16_t c = unitAt(at);
         at += kUnitSize;
-        if (c == u'\r' || c == u'\n') {
-            const bool crLf = c == u'\r' && at + kUnitSize <= m_size && unitAt(at) == u'\n';
+        const bool crLf = c == u'\r' && at + kUnitSize <= m_size && unitAt(at) == u'\n';
+        if (c == u'\n' || crLf || (c == u'\r' && loneCrEnds)) {
             if (crLf) {
                 at += kUnitSize;
             }
@@ -685,9 +719,14 @@ bool CCusMemFile::ReadBytes(std::u16string& text, std::u16string& lineEnd) {
                        : static_cast<std::size_t>(m_size);
     }
     const std::size_t beforeLf = m_nextLf - m_position;
-    const void* cr = std::memchr(start, '\r', beforeLf);
-    const std::uint8_t* stop =
-        cr != nullptr ? static_cast<const std::uint8_t*>(cr) : start + beforeLf;
+    const std::uint8_t* stop = start + beforeLf;
+    if (LoneCrEndsLine()) {
+        if (const void* cr = std::memchr(start, '\r', beforeLf); cr != nullptr) {
+            stop = static_cast<const std::uint8_t*>(cr);
+        }
+    } else if (beforeLf > 0 && m_nextLf < m_size && stop[-1] == '\r') {
+        --stop;  // the CR of a CR LF
+    }
     const std::size_t length = static_cast<std::size_t>(stop - start);
     m_counts.nulChars += CountNuls(start, length);
 

@@ -112,6 +112,13 @@ protected:
     LineEndCounts m_counts;
 };
 
+// Where the reader ends lines. everyEnd: at CR LF, a lone CR and a lone LF, as a comparison
+// shows them. atLf: at LF (after a CR or alone) only, as diff3 reads lines, so that a CR
+// inside a line (a "\r" in a script's string) stays one of its characters and a merge that
+// takes the line takes it whole; a text without any LF still ends its lines at its lone CRs,
+// so that a file of CR line ends is merged line by line.
+enum class LineBreaks { everyEnd, atLf };
+
 // Files of 4 GB or more are refused: line positions and lengths are 32-bit.
 inline constexpr std::uint64_t kLargestTextFile = 0xFFFFFFFFull;
 
@@ -137,6 +144,8 @@ public:
     // With refuse, OpenForRead fails as soon as a piece read holds a NUL byte in a file that
     // is not UCS-2 text (HasNulBytes then tells so), before the rest is read or held.
     void SetRefuseNulBytes(bool refuse) { m_refuseNulBytes = refuse; }
+    // Where the reads end lines (everyEnd unless set); set before the first read.
+    void SetLineBreaks(LineBreaks breaks) { m_lineBreaks = breaks; }
 
     // A line of ASCII characters among the file's bytes: where it starts, its length (its
     // line end included) and its line end's length.
@@ -192,6 +201,8 @@ private:
     bool ReadBytes(std::u16string& text, std::u16string& lineEnd);
     // Takes the line end at the read position (the "\r" or "\n" byte just found).
     void TakeLineEnd(bool crFollowedByLf, char16_t first, std::u16string& lineEnd);
+    // Whether a CR not followed by LF ends a line in this file (see LineBreaks).
+    bool LoneCrEndsLine() const;
 
     const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(m_data.Data()); }
 
@@ -206,6 +217,9 @@ private:
     mutable std::size_t m_lineEndBytes = 0;
     bool m_nulBytes = false;
     bool m_refuseNulBytes = false;
+    LineBreaks m_lineBreaks = LineBreaks::everyEnd;
+    // LoneCrEndsLine, decided at the first read.
+    mutable int m_loneCrEnds = -1;
 };
 
 // Why a text-only reader refused a file, after its quoted path.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 namespace qst::difftool {
 namespace {
@@ -38,9 +39,10 @@ void CDiffBlockArray::CopyTo(CDiffBlockArray& target) const {
     target.m_blocks = m_blocks;
 }
 
-bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message) {
+bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message,
+                 LineBreaks breaks) {
     for (CDynamicTextBuffer* buffer : buffers) {
-        if (buffer != nullptr && !buffer->LoadFile(message)) {
+        if (buffer != nullptr && !buffer->LoadFile(message, breaks)) {
             return false;
         }
     }
@@ -67,8 +69,9 @@ bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
     return true;
 }
 
-bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message) {
-    if (!LoadBuffers(buffers, message)) {
+bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers, std::string& message,
+                     LineBreaks breaks) {
+    if (!LoadBuffers(buffers, message, breaks)) {
         return false;
     }
     const auto unmarked = [](const CDynamicTextBuffer* buffer) {
@@ -87,7 +90,7 @@ bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers, std::st
             continue;
         }
         buffer->SetUnmarkedCodePage(kCodePageWindows1252);
-        const bool loaded = buffer->LoadFile(message);
+        const bool loaded = buffer->LoadFile(message, breaks);
         buffer->SetUnmarkedCodePage(kCodePageUtf8);
         if (!loaded) {
             return false;
@@ -295,25 +298,20 @@ void PrepareResultBuffer(CDiffTextBuffer& result, const CDynamicTextBuffer& sour
     // Whatever the buffer held goes, its undo history with it: old lines would keep ids the
     // fresh numbering hands out again.
     result.ResetBuffer();
-    // A file without any line end (an empty file, or a single line) says nothing about its
-    // line ends, and its decided mode is only the default: the result then ends its lines
-    // as the other sources do.
-    const auto hasLineEnd = [](const CDynamicTextBuffer& source) {
-        for (int row = 0; row < source.GetLineCount(); ++row) {
-            if (source.GetLine(row).lineEndLength > 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const CDynamicTextBuffer* modeSource = &source3;
+    // Every line taken from a source keeps its own bytes, line end included, so a merge
+    // changes no line that nobody changed, also in a file of mixed line ends. Only the lines
+    // the merge or the user make (conflict markers, typed lines) need a line end chosen:
+    // the one most of source3's lines end with. A file without any line end (an empty file,
+    // or a single line) says nothing, and the other sources decide.
+    int newLineEnd = kLineEndUnix;
     for (const CDynamicTextBuffer* source : {&source3, &source2, &source1}) {
-        if (hasLineEnd(*source)) {
-            modeSource = source;
+        if (const std::optional<int> usual = source->UsualLineEndMode()) {
+            newLineEnd = *usual;
             break;
         }
     }
-    result.Init(modeSource->GetLineEndMode());
+    result.Init(kLineEndKeep);
+    result.SetNewLineEndMode(newLineEnd);
     result.SetReadOnly(false);
     result.SetModified(true);
     result.SetEncoding(source3.GetEncoding());

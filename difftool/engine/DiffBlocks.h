@@ -121,15 +121,16 @@ inline constexpr char kTextIsFolder[] = "is a folder, not a file.";
 [[nodiscard]] bool CheckInputFiles(std::initializer_list<const CDynamicTextBuffer*> buffers,
                                    std::string& message);
 
-// Loads every non-null buffer in order; false with the message of the first failure.
+// Loads every non-null buffer in order, its lines ending where breaks says; false with the
+// message of the first failure.
 [[nodiscard]] bool LoadBuffers(std::initializer_list<CDynamicTextBuffer*> buffers,
-                               std::string& message);
+                               std::string& message, LineBreaks breaks = LineBreaks::everyEnd);
 // LoadBuffers for the inputs of a merge, whose result takes lines from each: the files
 // without a byte-order mark are all read in one code page, UTF-8 when each of them is valid
 // UTF-8 and Windows-1252 otherwise, so that lines with the same bytes read alike and every
-// line reaches the result as the bytes its file holds.
+// line reaches the result as the bytes its file holds. Lines end where breaks says.
 [[nodiscard]] bool LoadMergeInputs(std::initializer_list<CDynamicTextBuffer*> buffers,
-                                   std::string& message);
+                                   std::string& message, LineBreaks breaks = LineBreaks::everyEnd);
 
 // The hunks of one comparison as line ranges: per hunk its changed part (if any), then its
 // common run (if any).
@@ -172,8 +173,9 @@ void AlignDiffBlock(const SideSpan& left, const SideSpan& right, CPaddedRows& le
                     int mergedStart, int mergedEnd, int& offLeft, int& offRight);
 
 // Readies an emptied, writable, modified result buffer with room for the three sources'
-// lines; it takes source3's encoding, code page and line-end mode (the line-end mode of
-// source2, else source1, when source3 has no line end at all).
+// lines; it takes source3's encoding and code page. Its lines keep their own line ends
+// (kLineEndKeep); new lines take the line end most of source3's lines end with (source2's,
+// else source1's, when source3 has no line end at all).
 void PrepareResultBuffer(CDiffTextBuffer& result, const CDynamicTextBuffer& source1,
                          const CDynamicTextBuffer& source2, const CDynamicTextBuffer& source3);
 // Copies a line into row n of a result being filled from row 0 (a fresh id, the source's

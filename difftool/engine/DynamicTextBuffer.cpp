@@ -978,11 +978,13 @@ void CDynamicTextBuffer::Init(int mode) {
     m_readOnly = true;
     m_modified = false;
     m_lineEndMode = mode;
+    m_newLineEndMode = kLineEndUndecided;
     m_nextLineId = 0;
 }
 
 void CDynamicTextBuffer::ResetContent() {
     ClearLines();
+    m_newLineEndMode = kLineEndUndecided;
     m_ready = false;
     m_readOnly = true;
     m_modified = false;
@@ -990,7 +992,7 @@ void CDynamicTextBuffer::ResetContent() {
     m_counts = BufferCounts();
 }
 
-bool CDynamicTextBuffer::LoadFile(std::string& error) {
+bool CDynamicTextBuffer::LoadFile(std::string& error, LineBreaks breaks) {
     ResetContent();
     m_lastFileError.Clear();
     std::string path = m_path;
@@ -1021,6 +1023,7 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
         return false;
     };
     file.SetRefuseNulBytes(m_textOnly);
+    file.SetLineBreaks(breaks);
     if (!file.OpenForRead(path)) {
         return m_textOnly && file.HasNulBytes() ? refuseBinary() : fail();
     }
@@ -1158,12 +1161,7 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     m_nextLineId = count;
 
     if (m_lineEndMode == kLineEndUndecided) {
-        const LineEndCounts& counts = file.GetLineEndCounts();
-        if (counts.crLf >= counts.loneLf) {
-            m_lineEndMode = counts.crLf >= counts.loneCr ? kLineEndDos : kLineEndMac;
-        } else {
-            m_lineEndMode = counts.loneLf < counts.loneCr ? kLineEndMac : kLineEndUnix;
-        }
+        m_lineEndMode = LineEndModeOf(file.GetLineEndCounts());
     }
     m_ready = true;
     RebuildRealLineMap();
@@ -1175,6 +1173,22 @@ bool CDynamicTextBuffer::LoadFile(std::string& error) {
     }
     file.Close();
     return true;
+}
+
+std::optional<int> CDynamicTextBuffer::UsualLineEndMode() const {
+    LineEndCounts counts;
+    for (const TextLine& line : m_lines) {
+        if (line.lineEndLength == 2) {
+            ++counts.crLf;
+        } else if (line.lineEndLength == 1) {
+            ++(line.chars[static_cast<std::size_t>(line.Length())] == u'\r' ? counts.loneCr
+                                                                            : counts.loneLf);
+        }
+    }
+    if (counts.crLf + counts.loneLf + counts.loneCr == 0) {
+        return std::nullopt;
+    }
+    return LineEndModeOf(counts);
 }
 
 bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error) {
@@ -1195,6 +1209,19 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
     const std::u16string_view modeLineEnd = GetLineEndString(m_lineEndMode);
     const std::string modeLineEndAscii(modeLineEnd.begin(), modeLineEnd.end());
     const std::size_t last = m_lines.size() - (m_lines.empty() ? 0 : 1);
+    // Lines that keep their own line ends, in a buffer that ends new lines otherwise: a line
+    // with text but without a line end (a file's last line, taken into the middle) gets the
+    // new lines' one when text follows it, so that it is not joined to the next line.
+    const bool endOpenLines = ownLineEnds && m_newLineEndMode != kLineEndUndecided;
+    const std::u16string_view newLineEnd = GetLineEndString(m_newLineEndMode);
+    const std::string newLineEndAscii(newLineEnd.begin(), newLineEnd.end());
+    std::size_t lastWithText = 0;  // the last line that writes anything, when that matters
+    for (std::size_t i = m_lines.size(); endOpenLines && i-- > 0;) {
+        if ((m_lines[i].flags & kLineFlagGhost) == 0 && m_lines[i].FullLength() > 0) {
+            lastWithText = i;
+            break;
+        }
+    }
     bool written = true;
     for (std::size_t i = 0; i < m_lines.size() && written; ++i) {
         const TextLine& line = m_lines[i];
@@ -1204,6 +1231,14 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
         // The last line never gets a line end: the final empty line of a loaded file stands
         // for the file's closing line end.
         const bool lineEnd = i != last;
+        const bool endOpen = endOpenLines && lineEnd && line.lineEndLength == 0 &&
+                             line.Length() > 0 && i < lastWithText;
+        if (endOpen) {
+            written = (line.chars.IsAscii() ? file.WriteAscii(line.chars.AsciiView())
+                                            : file.WriteString(line.Text())) &&
+                      file.WriteAscii(newLineEndAscii);
+            continue;
+        }
         if (line.chars.IsAscii() || line.chars.empty()) {
             // The line's own bytes, with its own line end when that is the one to write.
             const std::string_view ascii = line.chars.AsciiView();
@@ -1236,6 +1271,13 @@ bool CDynamicTextBuffer::SaveToFile(const std::string& path, std::string& error)
     }
     SetModified(false);
     return true;
+}
+
+int LineEndModeOf(const LineEndCounts& counts) {
+    if (counts.crLf >= counts.loneLf) {
+        return counts.crLf >= counts.loneCr ? kLineEndDos : kLineEndMac;
+    }
+    return counts.loneLf < counts.loneCr ? kLineEndMac : kLineEndUnix;
 }
 
 // ---- Real lines ---------------------------------------------------------------------------

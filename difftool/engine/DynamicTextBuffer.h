@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -280,6 +281,10 @@ struct BufferCounts {
     std::int32_t conflict = 0;
 };
 
+// The line-end mode of a text with these line ends: the most frequent kind, ties going to
+// CR LF before LF and CR, and to LF before CR; CR LF for a text without any.
+int LineEndModeOf(const LineEndCounts& counts);
+
 // Rows given to LoadFile at first; the array doubles from there.
 inline constexpr int kInitialLineRoom = 500;
 
@@ -394,15 +399,19 @@ public:
     // Loads the buffer's file. On failure the buffer is empty, ready and read-only, error
     // holds "Failed to load file. <path>: <reason>" and GetLastFileError the details.
     // A text-only buffer refuses a file that holds a NUL byte outside UCS-2 text (IsBinary
-    // then tells so), with the error "\"<path>\" " and kTextNotText.
-    [[nodiscard]] bool LoadFile(std::string& error);
+    // then tells so), with the error "\"<path>\" " and kTextNotText. Lines end where breaks
+    // says.
+    [[nodiscard]] bool LoadFile(std::string& error, LineBreaks breaks = LineBreaks::everyEnd);
     void SetTextOnly(bool textOnly) { m_textOnly = textOnly; }
     bool IsTextOnly() const { return m_textOnly; }
     // The code page LoadFile reads a file without a byte-order mark in: UTF-8 (the default,
     // falling back to Windows-1252 for a file that is not valid UTF-8) or Windows-1252.
     void SetUnmarkedCodePage(int codePage) { m_unmarkedCodePage = codePage; }
-    // Writes every line that is not a placeholder; the file at path is replaced only when
-    // everything was written.
+    // Writes every line that is not a placeholder, with the mode's line end or, in modes -1
+    // and kLineEndKeep, its own; the buffer's last line never gets one. A buffer with a
+    // line end of its own for new lines (SetNewLineEndMode) also gives that one to a line that
+    // has text but no line end when text follows it: it stands on a row of its own. The file
+    // at path is replaced only when everything was written.
     [[nodiscard]] bool SaveToFile(const std::string& path, std::string& error);
     [[nodiscard]] bool Save(std::string& error) { return SaveToFile(m_path, error); }
     const FileErrorInfo& GetLastFileError() const { return m_lastFileError; }
@@ -426,6 +435,16 @@ public:
     void SetCodePage(int codePage) { m_codePage = codePage; }
     int GetLineEndMode() const { return m_lineEndMode; }
     void SetLineEndMode(int mode) { m_lineEndMode = mode; }
+    // The line end of the lines made here rather than read (typed lines, conflict markers):
+    // the mode's, unless a buffer whose lines keep their own line ends (a merge result) was
+    // given one of its own. Init, ResetContent and LoadFile take that back.
+    int GetNewLineEndMode() const {
+        return m_newLineEndMode != kLineEndUndecided ? m_newLineEndMode : m_lineEndMode;
+    }
+    void SetNewLineEndMode(int mode) { m_newLineEndMode = mode; }
+    // The mode of the line end most of the lines end with (LineEndModeOf); none when no line
+    // has one.
+    std::optional<int> UsualLineEndMode() const;
     BufferCounts& Counts() { return m_counts; }
     const BufferCounts& Counts() const { return m_counts; }
 
@@ -470,6 +489,7 @@ protected:
     std::string m_path;
     TextEncoding m_encoding = TextEncoding::Unknown;
     int m_lineEndMode = kLineEndUndecided;
+    int m_newLineEndMode = kLineEndUndecided;  // undecided: the line-end mode
     // New text is saved as UTF-8 until a file says otherwise.
     int m_codePage = kCodePageUtf8;
     bool m_modified = false;

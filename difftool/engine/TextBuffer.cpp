@@ -573,6 +573,9 @@ void CTextBuffer::ForgetCleanPosition() {
 }
 
 bool CTextBuffer::ApplyLineEndMode() {
+    if (GetLineEndMode() == kLineEndUndecided || GetLineEndMode() == kLineEndKeep) {
+        return false;  // every line keeps its own
+    }
     const std::u16string_view lineEnd = GetLineEndString(GetLineEndMode());
     bool changed = false;
     for (int row = 0; row < GetLineCount(); ++row) {

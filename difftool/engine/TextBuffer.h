@@ -195,7 +195,7 @@ public:
     void ForgetCleanPosition();
 
     // Gives every line that has a line end the line end of the buffer's mode; true (and the
-    // buffer modified) when any changed.
+    // buffer modified) when any changed. Nothing changes in a mode that keeps each line's own.
     virtual bool ApplyLineEndMode();
     // Frees every line and the undo history.
     void ResetBuffer();

@@ -70,9 +70,11 @@ LineRange Clipped(LineRange range, int low, int high) {
     return range;
 }
 
-TextLine MarkerLine(std::u16string_view text) {
+// A marker is a whole line the merge writes, ended as the result's new lines are.
+TextLine MarkerLine(std::u16string_view text, std::u16string_view lineEnd) {
     TextLine line;
-    line.chars.assign(text);
+    line.chars.assign(std::u16string(text) + std::u16string(lineEnd));
+    line.lineEndLength = static_cast<std::int32_t>(lineEnd.size());
     line.flags = kLineFlagAdded;
     return line;
 }
@@ -560,6 +562,8 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
         return result.Save(message);
     }
     const std::vector<int> startRows = result.FindLinesOfIds(firstIds);
+    const std::u16string_view lineEnd =
+        CDynamicTextBuffer::GetLineEndString(result.GetNewLineEndMode());
     {
         CPaddedRows rows(result);
         int added = 0;  // lines put in so far, all before the block at hand
@@ -579,15 +583,21 @@ bool WriteConflictMarkers(const CDiffTextBuffer& /*base*/, const CDiffTextBuffer
                     }
                 }
             };
-            put(MarkerLine(kMarkerServer));
+            put(MarkerLine(kMarkerServer, lineEnd));
             putSide(theirs, block.leftFirst, block.leftCount);
-            put(MarkerLine(kMarkerOriginal));
+            put(MarkerLine(kMarkerOriginal, lineEnd));
             row += block.mergedCount;
-            put(MarkerLine(kMarkerSeparator));
+            put(MarkerLine(kMarkerSeparator, lineEnd));
             putSide(yours, block.rightFirst, block.rightCount);
-            put(MarkerLine(kMarkerLocal));
+            put(MarkerLine(kMarkerLocal, lineEnd));
         }
         rows.Finish();
+    }
+    // A conflict at the end of files without a final line end closes the result with a
+    // marker, whose line end the save writes only before another line: the empty last line a
+    // loaded file has after its final line end.
+    if (result.GetLineCount() > 0 && result.GetLine(result.GetLineCount() - 1).lineEndLength > 0) {
+        result.InsertLine(u"", -1);
     }
     result.RebuildRealLineMap();
     return result.Save(message);
@@ -659,7 +669,8 @@ bool CDiffBlockArray::MergeThreeBuffers(CDiffTextBuffer& base, CDiffTextBuffer& 
                 return !failed;
             }
         }
-        if (!LoadMergeInputs({&base, &theirs, &yours}, message)) {
+        // Lines end at LF, as diff3 reads them: a CR inside a line is taken with the line.
+        if (!LoadMergeInputs({&base, &theirs, &yours}, message, LineBreaks::atLf)) {
             return false;
         }
         // The quick path found both sides' bytes to differ from the base's already.

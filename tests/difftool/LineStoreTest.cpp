@@ -53,6 +53,7 @@ TEST(LineStoreTest, LoadSplitsLinesAndDecidesTheLineEndMode) {
         std::vector<std::u16string> texts;
         std::vector<int> lineEnds;
         int mode;
+        LineBreaks breaks = LineBreaks::everyEnd;
     };
     const Case cases[] = {
         {"a\r\nb\r\n", {u"a", u"b", u""}, {2, 2, 0}, kLineEndDos},
@@ -65,13 +66,18 @@ TEST(LineStoreTest, LoadSplitsLinesAndDecidesTheLineEndMode) {
         {"1\n2\n3\r", {u"1", u"2", u"3", u""}, {1, 1, 1, 0}, kLineEndUnix},
         {"no line end", {u"no line end"}, {0}, kLineEndDos},
         {"", {u""}, {0}, kLineEndDos},
+        // Lines that end at LF only: a CR inside a line is neither a line end nor counted
+        // as one.
+        {"1\r2\r3\n4\r\n", {u"1\r2\r3", u"4", u""}, {1, 2, 0}, kLineEndDos, LineBreaks::atLf},
+        {"a\rb\r\rc\n", {u"a\rb\r\rc", u""}, {1, 0}, kLineEndUnix, LineBreaks::atLf},
+        {"a\rb\r", {u"a", u"b", u""}, {1, 1, 0}, kLineEndMac, LineBreaks::atLf},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         CDynamicTextBuffer buffer(dir.WriteFile("f", c.bytes));
         std::string error;
-        ASSERT_TRUE(buffer.LoadFile(error)) << error;
+        ASSERT_TRUE(buffer.LoadFile(error, c.breaks)) << error;
         EXPECT_EQ(Texts(buffer), c.texts);
         EXPECT_EQ(LineEndLengths(buffer), c.lineEnds);
         EXPECT_EQ(buffer.GetLineEndMode(), c.mode);
@@ -82,6 +88,85 @@ TEST(LineStoreTest, LoadSplitsLinesAndDecidesTheLineEndMode) {
             EXPECT_EQ(buffer.GetLineId(i), i);
         }
         EXPECT_EQ(buffer.GetNextLineId(), buffer.GetLineCount());
+    }
+}
+
+// Lines that end at LF only, as a merge reads them: a CR before an LF ends the line with it,
+// any other CR is a character of the line, and a text without any LF ends its lines at its
+// CRs. The loader's reader, which looks for line ends sixty-four bytes at a time, the reader
+// of one line at a time and the reader of UCS-2 text all split random texts so, and the
+// lines save back to the same bytes.
+TEST(LineStoreTest, LinesEndingAtLfOnlyFromEveryReader) {
+    // The pieces of the text, each up to and including its line end; the last (maybe empty)
+    // has none.
+    const auto expected = [](const std::u16string& text) {
+        const bool lf = text.find(u'\n') != std::u16string::npos;
+        std::vector<std::u16string> lines(1);
+        for (const char16_t c : text) {
+            lines.back().push_back(c);
+            if (c == u'\n' || (c == u'\r' && !lf)) {
+                lines.emplace_back();
+            }
+        }
+        return lines;
+    };
+    const auto ucs2 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t c : text) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes;
+    };
+    const auto utf8 = [](const std::u16string& text) {
+        std::string bytes;
+        AppendUtf16AsUtf8(text, bytes);
+        return bytes;
+    };
+    std::mt19937 random(41);
+    TempDir dir;
+    for (int round = 0; round < 200; ++round) {
+        // Now and then no LF at all; characters beyond ASCII in some lines.
+        const std::u16string alphabet = round % 5 == 0 ? u"ab\r\r " : u"ab\r\n\n\u00E9 ";
+        std::u16string text;
+        const int length = std::uniform_int_distribution<int>(0, 300)(random);
+        for (int i = 0; i < length; ++i) {
+            text.push_back(alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)]);
+        }
+        const std::vector<std::u16string> lines = expected(text);
+        for (const bool units : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (units ? ", UCS-2" : ""));
+            const std::string bytes = units ? ucs2(text) : utf8(text);
+            CDynamicTextBuffer buffer(dir.WriteFile("in", bytes));
+            std::string error;
+            ASSERT_TRUE(buffer.LoadFile(error, LineBreaks::atLf)) << error;
+            EXPECT_EQ(test::AllLines(buffer), lines);
+            // Every piece but the last ends with its line end.
+            for (int row = 0; row + 1 < buffer.GetLineCount(); ++row) {
+                EXPECT_EQ(buffer.GetLine(row).lineEndLength,
+                          buffer.GetLine(row).chars.view().ends_with(u"\r\n") ? 2 : 1);
+            }
+            EXPECT_EQ(buffer.GetLine(buffer.GetLineCount() - 1).lineEndLength, 0);
+            buffer.SetLineEndMode(kLineEndKeep);
+            ASSERT_TRUE(buffer.SaveToFile(dir / "out", error)) << error;
+            EXPECT_EQ(test::ReadFile(dir / "out"), bytes);
+
+            CCusMemFile file;
+            file.SetLineBreaks(LineBreaks::atLf);
+            ASSERT_TRUE(file.OpenForRead(dir / "in"));
+            if (!file.DetectEncoding()) {
+                file.SetCodePage(kCodePageUtf8);
+            }
+            std::vector<std::u16string> read;
+            std::u16string lineText;
+            std::u16string lineEnd;
+            for (bool more = true; more;) {
+                more = file.ReadString(lineText, lineEnd) && !lineEnd.empty();
+                read.push_back(lineText + lineEnd);
+            }
+            EXPECT_EQ(read, lines);
+        }
     }
 }
 
@@ -244,6 +329,7 @@ TEST(LineStoreTest, SaveUsesTheModeSkipsPlaceholdersAndNeverEndsTheLastLine) {
         std::vector<std::u16string> lines;
         int ghostAt;  // a placeholder inserted before this row, -1 none, -2 at the end
         std::string bytes;
+        int newLines = kLineEndUndecided;  // the line end of new lines, when set apart
     };
     const Case cases[] = {
         {"dos", kLineEndDos, {u"a\n", u"b\r", u""}, -1, "a\r\nb\r\n"},
@@ -254,6 +340,20 @@ TEST(LineStoreTest, SaveUsesTheModeSkipsPlaceholdersAndNeverEndsTheLastLine) {
          {u"a\r\n", u"b", u"c\n", u""},
          -1,
          "a\r\nbc\n"},
+        // A buffer that ends new lines in a form of its own (a merge result) ends a line that
+        // has none when text follows it, never the last line with text.
+        {"keep, new lines ending in LF",
+         kLineEndKeep,
+         {u"a\r\n", u"b", u"", u"c\r", u""},
+         -1,
+         "a\r\nb\nc\r",
+         kLineEndUnix},
+        {"keep, new lines ending in CR LF, only empty lines after",
+         kLineEndKeep,
+         {u"a\n", u"b", u"", u""},
+         -1,
+         "a\nb",
+         kLineEndDos},
         {"placeholder between", kLineEndUnix, {u"a\n", u"b\n", u""}, 1, "a\nb\n"},
         {"placeholder last", kLineEndUnix, {u"a\n", u"b"}, -2, "a\nb\n"},
     };
@@ -263,6 +363,7 @@ TEST(LineStoreTest, SaveUsesTheModeSkipsPlaceholdersAndNeverEndsTheLastLine) {
         CDynamicTextBuffer buffer;
         Fill(buffer, c.lines);
         buffer.SetLineEndMode(c.mode);
+        buffer.SetNewLineEndMode(c.newLines);
         if (c.ghostAt != -1) {
             buffer.InsertGhostLines(c.ghostAt == -2 ? -1 : c.ghostAt, 1);
         }

@@ -1008,11 +1008,9 @@ TEST_F(Diff3PeerTest, TheSameChangeOnBothSidesIsMergedOnce) {
         ASSERT_TRUE(manual.ok) << manual.message;
         EXPECT_EQ(manual.conflicts, c.conflicts);
         ASSERT_TRUE(manual.Written());
-        // The result ends every line as yours does; diff3 keeps each line's own end.
-        std::string peerText = peer.output;
-        std::erase(peerText, '\r');
+        // Each line keeps its own line end, as diff3 keeps it.
         EXPECT_EQ(NormalizeMarkers(WithoutBaseParts(*manual.Written())),
-                  NormalizeMarkers(peerText));
+                  NormalizeMarkers(peer.output));
         if (c.conflicts) {
             continue;
         }

@@ -559,6 +559,31 @@ TEST(EditTextViewTest, EnterTypesTheBuffersOwnLineBreak) {
     EXPECT_EQ(BufferLines(unix.buffer), (Lines{u"a\n", u"b\n", u"c"}));
 }
 
+// A merge's result keeps each line's own line end; the lines made in it end as its new lines
+// do: those Enter types, and pasted ones, whatever the clipboard's text ended them with. The
+// status bar shows that line end.
+TEST(EditTextViewTest, LinesTypedOrPastedIntoAMergeResultEndAsItsNewLines) {
+    const struct {
+        int mode;
+        std::u16string lineEnd;
+        const char* shown;
+    } cases[] = {
+        {kLineEndUnix, u"\n", "UNIX"}, {kLineEndDos, u"\r\n", "DOS"}, {kLineEndMac, u"\r", "MAC"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ViewFixture<CEditTextView> f({u"ab\r\n", u"c\n", u""}, kLineEndKeep);
+        f.buffer.SetNewLineEndMode(c.mode);
+        EXPECT_EQ(f.view.LineEndModeIndicator(), c.shown);
+        f.Caret(TextPosition{1, 0});
+        f.Type(u"\r");
+        f.host.clipboard = u"x\r\ny\rz\n";
+        f.Caret(TextPosition{0, 2});
+        f.view.OnKeyDown(ViewKey::letterV, kCtrl);
+        EXPECT_EQ(BufferLines(f.buffer), (Lines{u"a" + c.lineEnd, u"b\r\n", u"x" + c.lineEnd,
+                                                u"y" + c.lineEnd, u"z" + c.lineEnd, u"c\n", u""}));
+    }
+}
+
 TEST(EditTextViewTest, CutPasteAndTheReadOnlyBufferThatRefusesThem) {
     ViewFixture<CEditTextView> f({u"one\r\n", u"two\r\n", u"three"});
     f.Select(TextPosition{1, 0}, TextPosition{2, 1});

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/engine/EngineHelpers.h"
+#include "client/foundation/Base64Coder.h"
 #include "client/foundation/ClientSettings.h"
 #include "client/foundation/Digests.h"
 #include "client/foundation/StatusCodes.h"
@@ -28,6 +29,7 @@
 #include "tests/explorer/ExplorerServerLog.h"
 #include "tests/explorer/ExplorerTestEngine.h"
 #include "tests/support/FailingDisk.h"
+#include "tests/support/MixedLineEnds.h"
 
 namespace qst {
 namespace {
@@ -1067,6 +1069,51 @@ TEST_F(ExplorerMergeTest, SeamwrightMergesWithTheExplorersSwitches) {
     EXPECT_EQ(ReadFile(local), "ONE\ntwo\nTHREE\n");
     EXPECT_EQ(ServerDigest("$/Merge/m_seam.txt"), Md5Of("ONE\ntwo\nTHREE\n"));
     EXPECT_FALSE(State("$/Merge/m_seam.txt").checkedOutByMe);
+}
+
+// A get over changed copies checked out at an older version, answered with Merge: Seamwright
+// merges the server's change into each copy, and every line keeps its own bytes (a CR inside
+// a line, CR LF among LF lines and the other way round, a last line without a line end,
+// UCS-2 text), as GNU diff3 -m writes them (tests/difftool checks the table against it).
+TEST_F(ExplorerMergeTest, AGetMergeKeepsEveryLinesOwnBytes) {
+    const auto base64 = [](const std::string& bytes) {
+        CBase64Coder coder;
+        coder.EncodeString(bytes);
+        return coder.GetText();
+    };
+    std::vector<const test::MixedLineEndMerge*> merges;
+    std::vector<std::string> serverPaths;
+    std::vector<std::string> localPaths;
+    std::string files;
+    for (const test::MixedLineEndMerge& c : test::MixedLineEndMerges()) {
+        if (c.conflict) {
+            continue;
+        }
+        const std::string name = "f" + std::to_string(merges.size()) + ".txt";
+        files += std::string(files.empty() ? "" : ",\n") + "\"$/Ends/" + name +
+                 "\": {\"versions\": [{\"base64\": \"" + base64(c.base) + "\"}, {\"base64\": \"" +
+                 base64(c.theirs) + "\"}], \"checkouts\": [{\"user\": \"admin\", \"version\": 1}]}";
+        merges.push_back(&c);
+        serverPaths.push_back("$/Ends/" + name);
+        localPaths.push_back(Local(name));
+        WriteFileAt(localPaths.back(), c.yours);
+    }
+    Start(R"({"users": {"admin": "admin"}, "databases": {"Main": {
+      "projects": ["$/Ends"], "files": {)" +
+          files + "}}}}");
+    UseTool(QST_SEAMWRIGHT, "not used for Seamwright");
+    ASSERT_EQ(GetLatest(std::nullopt, GetLatestOptions({.serverPaths = serverPaths,
+                                                        .localPaths = localPaths,
+                                                        .writableFile = Answer::merge})),
+              0)
+        << message;
+    ASSERT_EQ(results.size(), merges.size());
+    for (std::size_t i = 0; i < merges.size(); ++i) {
+        SCOPED_TRACE(merges[i]->name);
+        EXPECT_EQ(results[i].status, 0) << results[i].message;
+        EXPECT_EQ(ReadFile(localPaths[i]), merges[i]->merged);
+    }
+    EXPECT_TRUE(fs::is_empty(engine->GetTempFolder())) << "merge copies are removed";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 //
 // Beyond not crashing: a file loads, or fails with a message; the lines' lengths and ends
 // are consistent; and a file loaded is saved and loads again to the same lines (saving
-// writes the buffer's line-end style, so the line ends may change).
+// writes the buffer's line-end style, so the line ends may change). Read as a merge reads
+// it, with lines ending at LF only, every line but the last ends at an LF (at a CR in a
+// text without any LF), and the lines saved with their own line ends are the file's bytes.
 
 #include <string>
 
@@ -15,6 +17,7 @@
 namespace {
 
 using qst::difftool::CDynamicTextBuffer;
+using qst::difftool::LineBreaks;
 
 using qst::fuzz::Require;
 
@@ -50,5 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(std::u16string_view(again.GetLineChars(line), again.GetLineLength(line)) ==
                 std::u16string_view(buffer.GetLineChars(line), buffer.GetLineLength(line)));
     }
+
+    CDynamicTextBuffer merged(path);
+    Require(merged.LoadFile(error, LineBreaks::atLf));
+    bool anyLf = false;
+    for (int line = 0; line < merged.GetLineCount(); ++line) {
+        anyLf = anyLf || std::u16string_view(merged.GetLineEndChars(line)).ends_with(u'\n');
+    }
+    for (int line = 0; line + 1 < merged.GetLineCount(); ++line) {
+        const std::u16string_view end(merged.GetLineEndChars(line));
+        Require(end == u"\n" || end == u"\r\n" || (end == u"\r" && !anyLf));
+        const std::u16string_view text(merged.GetLineChars(line), merged.GetLineLength(line));
+        Require(anyLf || text.find(u'\r') == std::u16string_view::npos);
+    }
+    merged.SetLineEndMode(qst::difftool::kLineEndKeep);
+    qst::fuzz::RemovePath(saved);
+    Require(merged.SaveToFile(saved, error));
+    Require(qst::fuzz::ReadDiskFile(saved) == bytes);
     return 0;
 }

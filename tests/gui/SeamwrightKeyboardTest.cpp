@@ -29,6 +29,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SeamwrightMenuChoice.h"
 #include "tests/gui/ViewInput.h"
+#include "tests/support/MixedLineEnds.h"
 #include "tests/support/TempDir.h"
 
 namespace qst::test {
@@ -256,6 +257,38 @@ std::function<int(wxDialog&)> YesToEveryBox(std::vector<std::string>& asked) {
     };
 }
 
+// Three texts merged in the window as a client starts a visual merge, its result to be saved
+// beside them; every box is answered Yes and its text kept in asked. The window is closed
+// when the object goes.
+struct CWindowMerge {
+    CWindowMerge(const std::string& base, const std::string& theirs, const std::string& yours)
+        : result(dir / "result.txt") {
+        ok = app.InitInstance({"-Merge", dir.WriteFile("base.txt", base),
+                               dir.WriteFile("theirs.txt", theirs),
+                               dir.WriteFile("yours.txt", yours), result, "-VisualMerge"});
+        if (ok) {
+            frame = ShowMainFrame(app);
+            ok = frame->Comparison() != nullptr;
+        }
+    }
+    ~CWindowMerge() {
+        if (frame != nullptr) {
+            CloseMainFrame(frame);
+        }
+    }
+    CWindowMerge(const CWindowMerge&) = delete;
+    CWindowMerge& operator=(const CWindowMerge&) = delete;
+
+    TempDir dir;
+    std::string result;
+    CSampleFrontEnd frontEnd;
+    CSeamwrightApp app{frontEnd};
+    std::vector<std::string> asked;
+    test::CModalAnswerer answerer{YesToEveryBox(asked)};
+    CMainFrame* frame = nullptr;
+    bool ok = false;
+};
+
 // The part of a view's window the user sees, from the top: its client height, less a
 // scroll bar the toolkit lays over the window's bottom edge.
 int SeenHeight(wxWindow& window) {
@@ -405,18 +438,12 @@ TEST(SeamwrightKeyboard, FindWorksInAMergesResult) {
 // and redone from the keyboard and saved, as a user does it in the window: what the result
 // and its status line show at each step, and the bytes saved.
 TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSavedAsShown) {
-    TempDir dir;
-    const std::string result = dir / "result.txt";
-    CSampleFrontEnd frontEnd;
-    CSeamwrightApp app(frontEnd);
-    ASSERT_TRUE(app.InitInstance({"-Merge", dir.WriteFile("base.txt", "one\ntwo\nthree\nfour\n"),
-                                  dir.WriteFile("theirs.txt", "one\nTWO (theirs)\nthree\nfour\n"),
-                                  dir.WriteFile("yours.txt", "one\nTWO (yours)\nthree\nFOUR\n"),
-                                  result, "-VisualMerge"}));
-    std::vector<std::string> asked;
-    test::CModalAnswerer answerer(YesToEveryBox(asked));
-    CMainFrame* frame = ShowMainFrame(app);
-    ASSERT_NE(frame->Comparison(), nullptr);
+    CWindowMerge merge("one\ntwo\nthree\nfour\n", "one\nTWO (theirs)\nthree\nfour\n",
+                       "one\nTWO (yours)\nthree\nFOUR\n");
+    ASSERT_TRUE(merge.ok);
+    CSeamwrightApp& app = merge.app;
+    CMainFrame* frame = merge.frame;
+    std::vector<std::string>& asked = merge.asked;
     CDiffTextViewWindow* left = frame->Comparison()->LeftWindow();
     CMergeTextViewWindow* merged = frame->Comparison()->MergedWindow();
     const CDynamicTextBuffer& buffer = app.Buffer(kPaneMerged);
@@ -466,9 +493,8 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
     asked.clear();
     Press('S', wxMOD_CONTROL);
     EXPECT_EQ(asked, std::vector<std::string>{});
-    EXPECT_EQ(test::ReadFile(result), "one\nTWO (theirs)\nthree\nFOUR\n");
+    EXPECT_EQ(test::ReadFile(merge.result), "one\nTWO (theirs)\nthree\nFOUR\n");
     EXPECT_TRUE(app.IsMergeAccepted());
-    CloseMainFrame(frame);
 }
 
 // Both sides inserted the same "}" beside an equal one, and each changed a line of its own:
@@ -477,18 +503,11 @@ TEST(SeamwrightKeyboard, ASideTakenOverTypedLinesIsUndoneWithItsConflictAndSaved
 // their view takes nothing in or out; saved from the keyboard, the result holds both sides'
 // edits and the "}" once.
 TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
-    TempDir dir;
-    const std::string result = dir / "result.txt";
-    CSampleFrontEnd frontEnd;
-    CSeamwrightApp app(frontEnd);
-    ASSERT_TRUE(app.InitInstance({"-Merge", dir.WriteFile("base.txt", "b\n{\na\n}\na\n{\nb\n"),
-                                  dir.WriteFile("theirs.txt", "b\n{\na\n}\n}\na\n{\nbT\n"),
-                                  dir.WriteFile("yours.txt", "bY\n{\na\n}\n}\na\n{\nb\n"), result,
-                                  "-VisualMerge"}));
-    std::vector<std::string> asked;
-    test::CModalAnswerer answerer(YesToEveryBox(asked));
-    CMainFrame* frame = ShowMainFrame(app);
-    ASSERT_NE(frame->Comparison(), nullptr);
+    CWindowMerge merge("b\n{\na\n}\na\n{\nb\n", "b\n{\na\n}\n}\na\n{\nbT\n",
+                       "bY\n{\na\n}\n}\na\n{\nb\n");
+    ASSERT_TRUE(merge.ok);
+    CSeamwrightApp& app = merge.app;
+    CMainFrame* frame = merge.frame;
     const auto status = [&](int pane) { return frame->ColorStatusBar()->PaneText(pane); };
     const CDynamicTextBuffer& buffer = app.Buffer(kPaneMerged);
     // The result's lines, the empty one after the last line end left out.
@@ -533,8 +552,7 @@ TEST(SeamwrightKeyboard, AChangeBothSidesMadeShowsNoConflictAndIsSavedOnce) {
 
     ClickAt(frame->Comparison()->MergedWindow(), TextPosition{0, 0});
     Press('S', wxMOD_CONTROL);
-    EXPECT_EQ(test::ReadFile(result), "bY\n{\na\n}\n}\na\n{\nbT\n");
-    CloseMainFrame(frame);
+    EXPECT_EQ(test::ReadFile(merge.result), "bY\n{\na\n}\n}\na\n{\nbT\n");
 }
 
 // The merge a client opens because a conflict remains (started as the clients start it,
@@ -598,6 +616,50 @@ TEST(SeamwrightKeyboard, F7StopsAtEveryChangeOfAMergeAndShiftF7GoesBack) {
         EXPECT_EQ(std::u16string(yours.GetLine(step.row).Text()), step.line);
     }
     CloseMainFrame(frame);
+}
+
+// Merges of files whose lines end in more than one way, shown in the window and saved with
+// Ctrl+S: every line keeps its own bytes (a CR inside a line, a CR LF line among LF lines and
+// the other way round, a last line without a line end, UCS-2 text), as diff3 -m writes them.
+TEST(SeamwrightKeyboard, CtrlSSavesAMergeOfMixedLineEndsWithEveryLinesOwnBytes) {
+    for (const test::MixedLineEndMerge& c : test::MixedLineEndMerges()) {
+        if (c.conflict) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        CWindowMerge merge(c.base, c.theirs, c.yours);
+        ASSERT_TRUE(merge.ok);
+        ClickAt(merge.frame->Comparison()->MergedWindow(), TextPosition{0, 0});
+        Press('S', wxMOD_CONTROL);
+        EXPECT_EQ(merge.asked, std::vector<std::string>{});
+        EXPECT_EQ(test::ReadFile(merge.result), c.merged);
+    }
+}
+
+// A conflict in a file of mixed line ends resolved in the window: their line taken keeps its
+// LF, a line typed with Enter ends in CR LF as most of yours' lines do, and the lines nobody
+// changed keep theirs when Ctrl+S saves the result.
+TEST(SeamwrightKeyboard, ATypedLineEndsAsYoursMostlyDoAndTakenLinesKeepTheirOwnEnds) {
+    CWindowMerge merge("a\r\nX\r\nc\nd\r\n", "a\r\nT\nc\nd\r\n", "a\r\nY\r\nc\nd\r\n");
+    ASSERT_TRUE(merge.ok);
+    CMainFrame* frame = merge.frame;
+    const DiffBlock* conflict = nullptr;
+    for (const DiffBlock& block : merge.app.Blocks()) {
+        if (block.IsTwoSided()) {
+            conflict = &block;
+        }
+    }
+    ASSERT_NE(conflict, nullptr);
+    ClickAt(frame->Comparison()->LeftWindow(), TextPosition{1, conflict->leftFirst});
+    const CDynamicTextBuffer& buffer = merge.app.Buffer(kPaneMerged);
+    CMergeTextViewWindow* merged = frame->Comparison()->MergedWindow();
+    ClickAt(merged, TextPosition{0, RowOf(buffer, u"c")});
+    Type("new");
+    Press(WXK_RETURN);
+    EXPECT_EQ(frame->ColorStatusBar()->PaneText(kStatusPaneState), "No Conflict");
+    Press('S', wxMOD_CONTROL);
+    EXPECT_EQ(merge.asked, std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFile(merge.result), "a\r\nT\nnew\r\nc\nd\r\n");
 }
 
 // The About box from the Help menu: OK is its default button, so Enter closes it, and it

@@ -17,6 +17,23 @@ std::u16string Utf16Of(char32_t c) {
     return text;
 }
 
+// The text with every line end ("\r\n", a lone "\r" or "\n") replaced by lineBreak.
+std::u16string WithLineBreaks(std::u16string_view text, std::u16string_view lineBreak) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            out.append(lineBreak);
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 bool IsCursorMove(int id) {
     return (id >= kCmdCharLeft && id <= kCmdExtLineDown) ||
            (id >= kCmdPageUp && id <= kCmdExtTextEnd);
@@ -77,7 +94,7 @@ bool CEditTextView::DeleteRange(TextPosition start, TextPosition end, int action
 }
 
 std::u16string_view CEditTextView::TypedLineBreak() const {
-    const int mode = GetBuffer() != nullptr ? GetBuffer()->GetLineEndMode() : kLineEndDos;
+    const int mode = GetBuffer() != nullptr ? GetBuffer()->GetNewLineEndMode() : kLineEndDos;
     return mode == kLineEndUnix || mode == kLineEndMac ? CDynamicTextBuffer::GetLineEndString(mode)
                                                        : u"\r\n";
 }
@@ -404,9 +421,14 @@ void CEditTextView::Paste() {
     if (!IsEditable()) {
         return;
     }
-    const std::optional<std::u16string> text = GetFromClipboard();
+    std::optional<std::u16string> text = GetFromClipboard();
     if (!text) {
         return;
+    }
+    if (GetBuffer()->GetLineEndMode() == kLineEndKeep) {
+        // Its lines are saved with the line ends they hold: pasted lines are ended as typed
+        // ones, whatever the clipboard's text used.
+        *text = WithLineBreaks(*text, TypedLineBreak());
     }
     CGhostTextBuffer* buffer = GetBuffer();
     buffer->BeginUndoGroup(false);

@@ -53,7 +53,8 @@ protected:
     bool SelectWholeLines(int& first, int& last);
     bool InsertAt(TextPosition at, std::u16string_view text, int action, TextPosition& end);
     bool DeleteRange(TextPosition start, TextPosition end, int action);
-    // The line break typed by Enter: the buffer's own, "\r\n" when it keeps each line's.
+    // The line break typed by Enter: the one of the buffer's new lines, "\r\n" when it keeps
+    // each line's and has none of its own for new lines.
     std::u16string_view TypedLineBreak() const;
 
     bool m_overwrite = false;

@@ -734,7 +734,8 @@ std::string CTextView::LineEndModeIndicator() const {
     if (GetBuffer() == nullptr) {
         return {};
     }
-    switch (GetBuffer()->GetLineEndMode()) {
+    // What a line typed here is ended with.
+    switch (GetBuffer()->GetNewLineEndMode()) {
         case kLineEndDos:
             return "DOS";
         case kLineEndUnix:

@@ -149,7 +149,7 @@ public:
     // The row of a line (line -1: an empty row below the text).
     RowPaint DescribeRow(int line) const;
     ViewColour MarginColour() const;
-    // Status indicators: the buffer's line-end mode and the caret's place.
+    // Status indicators: the line end of lines typed here, and the caret's place.
     std::string LineEndModeIndicator() const;
     std::string PositionIndicator() const;
 
