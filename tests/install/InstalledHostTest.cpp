@@ -229,6 +229,9 @@ TEST_F(InstalledHostTest, AMergeSucceedsWhateverTheHostDoesWithSigchld) {
     ASSERT_NO_FATAL_FAILURE(RememberServerAndUser("secret"));
     for (const char* scenario : {"merge-ignore", "merge-reap"}) {
         SCOPED_TRACE(scenario);
+        // Each run's copy is made from the version checked out: the record of the copy the
+        // run before merged would name the version that merge brought in.
+        std::filesystem::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/Orvanta");
         std::ofstream(work / "m.txt", std::ios::binary | std::ios::trunc) << "one\ntwo\nTHREE\n";
         chmod((work / "m.txt").c_str(), 0644);
         RunHost("scc", scenario);
